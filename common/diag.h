@@ -1,0 +1,93 @@
+// Diagnostics, fatal errors and the current source location.
+//
+// Errors are never returned to callers: a fatal raiser prints the message
+// (or, in JSON output mode, records it in the verification report, which is
+// printed instead) followed by the pending hints, and ends the process with
+// status 1. Warnings print and return. Hints given with AddErrorHint are held
+// as notes of the report's error until the next fatal error prints them.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#define ORVO_PRINTF(f, a) __attribute__((format(printf, f, a)))
+
+enum DiagnosticKind : int32_t {
+  DIAG_SYNTAX = 0,      // ill-formed input text; the default of the plain raisers
+  DIAG_SYMEXEC = 1,     // symbolic execution, JSON misuse, directory creation
+  DIAG_INTERNAL = 2,    // internal checks, unknown tags, formatting failures
+  DIAG_CLI = 3,         // verifier command line and output set-up
+  DIAG_IO = 4,          // files that cannot be opened or read
+  DIAG_DSL_SYNTAX = 5,  // strategy rule files
+  DIAG_COQ = 6,         // proof-file output
+};
+
+// A source position; every parse-tree node carries its own copy.
+struct SourceLocation {
+  char *file;  // owned, may be null
+  int32_t line;
+  int32_t column;
+};
+
+// Process-wide output switches (32-bit flags, off at start).
+extern int32_t JsonOutput;
+extern int32_t PlainOutput;
+
+// The current source location that every raiser falls back on.
+extern char *CurrentFileName;  // owned
+extern int32_t CurrentLine;
+extern int32_t CurrentColumn;
+
+void SetCurrentLocation(const char *file, int32_t line, int32_t column);
+void SetCurrentLocationFrom(const SourceLocation *loc);
+SourceLocation *CopyCurrentLocation();
+// Replaces the current file name by a copy of name (null clears it).
+void SetCurrentFileName(const char *name);
+
+// Fatal raisers: print, then exit(1). None returns.
+[[noreturn]] void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
+                                    const char *format, va_list args);
+[[noreturn]] void FatalErrorKindAt(int32_t kind, const char *file, int32_t line, int32_t column,
+                                   const char *format, ...) ORVO_PRINTF(5, 6);
+[[noreturn]] void FatalErrorOfKind(int32_t kind, const char *format, ...) ORVO_PRINTF(2, 3);
+[[noreturn]] void FatalError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalSyntaxError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalErrorAtV(const char *file, int32_t line, int32_t column, const char *format,
+                                va_list args);
+[[noreturn]] void FatalErrorAt(const char *file, int32_t line, int32_t column, const char *format,
+                               ...) ORVO_PRINTF(4, 5);
+[[noreturn]] void FatalSyntaxErrorAt(const char *file, int32_t line, int32_t column,
+                                     const char *format, ...) ORVO_PRINTF(4, 5);
+[[noreturn]] void FatalSymexecError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalInternalError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalCliError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalIoError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalDslSyntaxError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalDslSyntaxErrorAt(const char *file, int32_t line, int32_t column,
+                                        const char *format, ...) ORVO_PRINTF(4, 5);
+[[noreturn]] void FatalCoqError(const char *format, ...) ORVO_PRINTF(1, 2);
+[[noreturn]] void FatalUnexpectedEof();
+[[noreturn]] void ReportUnexpectedEof();
+
+// Warnings print one line (or go into the report in JSON mode) and return.
+void WarningKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
+                    const char *format, va_list args);
+void WarningKindAt(int32_t kind, const char *file, int32_t line, int32_t column,
+                   const char *format, ...) ORVO_PRINTF(5, 6);
+void WarningKind(int32_t kind, const char *format, ...) ORVO_PRINTF(2, 3);
+void SyntaxWarning(const char *format, ...) ORVO_PRINTF(1, 2);
+void Warning(const char *format, ...) ORVO_PRINTF(1, 2);
+void SymexecWarning(const char *format, ...) ORVO_PRINTF(1, 2);
+
+// Hints explain the next fatal error and are printed after its line, in order.
+void AddErrorHint(const char *format, ...) ORVO_PRINTF(1, 2);
+void AddErrorNote(const char *format, ...) ORVO_PRINTF(1, 2);
+
+using FatalErrorHook = void (*)(int32_t kind);
+void SetFatalErrorHook(FatalErrorHook hook);
+
+// Internal invariant check: "Internal check failed: <cond> (<path>:<line>)".
+// path is the module's source path without extension, such as "common/vec".
+#define ORVO_CHECK_AT(path, cond)                                                        \
+  ((cond) ? (void)0                                                                      \
+          : FatalInternalError("Internal check failed: %s (%s:%d)", #cond, path, __LINE__))
