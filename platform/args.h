@@ -1,0 +1,15 @@
+// Command-line arguments: the bytes of argv, accepted only as UTF-8.
+//
+// Every name the program handles is a UTF-8 string, so an argument that is
+// not well-formed UTF-8 is refused before anything else runs, the way a
+// failed conversion of a wide command line would be.
+#pragma once
+
+#include <cstddef>
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut off at the end. NUL bytes count as ASCII.
+bool Utf8Valid(const char *bytes, size_t length);
+
+// Whether argv[0] .. argv[argc - 1] are all valid UTF-8.
+bool ArgsAreUtf8(int argc, char **argv);
