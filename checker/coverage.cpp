@@ -7,7 +7,7 @@
 
 #include "common/json.h"
 #include "common/memory.h"
-#include "common/path.h"
+#include "checker/path_stopgap.h"
 #include "platform/args.h"
 
 namespace {

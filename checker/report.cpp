@@ -4,7 +4,7 @@
 
 #include "checker/coverage.h"
 #include "common/json.h"
-#include "common/path.h"
+#include "checker/path_stopgap.h"
 
 namespace {
 

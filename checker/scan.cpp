@@ -5,7 +5,7 @@
 
 #include "checker/checker.h"
 #include "common/memory.h"
-#include "common/path.h"
+#include "checker/path_stopgap.h"
 #include "platform/args.h"
 #include "platform/dirscan.h"
 

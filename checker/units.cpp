@@ -6,7 +6,7 @@
 
 #include "checker/checker.h"
 #include "common/memory.h"
-#include "common/path.h"
+#include "checker/path_stopgap.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
 

@@ -4,7 +4,7 @@
 
 #include "checker/checker.h"
 #include "common/diag.h"
-#include "common/path.h"
+#include "checker/path_stopgap.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ void run_scan_unit(FILE *out, const char *unit, int include_count, char **includ
   (void)out;
   (void)include_count;
   (void)include_dirs;
-  FatalError("varnel cannot parse %s: this build has no C front end", unit);
+  FatalError("Cannot scan %s: this varnel has no C front end yet", unit);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/dirscan.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <fcntl.h>
 #include <spawn.h>
