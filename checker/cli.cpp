@@ -6,8 +6,7 @@
 #include "checker/checker.h"
 #include "checker/coverage.h"
 #include "common/memory.h"
-#include "checker/path_stopgap.h"
-#include "platform/args.h"
+#include "common/path.h"
 #include "platform/dirscan.h"
 #include "platform/process.h"
 
@@ -142,7 +141,7 @@ int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
       fprintf(stderr, "Cannot locate varnel executable\n");
       return 2;
     }
-    if (!Utf8Valid(self, strlen(self))) {
+    if (!Utf8Valid(self)) {
       free(self);
       return 2;
     }

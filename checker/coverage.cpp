@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/file.h"
 #include "common/json.h"
 #include "common/memory.h"
-#include "checker/path_stopgap.h"
-#include "platform/args.h"
+#include "common/path.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ void read_given_manifest(CheckerRun *run, const char *path) {
     line_number++;
     if (line.length > 0 && line.data[line.length - 1] == '\r') line.data[--line.length] = '\0';
     const char *text = StrBufCStr(&line);
-    if (!Utf8Valid(text, line.length)) {
+    if (!Utf8Valid(text)) {
       broken = true;
       break;
     }

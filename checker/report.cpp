@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "checker/coverage.h"
+#include "common/file.h"
 #include "common/json.h"
-#include "checker/path_stopgap.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "common/json.h"
 #include "common/memory.h"
-#include "checker/path_stopgap.h"
+#include "common/path.h"
 
 void string_vec_push(StringVec *vec, char *string) {
   if (vec->count == vec->capacity) {

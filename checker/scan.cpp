@@ -5,8 +5,7 @@
 
 #include "checker/checker.h"
 #include "common/memory.h"
-#include "checker/path_stopgap.h"
-#include "platform/args.h"
+#include "common/path.h"
 #include "platform/dirscan.h"
 
 namespace {
@@ -38,7 +37,7 @@ void scan_folder(CheckerRun *run, const char *folder) {
                         "Directory junction/symlink encountered; scan its target explicitly");
       continue;
     }
-    if (!Utf8Valid(name, strlen(name))) {
+    if (!Utf8Valid(name)) {
       report_path_error(run, folder, "Filename is not valid Unicode");
       continue;
     }

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "checker/checker.h"
+#include "common/file.h"
 #include "common/memory.h"
-#include "checker/path_stopgap.h"
+#include "common/path.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
 

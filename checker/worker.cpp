@@ -4,7 +4,7 @@
 
 #include "checker/checker.h"
 #include "common/diag.h"
-#include "checker/path_stopgap.h"
+#include "common/file.h"
 
 namespace {
 

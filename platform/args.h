@@ -5,11 +5,5 @@
 // failed conversion of a wide command line would be.
 #pragma once
 
-#include <cstddef>
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above
-// U+10FFFF, no sequence cut off at the end. NUL bytes count as ASCII.
-bool Utf8Valid(const char *bytes, size_t length);
-
 // Whether argv[0] .. argv[argc - 1] are all valid UTF-8.
 bool ArgsAreUtf8(int argc, char **argv);
