@@ -69,7 +69,7 @@ struct ScratchDir {
 };
 
 // Runs argv[0] with argv, in the current folder, stdin from /dev/null.
-inline Result Run(const std::vector<std::string> &args, const std::string &scratch) {
+inline Result RunProgram(const std::vector<std::string> &args, const std::string &scratch) {
   std::string out_path = scratch + "/.stdout", err_path = scratch + "/.stderr";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -102,7 +102,7 @@ inline std::string FakeChecker() { return std::string(ORVO_TOOL_DIR) + "/tool_fa
 inline Result Check(const std::vector<std::string> &args, const std::string &scratch) {
   std::vector<std::string> all = {FakeChecker(), FakeWorker()};
   all.insert(all.end(), args.begin(), args.end());
-  return Run(all, scratch);
+  return RunProgram(all, scratch);
 }
 
 // A fake-worker command line: "//! " and the TAB-joined fields.
