@@ -39,7 +39,7 @@ TEST(CleanWorkerOutputTest, Cases) {
   }
 }
 
-TEST(TempFileTest, NameLocationAndMode) {
+TEST(CheckerTempFileTest, NameLocationAndMode) {
   testrun::ScratchDir tmp;
   setenv("TMPDIR", tmp.path.c_str(), 1);
   char *a = create_temp_file();
@@ -60,14 +60,14 @@ TEST(TempFileTest, NameLocationAndMode) {
   free(b);
 }
 
-TEST(TempFileTest, UnusableFolderGivesNull) {
+TEST(CheckerTempFileTest, UnusableFolderGivesNull) {
   setenv("TMPDIR", "/nonexistent-varnel-folder", 1);
   char *path = create_temp_file();
   unsetenv("TMPDIR");
   EXPECT_EQ(path, nullptr);
 }
 
-TEST(TempFileTest, UnusableFolderMakesEveryUnitACheckError) {
+TEST(CheckerTempFileTest, UnusableFolderMakesEveryUnitACheckError) {
   testrun::ScratchDir dir;
   dir.Put("src/a.c", "");
   dir.Put("src/b.h", "");
