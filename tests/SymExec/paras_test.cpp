@@ -34,8 +34,8 @@ struct DataModelCase {
 };
 
 const DataModelCase kDataModelCases[] = {
-    {"Initial", 32, "big", nullptr, 4, ARCH_KIND_INT, ARCH_KIND_UINT, ARCH_KIND_UINT,
-     ARCH_KIND_INT, "naive_C_Rules", "naive_C_Rules"},
+    {"Initial", 32, "big", nullptr, 4, ARCH_KIND_INT, ARCH_KIND_UINT, ARCH_KIND_UINT, ARCH_KIND_INT,
+     "naive_C_Rules", "naive_C_Rules"},
     {"Lp64Little", 64, "little", nullptr, 8, ARCH_KIND_LONGLONG, ARCH_KIND_ULONGLONG,
      ARCH_KIND_ULONG, ARCH_KIND_LONG, "Snaive_C_Rules64", "Snaive_C_Rules64"},
     {"Lp64Big", 64, "big", nullptr, 8, ARCH_KIND_LONGLONG, ARCH_KIND_ULONGLONG, ARCH_KIND_ULONG,
@@ -46,8 +46,8 @@ const DataModelCase kDataModelCases[] = {
      ARCH_KIND_ULONGLONG, ARCH_KIND_ULONG, ARCH_KIND_LONG, "Snaive_C_Rules64", "MyRules"},
     {"CRulesUnder32", 32, "big", "MyRules", 4, ARCH_KIND_INT, ARCH_KIND_UINT, ARCH_KIND_UINT,
      ARCH_KIND_INT, "naive_C_Rules", "MyRules"},
-    {"OtherArchCountsAs32", 48, "little", nullptr, 4, ARCH_KIND_INT, ARCH_KIND_UINT,
-     ARCH_KIND_UINT, ARCH_KIND_INT, "Snaive_C_Rules", "Snaive_C_Rules"},
+    {"OtherArchCountsAs32", 48, "little", nullptr, 4, ARCH_KIND_INT, ARCH_KIND_UINT, ARCH_KIND_UINT,
+     ARCH_KIND_INT, "Snaive_C_Rules", "Snaive_C_Rules"},
     {"OtherEndianCountsAsBig", 64, "middle", nullptr, 8, ARCH_KIND_LONGLONG, ARCH_KIND_ULONGLONG,
      ARCH_KIND_ULONG, ARCH_KIND_LONG, "naive_C_Rules64", "naive_C_Rules64"},
     {"NoEndian", 32, nullptr, nullptr, 4, ARCH_KIND_INT, ARCH_KIND_UINT, ARCH_KIND_UINT,
@@ -71,8 +71,9 @@ TEST(ParasTest, DataModel) {
     EXPECT_STREQ(DefaultCRulesModuleNameByArch(), c.byArch);
     EXPECT_STREQ(DefaultCRulesModuleName(), c.module);
     // Every other kind passes through unchanged.
-    for (int32_t kind : std::initializer_list<int32_t>{0, 5, ARCH_KIND_INT, ARCH_KIND_UINT, ARCH_KIND_LONGLONG,
-                         ARCH_KIND_ULONGLONG, 12, -1}) {
+    for (int32_t kind :
+         std::initializer_list<int32_t>{0, 5, ARCH_KIND_INT, ARCH_KIND_UINT, ARCH_KIND_LONGLONG,
+                                        ARCH_KIND_ULONGLONG, 12, -1}) {
       EXPECT_EQ(ArchResolveLongKind(kind), kind) << kind;
     }
   }

@@ -1,5 +1,3 @@
-#include "SymExec/VerifyReport.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SymExec/VerifyReport.h"
 #include "tests/common/child_run.h"
 
 namespace {
@@ -92,22 +91,23 @@ TEST(VerifyReportTest, CurrentReportIsOneAndStartsAsSuccess) {
 
 TEST(VerifyReportTest, SecondErrorMergesIntoTheFirst) {
   ReportPtr r(VerifyReportNew(nullptr));
-  Diagnostic *first = DiagnosticNewErrorOfKindWithNote(nullptr, "a.c", 1, 2, "hint 1\n", DIAG_SYNTAX);
+  Diagnostic *first =
+      DiagnosticNewErrorOfKindWithNote(nullptr, "a.c", 1, 2, "hint 1\n", DIAG_SYNTAX);
   VerifyReportAddDiagnostic(r.get(), first);
   VerifyReportAddDiagnostic(r.get(), DiagnosticNewWarningAt("w", "a.c", 5, 0));
-  VerifyReportAddDiagnostic(r.get(),
-                            DiagnosticNewErrorOfKindWithNote(nullptr, nullptr, 3, 4, "hint 2\n", DIAG_SYNTAX));
-  VerifyReportAddDiagnostic(r.get(),
-                            DiagnosticNewErrorOfKindWithNote("fatal", "b.c", 0, -1, nullptr, DIAG_IO));
+  VerifyReportAddDiagnostic(
+      r.get(), DiagnosticNewErrorOfKindWithNote(nullptr, nullptr, 3, 4, "hint 2\n", DIAG_SYNTAX));
+  VerifyReportAddDiagnostic(
+      r.get(), DiagnosticNewErrorOfKindWithNote("fatal", "b.c", 0, -1, nullptr, DIAG_IO));
   VerifyReportAddDiagnostic(r.get(), DiagnosticNewWarningOfKind("w2", nullptr, 0, 0, DIAG_COQ));
   ASSERT_EQ(ChainLength(r.get()), 3);
   const Diagnostic *e = r->diagnostics;
   EXPECT_EQ(e, first);
   EXPECT_EQ(e->severity, DIAG_ERROR);
-  EXPECT_EQ(e->kind, DIAG_IO);            // the new kind
-  EXPECT_STREQ(e->message, "fatal");      // the new message, when given
-  EXPECT_STREQ(e->file, "b.c");           // the new file, when given
-  EXPECT_EQ(e->line, 0);                  // line and column always
+  EXPECT_EQ(e->kind, DIAG_IO);        // the new kind
+  EXPECT_STREQ(e->message, "fatal");  // the new message, when given
+  EXPECT_STREQ(e->file, "b.c");       // the new file, when given
+  EXPECT_EQ(e->line, 0);              // line and column always
   EXPECT_EQ(e->column, -1);
   EXPECT_EQ(Notes(e), (std::vector<std::string>{"hint 1\n", "hint 2\n"}));
   EXPECT_STREQ(e->next->message, "w");
@@ -179,8 +179,8 @@ TEST(VerifyReportTest, SpecDerivationNew) {
   };
   for (const NameCase &c : cases) {
     SCOPED_TRACE(c.name);
-    SpecDerivation *s =
-        SpecDerivationNew(c.function, c.target, c.source, 7, 9, 0, nullptr, nullptr, nullptr, nullptr);
+    SpecDerivation *s = SpecDerivationNew(c.function, c.target, c.source, 7, 9, 0, nullptr, nullptr,
+                                          nullptr, nullptr);
     EXPECT_STREQ(s->function, c.function);
     EXPECT_STREQ(s->targetSpec, c.target);
     EXPECT_STREQ(s->sourceSpec, c.source);
@@ -203,22 +203,22 @@ TEST(VerifyReportTest, AddingADerivationTwiceKeepsOneEntry) {
   ReportPtr r(VerifyReportNew(nullptr));
   SpecDerivation *a = SpecDerivationNew("f", "t", "s", 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   VerifyReportAddDerivation(r.get(), a);
-  VerifyReportAddDerivation(r.get(),
-                            SpecDerivationNew("f", "t", "s", 4, 6, 1, nullptr, nullptr, nullptr, nullptr));
-  VerifyReportAddDerivation(r.get(),
-                            SpecDerivationNew("f", "t", "s", 8, 8, 0, nullptr, nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      r.get(), SpecDerivationNew("f", "t", "s", 4, 6, 1, nullptr, nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      r.get(), SpecDerivationNew("f", "t", "s", 8, 8, 0, nullptr, nullptr, nullptr, nullptr));
   ASSERT_EQ(r->derivations, a);
   EXPECT_EQ(a->next, nullptr);
   EXPECT_EQ(a->location->line, 4);  // filled once, then kept
   EXPECT_EQ(a->endLine, 6);
   VerifyReportAddDerivation(r.get(), a);  // the kept entry itself: nothing
   EXPECT_EQ(a->next, nullptr);
-  VerifyReportAddDerivation(r.get(),
-                            SpecDerivationNew("f", "t", "other", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
-  VerifyReportAddDerivation(r.get(),
-                            SpecDerivationNew(nullptr, "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
-  VerifyReportAddDerivation(r.get(),
-                            SpecDerivationNew(nullptr, "t", "s", 2, 2, 0, nullptr, nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      r.get(), SpecDerivationNew("f", "t", "other", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      r.get(), SpecDerivationNew(nullptr, "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      r.get(), SpecDerivationNew(nullptr, "t", "s", 2, 2, 0, nullptr, nullptr, nullptr, nullptr));
   ASSERT_NE(a->next, nullptr);
   EXPECT_STREQ(a->next->sourceSpec, "other");
   ASSERT_NE(a->next->next, nullptr);
@@ -250,25 +250,32 @@ TEST(VerifyReportTest, Status) {
   const StatusCase cases[] = {
       {"Empty", [](VerifyReport *) {}, "proved"},
       {"WarningAlone",
-       [](VerifyReport *r) { VerifyReportAddDiagnostic(r, DiagnosticNewWarningAt("w", nullptr, 0, 0)); },
+       [](VerifyReport *r) {
+         VerifyReportAddDiagnostic(r, DiagnosticNewWarningAt("w", nullptr, 0, 0));
+       },
        "proved"},
       {"Error",
-       [](VerifyReport *r) { VerifyReportAddDiagnostic(r, DiagnosticNewErrorWithNote("e", 0, 0, nullptr)); },
+       [](VerifyReport *r) {
+         VerifyReportAddDiagnostic(r, DiagnosticNewErrorWithNote("e", 0, 0, nullptr));
+       },
        "failed"},
       {"StoredFailed", [](VerifyReport *r) { VerifyReportSetStatus(r, "failed"); }, "failed"},
       {"UnsolvedDerivation",
        [](VerifyReport *r) {
-         VerifyReportAddDerivation(r, SpecDerivationNew("f", "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
+         VerifyReportAddDerivation(
+             r, SpecDerivationNew("f", "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
        },
        "unproved"},
       {"SolvedDerivation",
        [](VerifyReport *r) {
-         VerifyReportAddDerivation(r, SpecDerivationNew("f", "t", "s", 1, 1, 1, nullptr, nullptr, nullptr, nullptr));
+         VerifyReportAddDerivation(
+             r, SpecDerivationNew("f", "t", "s", 1, 1, 1, nullptr, nullptr, nullptr, nullptr));
        },
        "proved"},
       {"ErrorBeatsUnproved",
        [](VerifyReport *r) {
-         VerifyReportAddDerivation(r, SpecDerivationNew("f", "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
+         VerifyReportAddDerivation(
+             r, SpecDerivationNew("f", "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
          VerifyReportAddDiagnostic(r, DiagnosticNewErrorWithNote("e", 0, 0, nullptr));
        },
        "failed"},
@@ -285,17 +292,19 @@ TEST(VerifyReportTest, DerivationConditions) {
   ReportPtr r(VerifyReportNew("prog.c"));
   VerifyReportSetFunction(r.get(), "f");
   VerifyReportAddLoadedStrategy(r.get(), "builtin/common.strategies");
-  VerifyReportAddDerivation(r.get(),
-                            SpecDerivationNew("f", "low", "high", 12, 14, 0, nullptr, nullptr, nullptr, nullptr));
-  VerifyReportAddDerivation(r.get(),
-                            SpecDerivationNew("g", "a", "b", 20, 20, 1, nullptr, nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(r.get(), SpecDerivationNew("f", "low", "high", 12, 14, 0, nullptr,
+                                                       nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      r.get(), SpecDerivationNew("g", "a", "b", 20, 20, 1, nullptr, nullptr, nullptr, nullptr));
   const char *emptyGroup =
       "{\n"
       "          \"total\": 0,\n"
       "          \"auto_solved\": 0,\n"
       "          \"manual_obligations\": []\n"
       "        }";
-  auto group = [&](const char *name) { return std::string("        \"") + name + "\": " + emptyGroup + ",\n"; };
+  auto group = [&](const char *name) {
+    return std::string("        \"") + name + "\": " + emptyGroup + ",\n";
+  };
   std::string common = group("entailment") + group("safety") + group("return_entailment") +
                        group("partial_solve") + group("which_implies");
   std::string want =
@@ -338,7 +347,8 @@ TEST(VerifyReportTest, DerivationConditions) {
       "                \"post\": \"\"\n"
       "              },\n"
       "              \"comment\": \"low derived_by high\",\n"
-      "              \"goal\": \"f_derive_low_by_high\\n\\nSource Require:\\n\\nSource Ensure:\\n\\n"
+      "              \"goal\": \"f_derive_low_by_high\\n\\nSource Require:\\n\\nSource "
+      "Ensure:\\n\\n"
       "Target Require:\\n\\nTarget Ensure:\\n\"\n"
       "            }\n"
       "          ]\n"

@@ -328,10 +328,12 @@ TEST(DiagTest, Shorthands) {
     size_t notes;
   };
   const ShortCase cases[] = {
-      {"ErrorWithNote", DiagnosticNewErrorWithNote("m", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX, nullptr, 1},
+      {"ErrorWithNote", DiagnosticNewErrorWithNote("m", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX,
+       nullptr, 1},
       {"ErrorWithoutNote", DiagnosticNewErrorWithNote("m", 1, 2, nullptr), DIAG_ERROR, DIAG_SYNTAX,
        nullptr, 0},
-      {"ErrorAt", DiagnosticNewErrorAtWithNote("m", "f", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX, "f", 1},
+      {"ErrorAt", DiagnosticNewErrorAtWithNote("m", "f", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX, "f",
+       1},
       {"ErrorOfKind", DiagnosticNewErrorOfKindWithNote("m", "f", 1, 2, "n", DIAG_CLI), DIAG_ERROR,
        DIAG_CLI, "f", 1},
       {"WarningAt", DiagnosticNewWarningAt("m", "f", 1, 2), DIAG_WARNING, DIAG_SYNTAX, "f", 0},
@@ -412,7 +414,7 @@ TEST(DiagTest, LocationSettersAndCopies) {
   EXPECT_EQ(CurrentLine, 3);
   EXPECT_EQ(CurrentColumn, 4);
   EXPECT_STREQ(CurrentFileName, "scan.c");  // the file name is not changed
-  CurrentLine = 20;                          // the scanner moves on
+  CurrentLine = 20;                         // the scanner moves on
   SourceLocation *loc = CopyCurrentLocation();
   ASSERT_NE(loc, nullptr);
   EXPECT_STREQ(loc->file, "set.c");
