@@ -291,6 +291,16 @@ char *DiagnosticAppendFormat(char *text, const char *format, ...) {
 void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
                        const char *format, va_list args) {
   Located r = Locate(FatalPrefix(), file, line, column, format, args);
+  // A fatal error raised while the report of another one is being printed
+  // goes straight to standard error instead of recursing.
+  static bool reporting = false;
+  if (reporting) {
+    fputs(r.text, stderr);
+    fputc('\n', stderr);
+    free(r.text);
+    exit(1);
+  }
+  reporting = true;
   VerifyReport *report = VerifyReportCurrent();
   VerifyReportSetFile(report, CurrentFileName);
   if (JsonOutput) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SymExec/VerifyReport.h"
 #include "common/list.h"
 #include "tests/common/child_run.h"
 
@@ -215,6 +216,21 @@ TEST(DiagDeathTest, JsonModeWarningsAreAppendedAndTheErrorMerged) {
        p = r.out.find("\"severity\": \"error\"", p + 1))
     errors++;
   EXPECT_EQ(errors, 1u);
+}
+
+TEST(DiagDeathTest, FailureWhilePrintingTheReportDoesNotRecurse) {
+  ChildResult r = RunInChild([] {
+    ResetLocation(false);
+    JsonOutput = 1;
+    // An outcome the report cannot print yet makes the printing fail.
+    static int fake = 0;
+    VerifyReportCurrent()->outcome = reinterpret_cast<StmtOutcome *>(&fake);
+    FatalSyntaxError("first");
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("fatal error: Internal check failed: report->outcome == nullptr", 0), 0u)
+      << r.err;
 }
 
 TEST(DiagDeathTest, EveryRaiserHasItsKind) {
