@@ -246,6 +246,10 @@ TEST_F(PathDirTest, MakeDirectory) {
   EXPECT_EQ(MakeDirectory("d"), 0);  // already a directory
   EXPECT_EQ(MakeDirectory("file"), -1);
   EXPECT_EQ(MakeDirectory("no/parent"), -1);
+  errno = 0;
+  EXPECT_EQ(MakeDirectory("bad\xFF"), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_FALSE(fs::exists("bad\xFF"));
 }
 
 TEST_F(PathDirTest, MakeDirectoriesCreatesEveryParent) {
@@ -278,6 +282,7 @@ TEST_F(PathDirTest, MakeDirectoriesFailsOnAFileInTheWay) {
       {"FileInTheMiddle", dir_ + "/a/b/c/", dir_ + "/a/b"},
       {"FileAtTheEnd", dir_ + "/a/b", dir_ + "/a/b"},
       {"Relative", "a/b/c", "a/b"},
+      {"InvalidUtf8", "a/x\xFF/c", "a/x\xFF"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
