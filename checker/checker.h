@@ -10,9 +10,6 @@
 
 #include "checker/run.h"
 
-// The usage text, without its final line feed.
-extern const char *const kVarnelUsage;
-
 // Whether the arguments select worker mode: at least four, the second
 // exactly "--scan-unit".
 bool is_worker_invocation(int argc, char **argv);
@@ -26,6 +23,9 @@ int worker_main(int argc, char **argv);
 // started for each unit; null means this executable itself. Returns the exit
 // status 0, 1 or 2.
 int checker_main(int argc, char **argv, const char *worker);
+
+// Whether the text after the last '.' of the whole path is exactly ext.
+bool has_extension(const char *path, const char *ext);
 
 // Scans folder recursively into run->visited and run->files, reporting what
 // cannot be read as CHECK_ERROR issues.

@@ -10,6 +10,8 @@
 #include "platform/dirscan.h"
 #include "platform/process.h"
 
+namespace {
+
 const char *const kVarnelUsage =
     "Usage: varnel <folder> [-I <include-dir>] [--json <report.json>]\n"
     "       [--scope project|translation-unit] [--project-root <dir>]...\n"
@@ -21,8 +23,6 @@ const char *const kVarnelUsage =
     "Explicit Given contracts remain ASSUMED, distinct from VERIFIED.\n"
     "Exit codes: 0 all covered or explicitly assumed, consistent; 1 check failed; 2 "
     "input/parse/I/O error.";
-
-namespace {
 
 // What the options left to do: go on with the run, or stop with a status.
 constexpr int kContinue = -1;
@@ -109,11 +109,6 @@ int CheckFolder(CheckerRun *run, const char *folder) {
   return kContinue;
 }
 
-bool HasExtension(const char *path, const char *ext) {
-  const char *dot = strrchr(path, '.');
-  return dot != nullptr && strcmp(dot + 1, ext) == 0;
-}
-
 // A header is a unit of its own only when no earlier unit included it.
 bool WasReached(const CheckerRun *run, const char *path) {
   char *full = PathFull(path);
@@ -148,11 +143,11 @@ int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
     worker = self;
   }
   for (int32_t i = 0; i < run->files.count; i++) {
-    if (HasExtension(run->files.items[i], "c")) run_unit(run, worker, run->files.items[i]);
+    if (has_extension(run->files.items[i], "c")) run_unit(run, worker, run->files.items[i]);
   }
   for (int32_t i = 0; i < run->files.count; i++) {
     const char *file = run->files.items[i];
-    if (HasExtension(file, "h") && !WasReached(run, file)) run_unit(run, worker, file);
+    if (has_extension(file, "h") && !WasReached(run, file)) run_unit(run, worker, file);
   }
   free(self);
   return finish_run(run);

@@ -4,19 +4,36 @@
 #include <cstring>
 
 #include "checker/checker.h"
+#include "common/diag.h"
 #include "common/memory.h"
 #include "common/path.h"
 #include "platform/dirscan.h"
 
 namespace {
 
-// The extension is what follows the last '.' of the whole path.
-bool HasExtension(const char *path, const char *ext) {
-  const char *dot = strrchr(path, '.');
-  return dot != nullptr && strcmp(dot + 1, ext) == 0;
+// One entry of a folder that is not a link to a directory.
+void ScanEntry(CheckerRun *run, const char *path) {
+  FsKind kind = FsKindOf(path);
+  switch (kind) {
+    case FS_NONE:
+      report_path_error(run, path, "Cannot access path");
+      return;
+    case FS_DIRECTORY:
+      scan_folder(run, path);
+      return;
+    case FS_FILE:
+      if (has_extension(path, "c") || has_extension(path, "h")) add_unique_path(&run->files, path);
+      return;
+  }
+  FatalInternalError("scan_folder: unknown path kind %d", static_cast<int>(kind));
 }
 
 }  // namespace
+
+bool has_extension(const char *path, const char *ext) {
+  const char *dot = strrchr(path, '.');
+  return dot != nullptr && strcmp(dot + 1, ext) == 0;
+}
 
 void scan_folder(CheckerRun *run, const char *folder) {
   char *full = PathFull(folder);
@@ -42,17 +59,7 @@ void scan_folder(CheckerRun *run, const char *folder) {
       continue;
     }
     char *path = PathJoin(folder, name);
-    switch (FsKindOf(path)) {
-      case FS_NONE:
-        report_path_error(run, path, "Cannot access path");
-        break;
-      case FS_DIRECTORY:
-        scan_folder(run, path);
-        break;
-      case FS_FILE:
-        if (HasExtension(path, "c") || HasExtension(path, "h")) add_unique_path(&run->files, path);
-        break;
-    }
+    ScanEntry(run, path);
     free(path);
   }
   if (DirScanFailed(scan)) report_path_error(run, folder, "Directory enumeration failed");
