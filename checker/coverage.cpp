@@ -341,7 +341,8 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
     const GivenContract &entry = run->given[k];
     int32_t matches = 0, last = -1;
     for (size_t g = 0; g < groups.size(); g++) {
-      if (strcmp(groups[g].function, entry.function) != 0 || strcmp(groups[g].spec, entry.spec) != 0)
+      if (strcmp(groups[g].function, entry.function) != 0 ||
+          strcmp(groups[g].spec, entry.spec) != 0)
         continue;
       char *relative = relative_scope_key(run, groups[g].scope_key);
       if (strcmp(relative, entry.scope_key) == 0) {
@@ -401,9 +402,8 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
   int32_t verified = 0;
   for (size_t g = 0; g < groups.size(); g++) {
     const SpecGroup &group = groups[g];
-    const WorkerRecord *shown = group.declaration != nullptr
-                                    ? group.declaration
-                                    : records->items[members[g].front()];
+    const WorkerRecord *shown =
+        group.declaration != nullptr ? group.declaration : records->items[members[g].front()];
     if (!group.verified && group.given == 0 && !group.mismatch) {
       AddSpecIssue(run, "UNVERIFIED", shown, group.spec,
                    "no implementation annotation or derivation chain rooted in an implementation "
@@ -428,8 +428,10 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
                          : group.given    ? "ASSUMED"
                                           : "UNVERIFIED";
     const char *kind = "none";
-    if (group.verified) kind = group.chain_edge < 0 ? "implementation" : "derivation";
-    else if (group.given) kind = group.chain_edge < 0 ? "external-contract" : "assumed-derivation";
+    if (group.verified)
+      kind = group.chain_edge < 0 ? "implementation" : "derivation";
+    else if (group.given)
+      kind = group.chain_edge < 0 ? "external-contract" : "assumed-derivation";
 
     JsonValue *assumption;
     if (group.given != 0) {

@@ -17,8 +17,8 @@
 constexpr uint32_t kRecordStringLimit = 67108864;
 
 struct WorkerRecord {
-  char *kind;          // "file", "function", "spec" or "done"
-  char *file;          // the file read, or the file of the declaration
+  char *kind;  // "file", "function", "spec" or "done"
+  char *file;  // the file read, or the file of the declaration
   char *function;
   char *spec;          // "" for the unnamed specification
   char *derived_from;  // "" when none
@@ -28,8 +28,8 @@ struct WorkerRecord {
   int32_t implementation;  // 1 for a function definition
   int32_t storage;         // 0 none, 1 extern, 2 static
   // Checker side only (neither written nor read):
-  const char *unit;    // borrowed: the translation unit whose worker wrote it
-  char *scope_key;     // owned; null until the coverage check computes it
+  const char *unit;  // borrowed: the translation unit whose worker wrote it
+  char *scope_key;   // owned; null until the coverage check computes it
 };
 
 // A growable table of owned records: capacity 64, then doubling.

@@ -49,9 +49,9 @@ int finish_run(CheckerRun *run) {
   JsonObjectSet(report, "specs", specs);
   JsonObjectSet(report, "issues", run->issues);
   run->issues = nullptr;  // the report owns the issue array now
-  JsonObjectSet(report, "scopeMode",
-                JsonString(run->scope_mode == SCOPE_TRANSLATION_UNIT ? "translation-unit"
-                                                                     : "project"));
+  JsonObjectSet(
+      report, "scopeMode",
+      JsonString(run->scope_mode == SCOPE_TRANSLATION_UNIT ? "translation-unit" : "project"));
   JsonObjectSet(report, "projectRoots", StringVecJson(&run->project_roots));
   JsonObjectSet(report, "assumedCount", JsonInt(run->assumed_count));
   JsonObjectSet(report, "givenContracts", JsonStringOrNull(run->manifest_path));
@@ -65,10 +65,11 @@ int finish_run(CheckerRun *run) {
   }
   JsonFree(report);
 
-  printf("%s: %d/%d specs verified by declaration coverage; %d files, %d translation units, %d "
-         "issues.\n",
-         status == 0 ? "PASS" : "FAIL", verified, spec_count, run->reached.count, run->units_run,
-         run->issue_count);
+  printf(
+      "%s: %d/%d specs verified by declaration coverage; %d files, %d translation units, %d "
+      "issues.\n",
+      status == 0 ? "PASS" : "FAIL", verified, spec_count, run->reached.count, run->units_run,
+      run->issue_count);
   printf("Proof scripts were not checked.\n");
   if (run->manifest_path != nullptr) {
     printf("%d specs accepted through explicit external assumptions (not VERIFIED).\n",

@@ -11,8 +11,8 @@
 void string_vec_push(StringVec *vec, char *string) {
   if (vec->count == vec->capacity) {
     int32_t capacity = vec->capacity == 0 ? 16 : vec->capacity * 2;
-    vec->items = static_cast<char **>(
-        xrealloc(vec->items, static_cast<size_t>(capacity) * sizeof(char *)));
+    vec->items =
+        static_cast<char **>(xrealloc(vec->items, static_cast<size_t>(capacity) * sizeof(char *)));
     vec->capacity = capacity;
   }
   vec->items[vec->count++] = string;
@@ -30,7 +30,8 @@ int compare_strings(const void *a, const void *b) {
 }
 
 void string_vec_sort(StringVec *vec) {
-  if (vec->count > 1) qsort(vec->items, static_cast<size_t>(vec->count), sizeof(char *), compare_strings);
+  if (vec->count > 1)
+    qsort(vec->items, static_cast<size_t>(vec->count), sizeof(char *), compare_strings);
 }
 
 void string_vec_free(StringVec *vec) {
@@ -102,8 +103,8 @@ void PrintLocation(const WorkerRecord *r) {
 
 }  // namespace
 
-void add_issue(CheckerRun *run, const char *code, const char *message,
-               const WorkerRecord *location, const WorkerRecord *other) {
+void add_issue(CheckerRun *run, const char *code, const char *message, const WorkerRecord *location,
+               const WorkerRecord *other) {
   run->issue_count++;
   if (strcmp(code, "CHECK_ERROR") == 0) run->check_error_count++;
   JsonValue *issue = JsonEmptyObject();

@@ -25,9 +25,9 @@ struct StringVec {
 
 void string_vec_push(StringVec *vec, char *string);  // takes ownership, no test
 bool string_vec_contains(const StringVec *vec, const char *string);
-void string_vec_sort(StringVec *vec);                // strcmp order
-void string_vec_free(StringVec *vec);                // frees the strings, empties the vector
-int compare_strings(const void *a, const void *b);   // qsort comparator of char * elements
+void string_vec_sort(StringVec *vec);               // strcmp order
+void string_vec_free(StringVec *vec);               // frees the strings, empties the vector
+int compare_strings(const void *a, const void *b);  // qsort comparator of char * elements
 
 // Appends the absolute form of path (or a copy of path when it has none)
 // unless the vector already holds exactly that string.
@@ -55,15 +55,15 @@ struct GivenContract {
 
 struct CheckerRun {
   ScopeMode scope_mode;
-  StringVec project_roots;     // absolute, sorted once the options are read
-  const char *manifest_path;   // borrowed from the arguments; null without one
-  const char *json_path;       // borrowed from the arguments; null without one
-  char *folder;                // absolute, owned
-  StringVec includes;          // in the order given, the folder last
-  StringVec visited;           // folders entered by the scan
-  StringVec files;             // the .c and .h files found
-  StringVec reached;           // every file a worker read
-  WorkerRecordTable records;   // function and spec records of the successful units
+  StringVec project_roots;    // absolute, sorted once the options are read
+  const char *manifest_path;  // borrowed from the arguments; null without one
+  const char *json_path;      // borrowed from the arguments; null without one
+  char *folder;               // absolute, owned
+  StringVec includes;         // in the order given, the folder last
+  StringVec visited;          // folders entered by the scan
+  StringVec files;            // the .c and .h files found
+  StringVec reached;          // every file a worker read
+  WorkerRecordTable records;  // function and spec records of the successful units
   int32_t units_run;
 
   // Issues, as JSON objects in the order added.
@@ -83,8 +83,8 @@ void CheckerRunFree(CheckerRun *run);
 // Adds an issue: counts it, appends {"code", "message", "location",
 // "otherLocation"} to the issue array and prints it on standard error.
 // Either location may be null.
-void add_issue(CheckerRun *run, const char *code, const char *message,
-               const WorkerRecord *location, const WorkerRecord *other);
+void add_issue(CheckerRun *run, const char *code, const char *message, const WorkerRecord *location,
+               const WorkerRecord *other);
 
 // CHECK_ERROR "<path>: <text>" without a location.
 void report_path_error(CheckerRun *run, const char *path, const char *text);

@@ -16,7 +16,8 @@ char *create_temp_file() {
   if (!RandomBytes(random, sizeof random)) return nullptr;
   char name[sizeof "orvo-varnel-" + 32];
   int at = snprintf(name, sizeof name, "orvo-varnel-");
-  for (unsigned char byte : random) at += snprintf(name + at, sizeof name - static_cast<size_t>(at), "%02x", byte);
+  for (unsigned char byte : random)
+    at += snprintf(name + at, sizeof name - static_cast<size_t>(at), "%02x", byte);
   char *dir = TempDirectory();
   char *path = PathJoin(dir, name);
   free(dir);

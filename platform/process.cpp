@@ -1,13 +1,14 @@
 #include "platform/process.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <climits>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "common/memory.h"
 
@@ -46,8 +47,8 @@ int ProcessRunCaptured(const char *const *argv, const char *capture_path) {
     posix_spawn_file_actions_adddup2(&actions, out, 2);
     pid_t pid;
     // posix_spawn's argv is not const-qualified, but it does not write to it.
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv),
-                         environ);
+    int rc =
+        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0) {
       int wstatus = 0;

@@ -1,10 +1,11 @@
 #include "platform/tempfile.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "common/memory.h"
 

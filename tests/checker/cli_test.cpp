@@ -56,11 +56,20 @@ const OptionCase kOptionCases[] = {
      "U",
      "Invalid argument: --given-contracts\n"},
     {"BadScope", {"@/src", "--scope", "x"}, 2, "", "Invalid scope: x\n"},
-    {"MissingProjectRoot", {"@/src", "--project-root", "@/nope"}, 2, "",
+    {"MissingProjectRoot",
+     {"@/src", "--project-root", "@/nope"},
+     2,
+     "",
      "Invalid project root: @/nope\n"},
-    {"ProjectRootThatIsAFile", {"@/src", "--project-root", "@/src/a.c"}, 2, "",
+    {"ProjectRootThatIsAFile",
+     {"@/src", "--project-root", "@/src/a.c"},
+     2,
+     "",
      "Invalid project root: @/src/a.c\n"},
-    {"ProjectRootOutsideTheFolder", {"@/src", "--project-root", "@/srcx"}, 2, "",
+    {"ProjectRootOutsideTheFolder",
+     {"@/src", "--project-root", "@/srcx"},
+     2,
+     "",
      "Project root is outside scan folder: @/srcx\n"},
     {"RootWithTranslationUnitScope",
      {"@/src", "--project-root", "@/src", "--scope", "translation-unit"},
@@ -114,8 +123,8 @@ TEST(VarnelCommandTest, ProjectRootsInsideOrEqualToTheFolderAreAccepted) {
   ScratchDir dir;
   dir.Put("src/lib/a.c", Cmd({"rec", "spec", "", "f", "A", "", "c", "s", "1", "1", "0"}));
   std::string json = dir / "r.json";
-  Result r = Check({dir / "src", "--project-root", dir / "src/lib", "--project-root",
-                    dir / "src", "--json", json},
+  Result r = Check({dir / "src", "--project-root", dir / "src/lib", "--project-root", dir / "src",
+                    "--json", json},
                    dir.path);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, Summary("PASS", 1, 1, 1, 1, 0));
@@ -137,8 +146,8 @@ TEST(VarnelCommandTest, IncludeFoldersReachTheWorkerInOrderWithTheFolderLast) {
   std::string unit = dir / "src/a.c";
   EXPECT_EQ(r.status, 2);
   // The record file's name is random: check the lines around it.
-  std::string head = "CHECK_ERROR: " + unit + ": " + testrun::FakeWorker() + "\n--scan-unit\n" +
-                     unit + "\n";
+  std::string head =
+      "CHECK_ERROR: " + unit + ": " + testrun::FakeWorker() + "\n--scan-unit\n" + unit + "\n";
   ASSERT_EQ(r.err.substr(0, head.size()), head);
   std::string rest = r.err.substr(head.size());
   std::string tail = "\ninc\ninc2\n" + odd + "\n" + dir / "src" + "\n\n";

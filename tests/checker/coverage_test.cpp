@@ -266,8 +266,8 @@ TEST(CoverageTest, Cases) {
 }
 
 TEST(CoverageTest, OccurrencesListEveryRecordOfTheGroupInTableOrder) {
-  Outcome o = Check({Spec(kH, "f", "A", "c1", 0), Spec(kA, "f", "B", "c2", 1, "A"),
-                     Spec(kA, "f", "A", "c1", 1)});
+  Outcome o = Check(
+      {Spec(kH, "f", "A", "c1", 0), Spec(kA, "f", "B", "c2", 1, "A"), Spec(kA, "f", "A", "c1", 1)});
   EXPECT_EQ(o.verified, 2);
   const char *want =
       "    \"occurrences\": [\n"
@@ -388,13 +388,16 @@ TEST(CoverageTest, AssumptionNamesTheManifestEntry) {
   RunSetup setup;
   setup.manifest = path.c_str();
   Outcome o = Check({Spec(kH, "f", "A", "c1", 0)}, setup);
-  std::string want = "    \"assumption\": {\n"
-                     "      \"manifest\": \"" + path + "\",\n"
-                     "      \"line\": 3,\n"
-                     "      \"function\": \"f\",\n"
-                     "      \"spec\": \"A\",\n"
-                     "      \"reason\": \"vendor library\"\n"
-                     "    },\n";
+  std::string want =
+      "    \"assumption\": {\n"
+      "      \"manifest\": \"" +
+      path +
+      "\",\n"
+      "      \"line\": 3,\n"
+      "      \"function\": \"f\",\n"
+      "      \"spec\": \"A\",\n"
+      "      \"reason\": \"vendor library\"\n"
+      "    },\n";
   EXPECT_NE(o.specs_json.find(want), std::string::npos) << o.specs_json;
 }
 
@@ -489,8 +492,12 @@ struct RelativeCase {
 
 TEST(ScopeKeyTest, RelativeForm) {
   const RelativeCase cases[] = {
-      {"", "."}, {"/p", "."}, {"/p/lib", "lib"}, {"/p/lib/a.c", "lib/a.c"},
-      {"/px/a.c", "/px/a.c"}, {"/q/a.c", "/q/a.c"},
+      {"", "."},
+      {"/p", "."},
+      {"/p/lib", "lib"},
+      {"/p/lib/a.c", "lib/a.c"},
+      {"/px/a.c", "/px/a.c"},
+      {"/q/a.c", "/q/a.c"},
   };
   CheckerRun run;
   CheckerRunInit(&run);

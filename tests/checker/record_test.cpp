@@ -42,8 +42,8 @@ std::string RecordBytes(const std::string &kind, const std::string &file = "", i
 
 TEST(RecordTest, AllEmptyRecordIsFortyBytes) {
   FILE *f = tmpfile();
-  WorkerRecord *r = WorkerRecordNew(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    0, 0, 0);
+  WorkerRecord *r =
+      WorkerRecordNew(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
   write_worker_record(f, r);
   EXPECT_EQ(Bytes(f), std::string(40, '\0'));
   WorkerRecordFree(r);

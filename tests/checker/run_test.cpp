@@ -24,8 +24,8 @@ std::string Summary(const char *word, int verified, int specs, int files, int un
 
 // A spec record of the unit with content: function f, given spec, signature "s".
 std::string SpecCmd(const char *spec, int implementation, const char *canonical = "c") {
-  return Cmd({"rec", "spec", "", "f", spec, "", canonical, "s", "3",
-              std::to_string(implementation), "0"});
+  return Cmd(
+      {"rec", "spec", "", "f", spec, "", canonical, "s", "3", std::to_string(implementation), "0"});
 }
 
 TEST(CheckerRunTest, MissingFolder) {
@@ -49,24 +49,34 @@ struct PassCase {
 const PassCase kPassCases[] = {
     {"IncludedHeaderIsNoUnitOfItsOwn",
      {{"a.h", Cmd({"file", "b.h"})}, {"b.h", Cmd({"exit", "1"})}},
-     1, 2, 0},
+     1,
+     2,
+     0},
     {"HeaderOfAFailedUnitRunsToo",
-     {{"a.h", Cmd({"file", "b.h"}) + Cmd({"say", "a broke\\n"}) + Cmd({"exit", "1"})},
-      {"b.h", ""}},
-     2, 1, 2},
+     {{"a.h", Cmd({"file", "b.h"}) + Cmd({"say", "a broke\\n"}) + Cmd({"exit", "1"})}, {"b.h", ""}},
+     2,
+     1,
+     2},
     {"SourcesRunBeforeHeaders",
      {{"z.c", Cmd({"file", "a.h"})}, {"a.h", Cmd({"exit", "1"})}},
-     1, 2, 0},
+     1,
+     2,
+     0},
     {"OnlyExactLowerCaseExtensionsAreUnits",
-     {{"x.C", Cmd({"exit", "1"})}, {"x.cc", Cmd({"exit", "1"})}, {"x.hh", Cmd({"exit", "1"})},
-      {"x.c.txt", Cmd({"exit", "1"})}, {"ok.c", ""}},
-     1, 1, 0},
-    {"DirectoryNamedLikeASourceIsScanned",
-     {{"d.c/inner.c", ""}, {"d.c/deeper/x.h", ""}},
-     2, 2, 0},
+     {{"x.C", Cmd({"exit", "1"})},
+      {"x.cc", Cmd({"exit", "1"})},
+      {"x.hh", Cmd({"exit", "1"})},
+      {"x.c.txt", Cmd({"exit", "1"})},
+      {"ok.c", ""}},
+     1,
+     1,
+     0},
+    {"DirectoryNamedLikeASourceIsScanned", {{"d.c/inner.c", ""}, {"d.c/deeper/x.h", ""}}, 2, 2, 0},
     {"HeaderReachedTwiceIsKeptOnce",
      {{"a.c", Cmd({"file", "b.h"}) + Cmd({"file", "b.h"})}, {"b.h", Cmd({"exit", "1"})}},
-     1, 2, 0},
+     1,
+     2,
+     0},
 };
 
 TEST(CheckerRunTest, Passes) {
@@ -89,12 +99,12 @@ struct WorkerFailureCase {
 
 const WorkerFailureCase kWorkerFailureCases[] = {
     {"ColourAndCrlfAreCleaned",
-     Cmd({"say", "\\e[1;31mfatal error: \\e[0mbad token\\r\\n  in a.c:3:4\\r\\nlone\\rcr\\e[m\\e[x\\n"}) +
+     Cmd({"say",
+          "\\e[1;31mfatal error: \\e[0mbad token\\r\\n  in a.c:3:4\\r\\nlone\\rcr\\e[m\\e[x\\n"}) +
          Cmd({"exit", "1"}),
      "fatal error: bad token\n  in a.c:3:4\nlone\rcr\x1b[x\n"},
     {"ColourResetBetweenCrAndLf", Cmd({"say", "x\\r\\e[0m\\n"}) + Cmd({"exit", "1"}), "x\n"},
-    {"SilentExitWithoutDone", Cmd({"nodone"}),
-     "Parser worker failed or output was incomplete"},
+    {"SilentExitWithoutDone", Cmd({"nodone"}), "Parser worker failed or output was incomplete"},
     {"RecordsWithoutDoneAreDropped", SpecCmd("A", 1) + Cmd({"nodone"}),
      "Parser worker failed or output was incomplete"},
     {"OverlongStringLength", Cmd({"toolong"}), "Parser worker failed or output was incomplete"},
@@ -121,8 +131,8 @@ TEST(CheckerRunTest, FailedWorkers) {
 TEST(CheckerRunTest, WorkerThatCannotStart) {
   ScratchDir dir;
   dir.Put("src/a.c", "");
-  Result r = testrun::RunProgram({testrun::FakeChecker(), dir / "no-such-worker", dir / "src"},
-                                 dir.path);
+  Result r =
+      testrun::RunProgram({testrun::FakeChecker(), dir / "no-such-worker", dir / "src"}, dir.path);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "CHECK_ERROR: " + dir / "src/a.c" +
                        ": Parser worker failed or output was incomplete\n");
@@ -192,8 +202,10 @@ TEST(CheckerRunTest, GoldenReport) {
   Result r = Check({src, "--given-contracts", manifest, "--json", json}, dir.path);
   EXPECT_EQ(r.status, 1);
   std::string unit = src + "/a.c", header = src + "/a.h";
-  EXPECT_EQ(r.err, "UNVERIFIED: g / G: no implementation annotation or derivation chain rooted "
-                   "in an implementation annotation\n  " + unit + ":9 [" + unit + "]\n");
+  EXPECT_EQ(r.err,
+            "UNVERIFIED: g / G: no implementation annotation or derivation chain rooted "
+            "in an implementation annotation\n  " +
+                unit + ":9 [" + unit + "]\n");
   EXPECT_EQ(r.out, Summary("FAIL", 1, 4, 2, 1, 1) +
                        "2 specs accepted through explicit external assumptions (not VERIFIED).\n");
   std::string want = R"JSON({

@@ -31,7 +31,8 @@ std::vector<std::string> Split(const std::string &line) {
   size_t start = 0;
   for (;;) {
     size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    fields.push_back(
+        line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
     if (tab == std::string::npos) return fields;
     start = tab + 1;
   }
@@ -50,7 +51,8 @@ std::string Decode(const std::string &text) {
   return out;
 }
 
-void Write(FILE *out, const char *kind, const std::string &file, const std::vector<std::string> &f) {
+void Write(FILE *out, const char *kind, const std::string &file,
+           const std::vector<std::string> &f) {
   auto at = [&](size_t i) { return i < f.size() ? f[i].c_str() : ""; };
   WorkerRecord *r = WorkerRecordNew(kind, file.c_str(), at(3), at(4), at(5), at(6), at(7),
                                     atoi(at(8)), atoi(at(9)), atoi(at(10)));

@@ -1,5 +1,3 @@
-#include "checker/checker.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "checker/checker.h"
 #include "run_helper.h"
 
 namespace {

@@ -38,8 +38,8 @@ TEST(DirScanTest, ListsEntriesAndMarksLinksToDirectories) {
   while (const char *name = DirScanNext(scan, &link)) seen[name] = link;
   EXPECT_FALSE(DirScanFailed(scan));
   DirScanClose(scan);
-  std::map<std::string, bool> want = {{"sub", false},     {"f.c", false},     {"dirlink", true},
-                                      {"filelink", false}, {"dangling", false}};
+  std::map<std::string, bool> want = {
+      {"sub", false}, {"f.c", false}, {"dirlink", true}, {"filelink", false}, {"dangling", false}};
   EXPECT_EQ(seen, want);
 }
 
@@ -66,9 +66,9 @@ TEST(DirScanTest, KindFollowsLinks) {
   ASSERT_EQ(symlink((s / "f").c_str(), (s / "lf").c_str()), 0);
   ASSERT_EQ(symlink((s / "x").c_str(), (s / "lx").c_str()), 0);
   const KindCase cases[] = {
-      {"Directory", "d", FS_DIRECTORY}, {"File", "f", FS_FILE},
+      {"Directory", "d", FS_DIRECTORY},        {"File", "f", FS_FILE},
       {"LinkToDirectory", "ld", FS_DIRECTORY}, {"LinkToFile", "lf", FS_FILE},
-      {"DanglingLink", "lx", FS_NONE}, {"Missing", "m", FS_NONE},
+      {"DanglingLink", "lx", FS_NONE},         {"Missing", "m", FS_NONE},
       {"BelowAFile", "f/x", FS_NONE},
   };
   for (const KindCase &c : cases) {

@@ -51,8 +51,9 @@ TEST(ProcessTest, ArgumentsArriveUnchanged) {
   char dir_pattern[] = "/tmp/orvo-process-test-XXXXXX";
   ASSERT_NE(mkdtemp(dir_pattern), nullptr);
   std::string capture = std::string(dir_pattern) + "/out";
-  const char *argv[] = {"/bin/sh", "-c", "for a; do printf '<%s>' \"$a\"; done", "zero",
-                        "a b", "\"q\"", "back\\\\", "", nullptr};
+  const char *argv[] = {"/bin/sh",  "-c",  "for a; do printf '<%s>' \"$a\"; done",
+                        "zero",     "a b", "\"q\"",
+                        "back\\\\", "",    nullptr};
   EXPECT_EQ(ProcessRunCaptured(argv, capture.c_str()), 0);
   EXPECT_EQ(Slurp(capture), "<a b><\"q\"><back\\\\><>");
   unlink(capture.c_str());
