@@ -108,6 +108,29 @@ TEST(VarnelCommandTest, ArgumentThatIsNotUtf8EndsSilentlyWith2) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(VarnelCommandTest, WorkerMode) {
+  ScratchDir dir;
+  dir.Put("a.c", "int f(void);\n");
+  // A record file that cannot be opened ends the worker with 2, silently.
+  Result closed = RunProgram(
+      {testrun::Varnel(), "--scan-unit", dir / "a.c", dir / "no/such/record", "inc"}, dir.path);
+  EXPECT_EQ(closed.status, 2);
+  EXPECT_EQ(closed.out, "");
+  EXPECT_EQ(closed.err, "");
+  // Until the front end arrives every unit ends with a fatal error.
+  Result r =
+      RunProgram({testrun::Varnel(), "--scan-unit", dir / "a.c", dir / "record"}, dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "\x1b[1;31mfatal error: \x1b[0mCannot scan " + dir / "a.c" +
+                ": this varnel has no C front end yet\n");
+  // Three arguments are no worker call but an unknown option.
+  Result short_call = RunProgram({testrun::Varnel(), "--scan-unit", dir / "a.c"}, dir.path);
+  EXPECT_EQ(short_call.status, 2);
+  EXPECT_EQ(short_call.err, "Invalid argument: --scan-unit\n");
+}
+
 TEST(VarnelCommandTest, WorkerModeWithoutAFrontEndFailsEachUnit) {
   ScratchDir dir;
   dir.Put("src/a.c", "int f(void);\n");
