@@ -142,7 +142,7 @@ bool CoreTypeEqual(const CoreType *a, const CoreType *b) {
   for (;;) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr || a->tag != b->tag) return false;
-    switch (static_cast<CoreTypeTag>(a->tag)) {
+    switch (static_cast<CoreTypeNodeTag>(a->tag)) {
       case CORE_TYPE_FREE_REF:
         return a->free.id == b->free.id;
       case CORE_TYPE_BOUND_REF:
@@ -161,7 +161,7 @@ bool CoreTypeEqual(const CoreType *a, const CoreType *b) {
 bool CoreTypeClosedBelow(const CoreType *type, uint64_t n) {
   for (;;) {
     if (type == nullptr) return true;
-    switch (static_cast<CoreTypeTag>(type->tag)) {
+    switch (static_cast<CoreTypeNodeTag>(type->tag)) {
       case CORE_TYPE_FREE_REF:
         return true;
       case CORE_TYPE_BOUND_REF:
@@ -191,7 +191,7 @@ CoreType *CoreTypeSubst(CoreType *type, const CoreType *pattern, CoreType *repla
 
 CoreType *CoreTypeClose(CoreType *type, uint32_t atype_id, uint64_t index) {
   if (type == nullptr) return nullptr;
-  switch (static_cast<CoreTypeTag>(type->tag)) {
+  switch (static_cast<CoreTypeNodeTag>(type->tag)) {
     case CORE_TYPE_FREE_REF:
       if (type->free.id == atype_id) return CoreTypeNewBoundRef(index);
       return CoreTypeRetain(type);
@@ -212,7 +212,7 @@ CoreType *CoreTypeOpen(CoreType *type, uint64_t index, CoreType *replacement) {
   if (replacement == nullptr || !CoreTypeIsLocallyClosed(replacement)) {
     FatalInternalError("opening a core type requires a locally closed replacement");
   }
-  switch (static_cast<CoreTypeTag>(type->tag)) {
+  switch (static_cast<CoreTypeNodeTag>(type->tag)) {
     case CORE_TYPE_FREE_REF:
       return CoreTypeRetain(type);
     case CORE_TYPE_BOUND_REF:

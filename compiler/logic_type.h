@@ -22,7 +22,7 @@
 // ---------------------------------------------------------------------------
 // Core kinds and types
 
-enum CoreKindTag : uint32_t {
+enum CoreKindNodeTag : uint32_t {
   CORE_KIND_STAR = 0,   // the kind of types
   CORE_KIND_ARROW = 1,  // from, to
 };
@@ -34,7 +34,7 @@ struct CoreKind {
   CoreKind *to;    // owned; arrows only
 };
 
-enum CoreTypeTag : uint32_t {
+enum CoreTypeNodeTag : uint32_t {
   CORE_TYPE_FREE_REF = 0,   // free.id: atype id of the environment
   CORE_TYPE_BOUND_REF = 1,  // bound.index: de Bruijn index
   CORE_TYPE_APP = 2,        // app.function, app.argument (curried)
