@@ -1,28 +1,417 @@
-// Placeholder until the diagnostics module lands: prints and exits.
 #include "common/diag.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "SymExec/VerifyReport.h"
+#include "common/list.h"
+#include "common/memory.h"
 
 int32_t JsonOutput = 0;
 int32_t PlainOutput = 0;
 
-void FatalSyntaxError(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  fputs("fatal error: ", stderr);
-  vfprintf(stderr, format, args);
-  fputc('\n', stderr);
-  va_end(args);
+char *CurrentFileName = nullptr;
+int32_t CurrentLine = 0;
+int32_t CurrentColumn = 0;
+
+namespace {
+
+SourceLocation *LastSetLocation = nullptr;
+FatalErrorHook Hook = nullptr;
+
+// The reporting path allocates on its own, so that running out of memory
+// while reporting ends here instead of recursing into the raisers.
+[[noreturn]] void OutOfMemory() {
+  fputs("Error: out of memory (DiagnosticMalloc failed)\n", stderr);
   exit(1);
 }
 
-void FatalInternalError(const char *format, ...) {
+void *DiagnosticMalloc(size_t size) {
+  void *p = malloc(size);
+  if (p == nullptr) OutOfMemory();
+  return p;
+}
+
+char *DiagnosticStrdup(const char *s) {
+  if (s == nullptr) return nullptr;
+  size_t n = strlen(s) + 1;
+  char *copy = static_cast<char *>(DiagnosticMalloc(n));
+  memcpy(copy, s, n);
+  return copy;
+}
+
+const char *FatalPrefix() {
+  return JsonOutput || PlainOutput ? "fatal error: " : "\033[1;31mfatal error: \033[0m";
+}
+
+const char *WarningPrefix() {
+  return JsonOutput || PlainOutput ? "warning: " : "\033[1;31mwarning: \033[0m";
+}
+
+struct Located {
+  char *text;  // the prefix, the message and, outside JSON output, the location
+  const char *file;
+  int32_t line;
+  int32_t column;
+};
+
+// Steps shared by errors and warnings: format, prefix, complete the location
+// from the current one, and name it on the line unless the report takes it.
+Located Locate(const char *prefix, const char *file, int32_t line, int32_t column,
+               const char *format, va_list args) {
+  char *message = DiagnosticFormatV(format, args);
+  Located r{DiagnosticConcat(prefix, message), file, line, column};
+  free(message);
+  if (r.file == nullptr) r.file = CurrentFileName;
+  if (r.line <= 0) r.line = CurrentLine;
+  if (r.column < 0) r.column = CurrentColumn;
+  if (!JsonOutput) {
+    if (r.file != nullptr) r.text = DiagnosticAppendFormat(r.text, " in %s:", r.file);
+    if (r.line > 0) r.text = DiagnosticAppendFormat(r.text, "%d:%d", r.line, r.column);
+  }
+  return r;
+}
+
+void AddHint(const char *format, va_list args) {
+  char *hint = DiagnosticFormatV(format, args);
+  Diagnostic *d = DiagnosticNew(DIAG_ERROR, DIAG_SYNTAX, CurrentFileName, CurrentLine,
+                                CurrentColumn, nullptr);
+  DiagnosticAddNote(d, hint);
+  free(hint);
+  VerifyReportAddDiagnostic(VerifyReportCurrent(), d);
+}
+
+const char kEofHint[] =
+    "The file ended while the parser was still inside a function or block. Add a closing `}` "
+    "for the most recent unmatched `{`, usually after the last statement in that block.\n";
+const char kEofMessage[] = "Unexpected end of file: expected '}' to close the current function or block";
+
+}  // namespace
+
+// --- Source locations ---------------------------------------------------------
+
+void SetCurrentLocation(const char *file, int32_t line, int32_t column) {
+  CurrentLine = line;
+  CurrentColumn = column;
+  SourceLocationFree(LastSetLocation);
+  LastSetLocation = nullptr;
+  // A location that cannot be allocated is simply not kept.
+  SourceLocation *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
+  if (loc == nullptr) return;
+  loc->file = nullptr;
+  if (file != nullptr && (loc->file = strdup(file)) == nullptr) {
+    free(loc);
+    return;
+  }
+  loc->line = line;
+  loc->column = column;
+  LastSetLocation = loc;
+}
+
+void SetCurrentLocationFrom(const SourceLocation *loc) {
+  if (loc != nullptr) SetCurrentLocation(loc->file, loc->line, loc->column);
+}
+
+SourceLocation *CopyCurrentLocation() {
+  const char *file = LastSetLocation != nullptr ? LastSetLocation->file : CurrentFileName;
+  SourceLocation *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
+  if (loc == nullptr) return nullptr;
+  loc->file = nullptr;
+  if (file != nullptr && (loc->file = strdup(file)) == nullptr) {
+    free(loc);
+    return nullptr;
+  }
+  loc->line = LastSetLocation != nullptr ? LastSetLocation->line : CurrentLine;
+  loc->column = LastSetLocation != nullptr ? LastSetLocation->column : CurrentColumn;
+  return loc;
+}
+
+void SetCurrentFileName(const char *name) {
+  char *copy = xstrdup(name);
+  free(CurrentFileName);
+  CurrentFileName = copy;
+}
+
+void SourceLocationFree(SourceLocation *loc) {
+  if (loc == nullptr) return;
+  free(loc->file);
+  free(loc);
+}
+
+// --- Records ------------------------------------------------------------------
+
+Diagnostic *DiagnosticNew(int32_t severity, int32_t kind, const char *file, int32_t line,
+                          int32_t column, const char *message) {
+  Diagnostic *d = static_cast<Diagnostic *>(DiagnosticMalloc(sizeof(Diagnostic)));
+  d->severity = severity;
+  d->kind = kind;
+  d->message = DiagnosticStrdup(message);
+  d->file = DiagnosticStrdup(file);
+  d->line = line;
+  d->column = column;
+  d->notes = static_cast<StringList *>(DiagnosticMalloc(sizeof(StringList)));
+  d->notes->head = nullptr;
+  d->notes->tail = nullptr;
+  d->next = nullptr;
+  return d;
+}
+
+void DiagnosticAddNote(Diagnostic *diagnostic, const char *text) {
+  if (diagnostic == nullptr || text == nullptr) return;
+  StringListNode *node = static_cast<StringListNode *>(DiagnosticMalloc(sizeof(StringListNode)));
+  node->str = DiagnosticStrdup(text);
+  node->next = nullptr;
+  diagnostic->notes = StringListAppendNode(node, diagnostic->notes);
+}
+
+Diagnostic *DiagnosticNewErrorWithNote(const char *message, int32_t line, int32_t column,
+                                       const char *note) {
+  Diagnostic *d = DiagnosticNew(DIAG_ERROR, DIAG_SYNTAX, nullptr, line, column, message);
+  DiagnosticAddNote(d, note);
+  return d;
+}
+
+Diagnostic *DiagnosticNewErrorAtWithNote(const char *message, const char *file, int32_t line,
+                                         int32_t column, const char *note) {
+  Diagnostic *d = DiagnosticNew(DIAG_ERROR, DIAG_SYNTAX, file, line, column, message);
+  DiagnosticAddNote(d, note);
+  return d;
+}
+
+Diagnostic *DiagnosticNewErrorOfKindWithNote(const char *message, const char *file, int32_t line,
+                                             int32_t column, const char *note, int32_t kind) {
+  Diagnostic *d = DiagnosticNew(DIAG_ERROR, kind, file, line, column, message);
+  DiagnosticAddNote(d, note);
+  return d;
+}
+
+Diagnostic *DiagnosticNewWarningAt(const char *message, const char *file, int32_t line,
+                                   int32_t column) {
+  return DiagnosticNew(DIAG_WARNING, DIAG_SYNTAX, file, line, column, message);
+}
+
+Diagnostic *DiagnosticNewWarningOfKind(const char *message, const char *file, int32_t line,
+                                       int32_t column, int32_t kind) {
+  return DiagnosticNew(DIAG_WARNING, kind, file, line, column, message);
+}
+
+Diagnostic *DiagnosticListAppend(Diagnostic *chain, Diagnostic *other) {
+  if (chain == nullptr) return other;
+  if (other == nullptr || other == chain) return chain;
+  Diagnostic *last = chain;
+  while (last->next != nullptr) last = last->next;
+  last->next = other;
+  return chain;
+}
+
+void DiagnosticFree(Diagnostic *diagnostic) {
+  if (diagnostic == nullptr) return;
+  free(diagnostic->message);
+  free(diagnostic->file);
+  StringListFree(diagnostic->notes);
+  free(diagnostic);
+}
+
+void DiagnosticListFree(Diagnostic *chain) {
+  while (chain != nullptr) {
+    Diagnostic *next = chain->next;
+    DiagnosticFree(chain);
+    chain = next;
+  }
+}
+
+const char *DiagnosticKindName(int32_t kind) {
+  switch (kind) {
+    case DIAG_SYNTAX: return "syntax";
+    case DIAG_SYMEXEC: return "symexec";
+    case DIAG_INTERNAL: return "internal";
+    case DIAG_CLI: return "cli";
+    case DIAG_IO: return "io";
+    case DIAG_DSL_SYNTAX: return "dsl_syntax";
+    case DIAG_COQ: return "coq";
+  }
+  return "internal";
+}
+
+// --- Formatting ---------------------------------------------------------------
+
+char *DiagnosticFormatV(const char *format, va_list args) {
+  if (format == nullptr) format = "";
+  va_list measure;
+  va_copy(measure, args);
+  int n = vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (n < 0) {
+    fputs("Error: formatting diagnostic message failed\n", stderr);
+    exit(1);
+  }
+  char *text = static_cast<char *>(DiagnosticMalloc(static_cast<size_t>(n) + 1));
+  va_list write;
+  va_copy(write, args);
+  int written = vsnprintf(text, static_cast<size_t>(n) + 1, format, write);
+  va_end(write);
+  if (written < 0) {
+    fputs("Error: formatting diagnostic message failed\n", stderr);
+    exit(1);
+  }
+  return text;
+}
+
+namespace {
+
+char *DiagnosticFormat(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  fputs("fatal error: ", stderr);
-  vfprintf(stderr, format, args);
-  fputc('\n', stderr);
+  char *text = DiagnosticFormatV(format, args);
   va_end(args);
+  return text;
+}
+
+}  // namespace
+
+char *DiagnosticConcat(const char *a, const char *b) {
+  return DiagnosticFormat("%s%s", a != nullptr ? a : "", b != nullptr ? b : "");
+}
+
+char *DiagnosticAppendFormat(char *text, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  char *tail = DiagnosticFormatV(format, args);
+  va_end(args);
+  char *joined = DiagnosticConcat(text, tail);
+  free(tail);
+  free(text);
+  return joined;
+}
+
+// --- Fatal errors -------------------------------------------------------------
+
+void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
+                       const char *format, va_list args) {
+  Located r = Locate(FatalPrefix(), file, line, column, format, args);
+  VerifyReport *report = VerifyReportCurrent();
+  VerifyReportSetFile(report, CurrentFileName);
+  if (JsonOutput) {
+    VerifyReportSetStatus(report, "failed");
+    VerifyReportAddDiagnostic(report,
+                              DiagnosticNew(DIAG_ERROR, kind, r.file, r.line, r.column, r.text));
+    VerifyReportPrintJson(report);
+  } else {
+    fflush(stdout);
+    fputs(r.text, stderr);
+    fputc('\n', stderr);
+    VerifyReportPrintErrorDetails(report, stderr);
+    fflush(stderr);
+  }
+  free(r.text);
+  if (Hook != nullptr) Hook(kind);
   exit(1);
 }
+
+void FatalErrorKindAt(int32_t kind, const char *file, int32_t line, int32_t column,
+                      const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  FatalErrorKindAtV(kind, file, line, column, format, args);
+}
+
+#define ORVO_FATAL_AT_CURRENT(kind)                       \
+  va_list args;                                           \
+  va_start(args, format);                                 \
+  FatalErrorKindAtV(kind, nullptr, 0, -1, format, args)
+
+void FatalErrorOfKind(int32_t kind, const char *format, ...) { ORVO_FATAL_AT_CURRENT(kind); }
+void FatalError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_SYNTAX); }
+void FatalSyntaxError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_SYNTAX); }
+void FatalSymexecError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_SYMEXEC); }
+void FatalInternalError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_INTERNAL); }
+void FatalCliError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_CLI); }
+void FatalIoError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_IO); }
+void FatalDslSyntaxError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_DSL_SYNTAX); }
+void FatalCoqError(const char *format, ...) { ORVO_FATAL_AT_CURRENT(DIAG_COQ); }
+#undef ORVO_FATAL_AT_CURRENT
+
+void FatalErrorAtV(const char *file, int32_t line, int32_t column, const char *format,
+                   va_list args) {
+  FatalErrorKindAtV(DIAG_SYNTAX, file, line, column, format, args);
+}
+
+void FatalErrorAt(const char *file, int32_t line, int32_t column, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  FatalErrorKindAtV(DIAG_SYNTAX, file, line, column, format, args);
+}
+
+void FatalSyntaxErrorAt(const char *file, int32_t line, int32_t column, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  FatalErrorKindAtV(DIAG_SYNTAX, file, line, column, format, args);
+}
+
+void FatalDslSyntaxErrorAt(const char *file, int32_t line, int32_t column, const char *format,
+                           ...) {
+  va_list args;
+  va_start(args, format);
+  FatalErrorKindAtV(DIAG_DSL_SYNTAX, file, line, column, format, args);
+}
+
+void FatalUnexpectedEof() {
+  AddErrorHint("%s", kEofHint);
+  FatalSyntaxError("%s", kEofMessage);
+}
+
+void ReportUnexpectedEof() { FatalUnexpectedEof(); }
+
+// --- Warnings -----------------------------------------------------------------
+
+void WarningKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
+                    const char *format, va_list args) {
+  Located r = Locate(WarningPrefix(), file, line, column, format, args);
+  if (JsonOutput) {
+    VerifyReportAddDiagnostic(VerifyReportCurrent(),
+                              DiagnosticNew(DIAG_WARNING, kind, r.file, r.line, r.column, r.text));
+  } else {
+    fputs(r.text, stderr);
+    fputc('\n', stderr);
+  }
+  free(r.text);
+}
+
+void WarningKindAt(int32_t kind, const char *file, int32_t line, int32_t column,
+                   const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  WarningKindAtV(kind, file, line, column, format, args);
+  va_end(args);
+}
+
+#define ORVO_WARN_AT_CURRENT(kind)                  \
+  va_list args;                                     \
+  va_start(args, format);                           \
+  WarningKindAtV(kind, nullptr, 0, -1, format, args); \
+  va_end(args)
+
+void WarningKind(int32_t kind, const char *format, ...) { ORVO_WARN_AT_CURRENT(kind); }
+void SyntaxWarning(const char *format, ...) { ORVO_WARN_AT_CURRENT(DIAG_SYNTAX); }
+void Warning(const char *format, ...) { ORVO_WARN_AT_CURRENT(DIAG_SYNTAX); }
+void SymexecWarning(const char *format, ...) { ORVO_WARN_AT_CURRENT(DIAG_SYMEXEC); }
+#undef ORVO_WARN_AT_CURRENT
+
+// --- Hints --------------------------------------------------------------------
+
+void AddErrorHint(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  AddHint(format, args);
+  va_end(args);
+}
+
+void AddErrorNote(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  AddHint(format, args);
+  va_end(args);
+}
+
+void SetFatalErrorHook(FatalErrorHook hook) { Hook = hook; }

@@ -29,6 +29,55 @@ struct SourceLocation {
   int32_t column;
 };
 
+struct StringList;
+
+enum DiagnosticSeverity : int32_t {
+  DIAG_ERROR = 0,
+  DIAG_WARNING = 1,
+};
+
+// One error or warning. The verification report keeps its diagnostics as one
+// chain through next; a hint is an error without a message and one note.
+struct Diagnostic {
+  int32_t severity;  // DiagnosticSeverity
+  int32_t kind;      // DiagnosticKind; above 6 counts as internal
+  char *message;     // owned, may be null
+  char *file;        // owned, may be null
+  int32_t line;
+  int32_t column;
+  StringList *notes;  // owned, never null; note texts in the order added
+  Diagnostic *next;
+};
+
+// The records copy the strings they are given. They allocate with the C
+// runtime and end the process on failure without going through the raisers,
+// so a failure while reporting cannot recurse.
+Diagnostic *DiagnosticNew(int32_t severity, int32_t kind, const char *file, int32_t line,
+                          int32_t column, const char *message);
+void DiagnosticAddNote(Diagnostic *diagnostic, const char *text);
+Diagnostic *DiagnosticNewErrorWithNote(const char *message, int32_t line, int32_t column,
+                                       const char *note);
+Diagnostic *DiagnosticNewErrorAtWithNote(const char *message, const char *file, int32_t line,
+                                         int32_t column, const char *note);
+Diagnostic *DiagnosticNewErrorOfKindWithNote(const char *message, const char *file, int32_t line,
+                                             int32_t column, const char *note, int32_t kind);
+Diagnostic *DiagnosticNewWarningAt(const char *message, const char *file, int32_t line,
+                                   int32_t column);
+Diagnostic *DiagnosticNewWarningOfKind(const char *message, const char *file, int32_t line,
+                                       int32_t column, int32_t kind);
+// Links other (itself a chain) behind the last element; returns the head.
+Diagnostic *DiagnosticListAppend(Diagnostic *chain, Diagnostic *other);
+void DiagnosticFree(Diagnostic *diagnostic);  // not its successors; null is fine
+void DiagnosticListFree(Diagnostic *chain);
+// The word written in JSON output: "syntax" ... "coq", "internal" for unknown codes.
+const char *DiagnosticKindName(int32_t kind);
+
+// New strings for the raisers (a null format counts as ""; null strings as "").
+char *DiagnosticFormatV(const char *format, va_list args);
+char *DiagnosticConcat(const char *a, const char *b);
+// text followed by the formatted values; frees text.
+char *DiagnosticAppendFormat(char *text, const char *format, ...) ORVO_PRINTF(2, 3);
+
 // Process-wide output switches (32-bit flags, off at start).
 extern int32_t JsonOutput;
 extern int32_t PlainOutput;
@@ -43,6 +92,7 @@ void SetCurrentLocationFrom(const SourceLocation *loc);
 SourceLocation *CopyCurrentLocation();
 // Replaces the current file name by a copy of name (null clears it).
 void SetCurrentFileName(const char *name);
+void SourceLocationFree(SourceLocation *loc);  // null is fine
 
 // Fatal raisers: print, then exit(1). None returns.
 [[noreturn]] void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,

@@ -1,0 +1,428 @@
+#include "common/list.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "common/memory.h"
+
+namespace {
+
+// What differs between the typed lists: how a node's elements are released
+// and copied. Everything else is written once below.
+void ReleaseElements(IntListNode *) {}
+void ReleaseElements(PtrListNode *) {}
+void ReleaseElements(StringListNode *n) { free(n->str); }
+void ReleaseElements(StringPairListNode *n) {
+  free(n->name);
+  free(n->value);
+}
+
+void CopyElements(IntListNode *to, const IntListNode *from) { to->value = from->value; }
+void CopyElements(PtrListNode *to, const PtrListNode *from) { to->ptr = from->ptr; }
+void CopyElements(StringListNode *to, const StringListNode *from) { to->str = xstrdup(from->str); }
+void CopyElements(StringPairListNode *to, const StringPairListNode *from) {
+  to->name = xstrdup(from->name);
+  to->value = xstrdup(from->value);
+}
+
+template <typename L>
+L *NewHeader() {
+  L *list = static_cast<L *>(xmalloc(sizeof(L)));
+  list->head = nullptr;
+  list->tail = nullptr;
+  return list;
+}
+
+template <typename N>
+N *NewNode() {
+  N *node = static_cast<N *>(xmalloc(sizeof(N)));
+  memset(node, 0, sizeof(N));
+  return node;
+}
+
+template <typename L>
+bool IsEmpty(const L *list) {
+  return list == nullptr || list->head == nullptr;
+}
+
+template <typename L>
+int32_t Length(const L *list) {
+  if (list == nullptr) return 0;
+  int32_t n = 0;
+  for (auto *node = list->head; node != nullptr; node = node->next) n++;
+  return n;
+}
+
+template <typename L, typename N>
+L *PrependNode(N *node, L *list) {
+  if (list == nullptr) list = NewHeader<L>();
+  if (node == nullptr) return list;
+  node->next = list->head;
+  list->head = node;
+  if (list->tail == nullptr) list->tail = node;
+  return list;
+}
+
+template <typename L, typename N>
+L *AppendNode(N *node, L *list) {
+  if (list == nullptr) list = NewHeader<L>();
+  if (node == nullptr) return list;
+  node->next = nullptr;
+  if (list->tail == nullptr) {
+    list->head = node;
+  } else {
+    list->tail->next = node;
+  }
+  list->tail = node;
+  return list;
+}
+
+template <typename N>
+void NodeFree(N *node) {
+  if (node == nullptr) return;
+  ReleaseElements(node);
+  free(node);
+}
+
+template <typename L, typename N>
+void RemoveNode(L *list, N *node) {
+  if (list == nullptr || node == nullptr) return;
+  N *prev = nullptr;
+  for (N *cur = list->head; cur != nullptr; prev = cur, cur = cur->next) {
+    if (cur != node) continue;
+    if (prev == nullptr) {
+      list->head = cur->next;
+    } else {
+      prev->next = cur->next;
+    }
+    if (list->tail == cur) list->tail = prev;
+    NodeFree(cur);
+    return;
+  }
+}
+
+template <typename L>
+L *Concat(L *first, L *second) {
+  if (first == nullptr) return second;
+  if (second == nullptr || first == second) return first;
+  if (first->head == nullptr) {
+    free(first);
+    return second;
+  }
+  if (second->head != nullptr) {
+    first->tail->next = second->head;
+    first->tail = second->tail;
+  }
+  free(second);
+  return first;
+}
+
+template <typename L>
+L *Reverse(L *list) {
+  if (list == nullptr) return nullptr;
+  decltype(list->head) prev = nullptr;
+  auto *cur = list->head;
+  list->tail = cur;
+  while (cur != nullptr) {
+    auto *next = cur->next;
+    cur->next = prev;
+    prev = cur;
+    cur = next;
+  }
+  list->head = prev;
+  return list;
+}
+
+template <typename N>
+N *NodeCopy(const N *node) {
+  if (node == nullptr) return nullptr;
+  N *copy = NewNode<N>();
+  CopyElements(copy, node);
+  return copy;
+}
+
+template <typename L>
+L *Copy(const L *list) {
+  L *copy = NewHeader<L>();
+  if (list == nullptr) return copy;
+  for (auto *node = list->head; node != nullptr; node = node->next) AppendNode(NodeCopy(node), copy);
+  return copy;
+}
+
+template <typename L>
+void Free(L *list) {
+  if (list == nullptr) return;
+  auto *node = list->head;
+  while (node != nullptr) {
+    auto *next = node->next;
+    NodeFree(node);
+    node = next;
+  }
+  free(list);
+}
+
+// strcmp with a null string before every string.
+int CompareNullable(const char *a, const char *b) {
+  if (a == nullptr || b == nullptr) return (a != nullptr) - (b != nullptr);
+  return strcmp(a, b);
+}
+
+}  // namespace
+
+// The instantiations: one line per operation and list type.
+#define ORVO_TYPED_LIST(L, N)                                                            \
+  bool L##IsEmpty(const L *list) { return IsEmpty(list); }                               \
+  int32_t L##Length(const L *list) { return Length(list); }                              \
+  L *L##New() { return NewHeader<L>(); }                                                 \
+  L *L##PrependNode(N *node, L *list) { return PrependNode(node, list); }                \
+  L *L##AppendNode(N *node, L *list) { return AppendNode(node, list); }                  \
+  void L##RemoveNode(L *list, N *node) { RemoveNode(list, node); }                       \
+  void L##NodeFree(N *node) { NodeFree(node); }                                          \
+  L *L##Concat(L *first, L *second) { return Concat(first, second); }                    \
+  L *L##Reverse(L *list) { return Reverse(list); }                                       \
+  L *L##Copy(const L *list) { return Copy(list); }                                       \
+  N *L##NodeCopy(const N *node) { return NodeCopy(node); }                               \
+  void L##Free(L *list) { Free(list); }
+
+ORVO_TYPED_LIST(IntList, IntListNode)
+ORVO_TYPED_LIST(PtrList, PtrListNode)
+ORVO_TYPED_LIST(StringList, StringListNode)
+ORVO_TYPED_LIST(StringPairList, StringPairListNode)
+#undef ORVO_TYPED_LIST
+
+IntList *IntListPrepend(int32_t value, IntList *list) {
+  IntListNode *node = NewNode<IntListNode>();
+  node->value = value;
+  return PrependNode(node, list);
+}
+
+IntList *IntListAppend(int32_t value, IntList *list) {
+  IntListNode *node = NewNode<IntListNode>();
+  node->value = value;
+  return AppendNode(node, list);
+}
+
+PtrList *PtrListPrepend(void *ptr, PtrList *list) {
+  PtrListNode *node = NewNode<PtrListNode>();
+  node->ptr = ptr;
+  return PrependNode(node, list);
+}
+
+PtrList *PtrListAppend(void *ptr, PtrList *list) {
+  PtrListNode *node = NewNode<PtrListNode>();
+  node->ptr = ptr;
+  return AppendNode(node, list);
+}
+
+StringList *StringListPrepend(char *str, StringList *list) {
+  StringListNode *node = NewNode<StringListNode>();
+  node->str = str;
+  return PrependNode(node, list);
+}
+
+StringList *StringListAppend(char *str, StringList *list) {
+  StringListNode *node = NewNode<StringListNode>();
+  node->str = str;
+  return AppendNode(node, list);
+}
+
+StringPairList *StringPairListPrepend(char *name, char *value, StringPairList *list) {
+  StringPairListNode *node = NewNode<StringPairListNode>();
+  node->name = name;
+  node->value = value;
+  return PrependNode(node, list);
+}
+
+StringPairList *StringPairListAppend(char *name, char *value, StringPairList *list) {
+  StringPairListNode *node = NewNode<StringPairListNode>();
+  node->name = name;
+  node->value = value;
+  return AppendNode(node, list);
+}
+
+void StringListPrint(const StringList *list) {
+  if (list == nullptr) return;
+  for (const StringListNode *node = list->head; node != nullptr; node = node->next)
+    printf("%s ", node->str != nullptr ? node->str : "<null>");
+  printf("\n");
+}
+
+void StringListSortNodes(StringListNode *first) {
+  for (StringListNode *pass = first; pass != nullptr; pass = pass->next) {
+    for (StringListNode *a = first; a != nullptr && a->next != nullptr; a = a->next) {
+      if (CompareNullable(a->str, a->next->str) > 0) {
+        char *t = a->str;
+        a->str = a->next->str;
+        a->next->str = t;
+      }
+    }
+  }
+}
+
+void StringListSort(StringList *list) {
+  if (list != nullptr) StringListSortNodes(list->head);
+}
+
+void StringListSortUnique(StringList *list) {
+  if (list == nullptr) return;
+  StringListSort(list);
+  StringListNode *prev = list->head;
+  while (prev != nullptr && prev->next != nullptr) {
+    StringListNode *cur = prev->next;
+    if (CompareNullable(prev->str, cur->str) != 0) {
+      prev = cur;
+      continue;
+    }
+    prev->next = cur->next;
+    if (list->tail == cur) list->tail = prev;
+    NodeFree(cur);
+  }
+}
+
+IdList *IdListNil() { return nullptr; }
+
+IdList *IdListCons(uint32_t id, IdList *list) {
+  IdList *node = static_cast<IdList *>(xmalloc(sizeof(IdList)));
+  node->id = id;
+  node->next = list;
+  return node;
+}
+
+IdList *IdListSnoc(uint32_t id, IdList *list) {
+  IdList *node = IdListCons(id, nullptr);
+  if (list == nullptr) return node;
+  IdList *last = list;
+  while (last->next != nullptr) last = last->next;
+  last->next = node;
+  return list;
+}
+
+IdList *IdListConcat(IdList *first, IdList *second) {
+  if (first == nullptr) return second;
+  if (second == nullptr || first == second) return first;
+  std::unordered_set<const IdList *> own;
+  IdList *last = first;
+  for (IdList *n = first; n != nullptr; n = n->next) {
+    own.insert(n);
+    last = n;
+  }
+  // Link only the prefix of the second list that the first does not hold.
+  if (own.count(second) != 0) return first;
+  for (IdList *n = second; n->next != nullptr; n = n->next) {
+    if (own.count(n->next) != 0) {
+      n->next = nullptr;
+      break;
+    }
+  }
+  last->next = second;
+  return first;
+}
+
+IdList *IdListReverse(IdList *list) {
+  IdList *prev = nullptr;
+  while (list != nullptr) {
+    IdList *next = list->next;
+    list->next = prev;
+    prev = list;
+    list = next;
+  }
+  return prev;
+}
+
+bool IdListMember(uint32_t id, const IdList *list) {
+  for (; list != nullptr; list = list->next)
+    if (list->id == id) return true;
+  return false;
+}
+
+IdList *IdListRemove(uint32_t id, IdList *list) {
+  IdList **slot = &list;
+  while (*slot != nullptr) {
+    IdList *node = *slot;
+    if (node->id == id) {
+      *slot = node->next;
+      free(node);
+    } else {
+      slot = &node->next;
+    }
+  }
+  return list;
+}
+
+IdList *IdListSort(IdList *list) {
+  for (IdList *pass = list; pass != nullptr; pass = pass->next) {
+    for (IdList *a = list; a->next != nullptr; a = a->next) {
+      if (a->id > a->next->id) {
+        uint32_t t = a->id;
+        a->id = a->next->id;
+        a->next->id = t;
+      }
+    }
+  }
+  return list;
+}
+
+IdList *IdListSortUnique(IdList *list) {
+  IdListSort(list);
+  for (IdList *a = list; a != nullptr && a->next != nullptr;) {
+    IdList *b = a->next;
+    if (a->id == b->id) {
+      a->next = b->next;
+      free(b);
+    } else {
+      a = b;
+    }
+  }
+  return list;
+}
+
+IdList *IdListDedupe(IdList *list) {
+  std::unordered_set<uint32_t> seen;
+  IdList **slot = &list;
+  while (*slot != nullptr) {
+    IdList *node = *slot;
+    if (!seen.insert(node->id).second) {
+      *slot = node->next;
+      free(node);
+    } else {
+      slot = &node->next;
+    }
+  }
+  return list;
+}
+
+IdList *IdListUnion(IdList *first, IdList *second) {
+  if (second == nullptr || first == second) return IdListSortUnique(first);
+  if (first == nullptr) return IdListSortUnique(second);
+  std::unordered_set<const IdList *> own;
+  for (IdList *n = first; n != nullptr; n = n->next) own.insert(n);
+  // Every id of a shared tail is already in the first list: stop there and
+  // leave those nodes to it.
+  for (IdList *n = second; n != nullptr && own.count(n) == 0;) {
+    IdList *next = n->next;
+    if (!IdListMember(n->id, first)) first = IdListSnoc(n->id, first);
+    free(n);
+    n = next;
+  }
+  return first;
+}
+
+IdList *IdListCopy(const IdList *list) {
+  IdList *head = nullptr;
+  IdList **slot = &head;
+  for (; list != nullptr; list = list->next) {
+    *slot = IdListCons(list->id, nullptr);
+    slot = &(*slot)->next;
+  }
+  return head;
+}
+
+void IdListFree(IdList *list) {
+  while (list != nullptr) {
+    IdList *next = list->next;
+    free(list);
+    list = next;
+  }
+}
