@@ -12,6 +12,13 @@
 #include "semantics/env_internal.h"
 #include "SymExec/middle_end/SymState.h"
 
+// Logic-variable typing of the logic-type module (declared here until its
+// signature header lands).
+void LogicVarTypeClear(LogicVar *var);
+void LogicVarTypeSetInferred(LogicVar *var, TypeParamList *params, Atype *type);
+CoreType *LogicVarTypeSet(LogicVar *var, TypeParamList *params, Atype *type);
+CoreType *LogicVarTypeSetMono(LogicVar *var, CoreType *type);
+
 // ---- Map helpers -----------------------------------------------------------
 
 HashMap *EnvStringMapNew(void (*release_value)(void *)) {
@@ -237,7 +244,7 @@ void *SearchInnermostMap(const char *name, EphemeralEnv **level, HashMap *EnvSco
 }
 
 bool AnyKind(const EnvBinding *) { return true; }
-bool ProgVarKind(const EnvBinding *b) { return b->kind == ENV_BIND_PROGVAR; }
+bool IsProgVarBinding(const EnvBinding *b) { return b->kind == ENV_BIND_PROGVAR; }
 bool LogicVarKind(const EnvBinding *b) { return b->kind == ENV_BIND_LOGICVAR; }
 bool TypeAliasKind(const EnvBinding *b) { return b->kind == ENV_BIND_TYPEALIAS; }
 bool ValueKind(const EnvBinding *b) { return b->kind != ENV_BIND_TYPEALIAS; }
@@ -692,7 +699,7 @@ EnvBinding *EnvLookupBinding(const char *name, EphemeralEnv **level) {
 }
 
 ProgVar *EnvLookupProgVar(const char *name, EphemeralEnv **level) {
-  EnvBinding *b = SearchIdents(name, level, ProgVarKind);
+  EnvBinding *b = SearchIdents(name, level, IsProgVarBinding);
   return b != nullptr ? b->progvar : nullptr;
 }
 
