@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assertions/binder.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/list.h"
@@ -12,12 +13,6 @@
 #include "semantics/env_internal.h"
 #include "SymExec/middle_end/SymState.h"
 
-// Logic-variable typing of the logic-type module (declared here until its
-// signature header lands).
-void LogicVarTypeClear(LogicVar *var);
-void LogicVarTypeSetInferred(LogicVar *var, TypeParamList *params, Atype *type);
-CoreType *LogicVarTypeSet(LogicVar *var, TypeParamList *params, Atype *type);
-CoreType *LogicVarTypeSetMono(LogicVar *var, CoreType *type);
 
 // ---- Map helpers -----------------------------------------------------------
 
