@@ -177,10 +177,11 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
   if (n == PT_STRINGLIT) {
     file = t.value.text;
     t.value.text = nullptr;
-  } else if (n != 0) {
+    PreprocSkipLine(input);
+  } else if (n != PT_NEWLINE && n != 0) {
     PreprocUngetToken(input, &t);
+    PreprocSkipLine(input);
   }
-  if (n != PT_NEWLINE && n != 0) PreprocSkipLine(input);
   if (file != nullptr) {
     SetCurrentFileName(file);
     free(file);

@@ -30,7 +30,8 @@ inline void AppendToken(std::string *out, Form form, int32_t number, TokenValue 
 
 // Preprocesses src as the file "t.c" and returns the tokens the parser would
 // get: separated by blanks (kText) or one "LINE:COLUMN TOKEN" line each
-// (kLocated). The macro table is cleared afterwards.
+// (kLocated, with a line "file NAME" wherever the current file name changes).
+// The macro table is cleared afterwards.
 inline std::string Preprocess(const std::string &src, Form form = Form::kText) {
   FILE *in = tmpfile();
   fwrite(src.data(), 1, src.size(), in);
@@ -46,10 +47,15 @@ inline std::string Preprocess(const std::string &src, Form form = Form::kText) {
   static PreprocCondStack conds;
   conds.depth = 0;
   std::string out;
+  std::string file = "t.c";
   for (;;) {
     TokenValue value{};
     TokenLocation loc{};
     int32_t number = PreprocNextToken(&value, &loc, &input, &conds);
+    if (form == Form::kLocated && file != CurrentFileName) {
+      file = CurrentFileName;
+      out += "file " + file + "\n";
+    }
     if (number == 0) break;
     AppendToken(&out, form, number, &value, &loc);
   }
