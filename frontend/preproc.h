@@ -11,7 +11,9 @@
 // the macro table keeps its own copies and every expansion copies again.
 //
 // The macro table is process-wide and shared by every file of one outermost
-// parse; the conditional stack and the pending input belong to one file.
+// parse; the conditional stack and the pending input belong to one file. The
+// scanner reaches the table through ScannerEnv::macro_literal, which the parse
+// driver sets to PreprocScannerMacroLiteral.
 #pragma once
 
 #include <cstdint>
@@ -146,12 +148,6 @@ int32_t PreprocMacroLiteralLookup(const char *name, TokenValue *value);
 // The same in the form of ScannerEnv::macro_literal (the context is unused).
 int32_t PreprocScannerMacroLiteral(void *context, const char *name, TokenValue *value);
 
-// Handles the #define whose PT_DEFINE token was just read.
-void PreprocHandleDefine(PreprocInput *input, int32_t block_active);
-// Handles an identifier of an active block that names a macro. Returns 1 when
-// the token was consumed (expanded or replaced into the pending input), 0 when
-// the identifier is to be returned as it is.
-int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *ident);
 void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);
 int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);
 // Appends the expansion of an object-like macro to line for #if evaluation.

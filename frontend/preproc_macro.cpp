@@ -319,7 +319,8 @@ void PreprocHandleDefine(PreprocInput *input, int32_t block_active) {
   PreprocToken name;
   PreprocFetchRaw(input, &name);
   if (!IsIdentifier(name.number)) {
-    SetCurrentLocation(CurrentFileName, name.loc.first_line, name.loc.first_column);
+    if (name.loc.first_line > 0)
+      SetCurrentLocation(CurrentFileName, name.loc.first_line, name.loc.first_column);
     FatalSyntaxError("#define expects an identifier");
   }
   if (!block_active) {

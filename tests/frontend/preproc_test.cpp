@@ -130,6 +130,9 @@ const ErrorCase kErrorCases[] = {
     {"LineWithoutNumber", "#line\n", "#line expects a line number in t.c:1:5"},
     {"LineName", "#line x\n", "#line expects a line number in t.c:1:6"},
     {"LineNameInactive", "#if 0\n#line \"f.c\"\n#endif\n", "#line expects a line number in t.c:2:10"},
+    {"DefineAtEndOfInput", "#define", "#define expects an identifier in t.c:1:0"},
+    {"IfdefAtEndOfInput", "x\n#ifdef", "#ifdef expects a macro identifier, got <eof> in t.c:2:0"},
+    {"LineAtEndOfInput", "x\n#line", "#line expects a line number in t.c:2:0"},
     {"LineTooLarge", "#line 2147483648\n", "#line value is too large"},
     {"MarkerTooLarge", "# 2147483648 \"f.c\"\n", "#line value is too large"},
 };
