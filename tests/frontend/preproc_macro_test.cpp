@@ -33,6 +33,8 @@ const StreamCase kExpansionCases[] = {
     {"Undefined", "#define X 1\n#undef X\nX\n", "X"},
     {"NestedObjectLike", "#define A B + B\n#define B 3\nA\n", "3 + 3"},
     {"BodyContinuesOverBackslash", "#define X \\\n  10 \\\n  + 1\nX\n", "10 + 1"},
+    {"BackslashBeforeEmptyLine", "#define X 1 \\\n\nX y\n", "1 y"},
+    {"NameThenBackslash", "#define X \\\n\nX y\n", "y"},
     {"CommaInBody", "#define C a, b\nC\n", "a , b"},
     {"HashesAreOrdinaryTokens", "#define F(x) #x a##b\nF(1)\n", "# 1 a # # b"},
     {"FunctionLike", "#define F(x) x\nF(1)\n", "1"},

@@ -40,6 +40,7 @@ const StreamCase kConditionalCases[] = {
     {"UndefUnknownName", "#undef NOTHING\nx\n", "x"},
     {"PragmaIgnored", "#pragma once\nx\n", "x"},
     {"PragmaContinuesOverBackslash", "#pragma anything \\\nnext line\nx\n", "x"},
+    {"BackslashThenEmptyLineEndsPragma", "#pragma a \\\n\nx\n", "x"},
     {"ErrorIgnored", "#error stop here\nx\n", "x"},
     {"ErrorInsideInactive", "#if 0\n#error stop\n#endif\nx\n", "x"},
     {"IncludeReachesParser", "#include <a.h>\nx\n", "<token 351> a.h x"},
