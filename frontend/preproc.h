@@ -22,7 +22,6 @@
 #include "frontend/scanner.h"
 #include "frontend/token.h"
 
-
 // Longest directive line, macro body or macro argument, in tokens.
 constexpr int32_t kPreprocMaxLineTokens = 512;
 // Deepest nesting of #if/#ifdef/#ifndef blocks within one file.
@@ -34,11 +33,13 @@ struct PreprocToken {
   TokenLocation loc;
 };
 
-// 1 for the token numbers whose value holds an owned text.
+// 1 for the token numbers whose value holds an owned text (also PT_FLOATLIT
+// and the two assertion-printing tokens, so that copies never share a text).
 int32_t TokenCarriesText(int32_t number);
 // dst becomes a copy of src with its own text.
 void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src);
 // Frees the token's text (when its kind has one) and clears it; null is fine.
+// The PT_RAW text of a verbatim definition belongs to the scanner and stays.
 void PreprocTokenRelease(PreprocToken *token);
 
 struct PreprocTokenVec {

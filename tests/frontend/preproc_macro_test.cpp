@@ -212,6 +212,34 @@ TEST(PreprocMacroTest, LiteralLookup) {
   free(two);
 }
 
+TEST(PreprocMacroTest, ManyMacros) {
+  // Enough names to make the index grow several times.
+  const int n = 5000;
+  PreprocTokenVec *body = Body({Token(PT_NATLIT, nullptr, 0)});
+  for (int i = 0; i < n; i++) {
+    body->tokens[0].value.number = static_cast<uint64_t>(i);
+    PreprocMacroDefine(("M" + std::to_string(i)).c_str(), body);
+  }
+  for (int i = 0; i < n; i += 2) PreprocMacroUndefine(("M" + std::to_string(i)).c_str());
+  EXPECT_EQ(PreprocMacroTableSize(), n / 2);
+  for (int i = 0; i < n; i++) {
+    TokenValue v{};
+    int32_t kind = PreprocMacroLiteralLookup(("M" + std::to_string(i)).c_str(), &v);
+    if (i % 2 == 0) {
+      EXPECT_EQ(kind, 0) << i;
+    } else {
+      EXPECT_EQ(kind, PT_NATLIT) << i;
+      EXPECT_EQ(v.number, static_cast<uint64_t>(i));
+    }
+  }
+  PreprocMacroTableClear();
+  EXPECT_FALSE(PreprocMacroIsDefined("M1"));
+  PreprocMacroDefine("M1", body);  // usable again after clearing
+  EXPECT_TRUE(PreprocMacroIsDefined("M1"));
+  PreprocMacroTableClear();
+  free(body);
+}
+
 TEST(PreprocMacroTest, Stdbool) {
   PreprocDefineStdbool();
   EXPECT_EQ(Preprocess("bool b = true || false; __bool_true_false_are_defined\n"),
