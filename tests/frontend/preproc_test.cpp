@@ -198,6 +198,11 @@ TEST(PreprocDeathTest, BlockErrorsNameTheOpeningDirective) {
               testing::ExitedWithCode(1),
               Literal("#elif cannot appear after #else in the same #ifndef block opened at "
                       "line 2; #else was already seen at line 4"));
+  EXPECT_EXIT(RunTokens({Tok(PT_ELIF, 1), Tok(PT_NATLIT, 1), Tok(PT_NEWLINE, 1)}),
+              testing::ExitedWithCode(1),
+              Literal("Unexpected #elif without a matching #if/#ifdef/#ifndef"));
+  EXPECT_EXIT(RunTokens({Tok(PT_PPELSE, 1), Tok(PT_NEWLINE, 1)}), testing::ExitedWithCode(1),
+              Literal("Unexpected #else without a matching #if/#ifdef/#ifndef"));
   EXPECT_EXIT(RunTokens({Tok(PT_IFDEF, 9), Tok(PT_IDENT, 9, "X"), Tok(PT_NEWLINE, 9),
                          Tok(PT_IDENT, 10, "x")}),
               testing::ExitedWithCode(1),
