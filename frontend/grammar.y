@@ -1584,8 +1584,9 @@ void CParserStateFree(CParserState *state) {
 
 int CParserPush(CParserState *state, int32_t token, const CParserValue *value,
                 const TokenLocation *location, CParserCallback callback, void *user_data) {
-  return cparser_push_parse(state, token, value, const_cast<TokenLocation *>(location), callback,
-                            user_data);
+  // The skeleton reads the first pushed location unconditionally.
+  TokenLocation where = location != nullptr ? *location : TokenLocation{1, 1, 1, 1};
+  return cparser_push_parse(state, token, value, &where, callback, user_data);
 }
 
 int64_t CParserStackCapacity(const CParserState *state) {
