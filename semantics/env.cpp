@@ -258,7 +258,7 @@ EnvScope *InnermostScope(SymbolEnv *env) {
 // to the record-definition generator, which has not landed: a type that
 // reaches a struct or union stops here rather than going unmarked.
 void MarkRecordsUsed(CType *type, const char *caller) {
-  for (int depth = 0; type != nullptr && depth < 1 << 20; depth++) {
+  while (type != nullptr) {
     switch (type->tag) {
       case CTYPE_BASIC:
       case CTYPE_ENUM:
@@ -687,6 +687,16 @@ void EnvClearExecScopes(SymbolEnv *env) {
   env->exec_scopes = nullptr;
 }
 
+ExecStateScope *EnvExecStateScopePush(SymbolEnv *env) {
+  ExecStateScope *previous = env != nullptr ? env->exec_scopes : nullptr;
+  EnvPushExecScope(env);
+  return previous;
+}
+
+void EnvExecStateScopePop(SymbolEnv *env) { EnvPopExecScope(env); }
+
+void EnvExecStateScopeStackFree(SymbolEnv *env) { EnvClearExecScopes(env); }
+
 // ---- Lookups ---------------------------------------------------------------------
 
 EnvBinding *EnvLookupBinding(const char *name, EphemeralEnv **level) {
@@ -1108,6 +1118,14 @@ int32_t EnvAddGivenBinding(LogicVar *var, const char *spec_name, EphemeralEnv **
   given->next = scope->givens;
   scope->givens = given;
   return 1;
+}
+
+EnvBinding *EnvBindProgVar(ProgVar *var, SymbolEnv *env) { return EnvBindLocalProgVar(var, env); }
+
+EnvBinding *EnvBindLogicVarName(LogicVar *var, SymbolEnv *env) { return EnvBindLogicVar(var, env); }
+
+int32_t EnvBindGivenForSpec(LogicVar *var, const char *spec_name, EphemeralEnv **level) {
+  return EnvAddGivenBinding(var, spec_name, level);
 }
 
 // ---- Names and debug output -----------------------------------------------------------

@@ -345,6 +345,11 @@ void EnvLeaveEphemeralEnv(EphemeralEnv **level);
 void EnvPushExecScope(SymbolEnv *env);
 void EnvPopExecScope(SymbolEnv *env);
 void EnvClearExecScopes(SymbolEnv *env);
+// The same stack under the executor's names: the push answers the frame that
+// was on top before.
+ExecStateScope *EnvExecStateScopePush(SymbolEnv *env);
+void EnvExecStateScopePop(SymbolEnv *env);
+void EnvExecStateScopeStackFree(SymbolEnv *env);  // null is fine
 
 // ---- Name lookups (null when nothing is bound) ---------------------------
 
@@ -444,6 +449,10 @@ void EnvBindLogicAlias(const char *name, LogicVar *var, EphemeralEnv **level);
 // 0 when the same variable is already bound for the specification; 1 after
 // adding the entry.
 int32_t EnvAddGivenBinding(LogicVar *var, const char *spec_name, EphemeralEnv **level);
+// The executor's names for the three bindings above.
+EnvBinding *EnvBindProgVar(ProgVar *var, SymbolEnv *env);
+EnvBinding *EnvBindLogicVarName(LogicVar *var, SymbolEnv *env);
+int32_t EnvBindGivenForSpec(LogicVar *var, const char *spec_name, EphemeralEnv **level);
 
 // ---- Debug --------------------------------------------------------------
 

@@ -169,6 +169,8 @@ void EnvAddFloatArrayFamilies(SymbolEnv *env) {
   EnvAddFloatArrayFamily("DoubleArray", b.C(kFp64), env);
 }
 
+void EnvDeclareFloatArrayPredicates(SymbolEnv *env) { EnvAddFloatArrayFamilies(env); }
+
 void EnvInitBuiltin(SymbolEnv *env) {
   EnvInit(env);
   TypeBuilder b{env};

@@ -33,3 +33,4 @@ void EnvAddIntArrayFamily(const char *family, SymbolEnv *env);
 // Floating-point families are registered on demand; element takes a reference.
 void EnvAddFloatArrayFamily(const char *family, Atype *element, SymbolEnv *env);
 void EnvAddFloatArrayFamilies(SymbolEnv *env);
+void EnvDeclareFloatArrayPredicates(SymbolEnv *env);  // the executor's name for the above

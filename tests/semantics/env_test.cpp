@@ -328,6 +328,11 @@ TEST_F(EnvTest, ExecutionScopeFramesNumberUpwards) {
   EXPECT_EQ(env.exec_scopes->next->scope_id, first);
   EnvPopExecScope(&env);
   EXPECT_EQ(env.exec_scopes->scope_id, first);
+  ExecStateScope *top = env.exec_scopes;
+  EXPECT_EQ(EnvExecStateScopePush(&env), top);
+  EXPECT_EQ(env.exec_scopes->next, top);
+  EnvExecStateScopePop(&env);
+  EXPECT_EQ(env.exec_scopes, top);
   EnvPushExecScope(&env);  // left for EnvFree
 }
 
