@@ -287,7 +287,10 @@ void MarkRecordsUsed(CType *type, const char *caller) {
   }
 }
 
+// An explicit id raises the counter past itself; the prelude asks only for
+// positive ids, and a negative one would wrap the counter.
 void CheckExplicitId(int32_t id, EnvTables *tables) {
+  ORVO_CHECK_AT(kPath, id > 0);
   if (static_cast<uint32_t>(id) >= tables->next_id) {
     tables->next_id = static_cast<uint32_t>(id) + 1;
   }

@@ -234,6 +234,9 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
        },
        "logic var id collision: id 7 requested for `b` \\(LOGIC_FREE\\), already used by `a` "
        "\\(LOGIC_EXTERN\\)"},
+      {"NegativeIdWouldWrapTheCounter",
+       [](SymbolEnv *e) { EnvAddLogicVarWithId(LOGIC_EXTERN, "n", nullptr, nullptr, -1, e); },
+       "Internal check failed: id > 0 \\(semantics/env:[0-9]+\\)"},
       {"AtypeIdZero", [](SymbolEnv *e) { EnvAddAtypeWithId("Q", KindStar(), 0, e); },
        "atype id should not be 0: `Q`"},
       {"AtypeIdCollision",
