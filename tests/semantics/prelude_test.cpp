@@ -37,7 +37,7 @@ std::string KindText(const Kind *k) {
   if (k->tag == KIND_STAR) return "*";
   if (k->tag == KIND_ARROW) {
     std::string from = KindText(k->arrow.from);
-    if (k->arrow.from != nullptr && k->arrow.from->tag == KIND_ARROW) from = "(" + from + ")";
+    if (k->arrow.from != nullptr && k->arrow.from->tag == KIND_ARROW) from = std::string("(").append(from).append(")");
     return from + " -> " + KindText(k->arrow.to);
   }
   return "var";
@@ -49,18 +49,18 @@ std::string TypeText(const CoreType *t, SymbolEnv *env, bool arrow_operand = fal
   switch (t->tag) {
     case CORE_TYPE_FREE_REF: {
       atype *decl = EnvFindAtypeById(static_cast<int32_t>(t->free.id), env);
-      return decl != nullptr ? decl->name : "#?" + std::to_string(t->free.id);
+      return decl != nullptr ? decl->name : std::string("#?").append(std::to_string(t->free.id));
     }
     case CORE_TYPE_BOUND_REF:
-      return "#" + std::to_string(t->bound.index);
+      return std::string("#").append(std::to_string(t->bound.index));
     case CORE_TYPE_APP: {
       std::string s = TypeText(t->app.function, env) + " " +
                       TypeText(t->app.argument, env, false, true);
-      return app_argument ? "(" + s + ")" : s;
+      return app_argument ? std::string("(").append(s).append(")") : s;
     }
     case CORE_TYPE_ARROW: {
       std::string s = TypeText(t->arrow.from, env, true) + " -> " + TypeText(t->arrow.to, env);
-      return arrow_operand || app_argument ? "(" + s + ")" : s;
+      return arrow_operand || app_argument ? std::string("(").append(s).append(")") : s;
     }
   }
   return "?";
