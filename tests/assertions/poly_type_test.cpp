@@ -214,6 +214,24 @@ TEST_F(AtypeRenderingTest, MangledAndUnicodeNames) {
   }
 }
 
+TEST_F(AtypeRenderingTest, RoundTripThroughInferenceTypes) {
+  LogicTypeRef bound;
+  PolyType *written = PolyTypeNewArrow(
+      Args2(kProd, Prim(kZ), PolyTypeNewList(Prim(kBool))),
+      PolyTypeNewAppOf(*LogicTypeRefOfIndex(&bound, 0), PolyTypeListNew()));
+  Atype *inferred = PolyTypeToAtype(written, &env_);
+  ASSERT_EQ(inferred->tag, ATYPE_ARROW);
+  EXPECT_EQ(inferred->arrow.to->tag, ATYPE_BOUND);  // bound references stay bound
+  CoreType *frozen = AtypeFreeze(inferred, nullptr, 0, nullptr);
+  PolyType *back = PolyTypeFromCoreType(frozen);
+  EXPECT_TRUE(PolyTypeEqual(back, written));
+  EXPECT_EQ(PolyTypeToAtype(nullptr, &env_), nullptr);
+  CoreTypeRelease(frozen);
+  AtypeRelease(inferred);
+  PolyTypeFree(written);
+  PolyTypeFree(back);
+}
+
 TEST_F(AtypeRenderingTest, VariablesAndBoundReferences) {
   Atype *u = AtypeNewUnifVar("u", KindStar());
   Atype *b = AtypeNewConst(EnvFindAtypeById(3, &env_));
