@@ -363,6 +363,15 @@ TEST(FloatLitTest, TextsCopiesAndEquality) {
   text = FloatLitToText(&c);
   EXPECT_STREQ(text, "0.25L");
   free(text);
+  FloatLit inf32, inf64;
+  FloatValue f_inf = Fp32(std::numeric_limits<float>::infinity());
+  FloatValue d_inf = Fp64(-std::numeric_limits<double>::infinity());
+  FloatLitFromValue(&inf32, &f_inf);
+  FloatLitFromValue(&inf64, &d_inf);
+  EXPECT_STREQ(inf32.real->text, "inf");
+  EXPECT_STREQ(inf64.real->text, "-inf");  // no suffix to strip from a double's text
+  FloatLitDispose(&inf32);
+  FloatLitDispose(&inf64);
   FloatLitDispose(&a);
   EXPECT_EQ(a.real, nullptr);
   FloatLitDispose(&b);
