@@ -135,6 +135,9 @@ TEST(PolyTypeListTest, ConcatReverseAndNodes) {
   PolyTypeListRemoveNode(joined, &stranger);
   EXPECT_EQ(PolyTypeListLength(joined), 3);
 
+  EXPECT_EQ(PolyTypeListPushNodeFront(nullptr, nullptr), nullptr);
+  EXPECT_EQ(PolyTypeListPushNodeBack(nullptr, joined), joined);
+  EXPECT_EQ(PolyTypeListNodeCopy(nullptr), nullptr);
   PolyTypeListNode *node = PolyTypeListNodeCopy(joined->head);
   PolyTypeList *pushed = PolyTypeListPushNodeBack(node, nullptr);
   EXPECT_EQ(PolyTypeListLength(pushed), 1);
