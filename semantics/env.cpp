@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "assertions/binder.h"
+#include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/list.h"
@@ -252,39 +253,6 @@ EnvScope *InnermostScope(SymbolEnv *env) {
     FatalInternalError("symbol environment has no scope to bind in");
   }
   return env->ephemeral->scope;
-}
-
-// Everything reached from a type that marks record usage. Those marks belong
-// to the record-definition generator, which has not landed: a type that
-// reaches a struct or union stops here rather than going unmarked.
-void MarkRecordsUsed(CType *type, const char *caller) {
-  while (type != nullptr) {
-    switch (type->tag) {
-      case CTYPE_BASIC:
-      case CTYPE_ENUM:
-        return;
-      case CTYPE_STRUCT:
-      case CTYPE_UNION:
-        FatalInternalError("%s: record usage marks (RecordMarkFieldTypesUsed) are not available yet",
-                           caller);
-      case CTYPE_POINTER:
-        type = type->pointer.pointee;
-        continue;
-      case CTYPE_ARRAY:
-        type = type->array.element;
-        continue;
-      case CTYPE_FUNCTION:
-        for (CTypeList *param = type->function.params; param != nullptr; param = param->next) {
-          MarkRecordsUsed(param->type, caller);
-        }
-        type = type->function.result;
-        continue;
-      case CTYPE_ALIAS:
-        type = type->alias != nullptr ? type->alias->ctype : nullptr;
-        continue;
-    }
-    return;
-  }
 }
 
 // An explicit id raises the counter past itself; the prelude asks only for
@@ -590,11 +558,11 @@ Atype *EnvScalarPolyTypeOfCType(CType *ctype, EnvTables *tables) {
 Atype *EnvPolyTypeOfCType(CType *ctype, SymbolEnv *env) {
   CType *type = ctype;
   while (type != nullptr && type->tag == CTYPE_ALIAS) {
-    MarkRecordsUsed(type, "EnvPolyTypeOfCType");
+    RecordMarkFieldTypesUsed(type);
     if (type->alias == nullptr) return EnvPolyTypeZ(&env->tables);
     type = type->alias->ctype;
   }
-  MarkRecordsUsed(type, "EnvPolyTypeOfCType");
+  RecordMarkFieldTypesUsed(type);
   if (type == nullptr) return EnvPolyTypeZ(&env->tables);
   switch (type->tag) {
     case CTYPE_BASIC:
@@ -614,8 +582,12 @@ Atype *EnvPolyTypeOfCType(CType *ctype, SymbolEnv *env) {
   return EnvPolyTypeZ(&env->tables);
 }
 
-atype *EnvRecordAtype(RecordInfo *, SymbolEnv *) {
-  FatalInternalError("EnvRecordAtype: record type names (RecordTypeName) are not available yet");
+atype *EnvRecordAtype(RecordInfo *record, SymbolEnv *env) {
+  char *name = RecordTypeName(record, env);
+  atype *decl = EnvLookupAtype(name, &env->ephemeral);
+  if (decl == nullptr) decl = EnvAddAtype(name, KindStar(), env);
+  free(name);
+  return decl;
 }
 
 // ---- Scopes and levels ------------------------------------------------------------
@@ -788,7 +760,7 @@ ENV_LOOKUP_ENV(ProjectionInfo, EnvLookupProjection)
 
 ProgVar *EnvNewProgVar(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
   EnvScope *scope = InnermostScope(env);
-  MarkRecordsUsed(ctype, "EnvNewProgVar");
+  RecordMarkFieldTypesUsed(ctype);
   ProgVar *shadowed = EnvLookupProgVar(name, &env->ephemeral);
   ProgVar *var = NewProgVarRecord(kind, name, ctype, env);
   var->shadowed = shadowed;
@@ -814,7 +786,7 @@ ProgVar *EnvNewFunctionProgVar(const char *name, CType *ctype, func_info *func, 
 
 ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType *ctype,
                               SymbolEnv *env) {
-  MarkRecordsUsed(ctype, "EnvNewUnboundProgVar");
+  RecordMarkFieldTypesUsed(ctype);
   ProgVar *var = NewProgVarRecord(kind, nullptr, ctype, env);
   var->addr_var = NewAddressVar(var, display_name, env);
   return var;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "assertions/binder.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "assertions/record_names.h"
 #include "compiler/logic_type.h"
+#include "semantics/prelude.h"
 #include "SymExec/middle_end/SymState.h"
 
 namespace {
@@ -265,9 +268,6 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
        "EnvPopScope: the file scope cannot be popped"},
       {"LeaveGlobalLevel", [](SymbolEnv *e) { EnvLeaveEphemeralEnv(&e->ephemeral); },
        "EnvLeaveEphemeralEnv: the global level cannot be left"},
-      {"RecordAtypeNotYet",
-       [](SymbolEnv *e) { EnvPolyTypeOfCType(CTypeStruct(EnvNewStructRecord("s", e)), e); },
-       "EnvPolyTypeOfCType: record usage marks \\(RecordMarkFieldTypesUsed\\) are not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,6 +376,57 @@ TEST_F(EnvTest, FunctionInfosAndLogicTypeDefs) {
   int32_t id = gone->id;
   EnvRemoveLogicVarById(id, &env.tables);
   EXPECT_EQ(EnvFindLogicVarById(id, &env), nullptr);
+}
+
+TEST(EnvPolyTypeTest, LogicTypesOfCTypes) {
+  SymbolEnv env;
+  EnvInitBuiltin(&env);
+  RecordInfo *rec = EnvNewStructRecord("pt", &env);
+  rec->defined = 1;
+  TypeAliasInfo *alias = EnvAddTypeAlias(xstrdup("real_t"), CTypeBasic(CTYPE_DOUBLE), &env);
+  struct Case { const char *name; CType *type; const char *want; };
+  const Case cases[] = {
+      {"Int", CTypeBasic(CTYPE_INT), "Z"},
+      {"Float", CTypeBasic(CTYPE_FLOAT), "fp32"},
+      {"DoubleThroughTypedef", CTypeAlias(alias), "fp64"},
+      {"LongDouble", CTypeBasic(CTYPE_LONGDOUBLE), "fp128"},
+      {"Pointer", CTypePointer(CTypeBasic(CTYPE_DOUBLE)), "Z"},
+      {"ArrayOfDouble", CTypeArray(CTypeBasic(CTYPE_DOUBLE), 3), "list fp64"},
+      {"Struct", CTypeStruct(rec), "Recordpt"},
+      {"UnboundAlias", CTypeAlias(nullptr), "Z"},
+  };
+  auto text = [](Atype *t) -> std::string {
+    if (t->tag == ATYPE_CONST) return t->cn.decl->name;
+    if (t->tag == ATYPE_APP && t->app.function->tag == ATYPE_CONST &&
+        t->app.argument->tag == ATYPE_CONST) {
+      return std::string(t->app.function->cn.decl->name) + " " + t->app.argument->cn.decl->name;
+    }
+    return "?";
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.type->references++;
+    Atype *t = EnvPolyTypeOfCType(c.type, &env);
+    EXPECT_EQ(text(t), c.want);
+    AtypeRelease(t);
+    Atype *scalar = EnvScalarPolyTypeOfCType(c.type, &env.tables);
+    EXPECT_EQ(text(scalar), std::string(c.want).rfind("fp", 0) == 0 ? c.want : "Z");
+    AtypeRelease(scalar);
+    CTypeRelease(c.type);
+  }
+  // Declaring a variable of the record's type marks the record as used.
+  RecordInfo *other = EnvNewStructRecord("other", &env);
+  other->defined = 1;
+  EXPECT_FALSE(RecordIsUsed(other));
+  EnvNewGlobalProgVar("origin", CTypeStruct(other), &env);
+  EXPECT_TRUE(RecordIsUsed(other));
+  EXPECT_TRUE(RecordIsUsed(rec));  // by the logic-type requests above
+  // The record's logic type is created once and then found.
+  atype *r1 = EnvRecordAtype(rec, &env);
+  EXPECT_EQ(EnvRecordAtype(rec, &env), r1);
+  EXPECT_EQ(r1->is_const, 1);
+  EXPECT_EQ(EnvLookupAtype("Recordpt", &env), r1);
+  EnvFree(&env);
 }
 
 TEST(EnvNamesTest, CategoryAndBindingKindNames) {
