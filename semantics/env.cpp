@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/middle_end/SymState.h"
 #include "assertions/binder.h"
 #include "assertions/record_names.h"
 #include "common/diag.h"
@@ -12,8 +13,6 @@
 #include "common/memory.h"
 #include "compiler/logic_type.h"
 #include "semantics/env_internal.h"
-#include "SymExec/middle_end/SymState.h"
-
 
 // ---- Map helpers -----------------------------------------------------------
 
@@ -21,9 +20,7 @@ HashMap *EnvStringMapNew(void (*release_value)(void *)) {
   return HashMapNew(StrKeyHash, StrKeyEqual, StrKeyFree, release_value);
 }
 
-HashMap *EnvBorrowedStringMapNew() {
-  return HashMapNew(StrKeyHash, StrKeyEqual, nullptr, nullptr);
-}
+HashMap *EnvBorrowedStringMapNew() { return HashMapNew(StrKeyHash, StrKeyEqual, nullptr, nullptr); }
 
 HashMap *EnvIdMapNew(void (*release_value)(void *)) {
   return HashMapNew(IdKeyHash, IdKeyEqual, IdKeyNoFree, release_value);
@@ -31,9 +28,8 @@ HashMap *EnvIdMapNew(void (*release_value)(void *)) {
 
 void *EnvMapFindString(HashMap *map, const char *name, bool *found) {
   int hit = 0;
-  void *value = map != nullptr && name != nullptr
-                    ? HashMapFind(map, const_cast<char *>(name), &hit)
-                    : nullptr;
+  void *value = map != nullptr && name != nullptr ? HashMapFind(map, const_cast<char *>(name), &hit)
+                                                  : nullptr;
   if (found != nullptr) *found = hit != 0;
   return value;
 }
@@ -307,8 +303,8 @@ RecordInfo *NewRecord(int32_t is_union, const char *name, int32_t defined, EnvTa
   record->is_union = is_union;
   record->id = EnvNextId(tables);
   record->defined = defined;
-  record->name = xstrdup(name != nullptr ? name
-                                         : (is_union ? "<anonymous union>" : "<anonymous struct>"));
+  record->name =
+      xstrdup(name != nullptr ? name : (is_union ? "<anonymous union>" : "<anonymous struct>"));
   EnvMapPutId(is_union ? tables->unions : tables->structs, record->id, record);
   return record;
 }
@@ -456,10 +452,9 @@ int32_t EnvNextId(EnvTables *tables) {
 
 int32_t EnvNextId(SymbolEnv *env) { return EnvNextId(&env->tables); }
 
-#define ENV_FIND_BY_ID(Type, Name, table)                                         \
-  Type *Name(int32_t id, EnvTables *tables) {                                     \
-    return tables != nullptr ? static_cast<Type *>(EnvMapFindId(tables->table, id)) \
-                             : nullptr;                                           \
+#define ENV_FIND_BY_ID(Type, Name, table)                                                      \
+  Type *Name(int32_t id, EnvTables *tables) {                                                  \
+    return tables != nullptr ? static_cast<Type *>(EnvMapFindId(tables->table, id)) : nullptr; \
   }
 ENV_FIND_BY_ID(ProgVar, EnvFindProgVarById, progvars)
 ENV_FIND_BY_ID(LogicVar, EnvFindLogicVarById, logicvars)
@@ -475,9 +470,9 @@ ENV_FIND_BY_ID(atype, EnvFindAtypeById, atypes)
 ENV_FIND_BY_ID(ProjectionInfo, EnvFindProjectionById, projections)
 #undef ENV_FIND_BY_ID
 
-#define ENV_FIND_BY_ID_ENV(Type, Name)                                      \
-  Type *Name(int32_t id, SymbolEnv *env) {                                  \
-    return env != nullptr ? Name(id, &env->tables) : nullptr;               \
+#define ENV_FIND_BY_ID_ENV(Type, Name)                        \
+  Type *Name(int32_t id, SymbolEnv *env) {                    \
+    return env != nullptr ? Name(id, &env->tables) : nullptr; \
   }
 ENV_FIND_BY_ID_ENV(ProgVar, EnvFindProgVarById)
 ENV_FIND_BY_ID_ENV(LogicVar, EnvFindLogicVarById)
@@ -515,7 +510,7 @@ void CountTag(void *value, void *data) {
   }
   if (id >= c->id_bound) return;
   bool same = IsAnonymousTag(c->name) ? IsAnonymousTag(name)
-                                       : (!IsAnonymousTag(name) && strcmp(name, c->name) == 0);
+                                      : (!IsAnonymousTag(name) && strcmp(name, c->name) == 0);
   if (same) c->count++;
 }
 }  // namespace
@@ -523,8 +518,10 @@ void CountTag(void *value, void *data) {
 int32_t EnvCountSameNamedTagsBefore(int32_t kind, int32_t id_bound, const char *name,
                                     EnvTables *tables) {
   if (tables == nullptr) return 0;
-  HashMap *map = kind == 1 ? tables->structs : kind == 2 ? tables->unions
-               : kind == 3 ? tables->enums : nullptr;
+  HashMap *map = kind == 1   ? tables->structs
+                 : kind == 2 ? tables->unions
+                 : kind == 3 ? tables->enums
+                             : nullptr;
   TagCount count = {kind, id_bound, name, 0};
   EnvMapForEachValue(map, CountTag, &count);
   return count.count;
@@ -738,9 +735,9 @@ EnumInfo *EnvLookupEnumTagInnermost(const char *name, EphemeralEnv **level) {
   return static_cast<EnumInfo *>(SearchInnermostMap(name, level, &EnvScope::enum_tags));
 }
 
-#define ENV_LOOKUP_ENV(Type, Name)                                          \
-  Type *Name(const char *name, SymbolEnv *env) {                            \
-    return env != nullptr ? Name(name, &env->ephemeral) : nullptr;          \
+#define ENV_LOOKUP_ENV(Type, Name)                                 \
+  Type *Name(const char *name, SymbolEnv *env) {                   \
+    return env != nullptr ? Name(name, &env->ephemeral) : nullptr; \
   }
 ENV_LOOKUP_ENV(EnvBinding, EnvLookupBinding)
 ENV_LOOKUP_ENV(ProgVar, EnvLookupProgVar)
@@ -808,9 +805,10 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
   if (id == 0) FatalSyntaxError("logic var id should not be 0: `%s`", name);
   LogicVar *old = EnvFindLogicVarById(id, &env->tables);
   if (old != nullptr) {
-    FatalSyntaxError("logic var id collision: id %u requested for `%s` (%s), already used by `%s` (%s)",
-                     static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
-                     old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
+    FatalSyntaxError(
+        "logic var id collision: id %u requested for `%s` (%s), already used by `%s` (%s)",
+        static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
+        old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
   }
   EnvScope *scope = InnermostScope(env);
   CheckExplicitId(id, &env->tables);
@@ -821,8 +819,8 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
   return var;
 }
 
-LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name,
-                         TypeParamList *type_params, Atype *type, SymbolEnv *env) {
+LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name, TypeParamList *type_params,
+                         Atype *type, SymbolEnv *env) {
   return EnvAddLogicVarWithId(category, name, type_params, type, EnvNextId(&env->tables), env);
 }
 
@@ -1012,7 +1010,8 @@ func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec
                           EnvTables *tables) {
   if (result == nullptr) FatalSyntaxError("function info requires a return type");
   if (specs != nullptr) {
-    FatalInternalError("EnvNewFuncInfo: specification checks (FuncSpecCheckRedefinition) are not available yet");
+    FatalInternalError(
+        "EnvNewFuncInfo: specification checks (FuncSpecCheckRedefinition) are not available yet");
   }
   func_info *func = Zalloc<func_info>();
   func->id = EnvNextId(tables);

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/middle_end/SymState.h"
 #include "assertions/binder.h"
+#include "assertions/record_names.h"
 #include "common/list.h"
 #include "common/memory.h"
-#include "assertions/record_names.h"
 #include "compiler/logic_type.h"
 #include "semantics/prelude.h"
-#include "SymExec/middle_end/SymState.h"
 
 namespace {
 
@@ -197,7 +197,11 @@ TEST_F(EnvTest, GivenBindingsFollowTheSpecificationName) {
 }
 
 TEST_F(EnvDeathTest, ConflictsAndMisuse) {
-  struct Case { const char *name; void (*run)(SymbolEnv *); const char *message; };
+  struct Case {
+    const char *name;
+    void (*run)(SymbolEnv *);
+    const char *message;
+  };
   const Case cases[] = {
       {"GivenConflict",
        [](SymbolEnv *e) {
@@ -214,8 +218,7 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
          EnvBindLocalProgVar(x, e);
        },
        "Conflicting local variable binding `x'\\."},
-      {"MalformedLocal",
-       [](SymbolEnv *e) { EnvBindLocalProgVar(nullptr, e); },
+      {"MalformedLocal", [](SymbolEnv *e) { EnvBindLocalProgVar(nullptr, e); },
        "Cannot bind malformed local variable\\."},
       {"LogicConflict",
        [](SymbolEnv *e) {
@@ -384,7 +387,11 @@ TEST(EnvPolyTypeTest, LogicTypesOfCTypes) {
   RecordInfo *rec = EnvNewStructRecord("pt", &env);
   rec->defined = 1;
   TypeAliasInfo *alias = EnvAddTypeAlias(xstrdup("real_t"), CTypeBasic(CTYPE_DOUBLE), &env);
-  struct Case { const char *name; CType *type; const char *want; };
+  struct Case {
+    const char *name;
+    CType *type;
+    const char *want;
+  };
   const Case cases[] = {
       {"Int", CTypeBasic(CTYPE_INT), "Z"},
       {"Float", CTypeBasic(CTYPE_FLOAT), "fp32"},
