@@ -81,12 +81,25 @@ class RecordNamesEnvTest : public testing::Test {
         atype *decl = EnvFindAtypeById(static_cast<int32_t>(CoreTypeFreeId(t)), &env_);
         return decl != nullptr ? decl->name : "?";
       }
-      case CORE_TYPE_BOUND_REF:
-        return "#" + std::to_string(CoreTypeBoundIndex(t));
-      case CORE_TYPE_APP:
-        return "(" + CoreText(CoreTypeAppFunction(t)) + " " + CoreText(CoreTypeAppArgument(t)) + ")";
-      case CORE_TYPE_ARROW:
-        return CoreText(CoreTypeArrowFrom(t)) + " -> " + CoreText(CoreTypeArrowTo(t));
+      case CORE_TYPE_BOUND_REF: {
+        std::string text("#");
+        text += std::to_string(CoreTypeBoundIndex(t));
+        return text;
+      }
+      case CORE_TYPE_APP: {
+        std::string text("(");
+        text += CoreText(CoreTypeAppFunction(t));
+        text += ' ';
+        text += CoreText(CoreTypeAppArgument(t));
+        text += ')';
+        return text;
+      }
+      case CORE_TYPE_ARROW: {
+        std::string text = CoreText(CoreTypeArrowFrom(t));
+        text += " -> ";
+        text += CoreText(CoreTypeArrowTo(t));
+        return text;
+      }
     }
     return "?";
   }
@@ -175,7 +188,9 @@ TEST_F(RecordNamesEnvTest, StructDefinitions) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(TypeOf(c.name), c.type);
     LogicVar *var = EnvLookupLogicVar(c.name, &env_);
-    if (var != nullptr) EXPECT_EQ(var->record, point);
+    if (var != nullptr) {
+      EXPECT_EQ(var->record, point);
+    }
   }
   ProjectionInfo *px = EnvLookupProjection("point_x", &env_);
   ASSERT_NE(px, nullptr);
