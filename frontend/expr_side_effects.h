@@ -1,0 +1,10 @@
+// Whether a C expression contains an increment or decrement.
+#pragma once
+
+#include "frontend/parse_tree.h"
+
+// 1 when the expression contains a prefix or postfix ++ or -- anywhere: inside
+// `sizeof`, in both branches of a conditional, in call arguments, in
+// initializers of compound literals and in the array sizes of type names not
+// yet converted by resolution. Calls themselves do not count. Null gives 0.
+int ExprHasSideEffects(const ParsedExpr *e);

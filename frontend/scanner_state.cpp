@@ -1,0 +1,394 @@
+#include "frontend/scanner_state.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/diag.h"
+#include "common/memory.h"
+#include "frontend/scanner.h"
+
+ScannerShared scanner_shared;
+ScannerHooks scanner_hooks;
+
+namespace {
+
+struct CondEntry {
+  int32_t line;
+  int32_t column;
+  int32_t else_line;
+  int32_t else_seen;
+};
+
+CondEntry cond_stack[kCondStackSize];
+int32_t cond_depth = 0;
+
+char *raw_text = nullptr;
+size_t raw_length = 0;
+
+void Step(const char *text, int32_t length, int *line, int *column) {
+  for (int32_t i = 0; i < length; i++) {
+    if (text[i] == '\n') {
+      ++*line;
+      *column = 0;
+    } else {
+      ++*column;
+    }
+  }
+}
+
+void AddPreprocessorContextHint() { AddErrorHint("Context: preprocessor directive.\n"); }
+
+}  // namespace
+
+void CScannerSetHooks(const ScannerHooks *hooks) {
+  if (hooks == nullptr) {
+    memset(&scanner_hooks, 0, sizeof scanner_hooks);
+  } else {
+    scanner_hooks = *hooks;
+  }
+}
+
+void ScanHookExternCoqReset() {
+  if (scanner_hooks.extern_coq_reset != nullptr) scanner_hooks.extern_coq_reset();
+}
+
+void ScanHookExternCoqBegin() {
+  if (scanner_hooks.extern_coq_begin != nullptr) scanner_hooks.extern_coq_begin();
+}
+
+void ScanHookExternCoqNoteColon() {
+  if (scanner_hooks.extern_coq_note_colon != nullptr) scanner_hooks.extern_coq_note_colon();
+}
+
+void ScanHookExternCoqNoteColonColon() {
+  if (scanner_hooks.extern_coq_note_coloncolon != nullptr) {
+    scanner_hooks.extern_coq_note_coloncolon();
+  }
+}
+
+void ScanLocate(const char *text, int32_t length, int *line, int *column,
+                TokenLocation *location) {
+  location->first_line = *line;
+  location->first_column = *column;
+  CurrentLine = *line;
+  CurrentColumn = *column;
+  Step(text, length, line, column);
+  location->last_line = *line;
+  location->last_column = *column;
+}
+
+void ScanRelocate(const char *text, int32_t length, int *line, int *column,
+                  TokenLocation *location) {
+  *line = location->first_line;
+  *column = location->first_column;
+  Step(text, length, line, column);
+  location->last_line = *line;
+  location->last_column = *column;
+}
+
+void ScanSkipStart(const char *text, int32_t skip, TokenLocation *location) {
+  int line = location->first_line;
+  int column = location->first_column;
+  Step(text, skip, &line, &column);
+  location->first_line = line;
+  location->first_column = column;
+}
+
+int ScanReadInput(FILE *in, char *buffer, int max, int interactive) {
+  if (interactive) {
+    int n = 0;
+    int c = '*';
+    while (n < max && (c = getc(in)) != EOF) {
+      if (c == '\r') {
+        int next = getc(in);
+        if (next == '\n') {
+          c = '\n';
+        } else if (next != EOF) {
+          ungetc(next, in);
+        }
+      }
+      buffer[n++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (c == EOF && ferror(in)) return -1;
+    return n;
+  }
+  size_t got;
+  errno = 0;
+  while ((got = fread(buffer, 1, static_cast<size_t>(max), in)) == 0 && ferror(in)) {
+    if (errno != EINTR) return -1;
+    errno = 0;
+    clearerr(in);
+  }
+  // Drop every CR that a LF follows. A CR that ends the block is settled by
+  // the next byte of the stream: a LF is taken in its place, anything else is
+  // left for the next read.
+  int n = 0;
+  for (size_t i = 0; i < got; i++) {
+    char c = buffer[i];
+    if (c == '\r') {
+      if (i + 1 < got) {
+        if (buffer[i + 1] == '\n') continue;
+      } else {
+        int next = getc(in);
+        if (next == '\n') {
+          c = '\n';
+        } else if (next != EOF) {
+          ungetc(next, in);
+        }
+      }
+    }
+    buffer[n++] = c;
+  }
+  return n;
+}
+
+int32_t DirectiveNameEndOffset(const char *text, int32_t length) {
+  int32_t i = 0;
+  if (i < length && text[i] == '#') i++;
+  while (i < length && (text[i] == ' ' || text[i] == '\t')) i++;
+  while (i < length && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
+    i++;
+  }
+  return i;
+}
+
+int32_t DirectiveArgumentOffset(const char *text, int32_t length) {
+  int32_t i = DirectiveNameEndOffset(text, length);
+  while (i < length && (text[i] == ' ' || text[i] == '\t')) i++;
+  return i;
+}
+
+int32_t DirectiveNameOffset(const char *text, int32_t length) {
+  int32_t i = 0;
+  if (i < length && text[i] == '#') i++;
+  while (i < length && (text[i] == ' ' || text[i] == '\t')) i++;
+  return i;
+}
+
+void CScannerCondPush(int32_t line, int32_t column) {
+  if (cond_depth >= kCondStackSize) {
+    AddPreprocessorContextHint();
+    AddErrorHint(
+        "The lexer is tracking nested #if/#ifdef/#ifndef directives and the nesting is deeper "
+        "than the supported limit.\n");
+    ScanFatalAt(line, column, "compiler limit: too many nested preprocessor conditionals");
+  }
+  cond_stack[cond_depth++] = {line, column, 0, 0};
+}
+
+void CScannerCondCheckElif(int32_t line, int32_t column) {
+  if (cond_depth == 0) {
+    AddPreprocessorContextHint();
+    AddErrorHint("`#elif` must belong to an open `#if`, `#ifdef`, or `#ifndef` block.\n");
+    AddErrorHint("Common fix: add the missing opening conditional or remove this `#elif` branch.\n");
+    ScanFatalAt(line, column, "Unexpected #elif without a matching #if/#ifdef/#ifndef");
+  }
+  const CondEntry &top = cond_stack[cond_depth - 1];
+  if (top.else_seen) {
+    AddPreprocessorContextHint();
+    AddErrorHint(
+        "`#elif` must come before the final `#else` branch in the same preprocessor "
+        "conditional.\n");
+    AddErrorHint(
+        "Common fix: move this condition above `#else`, or replace the final `#else` body with "
+        "the desired fallback.\n");
+    ScanFatalAt(line, column,
+                "#elif cannot appear after #else in the same #if block opened at line %d; #else "
+                "was already seen at line %d",
+                top.line, top.else_line);
+  }
+}
+
+void CScannerCondElse(int32_t line, int32_t column) {
+  if (cond_depth == 0) {
+    AddPreprocessorContextHint();
+    AddErrorHint(
+        "`#else` can appear only inside a preprocessor conditional opened by `#if`, `#ifdef`, "
+        "or `#ifndef`.\n");
+    AddErrorHint(
+        "Common fixes: add the missing opening conditional before this branch, or remove the "
+        "stray `#else`.\n");
+    ScanFatalAt(line, column, "Unexpected #else without a matching #if/#ifdef/#ifndef");
+  }
+  CondEntry &top = cond_stack[cond_depth - 1];
+  if (top.else_seen) {
+    AddPreprocessorContextHint();
+    AddErrorHint(
+        "This preprocessor conditional already has an `#else` branch; each "
+        "`#if`/`#ifdef`/`#ifndef` block can have at most one `#else`.\n");
+    AddErrorHint(
+        "Common fixes: remove the duplicate branch, or turn earlier alternatives into `#elif` "
+        "branches before the final `#else`.\n");
+    ScanFatalAt(line, column,
+                "Duplicate #else in the same #if block opened at line %d; the first #else was at "
+                "line %d",
+                top.line, top.else_line);
+  }
+  top.else_line = line;
+  top.else_seen = 1;
+}
+
+void CScannerCondPop() {
+  if (cond_depth > 0) cond_depth--;
+}
+
+void CScannerCondCheckEof() {
+  if (cond_depth == 0) return;
+  const CondEntry &top = cond_stack[cond_depth - 1];
+  AddPreprocessorContextHint();
+  AddErrorHint(
+      "A preprocessor conditional opened by `#if`, `#ifdef`, or `#ifndef` reached end of file "
+      "without a matching `#endif`.\n");
+  AddErrorHint(
+      "Expected: add an `#endif` after the guarded C code or annotation block that belongs to "
+      "this conditional.\n");
+  ScanFatalAt(top.line, top.column, "Unterminated #if block opened at line %d; missing #endif",
+              top.line);
+}
+
+int32_t CScannerCondDepthGet() { return cond_depth; }
+
+void CScannerCondDepthSet(int32_t depth) {
+  if (depth < 0) depth = 0;
+  if (depth > kCondStackSize) depth = kCondStackSize;
+  cond_depth = depth;
+}
+
+void CScannerRawTextAppend(const char *text, int32_t length) {
+  if (text == nullptr || length <= 0) return;
+  raw_text = static_cast<char *>(xrealloc(raw_text, raw_length + static_cast<size_t>(length) + 1));
+  memcpy(raw_text + raw_length, text, static_cast<size_t>(length));
+  raw_length += static_cast<size_t>(length);
+  raw_text[raw_length] = '\0';
+}
+
+void CScannerRawTextClear() {
+  free(raw_text);
+  raw_text = nullptr;
+  raw_length = 0;
+}
+
+const char *CScannerRawTextGet() { return raw_text; }
+
+const char *ScanContextWord(int32_t condition) {
+  switch (condition) {
+    case 0: return "C code";
+    case 1: return "annotation block";
+    case 2: return "line annotation";
+    case 13: return "line marker directive";
+    case 17: return "preprocessor directive";
+    default: return "current lexer context";
+  }
+}
+
+void ScanFatalAt(int32_t line, int32_t column, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  FatalErrorKindAtV(DIAG_SYNTAX, CurrentFileName, line, column, format, args);
+}
+
+void ScanUnrecognized(int32_t condition, int32_t line, int32_t column, char byte) {
+  AddErrorHint("Context: %s.\n", ScanContextWord(condition));
+  AddErrorHint("The lexer does not recognize this character as valid syntax in this context.\n");
+  AddErrorHint(
+      "Common fixes: remove the character, put it inside a string/character literal, or use "
+      "annotation syntax if it was meant for a specification.\n");
+  ScanFatalAt(line, column, "Unrecognized character: '%c' (value %d)", byte,
+              static_cast<int>(static_cast<signed char>(byte)));
+}
+
+void ScanUnterminatedBlockComment() {
+  const ScannerShared &s = scanner_shared;
+  AddErrorHint("Context: %s.\n", ScanContextWord(s.comment_condition));
+  AddErrorHint("A block comment opened with `/*` here and must be closed before end of file.\n");
+  AddErrorHint(
+      "Expected: add the matching `*/`; if this was meant to be an annotation, start it with "
+      "`/*@` and still close it with `*/`.\n");
+  ScanFatalAt(s.comment_line, s.comment_column, "Unterminated block comment");
+}
+
+void ScanUnterminatedAnnotation() {
+  const ScannerShared &s = scanner_shared;
+  AddErrorHint("Context: annotation block.\n");
+  AddErrorHint(
+      "An annotation comment opened with `/*@` here and the annotation parser stays in that "
+      "block until `*/`.\n");
+  AddErrorHint("Expected: add the matching `*/`, or use `//@` for a single-line annotation.\n");
+  ScanFatalAt(s.comment_line, s.comment_column, "Unterminated assertion comment");
+}
+
+void ScanUnterminatedString() {
+  const ScannerShared &s = scanner_shared;
+  AddErrorHint("Context: %s.\n", ScanContextWord(s.literal_condition));
+  AddErrorHint(
+      "A string literal started here but the lexer reached end of file before a closing double "
+      "quote.\n");
+  AddErrorHint(
+      "Expected: close the literal with `\"`; use escapes such as `\\n` for newlines inside "
+      "strings.\n");
+  ScanFatalAt(s.literal_line, s.literal_column, "Unterminated string literal");
+}
+
+void ScanUnterminatedChar() {
+  const ScannerShared &s = scanner_shared;
+  AddErrorHint("Context: %s.\n", ScanContextWord(s.literal_condition));
+  AddErrorHint(
+      "A character constant started here but the lexer reached end of file before the closing "
+      "single quote.\n");
+  AddErrorHint(
+      "Expected: close it with `'` after exactly one character or one valid escape such as "
+      "`\\n`, `\\0`, or `\\x41`.\n");
+  ScanFatalAt(s.literal_line, s.literal_column, "Unterminated character constant");
+}
+
+void ScanCharCount(int32_t count) {
+  const ScannerShared &s = scanner_shared;
+  AddErrorHint("Context: %s.\n", ScanContextWord(s.literal_condition));
+  AddErrorHint(
+      "A C character constant must contain exactly one character after escape processing; this "
+      "one contains %d.\n",
+      count);
+  AddErrorHint(
+      "Common fixes: use double quotes for a string, or keep a single character/escape between "
+      "the single quotes.\n");
+  ScanFatalAt(s.literal_line, s.literal_column,
+              "Character constant must contain exactly one character (found %d)", count);
+}
+
+void ScanDefineWithoutName(int32_t line, int32_t column) {
+  AddPreprocessorContextHint();
+  AddErrorHint(
+      "`#define` introduces a macro, so the token after the directive must be a macro "
+      "identifier.\n");
+  AddErrorHint(
+      "Common fixes: write `#define NAME value`, or remove the directive if no macro name is "
+      "intended.\n");
+  ScanFatalAt(line, column, "#define expects an identifier");
+}
+
+void ScanIfdefWithoutName(const char *directive, const char *got, int32_t got_length,
+                          int32_t line, int32_t column) {
+  AddPreprocessorContextHint();
+  AddErrorHint("`%s` checks whether a macro name is defined; the token after it must be an "
+               "identifier.\n",
+               directive);
+  AddErrorHint(
+      "Got `%.*s`. Common fixes: use a macro name such as `FEATURE`, or use `#if` for numeric "
+      "constant expressions.\n",
+      got_length, got);
+  ScanFatalAt(line, column, "%s expects a macro identifier, got %.*s", directive, got_length, got);
+}
+
+void ScanIfWithoutExpression(int32_t line, int32_t column) {
+  AddPreprocessorContextHint();
+  AddErrorHint(
+      "`#if` expects an integer constant expression after the directive on the same logical "
+      "line.\n");
+  AddErrorHint(
+      "Common fixes: write a condition such as `#if 1` or `#if FEATURE`, or use `#ifdef NAME` "
+      "when you only need to test whether a macro exists.\n");
+  ScanFatalAt(line, column, "#if expects an expression");
+}

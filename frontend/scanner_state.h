@@ -1,0 +1,83 @@
+// Process-wide scanner state and the helpers that the rules of
+// frontend/scanner.l call. Only the generated scanner and its tests include
+// this header; everyone else uses frontend/scanner.h.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "frontend/scanner_env.h"
+#include "frontend/token.h"
+
+constexpr int32_t kCondStackSize = 256;
+
+// Shared by all instances; zero at program start.
+struct ScannerShared {
+  // Where the current comment, proof comment or block annotation began.
+  int32_t comment_line;
+  int32_t comment_column;
+  int32_t comment_condition;
+  // Literal context: where to go back after a string, character constant or
+  // member name, and where the literal began.
+  int32_t return_condition;
+  int32_t literal_condition;
+  int32_t literal_line;
+  int32_t literal_column;
+  int32_t first_token;    // set by "/*@" until the first non-blank text
+  int32_t operands_mode;  // between PT_OPERANDS and the closing "*/"
+  int32_t asm_flag;       // from an asm keyword in C code to the next ';'
+};
+extern ScannerShared scanner_shared;
+
+// The installed notifications; every entry may be null.
+extern ScannerHooks scanner_hooks;
+void ScanHookExternCoqReset();
+void ScanHookExternCoqBegin();
+void ScanHookExternCoqNoteColon();
+void ScanHookExternCoqNoteColonColon();
+
+// Runs the position counter over text: location gets the counter before and
+// after it, and the current source location's line and column the start.
+void ScanLocate(const char *text, int32_t length, int *line, int *column,
+                TokenLocation *location);
+// Restarts the counter at location's start and runs it over the first length
+// bytes only (after a rule gave back the end of its text).
+void ScanRelocate(const char *text, int32_t length, int *line, int *column,
+                  TokenLocation *location);
+// Moves location's start past the first skip bytes of text (its end stays).
+void ScanSkipStart(const char *text, int32_t skip, TokenLocation *location);
+
+// Reads up to max bytes as a Windows text-mode stream would deliver them;
+// interactive reads stop after a line feed. -1 on a read error.
+int ScanReadInput(FILE *in, char *buffer, int max, int interactive);
+
+// Offsets into a directive text such as "#  ifdef X": past the name, and
+// past the blanks after it; the text's length when it ends first.
+int32_t DirectiveNameEndOffset(const char *text, int32_t length);
+int32_t DirectiveArgumentOffset(const char *text, int32_t length);
+// Offset of the directive name itself (past '#' and blanks).
+int32_t DirectiveNameOffset(const char *text, int32_t length);
+
+// The conditional-directive stack.
+void CScannerCondPush(int32_t line, int32_t column);
+void CScannerCondCheckElif(int32_t line, int32_t column);
+void CScannerCondElse(int32_t line, int32_t column);
+void CScannerCondPop();
+void CScannerCondCheckEof();
+
+// "C code", "annotation block", ... for the hint of a condition number.
+const char *ScanContextWord(int32_t condition);
+
+// Errors with their hint lines; all at the current file.
+[[noreturn]] void ScanUnrecognized(int32_t condition, int32_t line, int32_t column, char byte);
+[[noreturn]] void ScanUnterminatedBlockComment();
+[[noreturn]] void ScanUnterminatedAnnotation();
+[[noreturn]] void ScanUnterminatedString();
+[[noreturn]] void ScanUnterminatedChar();
+[[noreturn]] void ScanCharCount(int32_t count);
+[[noreturn]] void ScanDefineWithoutName(int32_t line, int32_t column);
+[[noreturn]] void ScanIfdefWithoutName(const char *directive, const char *got, int32_t got_length,
+                                       int32_t line, int32_t column);
+[[noreturn]] void ScanIfWithoutExpression(int32_t line, int32_t column);
+[[noreturn]] void ScanFatalAt(int32_t line, int32_t column, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));

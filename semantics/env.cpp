@@ -1,0 +1,1180 @@
+// The symbol environment: tables, ids, levels, scopes, lookups and bindings.
+#include "semantics/env.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "assertions/binder.h"
+#include "common/diag.h"
+#include "common/hashmap.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "compiler/logic_type.h"
+#include "semantics/env_internal.h"
+#include "SymExec/middle_end/SymState.h"
+
+
+// ---- Map helpers -----------------------------------------------------------
+
+HashMap *EnvStringMapNew(void (*release_value)(void *)) {
+  return HashMapNew(StrKeyHash, StrKeyEqual, StrKeyFree, release_value);
+}
+
+HashMap *EnvBorrowedStringMapNew() {
+  return HashMapNew(StrKeyHash, StrKeyEqual, nullptr, nullptr);
+}
+
+HashMap *EnvIdMapNew(void (*release_value)(void *)) {
+  return HashMapNew(IdKeyHash, IdKeyEqual, IdKeyNoFree, release_value);
+}
+
+void *EnvMapFindString(HashMap *map, const char *name, bool *found) {
+  int hit = 0;
+  void *value = map != nullptr && name != nullptr
+                    ? HashMapFind(map, const_cast<char *>(name), &hit)
+                    : nullptr;
+  if (found != nullptr) *found = hit != 0;
+  return value;
+}
+
+void *EnvMapFindId(HashMap *map, int32_t id) {
+  if (map == nullptr) return nullptr;
+  return HashMapFind(map, IntToHashKey(id), nullptr);
+}
+
+void EnvMapPutId(HashMap *map, int32_t id, void *value) {
+  HashMapInsert(map, IntToHashKey(id), value);
+}
+
+void EnvMapFree(HashMap *map) {
+  if (map != nullptr) HashMapFree(map);
+}
+
+void EnvMapForEachValue(HashMap *map, void (*visit)(void *value, void *data), void *data) {
+  if (map == nullptr) return;
+  for (HashMapEntry *entry = map->newest; entry != nullptr;) {
+    HashMapEntry *older = entry->older;
+    visit(entry->value, data);
+    entry = older;
+  }
+}
+
+namespace {
+
+const char *const kPath = "semantics/env";
+
+// ---- Entity release (the tables own every entity) -------------------------
+
+void FreeProgVar(void *p) {
+  ProgVar *var = static_cast<ProgVar *>(p);
+  free(var->name);
+  CTypeRelease(var->ctype);
+  free(var);
+}
+
+void FreeLogicVar(void *p) {
+  LogicVar *var = static_cast<LogicVar *>(p);
+  LogicVarTypeClear(var);
+  if (var->array_length != nullptr) {
+    FatalInternalError("FreeLogicVar: lowered array lengths need the term module");
+  }
+  CTypeRelease(var->array_ctype);
+  free(var->name);
+  free(var);
+}
+
+void FreeTypeAlias(void *p) {
+  TypeAliasInfo *alias = static_cast<TypeAliasInfo *>(p);
+  free(alias->name);
+  CTypeRelease(alias->ctype);
+  free(alias);
+}
+
+// NOTE: a func_info borrows its name and its specification chain; the
+// declarations that made them own them.
+void FreeFuncInfo(void *p) {
+  func_info *func = static_cast<func_info *>(p);
+  CTypeRelease(func->result);
+  CTypeListFree(func->params);
+  if (func->instances != nullptr) {
+    FatalInternalError("FreeFuncInfo: specification instances need the specification module");
+  }
+  free(func);
+}
+
+void FreeRecord(void *p) {
+  RecordInfo *record = static_cast<RecordInfo *>(p);
+  free(record->name);
+  free(record);
+}
+
+void FreeEnum(void *p) {
+  EnumInfo *info = static_cast<EnumInfo *>(p);
+  free(info->name);
+  free(info);
+}
+
+void FreeEnumerator(void *p) {
+  EnumeratorInfo *info = static_cast<EnumeratorInfo *>(p);
+  free(info->name);
+  free(info);
+}
+
+void FreeField(void *p) {
+  FieldInfo *field = static_cast<FieldInfo *>(p);
+  free(field->name);
+  CTypeRelease(field->ctype);
+  free(field);
+}
+
+void FreeSepDef(void *p) {
+  SepDefInfo *sepdef = static_cast<SepDefInfo *>(p);
+  free(sepdef->name);
+  IdListFree(sepdef->type_params);
+  free(sepdef);
+}
+
+void FreeAtypeDecl(void *p) { AtypeDeclFree(static_cast<atype *>(p)); }
+
+void FreeProjection(void *p) {
+  ProjectionInfo *projection = static_cast<ProjectionInfo *>(p);
+  free(projection->name);
+  free(projection);
+}
+
+void FreeAsmUnit(void *) {
+  FatalInternalError("EnvFree: inline-assembly records need the executor's release");
+}
+
+void FreeBinding(void *p) { free(p); }
+
+template <class T>
+T *Zalloc() {
+  T *p = static_cast<T *>(xmalloc(sizeof(T)));
+  memset(static_cast<void *>(p), 0, sizeof(T));
+  return p;
+}
+
+EphemeralEnv *NewLevel(EphemeralEnv *global, EphemeralEnv *outer) {
+  EphemeralEnv *level = Zalloc<EphemeralEnv>();
+  level->global = global != nullptr ? global : level;
+  level->outer = outer;
+  level->scope = EnvScopeNew();
+  return level;
+}
+
+void FreeLevelScopes(EphemeralEnv *level) {
+  while (level->scope != nullptr) {
+    EnvScope *outer = level->scope->outer;
+    EnvScopeFree(level->scope);
+    level->scope = outer;
+  }
+}
+
+void FreeLevel(EphemeralEnv *level) {
+  FreeLevelScopes(level);
+  if (level->named_assertions != nullptr) {
+    FatalInternalError("EnvLeaveEphemeralEnv: named-assertion tables need the assertion module");
+  }
+  free(level);
+}
+
+// The levels a lookup searches: the current one, then the global one.
+template <class Visit>
+void ForEachSearchedScope(EphemeralEnv *current, Visit visit) {
+  if (current == nullptr) return;
+  for (EnvScope *scope = current->scope; scope != nullptr; scope = scope->outer) {
+    if (visit(scope)) return;
+  }
+  EphemeralEnv *global = current->global;
+  if (global == nullptr || global == current) return;
+  for (EnvScope *scope = global->scope; scope != nullptr; scope = scope->outer) {
+    if (visit(scope)) return;
+  }
+}
+
+EnvBinding *FindIdentInScope(EnvScope *scope, const char *name, const char *spec_name,
+                             bool (*accept)(const EnvBinding *)) {
+  if (spec_name != nullptr) {
+    for (EnvGivenBinding *given = scope->givens; given != nullptr; given = given->next) {
+      if (!StrEqual(given->spec_name, spec_name)) continue;
+      if (given->binding.logicvar == nullptr || !StrEqual(given->binding.logicvar->name, name)) {
+        continue;
+      }
+      if (accept(&given->binding)) return &given->binding;
+    }
+  }
+  EnvBinding *binding = static_cast<EnvBinding *>(EnvMapFindString(scope->idents, name, nullptr));
+  if (binding != nullptr && accept(binding)) return binding;
+  return nullptr;
+}
+
+EnvBinding *SearchIdents(const char *name, EphemeralEnv **level,
+                         bool (*accept)(const EnvBinding *)) {
+  if (level == nullptr || *level == nullptr || name == nullptr) return nullptr;
+  EnvBinding *found = nullptr;
+  const char *spec_name = (*level)->spec_name;
+  ForEachSearchedScope(*level, [&](EnvScope *scope) {
+    found = FindIdentInScope(scope, name, spec_name, accept);
+    return found != nullptr;
+  });
+  return found;
+}
+
+void *SearchMap(const char *name, EphemeralEnv **level, HashMap *EnvScope::*map) {
+  if (level == nullptr || *level == nullptr || name == nullptr) return nullptr;
+  void *found = nullptr;
+  ForEachSearchedScope(*level, [&](EnvScope *scope) {
+    bool hit = false;
+    void *value = EnvMapFindString(scope->*map, name, &hit);
+    if (hit) found = value;
+    return hit;
+  });
+  return found;
+}
+
+void *SearchInnermostMap(const char *name, EphemeralEnv **level, HashMap *EnvScope::*map) {
+  if (level == nullptr || *level == nullptr || (*level)->scope == nullptr) return nullptr;
+  return EnvMapFindString((*level)->scope->*map, name, nullptr);
+}
+
+bool AnyKind(const EnvBinding *) { return true; }
+bool IsProgVarBinding(const EnvBinding *b) { return b->kind == ENV_BIND_PROGVAR; }
+bool LogicVarKind(const EnvBinding *b) { return b->kind == ENV_BIND_LOGICVAR; }
+bool TypeAliasKind(const EnvBinding *b) { return b->kind == ENV_BIND_TYPEALIAS; }
+bool ValueKind(const EnvBinding *b) { return b->kind != ENV_BIND_TYPEALIAS; }
+bool CValueKind(const EnvBinding *b) {
+  return b->kind == ENV_BIND_PROGVAR || b->kind == ENV_BIND_ENUMERATOR;
+}
+
+EnvScope *InnermostScope(SymbolEnv *env) {
+  if (env == nullptr || env->ephemeral == nullptr || env->ephemeral->scope == nullptr) {
+    FatalInternalError("symbol environment has no scope to bind in");
+  }
+  return env->ephemeral->scope;
+}
+
+// Everything reached from a type that marks record usage. Those marks belong
+// to the record-definition generator, which has not landed: a type that
+// reaches a struct or union stops here rather than going unmarked.
+void MarkRecordsUsed(CType *type, const char *caller) {
+  while (type != nullptr) {
+    switch (type->tag) {
+      case CTYPE_BASIC:
+      case CTYPE_ENUM:
+        return;
+      case CTYPE_STRUCT:
+      case CTYPE_UNION:
+        FatalInternalError("%s: record usage marks (RecordMarkFieldTypesUsed) are not available yet",
+                           caller);
+      case CTYPE_POINTER:
+        type = type->pointer.pointee;
+        continue;
+      case CTYPE_ARRAY:
+        type = type->array.element;
+        continue;
+      case CTYPE_FUNCTION:
+        for (CTypeList *param = type->function.params; param != nullptr; param = param->next) {
+          MarkRecordsUsed(param->type, caller);
+        }
+        type = type->function.result;
+        continue;
+      case CTYPE_ALIAS:
+        type = type->alias != nullptr ? type->alias->ctype : nullptr;
+        continue;
+    }
+    return;
+  }
+}
+
+void CheckExplicitId(int32_t id, EnvTables *tables) {
+  if (static_cast<uint32_t>(id) >= tables->next_id) {
+    tables->next_id = static_cast<uint32_t>(id) + 1;
+  }
+}
+
+LogicVar *NewLogicVarRecord(LogicVarCategory category, const char *name, int32_t id) {
+  LogicVar *var = Zalloc<LogicVar>();
+  var->category = category;
+  var->id = id;
+  var->name = xstrdup(name);
+  return var;
+}
+
+void SetLogicVarType(LogicVar *var, TypeParamList *type_params, Atype *type) {
+  if (var->category == LOGIC_EXTERN) {
+    LogicVarTypeSet(var, type_params, type);
+  } else {
+    LogicVarTypeSetInferred(var, type_params, type);
+  }
+}
+
+// The address variable of a program variable: "%s_p", LOGIC_FREE, type Z.
+LogicVar *NewAddressVar(ProgVar *var, const char *display_name, SymbolEnv *env) {
+  char *name = xformat("%s_p", display_name != nullptr ? display_name : "");
+  LogicVar *addr = NewLogicVarRecord(LOGIC_FREE, name, EnvNextId(&env->tables));
+  free(name);
+  LogicVarTypeSetMono(addr, CoreTypeNewFreeRef(1));
+  addr->owner = var;
+  EnvMapPutId(env->tables.logicvars, addr->id, addr);
+  return addr;
+}
+
+ProgVar *NewProgVarRecord(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
+  ProgVar *var = Zalloc<ProgVar>();
+  var->kind = kind;
+  var->id = EnvNextId(&env->tables);
+  var->name = xstrdup(name);
+  var->ctype = ctype;
+  if (ctype != nullptr) ctype->references++;
+  EnvMapPutId(env->tables.progvars, var->id, var);
+  return var;
+}
+
+RecordInfo *NewRecord(int32_t is_union, const char *name, int32_t defined, EnvTables *tables) {
+  RecordInfo *record = Zalloc<RecordInfo>();
+  record->is_union = is_union;
+  record->id = EnvNextId(tables);
+  record->defined = defined;
+  record->name = xstrdup(name != nullptr ? name
+                                         : (is_union ? "<anonymous union>" : "<anonymous struct>"));
+  EnvMapPutId(is_union ? tables->unions : tables->structs, record->id, record);
+  return record;
+}
+
+EnumInfo *NewEnum(const char *name, int32_t defined, EnvTables *tables) {
+  EnumInfo *info = Zalloc<EnumInfo>();
+  info->id = EnvNextId(tables);
+  info->defined = defined;
+  info->name = xstrdup(name);
+  EnvMapPutId(tables->enums, info->id, info);
+  return info;
+}
+
+atype *NewAtypeRecord(const char *name, Kind *kind, int32_t id, int32_t is_const) {
+  atype *decl = Zalloc<atype>();
+  decl->is_const = is_const;
+  decl->name = xstrdup(name);
+  decl->id = id;
+  decl->kind = kind;
+  return decl;
+}
+
+Atype *BuiltinConst(int32_t id, EnvTables *tables, const char *caller) {
+  atype *decl = EnvFindAtypeById(id, tables);
+  if (decl == nullptr) FatalInternalError("%s: built-in atype %d is missing", caller, id);
+  return AtypeNewConst(decl);
+}
+
+}  // namespace
+
+// ---- Scopes ----------------------------------------------------------------
+
+EnvScope *EnvScopeNew() {
+  EnvScope *scope = Zalloc<EnvScope>();
+  scope->idents = EnvStringMapNew(FreeBinding);
+  scope->record_tags = EnvBorrowedStringMapNew();
+  scope->enum_tags = EnvBorrowedStringMapNew();
+  scope->fields = EnvBorrowedStringMapNew();
+  scope->atypes = EnvBorrowedStringMapNew();
+  scope->logic_type_defs = EnvStringMapNew(AtypeFree);
+  scope->projections = EnvBorrowedStringMapNew();
+  return scope;
+}
+
+void EnvScopeFree(EnvScope *scope) {
+  if (scope == nullptr) return;
+  EnvGivenBinding *given = scope->givens;
+  while (given != nullptr) {
+    EnvGivenBinding *next = given->next;
+    free(given->spec_name);
+    free(given);
+    given = next;
+  }
+  EnvMapFree(scope->idents);
+  EnvMapFree(scope->record_tags);
+  EnvMapFree(scope->enum_tags);
+  EnvMapFree(scope->fields);
+  EnvMapFree(scope->atypes);
+  EnvMapFree(scope->logic_type_defs);
+  EnvMapFree(scope->projections);
+  free(scope);
+}
+
+// The name maps of a scope borrow their keys except the identifier and logic
+// type definition maps; those are keyed by copies.
+EnvBinding *EnvBindInScope(EnvScope *scope, const char *name, EnvBindingKind kind, void *entity) {
+  EnvBinding *binding = Zalloc<EnvBinding>();
+  binding->kind = kind;
+  binding->entity = entity;
+  HashMapInsert(scope->idents, xstrdup(name), binding);
+  return binding;
+}
+
+// ---- Lifecycle ---------------------------------------------------------------
+
+void EnvInit(SymbolEnv *env) {
+  memset(static_cast<void *>(env), 0, sizeof(SymbolEnv));
+  env->at_file_scope = 1;
+  EnvTables *t = &env->tables;
+  t->asm_units = EnvIdMapNew(FreeAsmUnit);
+  t->progvars = EnvIdMapNew(FreeProgVar);
+  t->logicvars = EnvIdMapNew(FreeLogicVar);
+  t->type_aliases = EnvIdMapNew(FreeTypeAlias);
+  t->funcs = EnvIdMapNew(FreeFuncInfo);
+  t->structs = EnvIdMapNew(FreeRecord);
+  t->unions = EnvIdMapNew(FreeRecord);
+  t->enums = EnvIdMapNew(FreeEnum);
+  t->enumerators = EnvIdMapNew(FreeEnumerator);
+  t->fields = EnvIdMapNew(FreeField);
+  t->sepdefs = EnvIdMapNew(FreeSepDef);
+  t->atypes = EnvIdMapNew(FreeAtypeDecl);
+  t->projections = EnvIdMapNew(FreeProjection);
+  t->next_id = 1;
+  env->files = StringListNew();
+  env->coq_renamings = EnvStringMapNew(free);
+  env->lean_renamings = EnvStringMapNew(free);
+  env->strategy_renamings = EnvStringMapNew(free);
+  env->marked_names = EnvStringMapNew(nullptr);
+  env->ephemeral = NewLevel(nullptr, nullptr);
+}
+
+void EnvFree(SymbolEnv *env) {
+  if (env == nullptr) return;
+  // Levels and scopes first: they borrow the entities.
+  while (env->ephemeral != nullptr) {
+    EphemeralEnv *outer = env->ephemeral->outer;
+    FreeLevel(env->ephemeral);
+    env->ephemeral = outer;
+  }
+  EnvClearExecScopes(env);
+  if (env->asm_evidence != nullptr) {
+    FatalInternalError("EnvFree: inline-assembly evidence needs the executor's release");
+  }
+  EnvTables *t = &env->tables;
+  HashMap *maps[] = {t->asm_units, t->progvars,    t->logicvars, t->type_aliases, t->funcs,
+                     t->structs,   t->unions,      t->enums,     t->enumerators,  t->fields,
+                     t->sepdefs,   t->projections, t->atypes};
+  for (HashMap *map : maps) EnvMapFree(map);
+  ExternCoqItem *item = env->extern_items;
+  while (item != nullptr) {
+    ExternCoqItem *next = item->next;
+    free(item->text);
+    free(item->file);
+    free(item);
+    item = next;
+  }
+  StringListFree(env->files);
+  EnvMapFree(env->coq_renamings);
+  EnvMapFree(env->lean_renamings);
+  EnvMapFree(env->strategy_renamings);
+  EnvMapFree(env->marked_names);
+  memset(static_cast<void *>(env), 0, sizeof(SymbolEnv));
+}
+
+// ---- Ids -------------------------------------------------------------------------
+
+int32_t EnvNextId(EnvTables *tables) {
+  // Ids are signed 32-bit values; running past the largest one would hand out
+  // negative or repeated ids.
+  if (tables->next_id > static_cast<uint32_t>(INT32_MAX)) {
+    FatalInternalError("symbol environment ran out of ids");
+  }
+  return static_cast<int32_t>(tables->next_id++);
+}
+
+int32_t EnvNextId(SymbolEnv *env) { return EnvNextId(&env->tables); }
+
+#define ENV_FIND_BY_ID(Type, Name, table)                                         \
+  Type *Name(int32_t id, EnvTables *tables) {                                     \
+    return tables != nullptr ? static_cast<Type *>(EnvMapFindId(tables->table, id)) \
+                             : nullptr;                                           \
+  }
+ENV_FIND_BY_ID(ProgVar, EnvFindProgVarById, progvars)
+ENV_FIND_BY_ID(LogicVar, EnvFindLogicVarById, logicvars)
+ENV_FIND_BY_ID(TypeAliasInfo, EnvFindTypeAliasById, type_aliases)
+ENV_FIND_BY_ID(func_info, EnvFindFuncInfoById, funcs)
+ENV_FIND_BY_ID(RecordInfo, EnvFindStructById, structs)
+ENV_FIND_BY_ID(RecordInfo, EnvFindUnionById, unions)
+ENV_FIND_BY_ID(EnumInfo, EnvFindEnumById, enums)
+ENV_FIND_BY_ID(EnumeratorInfo, EnvFindEnumeratorById, enumerators)
+ENV_FIND_BY_ID(FieldInfo, EnvFindFieldById, fields)
+ENV_FIND_BY_ID(SepDefInfo, EnvFindSepDefById, sepdefs)
+ENV_FIND_BY_ID(atype, EnvFindAtypeById, atypes)
+ENV_FIND_BY_ID(ProjectionInfo, EnvFindProjectionById, projections)
+#undef ENV_FIND_BY_ID
+
+#define ENV_FIND_BY_ID_ENV(Type, Name)                                      \
+  Type *Name(int32_t id, SymbolEnv *env) {                                  \
+    return env != nullptr ? Name(id, &env->tables) : nullptr;               \
+  }
+ENV_FIND_BY_ID_ENV(ProgVar, EnvFindProgVarById)
+ENV_FIND_BY_ID_ENV(LogicVar, EnvFindLogicVarById)
+ENV_FIND_BY_ID_ENV(func_info, EnvFindFuncInfoById)
+ENV_FIND_BY_ID_ENV(RecordInfo, EnvFindStructById)
+ENV_FIND_BY_ID_ENV(RecordInfo, EnvFindUnionById)
+ENV_FIND_BY_ID_ENV(EnumInfo, EnvFindEnumById)
+ENV_FIND_BY_ID_ENV(FieldInfo, EnvFindFieldById)
+ENV_FIND_BY_ID_ENV(atype, EnvFindAtypeById)
+ENV_FIND_BY_ID_ENV(ProjectionInfo, EnvFindProjectionById)
+#undef ENV_FIND_BY_ID_ENV
+
+namespace {
+bool IsAnonymousTag(const char *name) { return name == nullptr || name[0] == '<'; }
+
+struct TagCount {
+  int32_t kind;
+  int32_t id_bound;
+  const char *name;
+  int32_t count;
+};
+
+void CountTag(void *value, void *data) {
+  TagCount *c = static_cast<TagCount *>(data);
+  int32_t id;
+  const char *name;
+  if (c->kind == 3) {
+    EnumInfo *info = static_cast<EnumInfo *>(value);
+    id = info->id;
+    name = info->name;
+  } else {
+    RecordInfo *record = static_cast<RecordInfo *>(value);
+    id = record->id;
+    name = record->name;
+  }
+  if (id >= c->id_bound) return;
+  bool same = IsAnonymousTag(c->name) ? IsAnonymousTag(name)
+                                       : (!IsAnonymousTag(name) && strcmp(name, c->name) == 0);
+  if (same) c->count++;
+}
+}  // namespace
+
+int32_t EnvCountSameNamedTagsBefore(int32_t kind, int32_t id_bound, const char *name,
+                                    EnvTables *tables) {
+  if (tables == nullptr) return 0;
+  HashMap *map = kind == 1 ? tables->structs : kind == 2 ? tables->unions
+               : kind == 3 ? tables->enums : nullptr;
+  TagCount count = {kind, id_bound, name, 0};
+  EnvMapForEachValue(map, CountTag, &count);
+  return count.count;
+}
+
+// ---- Built-in atype constants ---------------------------------------------------
+
+Atype *EnvPolyTypeZ(EnvTables *t) { return BuiltinConst(1, t, "EnvPolyTypeZ"); }
+Atype *EnvPolyTypeList(EnvTables *t) { return BuiltinConst(4, t, "EnvPolyTypeList"); }
+Atype *EnvPolyTypeProd(EnvTables *t) { return BuiltinConst(5, t, "EnvPolyTypeProd"); }
+Atype *EnvPolyTypeProp(EnvTables *t) { return BuiltinConst(6, t, "EnvPolyTypeProp"); }
+Atype *EnvPolyTypeAssertion(EnvTables *t) { return BuiltinConst(7, t, "EnvPolyTypeAssertion"); }
+Atype *EnvPolyTypeString(EnvTables *t) { return BuiltinConst(8, t, "EnvPolyTypeString"); }
+Atype *EnvPolyTypeAscii(EnvTables *t) { return BuiltinConst(9, t, "EnvPolyTypeAscii"); }
+Atype *EnvPolyTypeFp32(EnvTables *t) { return BuiltinConst(10, t, "EnvPolyTypeFp32"); }
+Atype *EnvPolyTypeFp64(EnvTables *t) { return BuiltinConst(11, t, "EnvPolyTypeFp64"); }
+Atype *EnvPolyTypeFp128(EnvTables *t) { return BuiltinConst(12, t, "EnvPolyTypeFp128"); }
+Atype *EnvPolyTypeReal(EnvTables *t) { return BuiltinConst(13, t, "EnvPolyTypeReal"); }
+Atype *EnvPolyTypeFpSpec(EnvTables *t) { return BuiltinConst(111, t, "EnvPolyTypeFpSpec"); }
+
+Atype *EnvScalarPolyTypeOfCType(CType *ctype, EnvTables *tables) {
+  CType *type = CTypeResolveAlias(ctype);
+  if (type != nullptr && type->tag == CTYPE_BASIC) {
+    if (type->basic.kind == CTYPE_FLOAT) return EnvPolyTypeFp32(tables);
+    if (type->basic.kind == CTYPE_DOUBLE) return EnvPolyTypeFp64(tables);
+    if (type->basic.kind == CTYPE_LONGDOUBLE) return EnvPolyTypeFp128(tables);
+  }
+  return EnvPolyTypeZ(tables);
+}
+
+Atype *EnvPolyTypeOfCType(CType *ctype, SymbolEnv *env) {
+  CType *type = ctype;
+  while (type != nullptr && type->tag == CTYPE_ALIAS) {
+    MarkRecordsUsed(type, "EnvPolyTypeOfCType");
+    if (type->alias == nullptr) return EnvPolyTypeZ(&env->tables);
+    type = type->alias->ctype;
+  }
+  MarkRecordsUsed(type, "EnvPolyTypeOfCType");
+  if (type == nullptr) return EnvPolyTypeZ(&env->tables);
+  switch (type->tag) {
+    case CTYPE_BASIC:
+      return EnvScalarPolyTypeOfCType(type, &env->tables);
+    case CTYPE_STRUCT:
+    case CTYPE_UNION:
+      return AtypeNewConst(EnvRecordAtype(type->record, env));
+    case CTYPE_ARRAY:
+      return AtypeNewApp(EnvPolyTypeList(&env->tables),
+                         EnvPolyTypeOfCType(type->array.element, env));
+    case CTYPE_POINTER:
+    case CTYPE_ENUM:
+    case CTYPE_FUNCTION:
+    case CTYPE_ALIAS:
+      return EnvPolyTypeZ(&env->tables);
+  }
+  return EnvPolyTypeZ(&env->tables);
+}
+
+atype *EnvRecordAtype(RecordInfo *, SymbolEnv *) {
+  FatalInternalError("EnvRecordAtype: record type names (RecordTypeName) are not available yet");
+}
+
+// ---- Scopes and levels ------------------------------------------------------------
+
+void EnvPushScope(EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr) {
+    FatalInternalError("EnvPushScope: no ephemeral environment");
+  }
+  EnvScope *scope = EnvScopeNew();
+  scope->outer = (*level)->scope;
+  (*level)->scope = scope;
+}
+
+void EnvPopScope(EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr || (*level)->scope == nullptr) {
+    FatalInternalError("EnvPopScope: no scope to pop");
+  }
+  EphemeralEnv *current = *level;
+  // The file scope of the global level lives for the whole run.
+  if (current->global == current && current->scope->outer == nullptr) {
+    FatalInternalError("EnvPopScope: the file scope cannot be popped");
+  }
+  EnvScope *scope = current->scope;
+  current->scope = scope->outer;
+  EnvScopeFree(scope);
+}
+
+void EnvPushScope(SymbolEnv *env) { EnvPushScope(&env->ephemeral); }
+void EnvPopScope(SymbolEnv *env) { EnvPopScope(&env->ephemeral); }
+
+void EnvEnterEphemeralEnv(EphemeralEnv **level) {
+  if (level == nullptr) FatalSyntaxError("Cannot enter scope without an ephemeral environment.");
+  if (*level == nullptr) {
+    FatalSyntaxError("Cannot enter nested scope before global scope is initialized.");
+  }
+  *level = NewLevel((*level)->global, *level);
+}
+
+void EnvLeaveEphemeralEnv(EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr) {
+    FatalInternalError("EnvLeaveEphemeralEnv: no ephemeral environment");
+  }
+  EphemeralEnv *left = *level;
+  if (left->outer == nullptr) {
+    FatalInternalError("EnvLeaveEphemeralEnv: the global level cannot be left");
+  }
+  *level = left->outer;
+  FreeLevel(left);
+}
+
+void EnvPushExecScope(SymbolEnv *env) {
+  if (env == nullptr) FatalInternalError("execution state stack underflow.");
+  ExecStateScope *frame = static_cast<ExecStateScope *>(xmalloc(sizeof(ExecStateScope)));
+  ExecStateScopeInit(frame);
+  frame->next = env->exec_scopes;
+  env->exec_scopes = frame;
+}
+
+void EnvPopExecScope(SymbolEnv *env) {
+  if (env == nullptr || env->exec_scopes == nullptr) {
+    FatalInternalError("execution state stack underflow.");
+  }
+  ExecStateScope *frame = env->exec_scopes;
+  env->exec_scopes = frame->next;
+  frame->next = nullptr;
+  ExecStateScopeListFree(frame);
+}
+
+void EnvClearExecScopes(SymbolEnv *env) {
+  if (env == nullptr) return;
+  ExecStateScopeListFree(env->exec_scopes);
+  env->exec_scopes = nullptr;
+}
+
+ExecStateScope *EnvExecStateScopePush(SymbolEnv *env) {
+  ExecStateScope *previous = env != nullptr ? env->exec_scopes : nullptr;
+  EnvPushExecScope(env);
+  return previous;
+}
+
+void EnvExecStateScopePop(SymbolEnv *env) { EnvPopExecScope(env); }
+
+void EnvExecStateScopeStackFree(SymbolEnv *env) { EnvClearExecScopes(env); }
+
+// ---- Lookups ---------------------------------------------------------------------
+
+EnvBinding *EnvLookupBinding(const char *name, EphemeralEnv **level) {
+  return SearchIdents(name, level, AnyKind);
+}
+
+ProgVar *EnvLookupProgVar(const char *name, EphemeralEnv **level) {
+  EnvBinding *b = SearchIdents(name, level, IsProgVarBinding);
+  return b != nullptr ? b->progvar : nullptr;
+}
+
+LogicVar *EnvLookupLogicVar(const char *name, EphemeralEnv **level) {
+  EnvBinding *b = SearchIdents(name, level, LogicVarKind);
+  return b != nullptr ? b->logicvar : nullptr;
+}
+
+TypeAliasInfo *EnvLookupTypeAlias(const char *name, EphemeralEnv **level) {
+  EnvBinding *b = SearchIdents(name, level, TypeAliasKind);
+  return b != nullptr ? b->alias : nullptr;
+}
+
+EnvBinding *EnvLookupValueBinding(const char *name, EphemeralEnv **level) {
+  return SearchIdents(name, level, ValueKind);
+}
+
+EnvBinding *EnvLookupCValueBinding(const char *name, EphemeralEnv **level) {
+  return SearchIdents(name, level, CValueKind);
+}
+
+RecordInfo *EnvLookupRecordTag(const char *name, EphemeralEnv **level) {
+  return static_cast<RecordInfo *>(SearchMap(name, level, &EnvScope::record_tags));
+}
+
+EnumInfo *EnvLookupEnumTag(const char *name, EphemeralEnv **level) {
+  return static_cast<EnumInfo *>(SearchMap(name, level, &EnvScope::enum_tags));
+}
+
+FieldInfo *EnvLookupField(const char *name, EphemeralEnv **level) {
+  return static_cast<FieldInfo *>(SearchMap(name, level, &EnvScope::fields));
+}
+
+atype *EnvLookupAtype(const char *name, EphemeralEnv **level) {
+  return static_cast<atype *>(SearchMap(name, level, &EnvScope::atypes));
+}
+
+Atype *EnvLookupLogicTypeDef(const char *name, EphemeralEnv **level) {
+  return static_cast<Atype *>(SearchMap(name, level, &EnvScope::logic_type_defs));
+}
+
+ProjectionInfo *EnvLookupProjection(const char *name, EphemeralEnv **level) {
+  return static_cast<ProjectionInfo *>(SearchMap(name, level, &EnvScope::projections));
+}
+
+EnvBinding *EnvLookupBindingInnermost(const char *name, EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr || (*level)->scope == nullptr) return nullptr;
+  return FindIdentInScope((*level)->scope, name, (*level)->spec_name, AnyKind);
+}
+
+RecordInfo *EnvLookupRecordTagInnermost(const char *name, EphemeralEnv **level) {
+  return static_cast<RecordInfo *>(SearchInnermostMap(name, level, &EnvScope::record_tags));
+}
+
+EnumInfo *EnvLookupEnumTagInnermost(const char *name, EphemeralEnv **level) {
+  return static_cast<EnumInfo *>(SearchInnermostMap(name, level, &EnvScope::enum_tags));
+}
+
+#define ENV_LOOKUP_ENV(Type, Name)                                          \
+  Type *Name(const char *name, SymbolEnv *env) {                            \
+    return env != nullptr ? Name(name, &env->ephemeral) : nullptr;          \
+  }
+ENV_LOOKUP_ENV(EnvBinding, EnvLookupBinding)
+ENV_LOOKUP_ENV(ProgVar, EnvLookupProgVar)
+ENV_LOOKUP_ENV(LogicVar, EnvLookupLogicVar)
+ENV_LOOKUP_ENV(TypeAliasInfo, EnvLookupTypeAlias)
+ENV_LOOKUP_ENV(EnvBinding, EnvLookupValueBinding)
+ENV_LOOKUP_ENV(EnvBinding, EnvLookupCValueBinding)
+ENV_LOOKUP_ENV(RecordInfo, EnvLookupRecordTag)
+ENV_LOOKUP_ENV(EnumInfo, EnvLookupEnumTag)
+ENV_LOOKUP_ENV(FieldInfo, EnvLookupField)
+ENV_LOOKUP_ENV(atype, EnvLookupAtype)
+ENV_LOOKUP_ENV(Atype, EnvLookupLogicTypeDef)
+ENV_LOOKUP_ENV(ProjectionInfo, EnvLookupProjection)
+#undef ENV_LOOKUP_ENV
+
+// ---- Creating entities -------------------------------------------------------------
+
+ProgVar *EnvNewProgVar(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  MarkRecordsUsed(ctype, "EnvNewProgVar");
+  ProgVar *shadowed = EnvLookupProgVar(name, &env->ephemeral);
+  ProgVar *var = NewProgVarRecord(kind, name, ctype, env);
+  var->shadowed = shadowed;
+  var->addr_var = NewAddressVar(var, name, env);
+  EnvBindInScope(scope, name, ENV_BIND_PROGVAR, var);
+  return var;
+}
+
+ProgVar *EnvNewLocalProgVar(const char *name, CType *ctype, SymbolEnv *env) {
+  return EnvNewProgVar(PROGVAR_LOCAL, name, ctype, env);
+}
+
+ProgVar *EnvNewGlobalProgVar(const char *name, CType *ctype, SymbolEnv *env) {
+  return EnvNewProgVar(PROGVAR_GLOBAL, name, ctype, env);
+}
+
+ProgVar *EnvNewFunctionProgVar(const char *name, CType *ctype, func_info *func, SymbolEnv *env) {
+  ProgVar *var = EnvNewProgVar(PROGVAR_FUNCTION, name, ctype, env);
+  var->func = func;
+  if (func != nullptr) func->progvar = var;
+  return var;
+}
+
+ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType *ctype,
+                              SymbolEnv *env) {
+  MarkRecordsUsed(ctype, "EnvNewUnboundProgVar");
+  ProgVar *var = NewProgVarRecord(kind, nullptr, ctype, env);
+  var->addr_var = NewAddressVar(var, display_name, env);
+  return var;
+}
+
+LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables) {
+  LogicVar *var = NewLogicVarRecord(category, name, EnvNextId(tables));
+  EnvMapPutId(tables->logicvars, var->id, var);
+  return var;
+}
+
+LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, SymbolEnv *env) {
+  return EnvNewLogicVar(category, name, &env->tables);
+}
+
+LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
+                               TypeParamList *type_params, Atype *type, int32_t id,
+                               SymbolEnv *env) {
+  if (id == 0) FatalSyntaxError("logic var id should not be 0: `%s`", name);
+  LogicVar *old = EnvFindLogicVarById(id, &env->tables);
+  if (old != nullptr) {
+    FatalSyntaxError("logic var id collision: id %u requested for `%s` (%s), already used by `%s` (%s)",
+                     static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
+                     old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
+  }
+  EnvScope *scope = InnermostScope(env);
+  CheckExplicitId(id, &env->tables);
+  LogicVar *var = NewLogicVarRecord(category, name, id);
+  SetLogicVarType(var, type_params, type);
+  EnvBindInScope(scope, name, ENV_BIND_LOGICVAR, var);
+  EnvMapPutId(env->tables.logicvars, var->id, var);
+  return var;
+}
+
+LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name,
+                         TypeParamList *type_params, Atype *type, SymbolEnv *env) {
+  return EnvAddLogicVarWithId(category, name, type_params, type, EnvNextId(&env->tables), env);
+}
+
+LogicVar *EnvDeclareExternLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                                   SymbolEnv *env) {
+  return EnvAddLogicVar(LOGIC_EXTERN, name, type_params, type, env);
+}
+
+LogicVar *EnvNewFreeLogicVar(const char *name, Atype *type, SymbolEnv *env) {
+  return EnvAddLogicVar(LOGIC_FREE, name, nullptr, type, env);
+}
+
+LogicVar *EnvNewUserExistsLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                                   SymbolEnv *env) {
+  return EnvAddLogicVar(LOGIC_USER_EXISTS, name, type_params, type, env);
+}
+
+LogicVar *EnvNewForallLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                               SymbolEnv *env) {
+  return EnvAddLogicVar(LOGIC_FORALL, name, type_params, type, env);
+}
+
+LogicVar *EnvNewSepDefLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                               SepDefInfo *sepdef, SymbolEnv *env) {
+  LogicVar *var = EnvAddLogicVar(LOGIC_SEPDEF, name, type_params, type, env);
+  var->sepdef = sepdef;
+  if (sepdef != nullptr) sepdef->var = var;
+  return var;
+}
+
+void EnvRemoveLogicVarById(int32_t id, EnvTables *tables) {
+  if (tables == nullptr) return;
+  int found = 0;
+  void *value = HashMapRemove(tables->logicvars, IntToHashKey(id), &found);
+  if (found && value != nullptr) FreeLogicVar(value);
+}
+
+TypeAliasInfo *EnvAddTypeAlias(char *name, CType *ctype, SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  TypeAliasInfo *alias = Zalloc<TypeAliasInfo>();
+  alias->id = EnvNextId(&env->tables);
+  alias->name = name;
+  alias->ctype = ctype;
+  if (ctype != nullptr) ctype->references++;
+  EnvBindInScope(scope, name, ENV_BIND_TYPEALIAS, alias);
+  EnvMapPutId(env->tables.type_aliases, alias->id, alias);
+  return alias;
+}
+
+EnumeratorInfo *EnvAddEnumerator(const char *name, int32_t value, EnumInfo *owner,
+                                 EnumeratorInfo *next, SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  EnumeratorInfo *info = Zalloc<EnumeratorInfo>();
+  info->id = EnvNextId(&env->tables);
+  info->name = xstrdup(name);
+  info->value = value;
+  info->owner = owner;
+  info->next = next;
+  EnvBindInScope(scope, name, ENV_BIND_ENUMERATOR, info);
+  EnvMapPutId(env->tables.enumerators, info->id, info);
+  return info;
+}
+
+FieldInfo *EnvAddField(const char *name, CType *ctype, RecordInfo *owner, FieldInfo *next,
+                       SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  FieldInfo *field = Zalloc<FieldInfo>();
+  field->id = EnvNextId(&env->tables);
+  field->name = xstrdup(name);
+  field->ctype = ctype;
+  if (ctype != nullptr) ctype->references++;
+  field->shadowed = EnvLookupField(name, &env->ephemeral);
+  field->next = next;
+  field->owner = owner;
+  if (field->name != nullptr) HashMapInsert(scope->fields, field->name, field);
+  EnvMapPutId(env->tables.fields, field->id, field);
+  return field;
+}
+
+RecordInfo *EnvNewStructRecord(const char *name, SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  RecordInfo *record = NewRecord(0, name, 0, &env->tables);
+  HashMapInsert(scope->record_tags, record->name, record);
+  return record;
+}
+
+RecordInfo *EnvNewUnionRecord(const char *name, SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  RecordInfo *record = NewRecord(1, name, 0, &env->tables);
+  HashMapInsert(scope->record_tags, record->name, record);
+  return record;
+}
+
+RecordInfo *EnvNewAnonymousStruct(const char *name, EnvTables *tables) {
+  return NewRecord(0, name, 1, tables);
+}
+
+RecordInfo *EnvNewAnonymousUnion(const char *name, EnvTables *tables) {
+  return NewRecord(1, name, 1, tables);
+}
+
+EnumInfo *EnvNewEnumTag(const char *name, SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  EnumInfo *info = NewEnum(name, 1, &env->tables);
+  if (info->name != nullptr) HashMapInsert(scope->enum_tags, info->name, info);
+  return info;
+}
+
+EnumInfo *EnvNewEnumTagForward(const char *name, SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  EnumInfo *info = NewEnum(name, 0, &env->tables);
+  if (info->name != nullptr) HashMapInsert(scope->enum_tags, info->name, info);
+  return info;
+}
+
+EnumInfo *EnvNewAnonymousEnum(const char *name, EnvTables *tables) {
+  return NewEnum(name, 1, tables);
+}
+
+atype *EnvAddAtypeWithId(const char *name, Kind *kind, int32_t id, SymbolEnv *env) {
+  if (id == 0) FatalSyntaxError("atype id should not be 0: `%s`", name);
+  if (EnvFindAtypeById(id, &env->tables) != nullptr) {
+    FatalSyntaxError("atype id collision: %u for `%s`", static_cast<uint32_t>(id), name);
+  }
+  EnvScope *scope = InnermostScope(env);
+  CheckExplicitId(id, &env->tables);
+  atype *decl = NewAtypeRecord(name, kind, id, 0);
+  HashMapInsert(scope->atypes, decl->name, decl);
+  EnvMapPutId(env->tables.atypes, decl->id, decl);
+  return decl;
+}
+
+atype *EnvAddAtype(const char *name, Kind *kind, SymbolEnv *env) {
+  atype *decl = EnvAddAtypeWithId(name, kind, EnvNextId(&env->tables), env);
+  decl->is_const = 1;
+  return decl;
+}
+
+atype *EnvAddQuantifiedAtype(const char *name, Kind *kind, SymbolEnv *env) {
+  atype *decl = EnvAddAtypeWithId(name, kind, EnvNextId(&env->tables), env);
+  decl->is_const = 0;
+  return decl;
+}
+
+atype *EnvNewAnonymousAtype(const char *name, Kind *kind, EnvTables *tables) {
+  if (name == nullptr || kind == nullptr || tables == nullptr) {
+    FatalInternalError("cannot create an incomplete anonymous type symbol");
+  }
+  atype *decl = NewAtypeRecord(name, kind, EnvNextId(tables), 1);
+  EnvMapPutId(tables->atypes, decl->id, decl);
+  return decl;
+}
+
+void EnvAddLogicTypeDef(const char *name, Atype *type, EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr || (*level)->scope == nullptr) {
+    FatalInternalError("EnvAddLogicTypeDef: no scope to bind in");
+  }
+  HashMapInsert((*level)->scope->logic_type_defs, xstrdup(name), AtypeRetain(type));
+}
+
+SepDefInfo *EnvAddSepDef(const char *name, IdList *type_params, SymbolEnv *env) {
+  SepDefInfo *sepdef = Zalloc<SepDefInfo>();
+  sepdef->kind = 0;
+  sepdef->id = EnvNextId(&env->tables);
+  sepdef->name = xstrdup(name);
+  sepdef->type_params = type_params;
+  EnvMapPutId(env->tables.sepdefs, sepdef->id, sepdef);
+  return sepdef;
+}
+
+ProjectionInfo *EnvAddProjection(const char *name, TypeParamList *type_params, Atype *type,
+                                 SymbolEnv *env) {
+  EnvScope *scope = InnermostScope(env);
+  ProjectionInfo *projection = Zalloc<ProjectionInfo>();
+  projection->id = EnvNextId(&env->tables);
+  projection->name = xstrdup(name);
+  projection->shadowed = EnvLookupProjection(name, &env->ephemeral);
+  LogicVar *var = EnvNewLogicVar(LOGIC_PROJ, name, &env->tables);
+  LogicVarTypeSet(var, type_params, type);
+  projection->var = var;
+  HashMapInsert(scope->projections, projection->name, projection);
+  EnvMapPutId(env->tables.projections, projection->id, projection);
+  return projection;
+}
+
+func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec *specs,
+                          EnvTables *tables) {
+  if (result == nullptr) FatalSyntaxError("function info requires a return type");
+  if (specs != nullptr) {
+    FatalInternalError("EnvNewFuncInfo: specification checks (FuncSpecCheckRedefinition) are not available yet");
+  }
+  func_info *func = Zalloc<func_info>();
+  func->id = EnvNextId(tables);
+  func->name = name;
+  func->result = result;
+  result->references++;
+  func->params = params;
+  func->specs = specs;
+  EnvMapPutId(tables->funcs, func->id, func);
+  return func;
+}
+
+func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec *specs,
+                          SymbolEnv *env) {
+  return EnvNewFuncInfo(name, result, params, specs, &env->tables);
+}
+
+FuncSpec *FuncInfoFindSpecByName(func_info *func, const char *) {
+  if (func == nullptr || func->specs == nullptr) return nullptr;
+  FatalInternalError("FuncInfoFindSpecByName: specifications are not available yet");
+}
+
+// ---- Binding existing entities --------------------------------------------------------
+
+namespace {
+EnvBinding *BindExisting(void *entity, const char *name, EnvBindingKind kind, SymbolEnv *env,
+                         const char *conflict, const char *malformed) {
+  if (entity == nullptr || name == nullptr) FatalSyntaxError("%s", malformed);
+  EnvScope *scope = InnermostScope(env);
+  bool found = false;
+  EnvBinding *old = static_cast<EnvBinding *>(EnvMapFindString(scope->idents, name, &found));
+  if (found) {
+    if (old != nullptr && old->kind == kind && old->entity == entity) return old;
+    FatalSyntaxError(conflict, name);
+  }
+  return EnvBindInScope(scope, name, kind, entity);
+}
+}  // namespace
+
+EnvBinding *EnvBindLocalProgVar(ProgVar *var, SymbolEnv *env) {
+  return BindExisting(var, var != nullptr ? var->name : nullptr, ENV_BIND_PROGVAR, env,
+                      "Conflicting local variable binding `%s'.",
+                      "Cannot bind malformed local variable.");
+}
+
+EnvBinding *EnvBindLogicVar(LogicVar *var, SymbolEnv *env) {
+  return BindExisting(var, var != nullptr ? var->name : nullptr, ENV_BIND_LOGICVAR, env,
+                      "Conflicting logic variable binding `%s'.",
+                      "Cannot bind malformed logic variable.");
+}
+
+void EnvBindLogicAlias(const char *name, LogicVar *var, EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr || (*level)->scope == nullptr || name == nullptr) {
+    return;
+  }
+  EnvBinding *value = EnvLookupValueBinding(name, level);
+  if (value != nullptr && value->kind == ENV_BIND_PROGVAR) return;
+  EnvBindInScope((*level)->scope, name, ENV_BIND_LOGICVAR, var);
+}
+
+int32_t EnvAddGivenBinding(LogicVar *var, const char *spec_name, EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr || (*level)->scope == nullptr || var == nullptr) {
+    FatalInternalError("EnvAddGivenBinding: no scope to bind in");
+  }
+  EnvScope *scope = (*level)->scope;
+  for (EnvGivenBinding *given = scope->givens; given != nullptr; given = given->next) {
+    if (!StrEqual(given->spec_name, spec_name)) continue;
+    LogicVar *old = given->binding.logicvar;
+    if (old == nullptr || !StrEqual(old->name, var->name)) continue;
+    if (old == var) return 0;
+    FatalSyntaxError("Conflicting Given binding %s in specification %s",
+                     var->name != nullptr ? var->name : "", spec_name != nullptr ? spec_name : "");
+  }
+  EnvGivenBinding *given = Zalloc<EnvGivenBinding>();
+  given->spec_name = xstrdup(spec_name);
+  given->binding.kind = ENV_BIND_LOGICVAR;
+  given->binding.logicvar = var;
+  given->next = scope->givens;
+  scope->givens = given;
+  return 1;
+}
+
+EnvBinding *EnvBindProgVar(ProgVar *var, SymbolEnv *env) { return EnvBindLocalProgVar(var, env); }
+
+EnvBinding *EnvBindLogicVarName(LogicVar *var, SymbolEnv *env) { return EnvBindLogicVar(var, env); }
+
+int32_t EnvBindGivenForSpec(LogicVar *var, const char *spec_name, EphemeralEnv **level) {
+  return EnvAddGivenBinding(var, spec_name, level);
+}
+
+// ---- Names and debug output -----------------------------------------------------------
+
+const char *EnvBindingKindName(int32_t kind) {
+  switch (kind) {
+    case ENV_BIND_PROGVAR:
+      return "program variable or function";
+    case ENV_BIND_LOGICVAR:
+      return "logic variable";
+    case ENV_BIND_TYPEALIAS:
+      return "type";
+    default:
+      return "symbol";
+  }
+}
+
+const char *LogicVarCategoryName(uint32_t category) {
+  static const char *const kNames[] = {"LOGIC_USER_EXISTS", "LOGIC_GEN_EXISTS", "LOGIC_FORALL",
+                                       "LOGIC_FREE",        "LOGIC_EXTERN",     "LOGIC_PROJ",
+                                       "LOGIC_SEPDEF"};
+  if (category > LOGIC_SEPDEF) return "UNKNOWN_LOGIC_VAR_CATEGORY";
+  return kNames[category];
+}
+
+void EnvPrintEphemeralStack(EphemeralEnv **level) {
+  if (level == nullptr || *level == nullptr) {
+    printf("[DEBUG] ephemeral_env is NULL or ephs is NULL\n");
+    return;
+  }
+  EphemeralEnv *current = *level;
+  printf("\n======== EPHEMERAL STACK STRUCTURE ========\n");
+  printf("ephemeral_env address: %p\n", static_cast<void *>(level));
+  printf("global ephemeral_stack: %p\n\n", static_cast<void *>(current->global));
+  printf("--- Ephemeral Stack Chain (outer -> inner) ---\n");
+  int n = 0;
+  for (EphemeralEnv *l = current; l != nullptr; l = l->outer, n++) {
+    printf("\n[EPHEMERAL LEVEL %d] %p %s\n", n, static_cast<void *>(l),
+           l == l->global ? "(GLOBAL)" : "");
+    printf("  outer: %p\n", static_cast<void *>(l->outer));
+    printf("  cur: %p\n", static_cast<void *>(l->scope));
+    printf("  global: %p\n", static_cast<void *>(l->global));
+    printf("  --- Scope Stack Chain in this ephemeral_stack ---\n");
+    int m = 0;
+    for (EnvScope *s = l->scope; s != nullptr; s = s->outer, m++) {
+      printf("    [SCOPE %d] %p\n", m, static_cast<void *>(s));
+      printf("      var_scope hashtable: %p\n", static_cast<void *>(s->idents));
+      printf("      outer: %p\n", static_cast<void *>(s->outer));
+    }
+  }
+  printf("=========================================\n");
+}

@@ -1,0 +1,459 @@
+// The symbol environment of one translation unit.
+//
+// One SymbolEnv lives for the whole run and is the one place where entities
+// get their ids: every table entry draws the next value of one counter
+// (starting at 1; 0 is never an id), except the two explicit-id creations of
+// the built-in prelude, which raise the counter past the id they ask for.
+//
+// The id tables own every entity; scopes only bind names to entities. Names
+// are found through a stack of ephemeral levels, each with a chain of lexical
+// scopes; the bottom level is the global level, whose outermost scope is the
+// file scope. A lookup searches the current level's scopes from the innermost
+// outwards and then the global level's; levels in between are never searched.
+//
+// Operations that take `EphemeralEnv **level` work on the slot of the current
+// level (normally &env->ephemeral); most also have an overload taking the
+// environment. Id lookups take the tables or the environment.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "semantics/ctype.h"
+
+struct HashMap;
+struct StringList;
+struct IdList;
+struct Kind;
+struct Atype;
+struct CoreType;
+struct LogicSignature;
+struct PendingLogicType;
+struct FuncSpec;
+struct ExprVal;
+struct NamedAssertionTable;
+struct ExecStateScope;
+struct FuncDefInstances;
+
+struct LogicVar;
+struct ProgVar;
+struct func_info;
+struct FieldInfo;
+struct EnumeratorInfo;
+struct SepDefInfo;
+
+// Kinds of identifier bindings.
+enum EnvBindingKind : int32_t {
+  ENV_BIND_PROGVAR = 0,     // ProgVar (variable or function)
+  ENV_BIND_LOGICVAR = 1,    // LogicVar
+  ENV_BIND_TYPEALIAS = 2,   // TypeAliasInfo
+  ENV_BIND_ENUMERATOR = 3,  // EnumeratorInfo
+};
+
+struct EnvBinding {
+  EnvBindingKind kind;
+  union {
+    ProgVar *progvar;
+    LogicVar *logicvar;
+    TypeAliasInfo *alias;
+    EnumeratorInfo *enumerator;
+    void *entity;
+  };
+};
+
+// "program variable or function", "logic variable", "type", else "symbol".
+const char *EnvBindingKindName(int32_t kind);
+
+enum LogicVarCategory : uint32_t {
+  LOGIC_USER_EXISTS = 0,
+  LOGIC_GEN_EXISTS = 1,
+  LOGIC_FORALL = 2,
+  LOGIC_FREE = 3,
+  LOGIC_EXTERN = 4,
+  LOGIC_PROJ = 5,
+  LOGIC_SEPDEF = 6,
+};
+// The enumerator's name, "UNKNOWN_LOGIC_VAR_CATEGORY" for any other value.
+const char *LogicVarCategoryName(uint32_t category);
+
+enum ProgVarKind : uint32_t {
+  PROGVAR_GLOBAL = 0,
+  PROGVAR_LOCAL = 1,  // local object or parameter
+  PROGVAR_FUNCTION = 2,
+};
+
+// A logic type constant or constructor (flag 1), or a quantified type
+// parameter (flag 0).
+struct atype {
+  int32_t is_const;
+  char *name;  // owned
+  int32_t id;
+  Kind *kind;  // one reference
+};
+
+// A logic variable. Its type lives in `signature` (type parameters and a
+// CoreType body) or, before first use, in `pending` (an inferred Atype not yet
+// frozen). Both belong to the logic-type module, which allocates, replaces
+// and clears them (LogicVarTypeSet*, LogicVarTypeClear); null means untyped.
+struct LogicVar {
+  uint32_t is_given;
+  LogicVarCategory category;
+  int32_t pre_state;  // entry-value mark of specification lowering
+  int32_t id;
+  char *name;  // owned
+  LogicSignature *signature;
+  PendingLogicType *pending;
+  SepDefInfo *sepdef;     // LOGIC_SEPDEF only
+  ProgVar *owner;         // address variables only
+  CType *array_ctype;     // array parameter of a specification: declared type (one reference)
+  ExprVal *array_length;  // ... and lowered length (owned)
+  RecordInfo *record;     // record whose generated definitions this symbol belongs to
+  func_info *func;        // function-pointer specification constants
+  FuncSpec *spec;
+};
+
+struct ProgVar {
+  ProgVarKind kind;
+  int32_t is_param;
+  int32_t work[2];
+  int32_t id;
+  char *name;          // owned; null for an anonymous parameter
+  ProgVar *shadowed;   // what the name denoted when this one was created
+  CType *ctype;        // one reference
+  LogicVar *addr_var;  // "%s_p", LOGIC_FREE, type Z
+  func_info *func;     // functions only
+};
+
+struct func_info {
+  int32_t id;
+  char *name;  // not owned: the caller's string
+  CType *result;  // one reference
+  CTypeList *params;  // owned
+  FuncSpec *specs;    // borrowed chain
+  ProgVar *progvar;
+  FuncDefInstances *instances;  // set for a defined function
+};
+
+struct TypeAliasInfo {
+  int32_t id;
+  char *name;    // owned
+  CType *ctype;  // one reference
+};
+
+struct RecordInfo {
+  int32_t is_union;
+  int32_t id;
+  int32_t defined;
+  int32_t field_strategy;
+  int32_t state[5];  // layout and generation marks of later passes
+  char *name;        // owned; "<anonymous struct>" / "<anonymous union>"
+  FieldInfo *fields;
+  uint32_t size;
+  uint32_t align;
+};
+
+struct EnumInfo {
+  int32_t id;
+  int32_t defined;
+  char *name;  // owned
+  EnumeratorInfo *enumerators;
+};
+
+struct EnumeratorInfo {
+  int32_t id;
+  char *name;  // owned
+  int32_t value;
+  EnumInfo *owner;
+  EnumeratorInfo *next;
+};
+
+struct FieldInfo {
+  int32_t id;
+  char *name;    // owned
+  CType *ctype;  // one reference
+  int32_t offset;
+  FieldInfo *shadowed;
+  FieldInfo *next;
+  RecordInfo *owner;
+};
+
+struct ProjectionInfo {
+  int32_t id;
+  char *name;  // owned
+  LogicVar *var;
+  ProjectionInfo *shadowed;
+};
+
+struct SepDefInfo {
+  int32_t kind;
+  int32_t id;
+  char *name;  // owned
+  IdList *type_params;
+  LogicVar *var;
+};
+
+enum ExternCoqItemKind : int32_t {
+  EXTERN_IMPORT_COQ = 0,
+  EXTERN_IMPORT_LEAN = 1,
+  EXTERN_DEFINITION_COQ = 2,
+  EXTERN_IMPORT_ISABELLE = 3,
+  EXTERN_PRINTING_ISABELLE_NAME = 4,
+};
+
+struct ExternCoqItem {
+  int32_t kind;
+  char *text;  // owned
+  char *file;  // owned copy, may be null
+  int32_t line;
+  ExternCoqItem *next;
+};
+
+// One entry of a scope's Given list: a logic variable visible only while the
+// level's specification name equals spec_name.
+struct EnvGivenBinding {
+  char *spec_name;  // owned
+  EnvBinding binding;  // always ENV_BIND_LOGICVAR
+  EnvGivenBinding *next;
+};
+
+struct EnvScope {
+  const char *saved_spec_name;
+  EnvGivenBinding *givens;  // newest first
+  HashMap *idents;          // name (owned) -> EnvBinding (owned)
+  HashMap *record_tags;     // name -> RecordInfo (structs and unions)
+  HashMap *enum_tags;       // name -> EnumInfo
+  HashMap *fields;          // name -> FieldInfo
+  HashMap *atypes;          // name -> atype
+  HashMap *logic_type_defs; // name -> Atype (one reference)
+  HashMap *projections;     // name -> ProjectionInfo
+  EnvScope *outer;
+};
+
+struct EphemeralEnv {
+  const char *spec_name;  // not owned; selects Given bindings
+  NamedAssertionTable *named_assertions;  // owned
+  EnvScope *scope;        // innermost
+  func_info *current_function;
+  EphemeralEnv *global;   // the global level points to itself
+  EphemeralEnv *outer;    // null for the global level
+};
+
+struct EnvTables {
+  HashMap *asm_units;
+  HashMap *progvars;
+  HashMap *logicvars;
+  HashMap *type_aliases;
+  HashMap *funcs;
+  HashMap *structs;
+  HashMap *unions;
+  HashMap *enums;
+  HashMap *enumerators;
+  HashMap *fields;
+  HashMap *sepdefs;
+  HashMap *atypes;
+  HashMap *projections;
+  uint32_t next_id;
+};
+
+struct SymbolEnv {
+  int32_t at_file_scope;
+  void *exec_stmt;       // the statement being executed (executor's)
+  void *exec_words[4];   // executor working words
+  int32_t parse_start;
+  uint32_t triggered_array_types;  // bits 0-9
+  uint32_t loaded_array_types;     // bits 0-9
+  EphemeralEnv *ephemeral;         // current level
+  ExecStateScope *exec_scopes;     // innermost frame first
+  void *asm_evidence;              // executor's evidence list
+  EnvTables tables;
+  ExternCoqItem *extern_items;     // newest first
+  StringList *files;
+  HashMap *coq_renamings;
+  HashMap *lean_renamings;
+  HashMap *strategy_renamings;
+  HashMap *marked_names;
+};
+
+// ---- Lifecycle ----------------------------------------------------------
+
+// Empty tables and maps, counter 1, at-file-scope 1, a global level with its
+// file scope. EnvInitBuiltin (semantics/prelude.h) calls it first.
+void EnvInit(SymbolEnv *env);
+// Releases every level, scope, table entity and list of the environment.
+// The run never needs it; tests and tools use it to end without leaks.
+void EnvFree(SymbolEnv *env);
+
+// ---- Ids ----------------------------------------------------------------
+
+int32_t EnvNextId(EnvTables *tables);
+int32_t EnvNextId(SymbolEnv *env);
+
+ProgVar *EnvFindProgVarById(int32_t id, EnvTables *tables);
+LogicVar *EnvFindLogicVarById(int32_t id, EnvTables *tables);
+TypeAliasInfo *EnvFindTypeAliasById(int32_t id, EnvTables *tables);
+func_info *EnvFindFuncInfoById(int32_t id, EnvTables *tables);
+RecordInfo *EnvFindStructById(int32_t id, EnvTables *tables);
+RecordInfo *EnvFindUnionById(int32_t id, EnvTables *tables);
+EnumInfo *EnvFindEnumById(int32_t id, EnvTables *tables);
+EnumeratorInfo *EnvFindEnumeratorById(int32_t id, EnvTables *tables);
+FieldInfo *EnvFindFieldById(int32_t id, EnvTables *tables);
+SepDefInfo *EnvFindSepDefById(int32_t id, EnvTables *tables);
+atype *EnvFindAtypeById(int32_t id, EnvTables *tables);
+ProjectionInfo *EnvFindProjectionById(int32_t id, EnvTables *tables);
+
+ProgVar *EnvFindProgVarById(int32_t id, SymbolEnv *env);
+LogicVar *EnvFindLogicVarById(int32_t id, SymbolEnv *env);
+func_info *EnvFindFuncInfoById(int32_t id, SymbolEnv *env);
+RecordInfo *EnvFindStructById(int32_t id, SymbolEnv *env);
+RecordInfo *EnvFindUnionById(int32_t id, SymbolEnv *env);
+EnumInfo *EnvFindEnumById(int32_t id, SymbolEnv *env);
+FieldInfo *EnvFindFieldById(int32_t id, SymbolEnv *env);
+atype *EnvFindAtypeById(int32_t id, SymbolEnv *env);
+ProjectionInfo *EnvFindProjectionById(int32_t id, SymbolEnv *env);
+
+// Records of a kind (1 struct, 2 union, 3 enum) with an id below the bound
+// and the same name; anonymous names (null or "<...") all count as equal.
+int32_t EnvCountSameNamedTagsBefore(int32_t kind, int32_t id_bound, const char *name,
+                                    EnvTables *tables);
+
+// ---- Built-in atype constants (new ATYPE_CONST Atypes, one reference) ----
+
+Atype *EnvPolyTypeZ(EnvTables *tables);
+Atype *EnvPolyTypeList(EnvTables *tables);
+Atype *EnvPolyTypeProd(EnvTables *tables);
+Atype *EnvPolyTypeProp(EnvTables *tables);
+Atype *EnvPolyTypeAssertion(EnvTables *tables);
+Atype *EnvPolyTypeString(EnvTables *tables);
+Atype *EnvPolyTypeAscii(EnvTables *tables);
+Atype *EnvPolyTypeFp32(EnvTables *tables);
+Atype *EnvPolyTypeFp64(EnvTables *tables);
+Atype *EnvPolyTypeFp128(EnvTables *tables);
+Atype *EnvPolyTypeReal(EnvTables *tables);
+Atype *EnvPolyTypeFpSpec(EnvTables *tables);
+Atype *EnvScalarPolyTypeOfCType(CType *ctype, EnvTables *tables);
+Atype *EnvPolyTypeOfCType(CType *ctype, SymbolEnv *env);
+atype *EnvRecordAtype(RecordInfo *record, SymbolEnv *env);
+
+// ---- Scopes and levels --------------------------------------------------
+
+void EnvPushScope(EphemeralEnv **level);
+void EnvPopScope(EphemeralEnv **level);
+void EnvPushScope(SymbolEnv *env);
+void EnvPopScope(SymbolEnv *env);
+void EnvEnterEphemeralEnv(EphemeralEnv **level);
+void EnvLeaveEphemeralEnv(EphemeralEnv **level);
+void EnvPushExecScope(SymbolEnv *env);
+void EnvPopExecScope(SymbolEnv *env);
+void EnvClearExecScopes(SymbolEnv *env);
+// The same stack under the executor's names: the push answers the frame that
+// was on top before.
+ExecStateScope *EnvExecStateScopePush(SymbolEnv *env);
+void EnvExecStateScopePop(SymbolEnv *env);
+void EnvExecStateScopeStackFree(SymbolEnv *env);  // null is fine
+
+// ---- Name lookups (null when nothing is bound) ---------------------------
+
+EnvBinding *EnvLookupBinding(const char *name, EphemeralEnv **level);
+ProgVar *EnvLookupProgVar(const char *name, EphemeralEnv **level);
+LogicVar *EnvLookupLogicVar(const char *name, EphemeralEnv **level);
+TypeAliasInfo *EnvLookupTypeAlias(const char *name, EphemeralEnv **level);
+EnvBinding *EnvLookupValueBinding(const char *name, EphemeralEnv **level);
+EnvBinding *EnvLookupCValueBinding(const char *name, EphemeralEnv **level);
+RecordInfo *EnvLookupRecordTag(const char *name, EphemeralEnv **level);
+EnumInfo *EnvLookupEnumTag(const char *name, EphemeralEnv **level);
+FieldInfo *EnvLookupField(const char *name, EphemeralEnv **level);
+atype *EnvLookupAtype(const char *name, EphemeralEnv **level);
+Atype *EnvLookupLogicTypeDef(const char *name, EphemeralEnv **level);
+ProjectionInfo *EnvLookupProjection(const char *name, EphemeralEnv **level);
+EnvBinding *EnvLookupBindingInnermost(const char *name, EphemeralEnv **level);
+RecordInfo *EnvLookupRecordTagInnermost(const char *name, EphemeralEnv **level);
+EnumInfo *EnvLookupEnumTagInnermost(const char *name, EphemeralEnv **level);
+
+EnvBinding *EnvLookupBinding(const char *name, SymbolEnv *env);
+ProgVar *EnvLookupProgVar(const char *name, SymbolEnv *env);
+LogicVar *EnvLookupLogicVar(const char *name, SymbolEnv *env);
+TypeAliasInfo *EnvLookupTypeAlias(const char *name, SymbolEnv *env);
+EnvBinding *EnvLookupValueBinding(const char *name, SymbolEnv *env);
+EnvBinding *EnvLookupCValueBinding(const char *name, SymbolEnv *env);
+RecordInfo *EnvLookupRecordTag(const char *name, SymbolEnv *env);
+EnumInfo *EnvLookupEnumTag(const char *name, SymbolEnv *env);
+FieldInfo *EnvLookupField(const char *name, SymbolEnv *env);
+atype *EnvLookupAtype(const char *name, SymbolEnv *env);
+Atype *EnvLookupLogicTypeDef(const char *name, SymbolEnv *env);
+ProjectionInfo *EnvLookupProjection(const char *name, SymbolEnv *env);
+
+// ---- Creating entities ---------------------------------------------------
+
+ProgVar *EnvNewProgVar(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env);
+ProgVar *EnvNewLocalProgVar(const char *name, CType *ctype, SymbolEnv *env);
+ProgVar *EnvNewGlobalProgVar(const char *name, CType *ctype, SymbolEnv *env);
+ProgVar *EnvNewFunctionProgVar(const char *name, CType *ctype, func_info *func, SymbolEnv *env);
+ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType *ctype,
+                              SymbolEnv *env);
+
+LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables);
+LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, SymbolEnv *env);
+// Explicit id (0 and taken ids are fatal); binds the name with kind 1. The
+// caller's reference on type and the type-parameter list go to the variable.
+LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
+                               TypeParamList *type_params, Atype *type, int32_t id,
+                               SymbolEnv *env);
+LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name,
+                         TypeParamList *type_params, Atype *type, SymbolEnv *env);
+LogicVar *EnvDeclareExternLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                                   SymbolEnv *env);
+LogicVar *EnvNewFreeLogicVar(const char *name, Atype *type, SymbolEnv *env);
+LogicVar *EnvNewUserExistsLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                                   SymbolEnv *env);
+LogicVar *EnvNewForallLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                               SymbolEnv *env);
+LogicVar *EnvNewSepDefLogicVar(const char *name, TypeParamList *type_params, Atype *type,
+                               SepDefInfo *sepdef, SymbolEnv *env);
+void EnvRemoveLogicVarById(int32_t id, EnvTables *tables);
+
+TypeAliasInfo *EnvAddTypeAlias(char *name, CType *ctype, SymbolEnv *env);  // takes the name
+EnumeratorInfo *EnvAddEnumerator(const char *name, int32_t value, EnumInfo *owner,
+                                 EnumeratorInfo *next, SymbolEnv *env);
+FieldInfo *EnvAddField(const char *name, CType *ctype, RecordInfo *owner, FieldInfo *next,
+                       SymbolEnv *env);
+RecordInfo *EnvNewStructRecord(const char *name, SymbolEnv *env);
+RecordInfo *EnvNewUnionRecord(const char *name, SymbolEnv *env);
+RecordInfo *EnvNewAnonymousStruct(const char *name, EnvTables *tables);
+RecordInfo *EnvNewAnonymousUnion(const char *name, EnvTables *tables);
+EnumInfo *EnvNewEnumTag(const char *name, SymbolEnv *env);
+EnumInfo *EnvNewEnumTagForward(const char *name, SymbolEnv *env);
+EnumInfo *EnvNewAnonymousEnum(const char *name, EnvTables *tables);
+
+// Atypes take the caller's Kind reference.
+atype *EnvAddAtypeWithId(const char *name, Kind *kind, int32_t id, SymbolEnv *env);
+atype *EnvAddAtype(const char *name, Kind *kind, SymbolEnv *env);
+atype *EnvAddQuantifiedAtype(const char *name, Kind *kind, SymbolEnv *env);
+atype *EnvNewAnonymousAtype(const char *name, Kind *kind, EnvTables *tables);
+
+void EnvAddLogicTypeDef(const char *name, Atype *type, EphemeralEnv **level);
+SepDefInfo *EnvAddSepDef(const char *name, IdList *type_params, SymbolEnv *env);
+ProjectionInfo *EnvAddProjection(const char *name, TypeParamList *type_params, Atype *type,
+                                 SymbolEnv *env);
+func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec *specs,
+                          SymbolEnv *env);
+func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec *specs,
+                          EnvTables *tables);
+// The specification of that name, or null.
+FuncSpec *FuncInfoFindSpecByName(func_info *func, const char *name);
+
+// ---- Binding existing entities ------------------------------------------
+
+EnvBinding *EnvBindLocalProgVar(ProgVar *var, SymbolEnv *env);
+EnvBinding *EnvBindLogicVar(LogicVar *var, SymbolEnv *env);
+void EnvBindLogicAlias(const char *name, LogicVar *var, EphemeralEnv **level);
+// 0 when the same variable is already bound for the specification; 1 after
+// adding the entry.
+int32_t EnvAddGivenBinding(LogicVar *var, const char *spec_name, EphemeralEnv **level);
+// The executor's names for the three bindings above.
+EnvBinding *EnvBindProgVar(ProgVar *var, SymbolEnv *env);
+EnvBinding *EnvBindLogicVarName(LogicVar *var, SymbolEnv *env);
+int32_t EnvBindGivenForSpec(LogicVar *var, const char *spec_name, EphemeralEnv **level);
+
+// ---- Debug --------------------------------------------------------------
+
+void EnvPrintEphemeralStack(EphemeralEnv **level);

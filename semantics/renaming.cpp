@@ -1,0 +1,123 @@
+// Extern Coq items, renamings and marked names.
+#include "semantics/renaming.h"
+
+#include <cstdlib>
+
+#include "common/diag.h"
+#include "common/hashmap.h"
+#include "common/memory.h"
+#include "semantics/env.h"
+#include "semantics/env_internal.h"
+
+namespace {
+
+// Inserts a renaming that the map owns from then on; a name that already has
+// one is fatal, after a hint naming the earlier printed name.
+void AddRenaming(HashMap *map, char *name, char *printed, const char *hint, const char *error) {
+  bool found = false;
+  const char *old = static_cast<const char *>(EnvMapFindString(map, name, &found));
+  if (found) {
+    AddErrorHint(hint, old != nullptr ? old : "", name);
+    FatalSyntaxError(error, name);
+  }
+  HashMapInsert(map, name, printed);
+}
+
+const char *FindRenaming(HashMap *map, const char *name) {
+  return static_cast<const char *>(EnvMapFindString(map, name, nullptr));
+}
+
+}  // namespace
+
+ExternCoqItem *EnvAddExternCoqItem(int32_t kind, char *text, ExternCoqItem **list) {
+  ExternCoqItem *item = static_cast<ExternCoqItem *>(xmalloc(sizeof(ExternCoqItem)));
+  item->kind = kind;
+  item->text = text;
+  item->file = nullptr;
+  item->line = 0;
+  item->next = *list;
+  *list = item;
+  return item;
+}
+
+ExternCoqItem *ExternCoqItemListReverse(ExternCoqItem *list) {
+  ExternCoqItem *prev = nullptr;
+  while (list != nullptr) {
+    ExternCoqItem *next = list->next;
+    list->next = prev;
+    prev = list;
+    list = next;
+  }
+  return prev;
+}
+
+void EnvPrintExternCoqItems(SymbolEnv *env, FILE *stream) {
+  if (stream == nullptr || env == nullptr) return;
+  for (ExternCoqItem *item = env->extern_items; item != nullptr; item = item->next) {
+    if (item->kind == EXTERN_IMPORT_LEAN || item->kind == EXTERN_IMPORT_ISABELLE ||
+        item->kind == EXTERN_PRINTING_ISABELLE_NAME) {
+      continue;
+    }
+    fprintf(stream, "%s.\n", item->text != nullptr ? item->text : "");
+  }
+}
+
+void EnvAddCoqRenaming(char *name, char *printed, SymbolEnv *env) {
+  AddRenaming(env->coq_renamings, name, printed, "The name %s is already used for renaming %s\n",
+              "Warning: renaming %s already exists");
+}
+
+void EnvAddLeanRenaming(const char *name, const char *printed, SymbolEnv *env) {
+  bool found = false;
+  const char *old = static_cast<const char *>(EnvMapFindString(env->lean_renamings, name, &found));
+  if (found) {
+    AddErrorHint("The name %s is already used for Lean renaming %s\n", old != nullptr ? old : "",
+                 name);
+    FatalSyntaxError("Lean renaming %s already exists", name);
+  }
+  HashMapInsert(env->lean_renamings, xstrdup(name), xstrdup(printed));
+}
+
+void EnvAddStrategyRenaming(char *name, char *printed, SymbolEnv *env) {
+  AddRenaming(env->strategy_renamings, name, printed,
+              "The name %s is already used for strategy renaming %s\n",
+              "Warning: strategy renaming %s already exists");
+}
+
+void EnvAddMarkedName(const char *name, SymbolEnv *env) {
+  bool found = false;
+  EnvMapFindString(env->marked_names, name, &found);
+  if (!found) HashMapInsert(env->marked_names, xstrdup(name), IntToHashKey(1));
+}
+
+const char *EnvFindCoqRenaming(const char *name, SymbolEnv *env) {
+  return FindRenaming(env->coq_renamings, name);
+}
+
+const char *EnvFindLeanRenaming(const char *name, SymbolEnv *env) {
+  return FindRenaming(env->lean_renamings, name);
+}
+
+const char *EnvFindStrategyRenaming(const char *name, SymbolEnv *env) {
+  return FindRenaming(env->strategy_renamings, name);
+}
+
+bool EnvIsMarkedName(const char *name, SymbolEnv *env) {
+  bool found = false;
+  EnvMapFindString(env->marked_names, name, &found);
+  return found;
+}
+
+void EnvRegisterFnPtrSpec(func_info *, FuncSpec *, SymbolEnv *) {
+  FatalInternalError("EnvRegisterFnPtrSpec: function specifications are not available yet");
+}
+
+int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *,
+                               void (*)(void *, SymbolEnv *, void *), void *) {
+  func_info *func = env != nullptr && env->ephemeral != nullptr
+                        ? env->ephemeral->current_function
+                        : nullptr;
+  // Without a defined current function there is nothing to iterate over.
+  if (func == nullptr || func->instances == nullptr) return 0;
+  FatalInternalError("EnvForEachFunctionSpec: specification instances are not available yet");
+}

@@ -1,0 +1,40 @@
+// Extern Coq items, renamings and marked names of the symbol environment,
+// and the specification scopes of the function being defined.
+//
+// The item list is kept newest first; the printers reverse it around use.
+// The renaming maps and the marked-name set own their strings.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct SymbolEnv;
+struct EnvTables;
+struct ExternCoqItem;
+struct func_info;
+struct FuncSpec;
+struct StringList;
+
+// Puts {kind, text (taken over), no file, line 0} in front; returns it.
+ExternCoqItem *EnvAddExternCoqItem(int32_t kind, char *text, ExternCoqItem **list);
+ExternCoqItem *ExternCoqItemListReverse(ExternCoqItem *list);
+// "%s.\n" for items of kind 0, 2 and above 4, in list order.
+void EnvPrintExternCoqItems(SymbolEnv *env, FILE *stream);
+
+// A second renaming of a name is fatal. Coq and strategy renamings take the
+// strings over; the Lean renaming stores copies.
+void EnvAddCoqRenaming(char *name, char *printed, SymbolEnv *env);
+void EnvAddLeanRenaming(const char *name, const char *printed, SymbolEnv *env);
+void EnvAddStrategyRenaming(char *name, char *printed, SymbolEnv *env);
+void EnvAddMarkedName(const char *name, SymbolEnv *env);
+const char *EnvFindCoqRenaming(const char *name, SymbolEnv *env);
+const char *EnvFindLeanRenaming(const char *name, SymbolEnv *env);
+const char *EnvFindStrategyRenaming(const char *name, SymbolEnv *env);
+bool EnvIsMarkedName(const char *name, SymbolEnv *env);
+
+// Need the specification module; they stop with an internal error until it
+// lands.
+void EnvRegisterFnPtrSpec(func_info *func, FuncSpec *spec, SymbolEnv *env);
+int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
+                               void (*callback)(void *instance, SymbolEnv *env, void *data),
+                               void *data);

@@ -1,0 +1,4 @@
+// Strategy loading state.
+#include "strategy/strategy_load.h"
+
+StringList *LoadedStrategyFiles = nullptr;
