@@ -12,8 +12,8 @@
 #include "common/diag.h"
 
 // Input ("--input-file" or the positional input).
-extern FILE *ParasInputStream;        // opened and kept
-extern const char *ParasInputPath;    // none at start
+extern FILE *ParasInputStream;          // opened and kept
+extern const char *ParasInputPath;      // none at start
 extern const char *ParasInputFileName;  // used instead of the input path for derived names
 
 // Data model and rules module ("--arch", "--endian", "--CRules", "--no-CRules").

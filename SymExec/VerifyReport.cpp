@@ -106,20 +106,23 @@ const char *SpecText(const AssertionList *list) {
 }
 
 JsonValue *SpecJson(const char *label, const AssertionList *pre, const AssertionList *post) {
-  JsonField fields[] = {
-      {"label", JsonString(label)}, {"pre", JsonString(SpecText(pre))}, {"post", JsonString(SpecText(post))}};
+  JsonField fields[] = {{"label", JsonString(label)},
+                        {"pre", JsonString(SpecText(pre))},
+                        {"post", JsonString(SpecText(post))}};
   return JsonObjectOf(fields, 3);
 }
 
 JsonValue *DerivationObligation(const VerifyReport *report, const SpecDerivation *s) {
   const SourceLocation *loc = s->location;
   const char *file = loc != nullptr && loc->file != nullptr ? loc->file : report->file;
-  char *goal = xformat("%s\n\nSource Require:\n%s\nSource Ensure:\n%s\nTarget Require:\n%s\nTarget Ensure:\n%s",
-                       s->goalName != nullptr ? s->goalName : "", SpecText(s->sourcePre),
-                       SpecText(s->sourcePost), SpecText(s->targetPre), SpecText(s->targetPost));
+  char *goal = xformat(
+      "%s\n\nSource Require:\n%s\nSource Ensure:\n%s\nTarget Require:\n%s\nTarget Ensure:\n%s",
+      s->goalName != nullptr ? s->goalName : "", SpecText(s->sourcePre), SpecText(s->sourcePost),
+      SpecText(s->targetPre), SpecText(s->targetPost));
   JsonField fields[] = {
       {"kind", JsonString("spec_entailment")},
-      {"location", LocationJson(file, loc != nullptr ? loc->line : 0, loc != nullptr ? loc->column : 0)},
+      {"location",
+       LocationJson(file, loc != nullptr ? loc->line : 0, loc != nullptr ? loc->column : 0)},
       {"summary", JsonString("Cannot automatically prove a function spec entailment.")},
       {"goal_name", JsonStringOrNull(s->goalName)},
       {"base_spec", SpecJson(s->sourceSpec, s->sourcePre, s->sourcePost)},

@@ -39,7 +39,7 @@ struct SpecDerivation {
   AssertionList *sourcePost;
   AssertionList *targetPre;
   AssertionList *targetPost;
-  CTypeList *parameterTypes;  // owned copy or null
+  CTypeList *parameterTypes;       // owned copy or null
   BinderGroup *sourceTypeBinders;  // null is the empty group
   BinderGroup *sourceWithBinders;
   BinderGroup *targetTypeBinders;
@@ -48,9 +48,9 @@ struct SpecDerivation {
 };
 
 struct VerifyReport {
-  char *file;       // owned, may be null
-  char *function;   // owned, may be null
-  char *status;     // owned: "success" when created, "failed" after a fatal error
+  char *file;                    // owned, may be null
+  char *function;                // owned, may be null
+  char *status;                  // owned: "success" when created, "failed" after a fatal error
   StringList *loadedStrategies;  // each name once, in load order
   Diagnostic *diagnostics;       // owned chain
   StmtOutcome *outcome;          // owned, may be null
@@ -63,10 +63,10 @@ VerifyReport *VerifyReportCurrent();
 
 VerifyReport *VerifyReportNew(const char *file);
 void VerifyReportInit(VerifyReport *report, const char *file);
-void VerifyReportFree(VerifyReport *report);  // null is fine
-void VerifyReportSetFile(VerifyReport *report, const char *file);        // null clears
-void VerifyReportSetFunction(VerifyReport *report, const char *name);    // null clears
-void VerifyReportSetStatus(VerifyReport *report, const char *status);    // null: no change
+void VerifyReportFree(VerifyReport *report);                           // null is fine
+void VerifyReportSetFile(VerifyReport *report, const char *file);      // null clears
+void VerifyReportSetFunction(VerifyReport *report, const char *name);  // null clears
+void VerifyReportSetStatus(VerifyReport *report, const char *status);  // null: no change
 void VerifyReportAddLoadedStrategy(VerifyReport *report, const char *name);
 // Takes ownership. An error merges into the first error of the chain (kind,
 // message and file when given, line and column, notes appended); anything
@@ -76,7 +76,8 @@ void VerifyReportClearDiagnostics(VerifyReport *report);
 // The notes of the first error, each written as stored.
 void VerifyReportPrintErrorDetails(const VerifyReport *report, FILE *out);
 
-// The lists are copied when given (the dispatcher passes none).
+// The dispatcher passes no assertion lists; until the assertion layer can
+// copy them, a list given here stops with an internal check.
 SpecDerivation *SpecDerivationNew(const char *function, const char *targetSpec,
                                   const char *sourceSpec, int32_t line, int32_t endLine,
                                   int32_t solved, const AssertionList *targetPre,

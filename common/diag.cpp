@@ -75,8 +75,8 @@ Located Locate(const char *prefix, const char *file, int32_t line, int32_t colum
 
 void AddHint(const char *format, va_list args) {
   char *hint = DiagnosticFormatV(format, args);
-  Diagnostic *d = DiagnosticNew(DIAG_ERROR, DIAG_SYNTAX, CurrentFileName, CurrentLine,
-                                CurrentColumn, nullptr);
+  Diagnostic *d =
+      DiagnosticNew(DIAG_ERROR, DIAG_SYNTAX, CurrentFileName, CurrentLine, CurrentColumn, nullptr);
   DiagnosticAddNote(d, hint);
   free(hint);
   VerifyReportAddDiagnostic(VerifyReportCurrent(), d);
@@ -85,7 +85,8 @@ void AddHint(const char *format, va_list args) {
 const char kEofHint[] =
     "The file ended while the parser was still inside a function or block. Add a closing `}` "
     "for the most recent unmatched `{`, usually after the last statement in that block.\n";
-const char kEofMessage[] = "Unexpected end of file: expected '}' to close the current function or block";
+const char kEofMessage[] =
+    "Unexpected end of file: expected '}' to close the current function or block";
 
 }  // namespace
 
@@ -290,6 +291,16 @@ char *DiagnosticAppendFormat(char *text, const char *format, ...) {
 void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
                        const char *format, va_list args) {
   Located r = Locate(FatalPrefix(), file, line, column, format, args);
+  // A fatal error raised while the report of another one is being printed
+  // goes straight to standard error instead of recursing.
+  static bool reporting = false;
+  if (reporting) {
+    fputs(r.text, stderr);
+    fputc('\n', stderr);
+    free(r.text);
+    exit(1);
+  }
+  reporting = true;
   VerifyReport *report = VerifyReportCurrent();
   VerifyReportSetFile(report, CurrentFileName);
   if (JsonOutput) {
@@ -316,9 +327,9 @@ void FatalErrorKindAt(int32_t kind, const char *file, int32_t line, int32_t colu
   FatalErrorKindAtV(kind, file, line, column, format, args);
 }
 
-#define ORVO_FATAL_AT_CURRENT(kind)                       \
-  va_list args;                                           \
-  va_start(args, format);                                 \
+#define ORVO_FATAL_AT_CURRENT(kind) \
+  va_list args;                     \
+  va_start(args, format);           \
   FatalErrorKindAtV(kind, nullptr, 0, -1, format, args)
 
 void FatalErrorOfKind(int32_t kind, const char *format, ...) { ORVO_FATAL_AT_CURRENT(kind); }
@@ -378,17 +389,17 @@ void WarningKindAtV(int32_t kind, const char *file, int32_t line, int32_t column
   free(r.text);
 }
 
-void WarningKindAt(int32_t kind, const char *file, int32_t line, int32_t column,
-                   const char *format, ...) {
+void WarningKindAt(int32_t kind, const char *file, int32_t line, int32_t column, const char *format,
+                   ...) {
   va_list args;
   va_start(args, format);
   WarningKindAtV(kind, file, line, column, format, args);
   va_end(args);
 }
 
-#define ORVO_WARN_AT_CURRENT(kind)                  \
-  va_list args;                                     \
-  va_start(args, format);                           \
+#define ORVO_WARN_AT_CURRENT(kind)                    \
+  va_list args;                                       \
+  va_start(args, format);                             \
   WarningKindAtV(kind, nullptr, 0, -1, format, args); \
   va_end(args)
 

@@ -122,8 +122,8 @@ void SourceLocationFree(SourceLocation *loc);  // null is fine
 // Warnings print one line (or go into the report in JSON mode) and return.
 void WarningKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
                     const char *format, va_list args);
-void WarningKindAt(int32_t kind, const char *file, int32_t line, int32_t column,
-                   const char *format, ...) ORVO_PRINTF(5, 6);
+void WarningKindAt(int32_t kind, const char *file, int32_t line, int32_t column, const char *format,
+                   ...) ORVO_PRINTF(5, 6);
 void WarningKind(int32_t kind, const char *format, ...) ORVO_PRINTF(2, 3);
 void SyntaxWarning(const char *format, ...) ORVO_PRINTF(1, 2);
 void Warning(const char *format, ...) ORVO_PRINTF(1, 2);
@@ -138,6 +138,6 @@ void SetFatalErrorHook(FatalErrorHook hook);
 
 // Internal invariant check: "Internal check failed: <cond> (<path>:<line>)".
 // path is the module's source path without extension, such as "common/vec".
-#define ORVO_CHECK_AT(path, cond)                                                        \
-  ((cond) ? (void)0                                                                      \
+#define ORVO_CHECK_AT(path, cond) \
+  ((cond) ? (void)0               \
           : FatalInternalError("Internal check failed: %s (%s:%d)", #cond, path, __LINE__))

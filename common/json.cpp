@@ -104,7 +104,8 @@ JsonValue *JsonObjectOf(const JsonField *fields, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     if (fields[i].key == nullptr) FatalSymexecError("JsonObjectOf received a field with NULL key");
     if (fields[i].value == nullptr)
-      FatalSymexecError("JsonObjectOf received a field with NULL value for key `%s`", fields[i].key);
+      FatalSymexecError("JsonObjectOf received a field with NULL value for key `%s`",
+                        fields[i].key);
     JsonObjectSet(object, fields[i].key, fields[i].value);
   }
   return object;
@@ -120,7 +121,8 @@ JsonValue *JsonArrayOf(JsonValue *const *values, int32_t count) {
 
 void JsonObjectSet(JsonValue *object, const char *key, JsonValue *value) {
   if (object == nullptr) FatalSymexecError("JsonObjectSet received NULL object");
-  if (object->kind != JSON_OBJECT) FatalSymexecError("JsonObjectSet expected JSON_OBJECT container");
+  if (object->kind != JSON_OBJECT)
+    FatalSymexecError("JsonObjectSet expected JSON_OBJECT container");
   if (key == nullptr) FatalSymexecError("JsonObjectSet received NULL key");
   if (value == nullptr) FatalSymexecError("JsonObjectSet received NULL value for key `%s`", key);
   JsonMember *found = nullptr;
@@ -158,9 +160,7 @@ void JsonFree(JsonValue *value) {
   switch (static_cast<JsonKind>(value->kind)) {
     case JSON_NULL:
     case JSON_BOOL:
-    case JSON_INT:
-      free(value);
-      return;
+    case JSON_INT: free(value); return;
     case JSON_STRING:
       free(value->string);
       free(value);
@@ -182,15 +182,9 @@ void JsonPrint(FILE *out, const JsonValue *value) {
 void JsonPrintValue(FILE *out, const JsonValue *value, int32_t level) {
   if (value == nullptr) FatalSymexecError("JsonPrintValue received NULL value");
   switch (static_cast<JsonKind>(value->kind)) {
-    case JSON_NULL:
-      fputs("null", out);
-      return;
-    case JSON_BOOL:
-      fputs(value->boolean ? "true" : "false", out);
-      return;
-    case JSON_INT:
-      fprintf(out, "%d", value->number);
-      return;
+    case JSON_NULL: fputs("null", out); return;
+    case JSON_BOOL: fputs(value->boolean ? "true" : "false", out); return;
+    case JSON_INT: fprintf(out, "%d", value->number); return;
     case JSON_STRING:
       fputc('"', out);
       JsonPrintString(out, value->string);

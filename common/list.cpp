@@ -147,7 +147,8 @@ template <typename L>
 L *Copy(const L *list) {
   L *copy = NewHeader<L>();
   if (list == nullptr) return copy;
-  for (auto *node = list->head; node != nullptr; node = node->next) AppendNode(NodeCopy(node), copy);
+  for (auto *node = list->head; node != nullptr; node = node->next)
+    AppendNode(NodeCopy(node), copy);
   return copy;
 }
 
@@ -172,18 +173,18 @@ int CompareNullable(const char *a, const char *b) {
 }  // namespace
 
 // The instantiations: one line per operation and list type.
-#define ORVO_TYPED_LIST(L, N)                                                            \
-  bool L##IsEmpty(const L *list) { return IsEmpty(list); }                               \
-  int32_t L##Length(const L *list) { return Length(list); }                              \
-  L *L##New() { return NewHeader<L>(); }                                                 \
-  L *L##PrependNode(N *node, L *list) { return PrependNode(node, list); }                \
-  L *L##AppendNode(N *node, L *list) { return AppendNode(node, list); }                  \
-  void L##RemoveNode(L *list, N *node) { RemoveNode(list, node); }                       \
-  void L##NodeFree(N *node) { NodeFree(node); }                                          \
-  L *L##Concat(L *first, L *second) { return Concat(first, second); }                    \
-  L *L##Reverse(L *list) { return Reverse(list); }                                       \
-  L *L##Copy(const L *list) { return Copy(list); }                                       \
-  N *L##NodeCopy(const N *node) { return NodeCopy(node); }                               \
+#define ORVO_TYPED_LIST(L, N)                                             \
+  bool L##IsEmpty(const L *list) { return IsEmpty(list); }                \
+  int32_t L##Length(const L *list) { return Length(list); }               \
+  L *L##New() { return NewHeader<L>(); }                                  \
+  L *L##PrependNode(N *node, L *list) { return PrependNode(node, list); } \
+  L *L##AppendNode(N *node, L *list) { return AppendNode(node, list); }   \
+  void L##RemoveNode(L *list, N *node) { RemoveNode(list, node); }        \
+  void L##NodeFree(N *node) { NodeFree(node); }                           \
+  L *L##Concat(L *first, L *second) { return Concat(first, second); }     \
+  L *L##Reverse(L *list) { return Reverse(list); }                        \
+  L *L##Copy(const L *list) { return Copy(list); }                        \
+  N *L##NodeCopy(const N *node) { return NodeCopy(node); }                \
   void L##Free(L *list) { Free(list); }
 
 ORVO_TYPED_LIST(IntList, IntListNode)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SymExec/VerifyReport.h"
 #include "common/list.h"
 #include "tests/common/child_run.h"
 
@@ -217,6 +218,21 @@ TEST(DiagDeathTest, JsonModeWarningsAreAppendedAndTheErrorMerged) {
   EXPECT_EQ(errors, 1u);
 }
 
+TEST(DiagDeathTest, FailureWhilePrintingTheReportDoesNotRecurse) {
+  ChildResult r = RunInChild([] {
+    ResetLocation(false);
+    JsonOutput = 1;
+    // An outcome the report cannot print yet makes the printing fail.
+    static int fake = 0;
+    VerifyReportCurrent()->outcome = reinterpret_cast<StmtOutcome *>(&fake);
+    FatalSyntaxError("first");
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("fatal error: Internal check failed: report->outcome == nullptr", 0), 0u)
+      << r.err;
+}
+
 TEST(DiagDeathTest, EveryRaiserHasItsKind) {
   struct KindCase {
     const char *name;
@@ -328,10 +344,12 @@ TEST(DiagTest, Shorthands) {
     size_t notes;
   };
   const ShortCase cases[] = {
-      {"ErrorWithNote", DiagnosticNewErrorWithNote("m", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX, nullptr, 1},
+      {"ErrorWithNote", DiagnosticNewErrorWithNote("m", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX,
+       nullptr, 1},
       {"ErrorWithoutNote", DiagnosticNewErrorWithNote("m", 1, 2, nullptr), DIAG_ERROR, DIAG_SYNTAX,
        nullptr, 0},
-      {"ErrorAt", DiagnosticNewErrorAtWithNote("m", "f", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX, "f", 1},
+      {"ErrorAt", DiagnosticNewErrorAtWithNote("m", "f", 1, 2, "n"), DIAG_ERROR, DIAG_SYNTAX, "f",
+       1},
       {"ErrorOfKind", DiagnosticNewErrorOfKindWithNote("m", "f", 1, 2, "n", DIAG_CLI), DIAG_ERROR,
        DIAG_CLI, "f", 1},
       {"WarningAt", DiagnosticNewWarningAt("m", "f", 1, 2), DIAG_WARNING, DIAG_SYNTAX, "f", 0},
@@ -412,7 +430,7 @@ TEST(DiagTest, LocationSettersAndCopies) {
   EXPECT_EQ(CurrentLine, 3);
   EXPECT_EQ(CurrentColumn, 4);
   EXPECT_STREQ(CurrentFileName, "scan.c");  // the file name is not changed
-  CurrentLine = 20;                          // the scanner moves on
+  CurrentLine = 20;                         // the scanner moves on
   SourceLocation *loc = CopyCurrentLocation();
   ASSERT_NE(loc, nullptr);
   EXPECT_STREQ(loc->file, "set.c");
