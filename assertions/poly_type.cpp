@@ -428,8 +428,8 @@ void PolyTypeListRemoveNode(PolyTypeList *list, PolyTypeListNode *node) {
 }
 
 PolyTypeList *PolyTypeListPushNodeFront(PolyTypeListNode *node, PolyTypeList *list) {
-  if (list == nullptr) list = PolyTypeListNew();
   if (node == nullptr) return list;
+  if (list == nullptr) list = PolyTypeListNew();
   node->next = list->head;
   list->head = node;
   if (list->tail == nullptr) list->tail = node;
@@ -437,8 +437,8 @@ PolyTypeList *PolyTypeListPushNodeFront(PolyTypeListNode *node, PolyTypeList *li
 }
 
 PolyTypeList *PolyTypeListPushNodeBack(PolyTypeListNode *node, PolyTypeList *list) {
-  if (list == nullptr) list = PolyTypeListNew();
   if (node == nullptr) return list;
+  if (list == nullptr) list = PolyTypeListNew();
   node->next = nullptr;
   if (list->tail == nullptr) {
     list->head = node;

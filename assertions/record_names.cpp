@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,16 +84,18 @@ std::string NaturalName(const RecordInfo *record, SymbolEnv *env) {
 // The base names of every record of the environment, given in id order.
 std::map<const RecordInfo *, std::string> AllBaseNames(SymbolEnv *env) {
   std::map<const RecordInfo *, std::string> names;
-  std::vector<std::string> taken;  // lowered
+  std::set<std::string> taken;  // lowered
+  uint32_t anonymous[2] = {0, 0};  // running numbers of anonymous structs and unions
   for (const RecordInfo *record : AllRecords(env)) {
-    std::string natural = NaturalName(record, env);
+    std::string natural;
+    if (IsAnonymous(record)) {
+      uint32_t number = ++anonymous[record->is_union ? 1 : 0];
+      natural = Take(xformat("Anonymous%s%u", KindLetter(record), number));
+    } else {
+      natural = SafeName(record->name);
+    }
     std::string candidate = natural;
-    for (uint32_t k = 2;; k++) {
-      std::string lowered = Lower(SafeName(candidate.c_str()));
-      if (std::find(taken.begin(), taken.end(), lowered) == taken.end()) {
-        taken.push_back(lowered);
-        break;
-      }
+    for (uint32_t k = 2; !taken.insert(Lower(SafeName(candidate.c_str()))).second; k++) {
       candidate = Take(xformat("%s_%u", natural.c_str(), k));
     }
     names[record] = candidate;
@@ -334,16 +337,16 @@ char *RecordUniqueFieldName(const FieldInfo *field, SymbolEnv *env) {
   std::vector<FieldInfo *> fields = TableValues<FieldInfo>(env->tables.fields);
   std::sort(fields.begin(), fields.end(),
             [](const FieldInfo *a, const FieldInfo *b) { return a->id < b->id; });
-  std::vector<std::string> taken;
+  std::set<std::string> taken;
   for (const FieldInfo *f : fields) {
     if (f->id > field->id) break;
     std::string natural = FieldNatural(f, base_of(f));
     std::string candidate = natural;
-    for (uint32_t k = 2; std::find(taken.begin(), taken.end(), candidate) != taken.end(); k++) {
+    for (uint32_t k = 2; taken.count(candidate) != 0; k++) {
       candidate = Take(xformat("%s_%u", natural.c_str(), k));
     }
     if (f == field) return xstrdup(candidate.c_str());
-    taken.push_back(candidate);
+    taken.insert(candidate);
   }
   return xstrdup(FieldNatural(field, base_of(field)).c_str());
 }

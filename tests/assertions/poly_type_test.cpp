@@ -135,6 +135,9 @@ TEST(PolyTypeListTest, ConcatReverseAndNodes) {
   PolyTypeListRemoveNode(joined, &stranger);
   EXPECT_EQ(PolyTypeListLength(joined), 3);
 
+  EXPECT_EQ(PolyTypeListPushNodeFront(nullptr, nullptr), nullptr);
+  EXPECT_EQ(PolyTypeListPushNodeBack(nullptr, joined), joined);
+  EXPECT_EQ(PolyTypeListNodeCopy(nullptr), nullptr);
   PolyTypeListNode *node = PolyTypeListNodeCopy(joined->head);
   PolyTypeList *pushed = PolyTypeListPushNodeBack(node, nullptr);
   EXPECT_EQ(PolyTypeListLength(pushed), 1);
@@ -212,6 +215,24 @@ TEST_F(AtypeRenderingTest, MangledAndUnicodeNames) {
     EXPECT_EQ(Unicode(t), c.unicode);
     AtypeRelease(t);
   }
+}
+
+TEST_F(AtypeRenderingTest, RoundTripThroughInferenceTypes) {
+  LogicTypeRef bound;
+  PolyType *written = PolyTypeNewArrow(
+      Args2(kProd, Prim(kZ), PolyTypeNewList(Prim(kBool))),
+      PolyTypeNewAppOf(*LogicTypeRefOfIndex(&bound, 0), PolyTypeListNew()));
+  Atype *inferred = PolyTypeToAtype(written, &env_);
+  ASSERT_EQ(inferred->tag, ATYPE_ARROW);
+  EXPECT_EQ(inferred->arrow.to->tag, ATYPE_BOUND);  // bound references stay bound
+  CoreType *frozen = AtypeFreeze(inferred, nullptr, 0, nullptr);
+  PolyType *back = PolyTypeFromCoreType(frozen);
+  EXPECT_TRUE(PolyTypeEqual(back, written));
+  EXPECT_EQ(PolyTypeToAtype(nullptr, &env_), nullptr);
+  CoreTypeRelease(frozen);
+  AtypeRelease(inferred);
+  PolyTypeFree(written);
+  PolyTypeFree(back);
 }
 
 TEST_F(AtypeRenderingTest, VariablesAndBoundReferences) {

@@ -81,12 +81,25 @@ class RecordNamesEnvTest : public testing::Test {
         atype *decl = EnvFindAtypeById(static_cast<int32_t>(CoreTypeFreeId(t)), &env_);
         return decl != nullptr ? decl->name : "?";
       }
-      case CORE_TYPE_BOUND_REF:
-        return "#" + std::to_string(CoreTypeBoundIndex(t));
-      case CORE_TYPE_APP:
-        return "(" + CoreText(CoreTypeAppFunction(t)) + " " + CoreText(CoreTypeAppArgument(t)) + ")";
-      case CORE_TYPE_ARROW:
-        return CoreText(CoreTypeArrowFrom(t)) + " -> " + CoreText(CoreTypeArrowTo(t));
+      case CORE_TYPE_BOUND_REF: {
+        std::string text("#");
+        text += std::to_string(CoreTypeBoundIndex(t));
+        return text;
+      }
+      case CORE_TYPE_APP: {
+        std::string text("(");
+        text += CoreText(CoreTypeAppFunction(t));
+        text += ' ';
+        text += CoreText(CoreTypeAppArgument(t));
+        text += ')';
+        return text;
+      }
+      case CORE_TYPE_ARROW: {
+        std::string text = CoreText(CoreTypeArrowFrom(t));
+        text += " -> ";
+        text += CoreText(CoreTypeArrowTo(t));
+        return text;
+      }
     }
     return "?";
   }
@@ -175,7 +188,9 @@ TEST_F(RecordNamesEnvTest, StructDefinitions) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(TypeOf(c.name), c.type);
     LogicVar *var = EnvLookupLogicVar(c.name, &env_);
-    if (var != nullptr) EXPECT_EQ(var->record, point);
+    if (var != nullptr) {
+      EXPECT_EQ(var->record, point);
+    }
   }
   ProjectionInfo *px = EnvLookupProjection("point_x", &env_);
   ASSERT_NE(px, nullptr);
@@ -209,6 +224,18 @@ TEST_F(RecordNamesEnvTest, UnionDefinitions) {
   EXPECT_EQ(TypeOf("UnionValArray.undef_full"), "Z -> Z -> Assertion");
   EXPECT_EQ(TypeOf("make_record_val"), "<missing>");
   EXPECT_NE(EnvLookupProjection("Val_f", &env_), nullptr);
+}
+
+TEST_F(RecordNamesEnvTest, NestedRecordsAreGeneratedFirstButNotThroughPointers) {
+  RecordInfo *inner = Struct("inner", {{"v", nullptr}});
+  RecordInfo *target = Struct("target", {{"v", nullptr}});
+  RecordInfo *outer =
+      Struct("outer", {{"in", CTypeStruct(inner)}, {"p", CTypePointer(CTypeStruct(target))}});
+  RecordGenerateDefinitions(outer, &env_);
+  EXPECT_EQ(TypeOf("make_record_inner"), "Z -> Recordinner");
+  EXPECT_EQ(TypeOf("make_record_outer"), "Recordinner -> Z -> Recordouter");
+  EXPECT_EQ(TypeOf("make_record_target"), "<missing>");
+  EXPECT_GT(EnvLookupAtype("Recordouter", &env_)->id, EnvLookupAtype("Recordinner", &env_)->id);
 }
 
 TEST_F(RecordNamesEnvTest, UndefinedRecordsGenerateNothing) {

@@ -162,6 +162,12 @@ TEST_F(LogicTypeTest, KindUnificationAndEquality) {
   UnifyFailure report;
   EXPECT_EQ(KindUnify(circular, around, &report), 0);
   EXPECT_EQ(report.reason, UNIFY_CIRCULAR);
+  Kind *to_star = KindNewVar();
+  Kind *star = KindStar();
+  ASSERT_EQ(KindUnify(to_star, star, nullptr), 1);
+  EXPECT_EQ(KindCheckResolved(to_star), static_cast<uint32_t>(KIND_STAR));
+  KindRelease(to_star);
+  KindRelease(star);
   Kind *v1 = KindNewVar(), *v2 = KindNewVar();
   EXPECT_FALSE(KindEqual(v1, v2));
   EXPECT_EQ(KindCheckResolved(k), static_cast<uint32_t>(KIND_ARROW));

@@ -138,7 +138,7 @@ TEST(LiteralDeathTest, ConversionErrors) {
           PlainOutput = 1;
           c.convert(c.text, length);
         },
-        testing::ExitedWithCode(1), "^" + RegexQuote(c.message) + "\n");
+        testing::ExitedWithCode(1), ExactFirstLine(c.message));
   }
 }
 
@@ -173,14 +173,14 @@ TEST(LiteralDeathTest, IdentifierFromSpanRejectsBadSpans) {
         IdentifierFromSpan("x", -3);
       },
       testing::ExitedWithCode(1),
-      "^" + RegexQuote("fatal error: Cannot create identifier with negative length -3") + "\n");
+      ExactFirstLine("fatal error: Cannot create identifier with negative length -3"));
   EXPECT_EXIT(
       {
         PlainOutput = 1;
         IdentifierFromSpan(nullptr, 2);
       },
       testing::ExitedWithCode(1),
-      "^" + RegexQuote("fatal error: Cannot create identifier from NULL with length 2") + "\n");
+      ExactFirstLine("fatal error: Cannot create identifier from NULL with length 2"));
 }
 
 struct EscapeCase {
@@ -251,7 +251,7 @@ TEST(LiteralDeathTest, EscapeErrorsStandAtTheEscape) {
           CScannerLitAppendEscape(c.digits, static_cast<int32_t>(strlen(c.digits)), c.base, 4, 9);
         },
         testing::ExitedWithCode(1),
-        "^" + RegexQuote(std::string("fatal error: ") + c.message + " in e.c:4:9") + "\n");
+        ExactFirstLine(std::string("fatal error: ") + c.message + " in e.c:4:9"));
   }
 }
 
@@ -267,9 +267,8 @@ TEST(LiteralDeathTest, LiteralBufferHoldsAtMost65536Bytes) {
         CScannerLitAppendByte('y');
       },
       testing::ExitedWithCode(1),
-      "^" + RegexQuote("fatal error: compiler limit: String exceeds 65535 bytes in length in "
-                       "big.c:2:3") +
-          "\n");
+      ExactFirstLine("fatal error: compiler limit: String exceeds 65535 bytes in length in "
+                       "big.c:2:3"));
   CScannerLitReset();
 }
 

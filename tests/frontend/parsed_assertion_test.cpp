@@ -48,7 +48,7 @@ const BuildCase kEveryKind[] = {
     {"LogicVar",
      [] {
        ParsedAssertion *a = ParsedAssertionLogicVar(nullptr);
-       a->logic_var.type_args = TypeParamListCons(AtypeNewUnifVar("A", nullptr), nullptr);
+       a->type_args = TypeParamListCons(AtypeNewUnifVar("A", nullptr), nullptr);
        return a;
      },
      PA_LOGIC_VAR, "@cur.c:3:4"},
@@ -182,27 +182,27 @@ TEST_F(ParsedAssertionTest, CopySharesCountedCTypesAndResolutionSlots) {
   CType *named = HeldType();
   ParsedAssertion *store = ParsedAssertionStore(IntTypeName(), P(1), ParsedAssertionVar(S("v")));
   store->ctype = ctype;
-  store->store.named_ctype = named;
-  store->store.pointer->var.prog_var = reinterpret_cast<ProgVar *>(&prog_var);
-  store->store.pointer->var.var_mode = 3;
+  store->named_ctype = named;
+  store->pointer->prog_var = reinterpret_cast<ProgVar *>(&prog_var);
+  store->pointer->var_mode = 3;
   ParsedAssertion *dot = ParsedAssertionDot(P(2), S("f"), nullptr);
-  dot->member.record = reinterpret_cast<RecordInfo *>(&record);
-  dot->member.field = reinterpret_cast<FieldInfo *>(&field);
+  dot->record = reinterpret_cast<RecordInfo *>(&record);
+  dot->field = reinterpret_cast<FieldInfo *>(&field);
   ParsedAssertion *sat = ParsedAssertionSatisfies(P(3), IntTypeName(), nullptr);
-  sat->satisfies.resolved_spec = &spec;
+  sat->resolved_spec = &spec;
 
   ParsedAssertion *store_copy = ParsedAssertionCopy(store);
   EXPECT_EQ(store_copy->ctype, ctype);
-  EXPECT_EQ(store_copy->store.named_ctype, named);
+  EXPECT_EQ(store_copy->named_ctype, named);
   EXPECT_EQ(ctype->references, 2);
   EXPECT_EQ(named->references, 2);
-  EXPECT_EQ(store_copy->store.pointer->var.prog_var, reinterpret_cast<ProgVar *>(&prog_var));
-  EXPECT_EQ(store_copy->store.pointer->var.var_mode, 3);
+  EXPECT_EQ(store_copy->pointer->prog_var, reinterpret_cast<ProgVar *>(&prog_var));
+  EXPECT_EQ(store_copy->pointer->var_mode, 3);
   ParsedAssertion *dot_copy = ParsedAssertionCopy(dot);
-  EXPECT_EQ(dot_copy->member.record, reinterpret_cast<RecordInfo *>(&record));
-  EXPECT_EQ(dot_copy->member.field, reinterpret_cast<FieldInfo *>(&field));
+  EXPECT_EQ(dot_copy->record, reinterpret_cast<RecordInfo *>(&record));
+  EXPECT_EQ(dot_copy->field, reinterpret_cast<FieldInfo *>(&field));
   ParsedAssertion *sat_copy = ParsedAssertionCopy(sat);
-  EXPECT_EQ(sat_copy->satisfies.resolved_spec, &spec);
+  EXPECT_EQ(sat_copy->resolved_spec, &spec);
 
   ParsedAssertionFree(store_copy);  // releasing the copy restores the counts
   EXPECT_EQ(ctype->references, 1);
@@ -218,15 +218,15 @@ TEST_F(ParsedAssertionTest, EveryCountedSlotIsSharedOnCopy) {
   };
   const Case cases[] = {
       {"Sizeof", [] { return ParsedAssertionSizeof(IntTypeName()); },
-       [](ParsedAssertion *a) { return &a->sizeof_type.named_ctype; }},
+       [](ParsedAssertion *a) { return &a->named_ctype; }},
       {"HasPermission", [] { return ParsedAssertionHasPermission(IntTypeName(), P(1)); },
-       [](ParsedAssertion *a) { return &a->has_permission.named_ctype; }},
+       [](ParsedAssertion *a) { return &a->named_ctype; }},
       {"PointerOffset",
        [] { return ParsedAssertionPointerOffset(P(1), ParsedAssertionIntLiteral(1), IntTypeName()); },
-       [](ParsedAssertion *a) { return &a->pointer_offset.named_ctype; }},
+       [](ParsedAssertion *a) { return &a->named_ctype; }},
       {"Arr",
        [] { return ParsedAssertionArr(P(1), nullptr, ParsedAssertionIntLiteral(1), P(2)); },
-       [](ParsedAssertion *a) { return &a->arr.named_ctype; }},
+       [](ParsedAssertion *a) { return &a->named_ctype; }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,7 +247,7 @@ TEST_F(ParsedAssertionTest, TypedNodeTakesItsOwnReference) {
   ParsedAssertion *a = ParsedAssertionTyped(t, P(1));
   EXPECT_EQ(t->refcnt, 2u);
   ParsedAssertion *copy = ParsedAssertionCopy(a);
-  EXPECT_EQ(copy->typed.written_type, t);
+  EXPECT_EQ(copy->written_type, t);
   EXPECT_EQ(t->refcnt, 3u);
   ParsedAssertionFree(copy);
   ParsedAssertionFree(a);
@@ -269,14 +269,14 @@ TEST_F(ParsedAssertionTest, QuantifierChainBuildsOneNodePerNameOutermostFirst) {
   for (int i = 0; i < 3; i++) {
     SCOPED_TRACE(names[i]);
     ASSERT_EQ(node->kind, PA_QUANT);
-    EXPECT_STREQ(node->quant.name, names[i]);
-    EXPECT_EQ(node->quant.quantifier, PQ_FORALL);
-    EXPECT_EQ(node->quant.binder_type, t);
+    EXPECT_STREQ(node->name, names[i]);
+    EXPECT_EQ(node->quantifier, PQ_FORALL);
+    EXPECT_EQ(node->binder_type, t);
     EXPECT_EQ(Loc(node->loc), "@op:9:1");
-    ASSERT_NE(node->quant.type_binders, nullptr);
-    EXPECT_STREQ(node->quant.type_binders->name, "A");
-    seen[i] = node->quant.type_binders;
-    node = node->quant.body;
+    ASSERT_NE(node->type_binders, nullptr);
+    EXPECT_STREQ(node->type_binders->name, "A");
+    seen[i] = node->type_binders;
+    node = node->body;
   }
   EXPECT_EQ(node, body);
   EXPECT_NE(seen[0], seen[1]);
@@ -310,13 +310,13 @@ TEST_F(ParsedAssertionTest, QuantifierCopyTakesItsOwnReferenceOnTheBinderType) {
   ParsedAssertion *q = ParsedAssertionQuantifier(PQ_FORALL, 1, S("x"),
                                                  ParsedTypeBinderCons(S("A"), KindStar(), nullptr),
                                                  t, P(1));
-  q->quant.bound_var = reinterpret_cast<LogicVar *>(q);
+  q->bound_var = reinterpret_cast<LogicVar *>(q);
   ParsedAssertion *copy = ParsedAssertionCopy(q);
   EXPECT_EQ(t->refcnt, 3u);
-  EXPECT_NE(copy->quant.name, q->quant.name);
-  EXPECT_NE(copy->quant.type_binders, q->quant.type_binders);
-  EXPECT_EQ(copy->quant.bound_var, q->quant.bound_var);
-  EXPECT_EQ(copy->quant.bracketed, 1);
+  EXPECT_NE(copy->name, q->name);
+  EXPECT_NE(copy->type_binders, q->type_binders);
+  EXPECT_EQ(copy->bound_var, q->bound_var);
+  EXPECT_EQ(copy->bracketed, 1);
   ParsedAssertionFree(copy);
   EXPECT_EQ(t->refcnt, 2u);  // the original is untouched
   ParsedAssertionFree(q);

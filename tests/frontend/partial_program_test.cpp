@@ -393,15 +393,11 @@ TEST_F(PartialProgramTest, AsmItemWithoutStatementReleases) {
 
 using PartialProgramDeathTest = PartialProgramTest;
 
-TEST_F(PartialProgramDeathTest, AsmStatementReleaseIsNotAvailableYet) {
-  EXPECT_EXIT(
-      {
-        PartialProgram *item = PartialProgramEmpty();
-        item->kind = PP_ASM;
-        item->asm_stmt = reinterpret_cast<ParsedAsmStmt *>(item);
-        PartialProgramFree(item);
-      },
-      testing::ExitedWithCode(1), "fatal error: .*ParsedAsmStmtFree is not available yet");
+TEST_F(PartialProgramDeathTest, PendingAsmStatementReleaseNamesItself) {
+  ParsedAsmStmtFreePending(nullptr);
+  int dummy = 0;
+  EXPECT_EXIT(ParsedAsmStmtFreePending(reinterpret_cast<ParsedAsmStmt *>(&dummy)),
+              testing::ExitedWithCode(1), "fatal error: .*ParsedAsmStmtFree is not available yet");
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ inline std::string RegexQuote(const std::string &text) {
   return out;
 }
 
+// A death-test pattern for stderr that starts with exactly this line.
+inline std::string ExactFirstLine(const std::string &message) {
+  std::string pattern = "^";
+  pattern.append(RegexQuote(message));
+  pattern.push_back('\n');
+  return pattern;
+}
+
 // Scopes on the search path, innermost first, each mapping names to binding
 // kinds; macros standing for integer literals.
 struct FakeEnv {

@@ -142,11 +142,13 @@ TEST(ScannerClassifyTest, BindingMadeBetweenTokensCountsForTheNextToken) {
 }
 
 TEST(ScannerTest, StringOf65535BytesIsAccepted) {
-  std::string text = "\"" + std::string(65535, 'a') + "\"";
+  std::string text(65537, 'a');
+  text.front() = '"';
+  text.back() = '"';
   Lines lines = ScanText(text, nullptr);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 28), "1:65536-1:65537 435 PT_STRIN");
-  EXPECT_EQ(lines[0].size(), std::string("1:65536-1:65537 435 PT_STRINGLIT \"\"").size() + 65535);
+  EXPECT_EQ(lines[0].size(), strlen("1:65536-1:65537 435 PT_STRINGLIT \"\"") + 65535);
 }
 
 TEST(ScannerDeathTest, StringOf65536BytesExceedsTheLimit) {
@@ -158,9 +160,8 @@ TEST(ScannerDeathTest, StringOf65536BytesExceedsTheLimit) {
         ScanText(text, nullptr);
       },
       testing::ExitedWithCode(1),
-      "^" + RegexQuote("fatal error: compiler limit: String exceeds 65535 bytes in length in "
-                       "long.c:1:2") +
-          "\n");
+      ExactFirstLine("fatal error: compiler limit: String exceeds 65535 bytes in length in "
+                       "long.c:1:2"));
 }
 
 TEST(ScannerTest, TokensLongerThanTheFirstBufferGrowIt) {
@@ -209,9 +210,8 @@ TEST(ScannerDeathTest, UnclosedConditionalOfTheOuterFileIsNotChargedToAnInclude)
         ScanText("\n", nullptr);
       },
       testing::ExitedWithCode(1),
-      "^" + RegexQuote("fatal error: Unterminated #if block opened at line 1; missing #endif "
-                       "in outer.c:1:0") +
-          "\n");
+      ExactFirstLine("fatal error: Unterminated #if block opened at line 1; missing #endif "
+                       "in outer.c:1:0"));
 }
 
 TEST(ScannerTest, RawTextBuffer) {

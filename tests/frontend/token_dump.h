@@ -29,7 +29,8 @@ inline std::string DumpQuoted(const char *text) {
       out += static_cast<char>(*p);
     }
   }
-  return out + "\"";
+  out.push_back('"');
+  return out;
 }
 
 inline bool TokenCarriesText(int kind) {
@@ -56,7 +57,8 @@ inline std::string DumpToken(int kind, const TokenValue &value, const TokenLocat
            location.last_line, location.last_column, kind, name ? name : "?");
   std::string out = head;
   if (TokenCarriesText(kind)) {
-    out += " " + DumpQuoted(value.text);
+    out.push_back(' ');
+    out.append(DumpQuoted(value.text));
     if (kind == PT_RAW && value.text != nullptr && value.text == CScannerRawTextGet()) {
       out += " (kept)";
     }
@@ -67,7 +69,8 @@ inline std::string DumpToken(int kind, const TokenValue &value, const TokenLocat
              value.long_count);
     out += num;
   } else if (kind == PT_LINEMARK) {
-    out += " " + std::to_string(value.number);
+    out.push_back(' ');
+    out.append(std::to_string(value.number));
   }
   return out;
 }

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,8 @@ std::string KindText(const Kind *k) {
   if (k->tag == KIND_STAR) return "*";
   if (k->tag == KIND_ARROW) {
     std::string from = KindText(k->arrow.from);
-    if (k->arrow.from != nullptr && k->arrow.from->tag == KIND_ARROW) from = "(" + from + ")";
+    if (k->arrow.from != nullptr && k->arrow.from->tag == KIND_ARROW)
+      from = std::string("(").append(from).append(")");
     return from + " -> " + KindText(k->arrow.to);
   }
   return "var";
@@ -49,18 +50,18 @@ std::string TypeText(const CoreType *t, SymbolEnv *env, bool arrow_operand = fal
   switch (t->tag) {
     case CORE_TYPE_FREE_REF: {
       atype *decl = EnvFindAtypeById(static_cast<int32_t>(t->free.id), env);
-      return decl != nullptr ? decl->name : "#?" + std::to_string(t->free.id);
+      return decl != nullptr ? decl->name : std::string("#?").append(std::to_string(t->free.id));
     }
     case CORE_TYPE_BOUND_REF:
-      return "#" + std::to_string(t->bound.index);
+      return std::string("#").append(std::to_string(t->bound.index));
     case CORE_TYPE_APP: {
-      std::string s = TypeText(t->app.function, env) + " " +
-                      TypeText(t->app.argument, env, false, true);
-      return app_argument ? "(" + s + ")" : s;
+      std::string s =
+          TypeText(t->app.function, env) + " " + TypeText(t->app.argument, env, false, true);
+      return app_argument ? std::string("(").append(s).append(")") : s;
     }
     case CORE_TYPE_ARROW: {
       std::string s = TypeText(t->arrow.from, env, true) + " -> " + TypeText(t->arrow.to, env);
-      return arrow_operand || app_argument ? "(" + s + ")" : s;
+      return arrow_operand || app_argument ? std::string("(").append(s).append(")") : s;
     }
   }
   return "?";
@@ -104,15 +105,24 @@ std::string Dump(SymbolEnv *env) {
 }
 
 const char *const kAliases[][2] = {
-    {"store_LL", "78"},              {"store_ULL", "79"},
-    {"has_char_permission", "92"},   {"has_I8_permission", "92"},
-    {"has_uchar_permission", "93"},  {"has_U8_permission", "93"},
-    {"has_short_permission", "94"},  {"has_I16_permission", "94"},
-    {"has_ushort_permission", "95"}, {"has_U16_permission", "95"},
-    {"has_int_permission", "96"},    {"has_I32_permission", "96"},
-    {"has_uint_permission", "97"},   {"has_U32_permission", "97"},
-    {"has_LL_permission", "98"},     {"has_I64_permission", "98"},
-    {"has_ULL_permission", "99"},    {"has_U64_permission", "99"},
+    {"store_LL", "78"},
+    {"store_ULL", "79"},
+    {"has_char_permission", "92"},
+    {"has_I8_permission", "92"},
+    {"has_uchar_permission", "93"},
+    {"has_U8_permission", "93"},
+    {"has_short_permission", "94"},
+    {"has_I16_permission", "94"},
+    {"has_ushort_permission", "95"},
+    {"has_U16_permission", "95"},
+    {"has_int_permission", "96"},
+    {"has_I32_permission", "96"},
+    {"has_uint_permission", "97"},
+    {"has_U32_permission", "97"},
+    {"has_LL_permission", "98"},
+    {"has_I64_permission", "98"},
+    {"has_ULL_permission", "99"},
+    {"has_U64_permission", "99"},
     {"has_ptr_permission", "100"},
 };
 
@@ -152,15 +162,25 @@ TEST_F(PreludeTest, AliasesNameExistingVariables) {
 
 TEST_F(PreludeTest, ArrayFamiliesAndFixedIds) {
   EnvInitBuiltin(&env);
-  struct Case { const char *name; int32_t id; };
+  struct Case {
+    const char *name;
+    int32_t id;
+  };
   const Case cases[] = {
-      {"BoolArray.full", 81},         {"BoolArray::full", 151},
-      {"BoolArray.missing_i", 152},   {"BoolArray::missing_i", 153},
-      {"BoolArray.undef_full", 101},  {"BoolArray::undef_full", 162},
-      {"CharArray::full", 173},       {"PtrArray::mixed_missing_i", 370},
-      {"INT64_MAX", 16},              {"UINT_MAX", 140},
-      {"Zpow", 26},                   {"fp128_to_fp64", 117},
-      {"store_union", 118},           {"repeat_Z", 150},
+      {"BoolArray.full", 81},
+      {"BoolArray::full", 151},
+      {"BoolArray.missing_i", 152},
+      {"BoolArray::missing_i", 153},
+      {"BoolArray.undef_full", 101},
+      {"BoolArray::undef_full", 162},
+      {"CharArray::full", 173},
+      {"PtrArray::mixed_missing_i", 370},
+      {"INT64_MAX", 16},
+      {"UINT_MAX", 140},
+      {"Zpow", 26},
+      {"fp128_to_fp64", 117},
+      {"store_union", 118},
+      {"repeat_Z", 150},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

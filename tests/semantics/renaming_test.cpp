@@ -60,7 +60,11 @@ TEST_F(RenamingTest, RenamingsAndMarkedNames) {
 }
 
 TEST_F(RenamingDeathTest, SecondRenamingIsFatalAfterItsHint) {
-  struct Case { const char *name; void (*run)(SymbolEnv *); const char *message; };
+  struct Case {
+    const char *name;
+    void (*run)(SymbolEnv *);
+    const char *message;
+  };
   const Case cases[] = {
       {"Coq",
        [](SymbolEnv *e) {

@@ -17,7 +17,11 @@ TEST(ArrayBuiltinTest, IndexOfCType) {
   CType *uint_t = CTypeBasic(CTYPE_UINT);
   uint_t->references++;
   alias.ctype = uint_t;
-  struct Case { const char *name; CType *type; int32_t want32, want64; };
+  struct Case {
+    const char *name;
+    CType *type;
+    int32_t want32, want64;
+  };
   const Case cases[] = {
       {"Bool", CTypeBasic(CTYPE_BOOL), 0, 0},
       {"Char", CTypeBasic(CTYPE_CHAR), 1, 1},

@@ -1,0 +1,433 @@
+// The token source of the preprocessor and its directives.
+//
+// NOTE: the expansion frames are popped lazily, at the fetch that follows
+// their last token. Right after a fetch from the pending buffer every frame
+// still on the stack therefore contains the token just read, which is what the
+// self-reference guard relies on.
+#include "frontend/preproc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/diag.h"
+#include "common/memory.h"
+#include "frontend/preproc_internal.h"
+#include "scanner_lex.h"  // generated: the scanner's own position setters
+
+namespace {
+
+// #line renumbers the scanner itself, so the lines after the directive carry
+// the new number in every token location.
+void SetScannerLine(CScanner scanner, int32_t line, int32_t column) {
+  CScannerFlexset_lineno(line, scanner);
+  CScannerFlexset_column(column, scanner);
+}
+
+// The end of input has no position of its own; messages about it keep the
+// current one.
+void MoveCurrentLocationTo(const TokenLocation *loc) {
+  if (loc->first_line > 0) SetCurrentLocation(CurrentFileName, loc->first_line, loc->first_column);
+}
+
+int32_t IsIdentifier(int32_t number) { return number == PT_IDENT || number == PT_TIDENT; }
+
+int32_t IsRawText(const PreprocToken *t, const char *text) {
+  return t->number == PT_RAW && t->value.text != nullptr && strcmp(t->value.text, text) == 0;
+}
+
+// A backslash token joins its line with the next one. The scanner normally
+// swallows the line feed with the backslash; a backslash that did not (its
+// match stayed on one line) joins with a directly following PT_NEWLINE.
+int32_t IsContinuation(const PreprocToken *t) { return IsRawText(t, "\\"); }
+int32_t ContinuationTookNewline(const PreprocToken *t) {
+  return t->loc.last_line > t->loc.first_line;
+}
+
+void EnsurePendingCapacity(PreprocInput *input, int32_t needed) {
+  if (needed <= input->capacity) return;
+  int32_t capacity = input->capacity > 0 ? input->capacity : 16;
+  while (capacity < needed) capacity *= 2;
+  input->pending =
+      static_cast<PreprocToken *>(xrealloc(input->pending, sizeof(PreprocToken) * capacity));
+  input->capacity = capacity;
+}
+
+void DropFrames(PreprocInput *input, int32_t keep) {
+  while (input->frame_count > keep) {
+    input->frame_count--;
+    free(input->frames[input->frame_count].name);
+  }
+}
+
+// The next token of the current directive line, with continuations joined and
+// "," written as PT_COMMA. 0 at the end of the line (the newline or the end of
+// input is consumed).
+int32_t NextLineToken(PreprocInput *input, PreprocToken *out) {
+  for (;;) {
+    int32_t n = PreprocFetchRaw(input, out);
+    if (n == 0 || n == PT_NEWLINE) return 0;
+    if (IsContinuation(out)) {
+      int32_t took_newline = ContinuationTookNewline(out);
+      PreprocTokenRelease(out);
+      if (took_newline) continue;
+      n = PreprocFetchRaw(input, out);
+      if (n == PT_NEWLINE) continue;
+      if (n == 0) return 0;
+      PreprocUngetToken(input, out);
+      continue;
+    }
+    if (IsRawText(out, ",")) {
+      PreprocTokenRelease(out);
+      out->number = PT_COMMA;
+      return PT_COMMA;
+    }
+    return n;
+  }
+}
+
+void PushCond(PreprocCondStack *conds, int32_t enclosing_active, int32_t active,
+              int32_t opening_line, const char *directive) {
+  if (conds->depth >= kPreprocMaxCondDepth) FatalSyntaxError("Too many nested #if blocks");
+  PreprocCondFrame *f = &conds->frames[conds->depth++];
+  f->enclosing_active = enclosing_active;
+  f->active = active;
+  f->taken = active;
+  f->else_seen = 0;
+  f->opening_line = opening_line;
+  f->else_line = 0;
+  f->directive = directive;
+}
+
+int32_t BlockActive(const PreprocCondStack *conds) {
+  return conds->depth == 0 || conds->frames[conds->depth - 1].active;
+}
+
+// #ifdef and #ifndef: the name is checked in skipped blocks too.
+void HandleIfdef(PreprocInput *input, PreprocCondStack *conds, const PreprocToken *directive,
+                 const char *name) {
+  PreprocToken t;
+  PreprocFetchRaw(input, &t);
+  if (!IsIdentifier(t.number)) {
+    MoveCurrentLocationTo(&t.loc);
+    AddErrorHint(
+        "%s checks whether a macro name is defined; use `%s NAME` with an identifier after "
+        "the directive.\n",
+        name, name);
+    char *got = TokenDescribe(t.number, &t.value);
+    FatalSyntaxError("%s expects a macro identifier, got %s", name, got);
+  }
+  int32_t defined = PreprocMacroIsDefined(t.value.text);
+  PreprocTokenRelease(&t);
+  int32_t enclosing = BlockActive(conds);
+  int32_t want = directive->number == PT_IFDEF ? defined : !defined;
+  PushCond(conds, enclosing, enclosing && want, directive->loc.first_line, name);
+  PreprocSkipLine(input);
+}
+
+void HandleElif(PreprocInput *input, PreprocCondStack *conds, const PreprocToken *directive) {
+  if (conds->depth == 0)
+    FatalSyntaxError("Unexpected #elif without a matching #if/#ifdef/#ifndef");
+  PreprocCondFrame *f = &conds->frames[conds->depth - 1];
+  if (f->else_seen)
+    FatalSyntaxError(
+        "#elif cannot appear after #else in the same %s block opened at line %d; #else was "
+        "already seen at line %d",
+        f->directive, f->opening_line, f->else_line);
+  if (!f->enclosing_active || f->taken) {
+    f->active = 0;
+    PreprocSkipLine(input);
+    return;
+  }
+  f->active = PreprocEvalCondition(input, &directive->loc, "#elif");
+  if (f->active) f->taken = 1;
+}
+
+void HandleElse(PreprocInput *input, PreprocCondStack *conds, const PreprocToken *directive) {
+  if (conds->depth == 0)
+    FatalSyntaxError("Unexpected #else without a matching #if/#ifdef/#ifndef");
+  PreprocCondFrame *f = &conds->frames[conds->depth - 1];
+  if (f->else_seen)
+    FatalSyntaxError(
+        "Duplicate #else in the same %s block opened at line %d; the first #else was at line %d",
+        f->directive, f->opening_line, f->else_line);
+  f->else_seen = 1;
+  f->else_line = directive->loc.first_line;
+  f->active = f->enclosing_active && !f->taken;
+  f->taken = 1;
+  PreprocSkipLine(input);
+}
+
+void HandleUndef(PreprocInput *input, const PreprocCondStack *conds) {
+  PreprocToken t;
+  PreprocFetchRaw(input, &t);
+  if (!IsIdentifier(t.number)) {
+    MoveCurrentLocationTo(&t.loc);
+    FatalSyntaxError("#undef expects an identifier");
+  }
+  if (BlockActive(conds)) PreprocMacroUndefine(t.value.text);
+  PreprocTokenRelease(&t);
+  PreprocSkipLine(input);
+}
+
+// #line and line markers, also in skipped blocks: the line after the
+// directive gets the number, and the file name changes when one is given.
+void ApplyLine(PreprocInput *input, uint64_t number) {
+  if (number > 0x7fffffffULL) FatalSyntaxError("#line value is too large");
+  PreprocToken t;
+  int32_t n = PreprocFetchRaw(input, &t);
+  char *file = nullptr;
+  if (n == PT_STRINGLIT) {
+    file = t.value.text;
+    t.value.text = nullptr;
+    PreprocSkipLine(input);
+  } else if (n != PT_NEWLINE && n != 0) {
+    PreprocUngetToken(input, &t);
+    PreprocSkipLine(input);
+  }
+  if (file != nullptr) {
+    SetCurrentFileName(file);
+    free(file);
+  }
+  if (input->scanner != nullptr) SetScannerLine(input->scanner, (int32_t)number, 0);
+  SetCurrentLocation(CurrentFileName, (int32_t)number, 0);
+}
+
+void HandleLine(PreprocInput *input) {
+  PreprocToken t;
+  PreprocFetchRaw(input, &t);
+  if (t.number != PT_NATLIT) {
+    MoveCurrentLocationTo(&t.loc);
+    FatalSyntaxError("#line expects a line number");
+  }
+  ApplyLine(input, t.value.number);
+}
+
+}  // namespace
+
+int32_t TokenCarriesText(int32_t number) {
+  switch (number) {
+    case PT_ASM_OPERAND:
+    case PT_RAW:
+    case PT_TIDENT:
+    case PT_IDENT:
+    case PT_STRINGLIT:
+    case PT_FLOATLIT:
+    case PT_PRINT_INTERNAL_ASSERTION:
+    case PT_PRINT_USER_ASSERTION:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src) {
+  *dst = *src;
+  if (TokenCarriesText(src->number) && src->value.text != nullptr)
+    dst->value.text = xstrdup(src->value.text);
+}
+
+void PreprocTokenRelease(PreprocToken *token) {
+  if (token == nullptr) return;
+  if (TokenCarriesText(token->number)) {
+    // The text of a verbatim definition stays with the scanner.
+    if (token->number != PT_RAW || token->value.text != CScannerRawTextGet())
+      free(token->value.text);
+    token->value.text = nullptr;
+  }
+}
+
+void PreprocTokenVecRelease(PreprocTokenVec *vec) {
+  for (int32_t i = 0; i < vec->count; i++) PreprocTokenRelease(&vec->tokens[i]);
+  vec->count = 0;
+}
+
+void PreprocInputInit(PreprocInput *input, CScanner scanner, const ScannerEnv *env) {
+  memset(input, 0, sizeof *input);
+  input->scanner = scanner;
+  input->env = env;
+}
+
+void PreprocInputFree(PreprocInput *input) {
+  if (input == nullptr) return;
+  for (int32_t i = input->pos; i < input->length; i++) PreprocTokenRelease(&input->pending[i]);
+  free(input->pending);
+  DropFrames(input, 0);
+  free(input->frames);
+  memset(input, 0, sizeof *input);
+}
+
+int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out) {
+  if (input->pos < input->length) {
+    while (input->frame_count > 0 && input->frames[input->frame_count - 1].end <= input->pos)
+      DropFrames(input, input->frame_count - 1);
+    *out = input->pending[input->pos];
+    memset(&input->pending[input->pos], 0, sizeof(PreprocToken));
+    input->pos++;
+    return out->number;
+  }
+  input->length = 0;
+  input->pos = 0;
+  DropFrames(input, 0);
+  memset(out, 0, sizeof *out);
+  if (input->at_eof || input->scanner == nullptr) return 0;
+  out->number = CScannerLex(&out->value, &out->loc, input->scanner, input->env);
+  if (out->number == 0) input->at_eof = 1;
+  return out->number;
+}
+
+void PreprocUngetToken(PreprocInput *input, PreprocToken *token) {
+  if (input->pos > 0) {
+    input->pos--;
+    input->pending[input->pos] = *token;
+  } else if (input->length == 0) {
+    EnsurePendingCapacity(input, 1);
+    input->pending[0] = *token;
+    input->length = 1;
+  } else {
+    FatalInternalError("preprocessor internal error");
+  }
+  memset(token, 0, sizeof *token);
+}
+
+namespace {
+
+// Opens a gap of count slots at the read position; frames that reach the
+// read position grow over the gap, so what is inserted counts as part of
+// every expansion the read position is inside of.
+PreprocToken *OpenGap(PreprocInput *input, int32_t count) {
+  for (int32_t i = 0; i < input->frame_count; i++)
+    if (input->frames[i].end >= input->pos) input->frames[i].end += count;
+  EnsurePendingCapacity(input, input->length + count);
+  memmove(&input->pending[input->pos + count], &input->pending[input->pos],
+          sizeof(PreprocToken) * (input->length - input->pos));
+  input->length += count;
+  return &input->pending[input->pos];
+}
+
+}  // namespace
+
+void PreprocInsertTokens(PreprocInput *input, int32_t count, const PreprocToken *tokens) {
+  if (count <= 0) return;
+  PreprocToken *gap = OpenGap(input, count);
+  for (int32_t i = 0; i < count; i++) PreprocTokenCopy(&gap[i], &tokens[i]);
+}
+
+void PreprocInsertOwnedTokens(PreprocInput *input, int32_t count, PreprocToken *tokens) {
+  if (count <= 0) return;
+  PreprocToken *gap = OpenGap(input, count);
+  memcpy(gap, tokens, sizeof(PreprocToken) * count);
+  memset(tokens, 0, sizeof(PreprocToken) * count);
+}
+
+void PreprocPushFrame(PreprocInput *input, const char *name, int32_t end) {
+  if (input->frame_count == input->frame_capacity) {
+    input->frame_capacity = input->frame_capacity > 0 ? input->frame_capacity * 2 : 8;
+    input->frames = static_cast<PreprocExpansionFrame *>(
+        xrealloc(input->frames, sizeof(PreprocExpansionFrame) * input->frame_capacity));
+  }
+  input->frames[input->frame_count].name = xstrdup(name);
+  input->frames[input->frame_count].end = end;
+  input->frame_count++;
+}
+
+int32_t PreprocInExpansionOf(const PreprocInput *input, const char *name) {
+  for (int32_t i = 0; i < input->frame_count; i++)
+    if (strcmp(input->frames[i].name, name) == 0) return 1;
+  return 0;
+}
+
+void PreprocSkipLine(PreprocInput *input) {
+  PreprocToken t;
+  while (NextLineToken(input, &t) != 0) PreprocTokenRelease(&t);
+}
+
+void PreprocReadDirectiveTokens(PreprocInput *input, PreprocTokenVec *vec) {
+  PreprocToken t;
+  while (NextLineToken(input, &t) != 0) {
+    if (vec->count >= kPreprocMaxLineTokens) {
+      PreprocTokenRelease(&t);
+      FatalSyntaxError("Preprocessor directive is too long");
+    }
+    vec->tokens[vec->count++] = t;
+  }
+}
+
+int32_t PreprocReadLineToken(PreprocInput *input, PreprocToken *out) {
+  return NextLineToken(input, out);
+}
+
+int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *input,
+                         PreprocCondStack *conds) {
+  for (;;) {
+    PreprocToken t;
+    PreprocFetchRaw(input, &t);
+    MoveCurrentLocationTo(&t.loc);
+    switch (t.number) {
+      case PT_PPIF:
+        if (BlockActive(conds)) {
+          int32_t v = PreprocEvalCondition(input, &t.loc, "#if");
+          PushCond(conds, 1, v, t.loc.first_line, "#if");
+        } else {
+          PushCond(conds, 0, 0, t.loc.first_line, "#if");
+          PreprocSkipLine(input);
+        }
+        continue;
+      case PT_IFDEF:
+        HandleIfdef(input, conds, &t, "#ifdef");
+        continue;
+      case PT_IFNDEF:
+        HandleIfdef(input, conds, &t, "#ifndef");
+        continue;
+      case PT_ELIF:
+        HandleElif(input, conds, &t);
+        continue;
+      case PT_PPELSE:
+        HandleElse(input, conds, &t);
+        continue;
+      case PT_ENDIF:
+        if (conds->depth == 0)
+          FatalSyntaxError("Unexpected #endif without a matching #if/#ifdef/#ifndef");
+        conds->depth--;
+        PreprocSkipLine(input);
+        continue;
+      case PT_UNDEF:
+        HandleUndef(input, conds);
+        continue;
+      case PT_DEFINE:
+        PreprocHandleDefine(input, BlockActive(conds));
+        continue;
+      case PT_LINE:
+        HandleLine(input);
+        continue;
+      case PT_LINEMARK:
+        ApplyLine(input, t.value.number);
+        continue;
+      case PT_ERROR:
+      case PT_PRAGMA:
+        PreprocSkipLine(input);
+        continue;
+      case 0:
+        if (conds->depth > 0) {
+          const PreprocCondFrame *f = &conds->frames[conds->depth - 1];
+          FatalSyntaxError("Unterminated %s block opened at line %d; missing #endif",
+                           f->directive, f->opening_line);
+        }
+        memset(value, 0, sizeof *value);
+        *loc = t.loc;
+        return 0;
+      default:
+        break;
+    }
+    if (!BlockActive(conds)) {
+      PreprocTokenRelease(&t);
+      continue;
+    }
+    if (IsIdentifier(t.number)) {
+      PreprocMacro *macro = PreprocMacroFind(t.value.text);
+      if (macro != nullptr && PreprocMacroUse(input, macro, &t)) continue;
+    }
+    *value = t.value;
+    *loc = t.loc;
+    return t.number;
+  }
+}

@@ -1,0 +1,164 @@
+// Token-level preprocessor between the scanner and the parser.
+//
+// PreprocNextToken pulls raw tokens from a pending buffer (macro expansions and
+// put-back tokens) or, when that is empty, from the scanner; it consumes every
+// directive except #include, drops the tokens of skipped conditional blocks and
+// expands macros. #include reaches the parser as ordinary tokens.
+//
+// Ownership: a token's text (identifiers, strings, raw bytes, floating
+// literals and the other text-carrying kinds) belongs to whoever holds the
+// token. Tokens handed out by PreprocNextToken pass their text to the caller;
+// the macro table keeps its own copies and every expansion copies again.
+//
+// The macro table is process-wide and shared by every file of one outermost
+// parse; the conditional stack and the pending input belong to one file. The
+// scanner reaches the table through ScannerEnv::macro_literal, which the parse
+// driver sets to PreprocScannerMacroLiteral.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "frontend/scanner.h"
+#include "frontend/token.h"
+
+// Longest directive line, macro body or macro argument, in tokens.
+constexpr int32_t kPreprocMaxLineTokens = 512;
+// Deepest nesting of #if/#ifdef/#ifndef blocks within one file.
+constexpr int32_t kPreprocMaxCondDepth = 128;
+
+struct PreprocToken {
+  int32_t number;  // PT_* or 0 for the end of input
+  TokenValue value;
+  TokenLocation loc;
+};
+
+// 1 for the token numbers whose value holds an owned text (also PT_FLOATLIT
+// and the two assertion-printing tokens, so that copies never share a text).
+int32_t TokenCarriesText(int32_t number);
+// dst becomes a copy of src with its own text.
+void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src);
+// Frees the token's text (when its kind has one) and clears it; null is fine.
+// The PT_RAW text of a verbatim definition belongs to the scanner and stays.
+void PreprocTokenRelease(PreprocToken *token);
+
+struct PreprocTokenVec {
+  int32_t count;
+  PreprocToken tokens[kPreprocMaxLineTokens];
+};
+void PreprocTokenVecRelease(PreprocTokenVec *vec);  // releases the tokens, count := 0
+
+// An active macro expansion: tokens of the pending buffer before end came
+// from expanding name. The name is a copy, so #undef during a rescan is safe.
+struct PreprocExpansionFrame {
+  char *name;
+  int32_t end;
+};
+
+// The input of one file: the scanner plus pending tokens.
+struct PreprocInput {
+  CScanner scanner;         // null: the pending tokens are the whole input
+  const ScannerEnv *env;    // what the scanner classifies identifiers with
+  PreprocToken *pending;    // slots before pos were handed out already
+  int32_t length;
+  int32_t pos;
+  int32_t capacity;
+  PreprocExpansionFrame *frames;  // innermost last
+  int32_t frame_count;
+  int32_t frame_capacity;
+  int32_t at_eof;  // the scanner returned 0; it is not asked again
+};
+
+void PreprocInputInit(PreprocInput *input, CScanner scanner, const ScannerEnv *env);
+// Releases the pending tokens that were never handed out, and the frames.
+void PreprocInputFree(PreprocInput *input);
+
+struct PreprocCondFrame {
+  int32_t enclosing_active;  // the block around this one was active when opened
+  int32_t active;            // tokens are passed on now
+  int32_t taken;             // some branch has been selected
+  int32_t else_seen;
+  int32_t opening_line;
+  int32_t else_line;
+  const char *directive;  // "#if", "#ifdef" or "#ifndef" (static text)
+};
+
+struct PreprocCondStack {
+  int32_t depth;
+  PreprocCondFrame frames[kPreprocMaxCondDepth];
+};
+
+// The next token for the parser, 0 at the end of input. The value's text, when
+// the token has one, belongs to the caller.
+int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *input,
+                         PreprocCondStack *conds);
+
+// Raw token access; also used by the macro expander.
+int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out);
+void PreprocUngetToken(PreprocInput *input, PreprocToken *token);  // takes the text
+void PreprocInsertTokens(PreprocInput *input, int32_t count, const PreprocToken *tokens);
+void PreprocSkipLine(PreprocInput *input);
+void PreprocReadDirectiveTokens(PreprocInput *input, PreprocTokenVec *vec);
+
+// Value of an #if or #elif line (0 or 1); directive is "#if" or "#elif".
+int32_t PreprocEvalCondition(PreprocInput *input, const TokenLocation *directive_loc,
+                             const char *directive);
+
+// Value of #if arithmetic: a signed (intmax) value unless is_unsigned.
+struct PreprocValue {
+  uint64_t value;
+  int32_t is_unsigned;
+};
+
+// Fixed spelling of a token kind for messages and traces, or null.
+const char *TokenSpelling(int32_t number);
+// New text naming a token for messages.
+char *TokenDescribe(int32_t number, const TokenValue *value);
+// Tokens separated by single blanks (the trace form).
+void PreprocPrintTokens(FILE *out, int32_t count, const PreprocToken *tokens);
+
+// ---- Macro table -------------------------------------------------------
+
+struct PreprocMacro {
+  char *name;
+  int32_t literal_kind;  // PT_NATLIT, PT_FLOATLIT or PT_STRINGLIT when the body is one of them
+  int32_t unsupported;   // defined in a form the preprocessor does not expand
+  int32_t function_like;
+  int32_t param_count;
+  char **params;
+  PreprocToken *body;  // texts owned; locations where the body was written
+  int32_t body_length;
+  TokenValue literal;  // copy of the single literal's value (text owned)
+  PreprocMacro *next;  // table order, newest first
+  PreprocMacro *bucket_next;
+};
+
+PreprocMacro *PreprocMacroFind(const char *name);
+int32_t PreprocMacroIsDefined(const char *name);
+// Defines an object-like macro with a copy of the body.
+void PreprocMacroDefine(const char *name, const PreprocTokenVec *body);
+void PreprocMacroUndefine(const char *name);  // no macro of that name is fine
+void PreprocMacroClear(PreprocMacro *macro);  // everything but the name
+void PreprocMacroTableClear();
+int32_t PreprocMacroTableSize();
+// bool, true, false and __bool_true_false_are_defined as stdbool.h has them.
+void PreprocDefineStdbool();
+// The literal token number a macro name stands for (its value copied into
+// value), or 0. The scanner asks this for identifiers outside directive lines.
+int32_t PreprocMacroLiteralLookup(const char *name, TokenValue *value);
+// The same in the form of ScannerEnv::macro_literal (the context is unused).
+int32_t PreprocScannerMacroLiteral(void *context, const char *name, TokenValue *value);
+
+void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);
+int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);
+// Appends the expansion of an object-like macro to line for #if evaluation.
+// names holds the macros being expanded (the macro itself on top). 0: failure.
+int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *line,
+                                  const char **names, int32_t depth);
+
+// ---- Trace --------------------------------------------------------------
+
+// Process-wide switch of the definition and expansion trace (off at start).
+extern int32_t PreprocessorDebug;
+void SetPreprocessorDebug(int32_t on);
+void PreprocDebugPrintDefine(FILE *out, const PreprocMacro *macro);

@@ -1,0 +1,80 @@
+// Running the preprocessor over source text in tests.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/diag.h"
+#include "frontend/preproc.h"
+#include "frontend/scanner.h"
+
+namespace preproc_test {
+
+enum class Form { kText, kLocated };
+
+inline void AppendToken(std::string *out, Form form, int32_t number, TokenValue *value,
+                        const TokenLocation *loc) {
+  char *text = TokenDescribe(number, value);
+  if (form == Form::kLocated) {
+    *out += std::to_string(loc->first_line) + ":" + std::to_string(loc->first_column) + " " +
+            text + "\n";
+  } else {
+    if (!out->empty()) *out += ' ';
+    *out += text;
+  }
+  free(text);
+  if (TokenCarriesText(number) && (number != PT_RAW || value->text != CScannerRawTextGet()))
+    free(value->text);
+}
+
+// Preprocesses src as the file "t.c" and returns the tokens the parser would
+// get: separated by blanks (kText) or one "LINE:COLUMN TOKEN" line each
+// (kLocated, with a line "file NAME" wherever the current file name changes).
+// The macro table is cleared afterwards.
+inline std::string Preprocess(const std::string &src, Form form = Form::kText) {
+  FILE *in = tmpfile();
+  fwrite(src.data(), 1, src.size(), in);
+  rewind(in);
+  SetCurrentFileName("t.c");
+  CScanner scanner = CScannerNew();
+  CScannerSetInput(scanner, in);
+  CScannerCondDepthSet(0);
+  ScannerEnv env{};
+  env.macro_literal = PreprocScannerMacroLiteral;
+  PreprocInput input;
+  PreprocInputInit(&input, scanner, &env);
+  static PreprocCondStack conds;
+  conds.depth = 0;
+  std::string out;
+  std::string file = "t.c";
+  for (;;) {
+    TokenValue value{};
+    TokenLocation loc{};
+    int32_t number = PreprocNextToken(&value, &loc, &input, &conds);
+    if (form == Form::kLocated && file != CurrentFileName) {
+      file = CurrentFileName;
+      out += "file " + file + "\n";
+    }
+    if (number == 0) break;
+    AppendToken(&out, form, number, &value, &loc);
+  }
+  PreprocInputFree(&input);
+  CScannerFree(scanner);
+  fclose(in);
+  PreprocMacroTableClear();
+  return out;
+}
+
+// The message of a fatal error or warning as a regular expression that
+// matches exactly that text.
+inline std::string Literal(const std::string &text) {
+  std::string re;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
+    re += c;
+  }
+  return re;
+}
+
+}  // namespace preproc_test

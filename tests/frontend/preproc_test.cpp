@@ -1,0 +1,260 @@
+// Directives and conditional compilation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/memory.h"
+#include "frontend/preproc.h"
+#include "tests/frontend/preproc_support.h"
+
+namespace {
+
+using preproc_test::Form;
+using preproc_test::Literal;
+using preproc_test::Preprocess;
+
+struct StreamCase {
+  const char *name;
+  const char *src;
+  const char *want;
+};
+
+const StreamCase kConditionalCases[] = {
+    {"IfTrue", "#if 1\na\n#endif\nb\n", "a b"},
+    {"IfFalse", "#if 0\na\n#endif\nb\n", "b"},
+    {"ElifChain", "#if 0\na\n#elif 0\nb\n#elif 3\nc\n#else\nd\n#endif\n", "c"},
+    {"OnlyFirstTrueBranch", "#if 1\na\n#elif 1\nb\n#else\nc\n#endif\n", "a"},
+    {"ElseBranch", "#if 0\na\n#elif 0\nb\n#else\nc\n#endif\n", "c"},
+    {"IfdefUndefined", "#ifdef X\na\n#else\nb\n#endif\n", "b"},
+    {"IfdefDefined", "#define X\n#ifdef X\na\n#else\nb\n#endif\n", "a"},
+    {"IfndefUndefined", "#ifndef X\na\n#endif\n", "a"},
+    {"IfdefIgnoresExtraTokens", "#define X\n#ifdef X junk 1 2\na\n#endif\n", "a"},
+    {"NestedInsideInactive", "#if 0\n#if 1\na\n#else\nb\n#endif\nc\n#endif\nd\n", "d"},
+    {"ElseOfInactiveOuter", "#if 0\n#ifdef X\n#else\na\n#endif\n#endif\nb\n", "b"},
+    {"NestedActive", "#if 1\n#if 0\na\n#elif 1\nb\n#endif\nc\n#endif\n", "b c"},
+    {"DefineInsideInactive", "#if 0\n#define X 1\n#endif\n#ifdef X\na\n#endif\nX\n", "X"},
+    {"UndefInsideInactive", "#define X 1\n#if 0\n#undef X\n#endif\nX\n", "1"},
+    {"Undef", "#define X 1\n#undef X\n#ifdef X\na\n#endif\nX\n", "X"},
+    {"UndefUnknownName", "#undef NOTHING\nx\n", "x"},
+    {"PragmaIgnored", "#pragma once\nx\n", "x"},
+    {"PragmaContinuesOverBackslash", "#pragma anything \\\nnext line\nx\n", "x"},
+    {"BackslashThenEmptyLineEndsPragma", "#pragma a \\\n\nx\n", "x"},
+    {"ErrorIgnored", "#error stop here\nx\n", "x"},
+    {"ErrorInsideInactive", "#if 0\n#error stop\n#endif\nx\n", "x"},
+    {"IncludeReachesParser", "#include <a.h>\nx\n", "<token 351> a.h x"},
+    {"IncludeInsideInactive", "#if 0\n#include \"a.h\"\n#endif\nx\n", "x"},
+    {"EmptyDirective", "#\nx\n", "x"},
+    {"IfAtEndWithoutNewline", "#if 1\nx\n#endif", "x"},
+};
+
+TEST(PreprocTest, Conditionals) {
+  for (const StreamCase &c : kConditionalCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Preprocess(c.src), c.want);
+  }
+}
+
+std::string Nested(int depth, const char *outer = "") {
+  std::string src = outer;
+  for (int i = 0; i < depth; i++) src += "#if 1\n";
+  src += "x\n";
+  for (int i = 0; i < depth; i++) src += "#endif\n";
+  if (*outer) src += "#endif\n";
+  return src + "y\n";
+}
+
+TEST(PreprocTest, NestingUpToTheLimit) {
+  EXPECT_EQ(Preprocess(Nested(kPreprocMaxCondDepth)), "x y");
+  EXPECT_EQ(Preprocess(Nested(kPreprocMaxCondDepth - 1, "#if 0\n")), "y");
+}
+
+TEST(PreprocDeathTest, NestingBeyondTheLimit) {
+  EXPECT_EXIT(Preprocess(Nested(kPreprocMaxCondDepth + 1)), testing::ExitedWithCode(1),
+              Literal("Too many nested #if blocks in t.c:129:5"));
+  // Skipped blocks count too.
+  EXPECT_EXIT(Preprocess(Nested(kPreprocMaxCondDepth, "#if 0\n")), testing::ExitedWithCode(1),
+              Literal("Too many nested #if blocks in t.c:129:0"));
+}
+
+const StreamCase kLineCases[] = {
+    {"LineNumber", "#line 10\nx\n", "10:0 x\n"},
+    {"LineInTheMiddle", "a\n#line 100\nb c\n", "1:0 a\n100:0 b\n100:2 c\n"},
+    {"LineWithFile", "#line 10 \"o.c\"\nx\n", "file o.c\n10:0 x\n"},
+    {"LineIgnoresExtraTokens", "#line 5 \"o.c\" 7 junk\nx\n", "file o.c\n5:0 x\n"},
+    {"LineHexNumber", "#line 0x10\nx\n", "16:0 x\n"},
+    {"LineLargestNumber", "#line 2147483647\nx", "2147483647:0 x\n"},
+    {"LineMarker", "# 7 \"f.h\" 1 3\nx\n", "file f.h\n7:0 x\n"},
+    {"LineMarkerWithoutFile", "# 7\nx\n", "7:0 x\n"},
+    {"LineInsideInactiveBlock", "#if 0\n#line 5\n#endif\nx\n", "6:0 x\n"},
+    {"MarkerInsideInactiveBlock", "#if 0\n# 20 \"g.c\"\n#endif\nx\n", "file g.c\n21:0 x\n"},
+};
+
+TEST(PreprocTest, LineDirectives) {
+  for (const StreamCase &c : kLineCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Preprocess(c.src, Form::kLocated), c.want);
+  }
+}
+
+struct ErrorCase {
+  const char *name;
+  const char *src;
+  const char *message;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"DefineWithoutName", "#define\n", "#define expects an identifier in t.c:1:7"},
+    {"DefineWithoutNameInactive", "#if 0\n#define\n#endif\n",
+     "#define expects an identifier in t.c:2:7"},
+    {"DefineNumber", "#define 3 x\n", "#define expects an identifier in t.c:1:8"},
+    {"IfdefWithoutName", "#ifdef\n#endif\n",
+     "#ifdef expects a macro identifier, got <newline> in t.c:1:6"},
+    {"IfndefWithoutNameInactive", "#if 0\n#ifndef\n#endif\n#endif\n",
+     "#ifndef expects a macro identifier, got <newline> in t.c:2:7"},
+    {"IfdefNumberInactive", "#if 0\n#ifdef 3\n#endif\n#endif\n",
+     "#ifdef expects a macro identifier, got 3 in t.c:2:7"},
+    {"UndefWithoutName", "#undef\n", "#undef expects an identifier in t.c:1:6"},
+    {"UndefNumberInactive", "#if 0\n#undef 3\n#endif\n", "#undef expects an identifier in t.c:2:7"},
+    {"StrayEndif", "x\n#endif\n",
+     "Unexpected #endif without a matching #if/#ifdef/#ifndef in t.c:2:0"},
+    {"StrayElse", "#else\n", "Unexpected #else without a matching #if/#ifdef/#ifndef"},
+    {"StrayElif", "#elif 1\n", "Unexpected #elif without a matching #if/#ifdef/#ifndef"},
+    {"DuplicateElse", "#if 1\n#else\n#else\n#endif\n",
+     "Duplicate #else in the same #if block opened at line 1; the first #else was at line 2"},
+    {"ElifAfterElse", "#if 1\n#else\n#elif 1\n#endif\n",
+     "#elif cannot appear after #else in the same #if block opened at line 1; #else was "
+     "already seen at line 2"},
+    {"UnterminatedAtDirectiveEnd", "#ifndef X\n#define Y",
+     "Unterminated #ifndef block opened at line 1; missing #endif"},
+    {"LineWithoutNumber", "#line\n", "#line expects a line number in t.c:1:5"},
+    {"LineName", "#line x\n", "#line expects a line number in t.c:1:6"},
+    {"LineNameInactive", "#if 0\n#line \"f.c\"\n#endif\n", "#line expects a line number in t.c:2:10"},
+    {"DefineAtEndOfInput", "#define", "#define expects an identifier in t.c:1:0"},
+    {"IfdefAtEndOfInput", "x\n#ifdef", "#ifdef expects a macro identifier, got <eof> in t.c:2:0"},
+    {"LineAtEndOfInput", "x\n#line", "#line expects a line number in t.c:2:0"},
+    {"LineTooLarge", "#line 2147483648\n", "#line value is too large"},
+    {"MarkerTooLarge", "# 2147483648 \"f.c\"\n", "#line value is too large"},
+};
+
+TEST(PreprocDeathTest, DirectiveErrors) {
+  for (const ErrorCase &c : kErrorCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(Preprocess(c.src), testing::ExitedWithCode(1), Literal(c.message));
+  }
+}
+
+TEST(PreprocDeathTest, IfdefHint) {
+  EXPECT_EXIT(Preprocess("#ifndef\n#endif\n"), testing::ExitedWithCode(1),
+              Literal("#ifndef expects a macro identifier, got <newline> in t.c:1:7\n"
+                      "#ifndef checks whether a macro name is defined; use `#ifndef NAME` "
+                      "with an identifier after the directive.\n"));
+}
+
+// ---- Hand-made token streams (no scanner) ---------------------------------
+//
+// The scanner reports unbalanced #else/#elif and open blocks itself; these
+// streams reach the preprocessor's own checks.
+
+PreprocToken Tok(int32_t number, int32_t line, const char *text = nullptr) {
+  PreprocToken t;
+  memset(&t, 0, sizeof t);
+  t.number = number;
+  t.loc = {line, 0, line, 1};
+  if (text != nullptr) t.value.text = xstrdup(text);
+  return t;
+}
+
+// Runs the tokens (their texts are released) through the preprocessor.
+std::string RunTokens(std::vector<PreprocToken> tokens) {
+  PreprocInput input;
+  PreprocInputInit(&input, nullptr, nullptr);
+  PreprocInsertTokens(&input, static_cast<int32_t>(tokens.size()), tokens.data());
+  for (PreprocToken &t : tokens) PreprocTokenRelease(&t);
+  static PreprocCondStack conds;
+  conds.depth = 0;
+  std::string out;
+  for (;;) {
+    TokenValue value{};
+    TokenLocation loc{};
+    int32_t number = PreprocNextToken(&value, &loc, &input, &conds);
+    if (number == 0) break;
+    preproc_test::AppendToken(&out, Form::kText, number, &value, &loc);
+  }
+  PreprocInputFree(&input);
+  PreprocMacroTableClear();
+  return out;
+}
+
+TEST(PreprocDeathTest, BlockErrorsNameTheOpeningDirective) {
+  EXPECT_EXIT(RunTokens({Tok(PT_IFDEF, 3), Tok(PT_IDENT, 3, "X"), Tok(PT_NEWLINE, 3),
+                         Tok(PT_PPELSE, 5), Tok(PT_NEWLINE, 5), Tok(PT_PPELSE, 7)}),
+              testing::ExitedWithCode(1),
+              Literal("Duplicate #else in the same #ifdef block opened at line 3; the first "
+                      "#else was at line 5"));
+  EXPECT_EXIT(RunTokens({Tok(PT_IFNDEF, 2), Tok(PT_IDENT, 2, "X"), Tok(PT_NEWLINE, 2),
+                         Tok(PT_PPELSE, 4), Tok(PT_NEWLINE, 4), Tok(PT_ELIF, 6)}),
+              testing::ExitedWithCode(1),
+              Literal("#elif cannot appear after #else in the same #ifndef block opened at "
+                      "line 2; #else was already seen at line 4"));
+  EXPECT_EXIT(RunTokens({Tok(PT_ELIF, 1), Tok(PT_NATLIT, 1), Tok(PT_NEWLINE, 1)}),
+              testing::ExitedWithCode(1),
+              Literal("Unexpected #elif without a matching #if/#ifdef/#ifndef"));
+  EXPECT_EXIT(RunTokens({Tok(PT_PPELSE, 1), Tok(PT_NEWLINE, 1)}), testing::ExitedWithCode(1),
+              Literal("Unexpected #else without a matching #if/#ifdef/#ifndef"));
+  EXPECT_EXIT(RunTokens({Tok(PT_IFDEF, 9), Tok(PT_IDENT, 9, "X"), Tok(PT_NEWLINE, 9),
+                         Tok(PT_IDENT, 10, "x")}),
+              testing::ExitedWithCode(1),
+              Literal("Unterminated #ifdef block opened at line 9; missing #endif"));
+}
+
+TEST(PreprocTest, BackslashContinuesADirectiveLine) {
+  // A backslash whose match did not take the line feed joins with the
+  // following newline token.
+  EXPECT_EQ(RunTokens({Tok(PT_PRAGMA, 1), Tok(PT_RAW, 1, "\\"), Tok(PT_NEWLINE, 1),
+                       Tok(PT_IDENT, 2, "hidden"), Tok(PT_NEWLINE, 2), Tok(PT_IDENT, 3, "x")}),
+            "x");
+  // One that took it already continued the line: the next newline ends it.
+  PreprocToken joined = Tok(PT_RAW, 1, "\\");
+  joined.loc.last_line = 2;
+  joined.loc.last_column = 0;
+  EXPECT_EQ(RunTokens({Tok(PT_PRAGMA, 1), joined, Tok(PT_NEWLINE, 2), Tok(PT_IDENT, 3, "x")}),
+            "x");
+}
+
+TEST(PreprocDeathTest, UngetBeforeTheFirstPendingToken) {
+  EXPECT_EXIT(
+      {
+        PreprocInput input;
+        PreprocInputInit(&input, nullptr, nullptr);
+        PreprocToken a = Tok(PT_SEMI, 1);
+        PreprocInsertTokens(&input, 1, &a);
+        PreprocUngetToken(&input, &a);
+      },
+      testing::ExitedWithCode(1), Literal("preprocessor internal error"));
+}
+
+TEST(PreprocTest, UngetAndInsertKeepOrder) {
+  PreprocInput input;
+  PreprocInputInit(&input, nullptr, nullptr);
+  PreprocToken t = Tok(PT_IDENT, 1, "a");
+  PreprocUngetToken(&input, &t);  // empty buffer: the token becomes its only element
+  PreprocToken got;
+  ASSERT_EQ(PreprocFetchRaw(&input, &got), PT_IDENT);
+  EXPECT_STREQ(got.value.text, "a");
+  PreprocToken more[] = {Tok(PT_IDENT, 1, "b"), Tok(PT_IDENT, 1, "c")};
+  PreprocInsertTokens(&input, 2, more);  // copies: the originals stay ours
+  for (PreprocToken &m : more) PreprocTokenRelease(&m);
+  PreprocUngetToken(&input, &got);  // back into its own slot, before the inserted ones
+  std::string order;
+  PreprocToken t2;
+  while (PreprocFetchRaw(&input, &t2) != 0) {
+    order += t2.value.text;
+    PreprocTokenRelease(&t2);
+  }
+  EXPECT_EQ(order, "abc");
+  PreprocInputFree(&input);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Test-only driver: prints the token stream of a file after preprocessing.
+//
+//   tool_preproc [--debug-preprocessor] [--stdbool] [--plain] FILE
+//
+// One token per line: "LINE:COLUMN KIND" and, for tokens with a value, the
+// value (PT_NATLIT as its number with a "u" when unsigned). A line "file NAME"
+// is printed whenever the current file name changes (#line, line markers).
+// Errors and warnings go to standard error as the diagnostics print them.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/diag.h"
+#include "frontend/preproc.h"
+#include "frontend/scanner.h"
+
+namespace {
+
+void PrintToken(int32_t number, TokenValue *value, const TokenLocation *loc) {
+  printf("%d:%d %s", loc->first_line, loc->first_column, TokenKindName(number));
+  if (number == PT_NATLIT) {
+    printf(" %llu%s", (unsigned long long)value->number, value->is_unsigned ? "u" : "");
+  } else if (TokenCarriesText(number)) {
+    printf(" %s", value->text != nullptr ? value->text : "");
+    if (number != PT_RAW || value->text != CScannerRawTextGet()) free(value->text);
+  }
+  putchar('\n');
+}
+
+int Usage() {
+  fprintf(stderr, "usage: tool_preproc [--debug-preprocessor] [--stdbool] [--plain] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *path = nullptr;
+  int32_t stdbool = 0;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--debug-preprocessor") == 0) {
+      SetPreprocessorDebug(1);
+    } else if (strcmp(argv[i], "--stdbool") == 0) {
+      stdbool = 1;
+    } else if (strcmp(argv[i], "--plain") == 0) {
+      PlainOutput = 1;
+    } else if (path == nullptr && argv[i][0] != '-') {
+      path = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (path == nullptr) return Usage();
+  FILE *in = fopen(path, "r");
+  if (in == nullptr) FatalIoError("No such file. %s", path);
+  SetCurrentFileName(path);
+  if (stdbool) PreprocDefineStdbool();
+  CScanner scanner = CScannerNew();
+  CScannerSetInput(scanner, in);
+  CScannerCondDepthSet(0);
+  ScannerEnv env{};
+  env.macro_literal = PreprocScannerMacroLiteral;
+  PreprocInput input;
+  PreprocInputInit(&input, scanner, &env);
+  static PreprocCondStack conds;
+
+  std::string file = path;
+  for (;;) {
+    TokenValue value{};
+    TokenLocation loc{};
+    int32_t number = PreprocNextToken(&value, &loc, &input, &conds);
+    if (CurrentFileName != nullptr && file != CurrentFileName) {
+      file = CurrentFileName;
+      printf("file %s\n", CurrentFileName);
+    }
+    if (number == 0) break;
+    PrintToken(number, &value, &loc);
+  }
+  PreprocInputFree(&input);
+  CScannerFree(scanner);
+  fclose(in);
+  PreprocMacroTableClear();
+  SetCurrentFileName(nullptr);
+  return 0;
+}
