@@ -96,7 +96,7 @@ char *TakeRawText(char *text) {
 ParsedDirective *IncludeDirective(char *path, const TokenLocation &loc) {
   ParsedDirective *d = ParsedDirectiveInclude(path);
   int32_t length = static_cast<int32_t>(strlen(path));
-  int32_t column = loc.last_column;
+  int32_t column = loc.first_column;
   if (length < column) column = column - length - 1;
   d->include.path_loc = SourceLocationNew(CurrentFileName, loc.first_line, column);
   return d;

@@ -226,6 +226,18 @@ TEST_F(RecordNamesEnvTest, UnionDefinitions) {
   EXPECT_NE(EnvLookupProjection("Val_f", &env_), nullptr);
 }
 
+TEST_F(RecordNamesEnvTest, NestedRecordsAreGeneratedFirstButNotThroughPointers) {
+  RecordInfo *inner = Struct("inner", {{"v", nullptr}});
+  RecordInfo *target = Struct("target", {{"v", nullptr}});
+  RecordInfo *outer =
+      Struct("outer", {{"in", CTypeStruct(inner)}, {"p", CTypePointer(CTypeStruct(target))}});
+  RecordGenerateDefinitions(outer, &env_);
+  EXPECT_EQ(TypeOf("make_record_inner"), "Z -> Recordinner");
+  EXPECT_EQ(TypeOf("make_record_outer"), "Recordinner -> Z -> Recordouter");
+  EXPECT_EQ(TypeOf("make_record_target"), "<missing>");
+  EXPECT_GT(EnvLookupAtype("Recordouter", &env_)->id, EnvLookupAtype("Recordinner", &env_)->id);
+}
+
 TEST_F(RecordNamesEnvTest, UndefinedRecordsGenerateNothing) {
   RecordInfo *later = EnvNewStructRecord("later", &env_);
   RecordGenerateDefinitions(later, &env_);
