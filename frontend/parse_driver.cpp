@@ -1,0 +1,307 @@
+// Parse drivers: scanner, preprocessor, brace tracker and push parser for one
+// file, with the save and restore that makes nested parses of headers safe.
+#include "frontend/parse_driver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/diag.h"
+#include "common/file.h"
+#include "common/hashmap.h"
+#include "common/memory.h"
+#include "frontend/inline_asm.h"
+#include "frontend/parser.h"
+#include "frontend/preproc.h"
+#include "semantics/env.h"
+
+// Position accessors that flex generates for the reentrant scanner.
+int CScannerFlexget_lineno(void *scanner);
+int CScannerFlexget_column(void *scanner);
+void CScannerFlexset_lineno(int line, void *scanner);
+
+namespace {
+
+CScanner current_scanner = nullptr;
+int32_t parse_nesting = 0;
+
+struct ParseContext {
+  ParseItemCallback callback;
+  SymbolEnv *env;
+};
+
+void Deliver(PartialProgram *item, void *user_data) {
+  auto *ctx = static_cast<ParseContext *>(user_data);
+  ctx->callback(item, ctx->env);
+}
+
+// Identifier bindings along the searched scopes, as the environment's own
+// lookups walk them; Given bindings are not part of the walk.
+void ForEachEnvBinding(void *context, const char *name, ScannerBindingVisitor visit, void *arg) {
+  auto *env = static_cast<SymbolEnv *>(context);
+  if (env == nullptr || env->ephemeral == nullptr || name == nullptr) return;
+  EphemeralEnv *current = env->ephemeral;
+  auto visit_scopes = [&](EnvScope *innermost) {
+    for (EnvScope *scope = innermost; scope != nullptr; scope = scope->outer) {
+      if (scope->idents == nullptr) continue;
+      int found = 0;
+      auto *binding =
+          static_cast<EnvBinding *>(HashMapFind(scope->idents, const_cast<char *>(name), &found));
+      if (found && binding != nullptr && !visit(arg, binding->kind)) return false;
+    }
+    return true;
+  };
+  if (!visit_scopes(current->scope)) return;
+  EphemeralEnv *global = current->global;
+  if (global != nullptr && global != current) visit_scopes(global->scope);
+}
+
+void InstallScannerHooks() {
+  ScannerHooks hooks{};
+  hooks.extern_coq_reset = ExternCoqFormReset;
+  hooks.extern_coq_begin = ExternCoqFormBegin;
+  hooks.extern_coq_note_colon = ExternCoqFormNoteColon;
+  hooks.extern_coq_note_coloncolon = ExternCoqFormNoteColonColon;
+  hooks.asm_string_begin = AsmStringBegin;
+  hooks.asm_string_mark_boundary = AsmStringMarkBoundary;
+  hooks.asm_string_finish = AsmStringFinish;
+  CScannerSetHooks(&hooks);
+}
+
+CParserState *NewParserState() {
+  CParserState *state = CParserStateNew();
+  if (state == nullptr) FatalError("Cannot allocate the parser state");
+  return state;
+}
+
+// The token loop over one opened stream. The per-file records live on the
+// heap: a nest of 128 headers would otherwise hold them all on the stack.
+void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv *env) {
+  CScanner scanner = CScannerNew();
+  CScannerSetInput(scanner, in);
+  if (interactive) CScannerSetInteractive(scanner);
+  CScannerCondDepthSet(0);
+  current_scanner = scanner;
+
+  ScannerEnv scanner_env;
+  ScannerEnvForSymbolEnv(&scanner_env, env);
+  PreprocInput input;
+  PreprocInputInit(&input, scanner, &scanner_env);
+  auto *conds = static_cast<PreprocCondStack *>(xmalloc(sizeof(PreprocCondStack)));
+  conds->depth = 0;
+  auto *tracker = static_cast<BraceTracker *>(xmalloc(sizeof(BraceTracker)));
+  memset(tracker, 0, sizeof *tracker);
+  InstallScannerHooks();
+
+  if (parse_nesting == 0 && PreprocMacroTableSize() > 0) PreprocMacroTableClear();
+  ++parse_nesting;
+
+  ParseContext ctx{callback, env};
+  CParserState *state = NewParserState();
+  int64_t pushed = 0;  // tokens the current state has received
+  for (;;) {
+    CParserValue value;
+    memset(&value, 0, sizeof value);
+    TokenLocation loc{};
+    int32_t token = PreprocNextToken(&value.tok, &loc, &input, conds);
+    SetCurrentLocationFromToken(&loc);
+    if (token == 0) {
+      if (PreprocBraceCheckEof(scanner, &loc, tracker) && pushed > 0) {
+        CParserPush(state, 0, &value, &loc, Deliver, &ctx);
+      }
+      break;
+    }
+    PreprocBraceTrack(tracker, token, &loc);
+    int result = CParserPush(state, token, &value, &loc, Deliver, &ctx);
+    ++pushed;
+    if (result == CPARSER_PUSH_MORE) continue;
+    if (result != CPARSER_ACCEPTED) break;  // the parser has reported
+    CParserStateFree(state);
+    state = NewParserState();
+    pushed = 0;
+  }
+
+  CParserStateFree(state);
+  CScannerFree(scanner);
+  free(tracker);
+  free(conds);
+  PreprocInputFree(&input);
+  if (--parse_nesting == 0) {
+    PreprocMacroTableClear();
+    AsmStringPiecesClear();
+  }
+}
+
+// Saves what a nested parse replaces and puts it back afterwards.
+struct SavedParse {
+  CScanner scanner;
+  char *file_name;
+  int32_t cond_depth;
+};
+
+SavedParse SaveParse() {
+  return {current_scanner, CurrentFileName != nullptr ? xstrdup(CurrentFileName) : nullptr,
+          CScannerCondDepthGet()};
+}
+
+void RestoreParse(SavedParse *saved) {
+  CScannerCondDepthSet(saved->cond_depth);
+  current_scanner = saved->scanner;
+  SetCurrentFileName(saved->file_name);
+  free(saved->file_name);
+}
+
+}  // namespace
+
+void SetCurrentLocationFromToken(const TokenLocation *loc) {
+  if (loc == nullptr) return;
+  SetCurrentLocation(CurrentFileName, loc->first_line, loc->first_column);
+}
+
+void ScannerEnvForSymbolEnv(ScannerEnv *out, SymbolEnv *env) {
+  out->context = env;
+  out->for_each_binding = ForEachEnvBinding;
+  out->macro_literal = PreprocScannerMacroLiteral;
+}
+
+void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env) {
+  SavedParse saved = SaveParse();
+  FILE *in = PathFopen(path, "r");
+  if (in == nullptr) FatalIoError("No such file. %s", path != nullptr ? path : "");
+  SetCurrentFileName(path);
+  RunParse(in, false, callback, env);
+  fclose(in);
+  RestoreParse(&saved);
+}
+
+void ParseStream(FILE *in, ParseItemCallback callback, SymbolEnv *env) {
+  SavedParse saved = SaveParse();
+  RunParse(in, env != nullptr && env->parse_start != 0, callback, env);
+  RestoreParse(&saved);
+}
+
+void ParseStdin(const char *display_name, ParseItemCallback callback, SymbolEnv *env) {
+  SavedParse saved = SaveParse();
+  SetCurrentFileName(display_name);
+  RunParse(stdin, env != nullptr && env->parse_start != 0, callback, env);
+  RestoreParse(&saved);
+}
+
+CScanner ParseCurrentScanner() { return current_scanner; }
+
+void ParseSetCurrentLine(int32_t line) {
+  if (current_scanner != nullptr) CScannerFlexset_lineno(line, current_scanner);
+}
+
+// ---- Brace tracking ---------------------------------------------------------
+
+bool IsDeclSpecifierToken(int32_t token) {
+  return (token >= PT_EXTERN && token <= PT_FLOAT) || token == PT_TIDENT;
+}
+
+void PreprocBraceTrack(BraceTracker *tracker, int32_t token, const TokenLocation *loc) {
+  bool body = false;
+  if (tracker->count == 0) {
+    tracker->head_state = 0;
+    tracker->paren_depth = 0;
+  } else {
+    bool record_tag = token == PT_STRUCT || token == PT_UNION || token == PT_ENUM;
+    switch (tracker->head_state) {
+      case 0:
+        if (record_tag) {
+          tracker->head_state = 5;
+        } else if (IsDeclSpecifierToken(token)) {
+          tracker->head_state = 1;
+        }
+        break;
+      case 1:
+        if (record_tag) {
+          tracker->head_state = 5;
+        } else if (IsDeclSpecifierToken(token) || token == PT_STAR) {
+          // still in the specifiers
+        } else if (token == PT_IDENT) {
+          tracker->head_state = 2;
+          return;
+        } else {
+          tracker->head_state = 0;
+        }
+        break;
+      case 2:
+        if (token == PT_LPAREN) {
+          tracker->head_state = 3;
+          tracker->paren_depth = 1;
+          return;
+        }
+        tracker->head_state = 0;
+        break;
+      case 3:
+        if (token == PT_SEMI) {
+          tracker->head_state = 0;
+          return;
+        }
+        if (token == PT_RPAREN) {
+          if (tracker->paren_depth <= 1) tracker->head_state = 4;
+          tracker->paren_depth--;
+          return;
+        }
+        if (token == PT_LPAREN) {
+          tracker->paren_depth++;
+          return;
+        }
+        break;
+      case 4:
+        tracker->head_state = 0;
+        body = token == PT_LBRACE;
+        break;
+      case 5:
+        if (token == PT_TIDENT || token == PT_IDENT) {
+          tracker->head_state = 1;
+        } else if (token == PT_LBRACE) {
+          tracker->head_state = 0;
+        } else if (!IsDeclSpecifierToken(token)) {
+          tracker->head_state = 0;
+        }
+        break;
+      default:
+        tracker->head_state = 0;
+        break;
+    }
+  }
+  if (token == PT_LBRACE) {
+    if (tracker->count < kBraceTrackerCapacity) {
+      BraceEntry *entry = &tracker->braces[tracker->count++];
+      entry->loc = *loc;
+      entry->function_body = body ? 1 : 0;
+      entry->holds_function_body = 0;
+    }
+  } else if (token == PT_RBRACE && tracker->count > 0) {
+    BraceEntry popped = tracker->braces[--tracker->count];
+    if (popped.function_body && tracker->count > 0) {
+      tracker->braces[tracker->count - 1].holds_function_body = 1;
+    }
+  }
+}
+
+int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker *tracker) {
+  int line = scanner != nullptr ? CScannerFlexget_lineno(scanner) : 0;
+  if (line <= 0) line = CurrentLine;
+  int column = scanner != nullptr ? CScannerFlexget_column(scanner) : 0;
+  loc->first_line = loc->last_line = line;
+  loc->first_column = loc->last_column = column;
+  SetCurrentLocationFromToken(loc);
+  if (tracker->count == 0) return 1;
+
+  int32_t chosen = tracker->count - 1;
+  bool holds_body = false;
+  for (int32_t i = tracker->count - 1; i >= 0; i--) {
+    if (tracker->braces[i].holds_function_body) {
+      if (!holds_body) chosen = PlainOutput ? i : chosen;
+      holds_body = true;
+    }
+  }
+  const TokenLocation &brace = tracker->braces[chosen].loc;
+  loc->first_line = loc->last_line = brace.first_line;
+  loc->first_column = loc->last_column = brace.first_column;
+  SetCurrentLocationFromToken(loc);
+  if (!PlainOutput || holds_body) FatalUnexpectedEof();
+  return 0;  // the unfinished item is dropped
+}

@@ -1,0 +1,71 @@
+// The road of a source file through the front end.
+//
+// ParseFile opens a file, runs the preprocessor over a scanner, watches the
+// braces for the end-of-file check and pushes every token into a push parser;
+// the parser hands each finished item to the callback inside the push of the
+// item's last token, before the next token is scanned. So a typedef name that
+// the callback binds in the environment is already a type name for the very
+// next token: the scanner classifies identifiers through the environment.
+//
+// Nested parses (headers) save and restore the current scanner, the current
+// file name and the scanner's conditional depth; the macro table is shared by
+// the whole nest and cleared when the outermost parse starts and ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "frontend/scanner.h"
+#include "frontend/token.h"
+
+struct PartialProgram;
+struct SymbolEnv;
+
+// Receives each finished item and owns it.
+using ParseItemCallback = void (*)(PartialProgram *item, SymbolEnv *env);
+
+// SetCurrentLocation with the current file name and the token's start; null
+// has no effect.
+void SetCurrentLocationFromToken(const TokenLocation *loc);
+
+// Opening failure is fatal ("No such file. %s").
+void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env);
+// The same over an open stream (not closed); the current file name stays.
+void ParseStream(FILE *in, ParseItemCallback callback, SymbolEnv *env);
+// The same over standard input, under display_name for the duration.
+void ParseStdin(const char *display_name, ParseItemCallback callback, SymbolEnv *env);
+
+// The scanner of the innermost parse now running, or null.
+CScanner ParseCurrentScanner();
+// Makes the next line of the innermost parse's input line number `line`.
+void ParseSetCurrentLine(int32_t line);
+
+// The scanner's view of env: bindings along the scope chain and the macro
+// table's literal macros. env may be null (nothing is bound).
+void ScannerEnvForSymbolEnv(ScannerEnv *out, SymbolEnv *env);
+
+// ---- Brace tracking for the end-of-file check ----------------------------
+
+constexpr int32_t kBraceTrackerCapacity = 512;
+
+struct BraceEntry {
+  TokenLocation loc;  // of the "{"
+  int32_t function_body;
+  int32_t holds_function_body;  // a function body was closed inside it
+};
+
+struct BraceTracker {
+  BraceEntry braces[kBraceTrackerCapacity];
+  int32_t count;
+  int32_t head_state;  // 0-5: looking for function heads inside open braces
+  int32_t paren_depth;
+};
+
+// Whether a token starts or continues declaration specifiers.
+bool IsDeclSpecifierToken(int32_t token);
+void PreprocBraceTrack(BraceTracker *tracker, int32_t token, const TokenLocation *loc);
+// Sets loc and the current location to the end position. With braces still
+// open: a fatal error at the chosen brace, except with PlainOutput on when no
+// open brace holds a function body; then 0 (the file ends quietly and the
+// unfinished item is dropped). 1 when no brace is open.
+int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker *tracker);
