@@ -1,21 +1,278 @@
 // Worker mode: one translation unit into one record file.
+//
+// The worker runs the real front end over its unit and records every file it
+// reads, every function declared or defined at file scope and every
+// specification of those functions. It does no type checking: it keeps only
+// as much of the environment as the scanner needs to tell typedef names from
+// other identifiers. Names declared by parameters and block-scope
+// declarations are bound too, so that a local or a parameter that shadows a
+// typedef name is scanned as an ordinary identifier, as in C.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "SymExec/Paras.h"
 #include "checker/checker.h"
+#include "checker/fingerprint.h"
+#include "checker/record.h"
 #include "common/diag.h"
 #include "common/file.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "common/path.h"
+#include "frontend/include.h"
+#include "frontend/parse_driver.h"
+#include "frontend/partial_program.h"
+#include "semantics/dispatch.h"
+#include "semantics/env.h"
+#include "semantics/prelude.h"
+#include "strategy/strategy_load.h"
 
 namespace {
 
-// Parsing a unit needs the front end, which this build does not have yet:
-// every unit ends with a fatal error, which the checker reports as a
-// CHECK_ERROR of that unit.
+// The worker is a process of its own: its state is process-wide.
+FILE *worker_out = nullptr;
+int32_t worker_include_depth = 0;
+int32_t worker_block_depth = 0;
+SymbolEnv worker_env;
+
+void write_record(const char *kind, const char *file, const char *function, const char *spec,
+                  const char *derived_from, const char *canonical, const char *signature,
+                  int32_t line, int32_t implementation, int32_t storage) {
+  WorkerRecord *record = WorkerRecordNew(kind, file, function, spec, derived_from, canonical,
+                                         signature, line, implementation, storage);
+  write_worker_record(worker_out, record);
+  WorkerRecordFree(record);
+}
+
+void on_include_file(const char *path) {
+  write_record("file", path, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+}
+
+// The kind of the declarator level next to the identifier (or the last level
+// of a chain without one), or -1 when the chain holds a level of another kind
+// or has no level at all.
+int32_t level_next_to_identifier(const ParsedDeclarator *d) {
+  int32_t last = -1;
+  for (; d != nullptr; d = d->kind == PD_POINTER    ? d->pointer.inner
+                           : d->kind == PD_ARRAY    ? d->array.inner
+                           : d->kind == PD_FUNCTION ? d->function.inner
+                                                    : nullptr) {
+    switch (static_cast<ParsedDeclaratorKind>(d->kind)) {
+      case PD_IDENT:
+        return last;
+      case PD_POINTER:
+      case PD_ARRAY:
+      case PD_FUNCTION:
+        last = d->kind;
+        continue;
+    }
+    return -1;
+  }
+  return last;
+}
+
+const char *declarator_name(const ParsedDeclarator *d) {
+  while (d != nullptr) {
+    switch (static_cast<ParsedDeclaratorKind>(d->kind)) {
+      case PD_IDENT:
+        return d->ident.name;
+      case PD_POINTER:
+        d = d->pointer.inner;
+        continue;
+      case PD_ARRAY:
+        d = d->array.inner;
+        continue;
+      case PD_FUNCTION:
+        d = d->function.inner;
+        continue;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// The function level whose inner declarator is the identifier.
+const ParsedDeclarator *function_level(const ParsedDeclarator *d) {
+  const ParsedDeclarator *last_function = nullptr;
+  while (d != nullptr) {
+    switch (static_cast<ParsedDeclaratorKind>(d->kind)) {
+      case PD_IDENT:
+        return last_function;
+      case PD_POINTER:
+        last_function = nullptr;
+        d = d->pointer.inner;
+        continue;
+      case PD_ARRAY:
+        last_function = nullptr;
+        d = d->array.inner;
+        continue;
+      case PD_FUNCTION:
+        last_function = d;
+        d = d->function.inner;
+        continue;
+    }
+    return nullptr;
+  }
+  return last_function;
+}
+
+int32_t storage_code(const ParsedTypeSpec *spec) {
+  if (spec == nullptr) return 0;
+  switch (spec->storage) {
+    case PSC_EXTERN:
+      return 1;
+    case PSC_STATIC:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void write_declaration_records(const PartialProgram *item, const ParsedTypeName *type_name,
+                               const ParsedFuncSpecList *specs, int32_t implementation) {
+  if (type_name == nullptr || type_name->declarator == nullptr ||
+      level_next_to_identifier(type_name->declarator) != PD_FUNCTION) {
+    FatalError("Expected function declarator in varnel");
+  }
+  const SourceLocation *start = item->start;
+  const char *file =
+      start != nullptr && start->file != nullptr ? start->file : CurrentInputPath;
+  int32_t line = start != nullptr ? start->line : 0;
+  const char *function = declarator_name(type_name->declarator);
+  int32_t storage = storage_code(type_name->spec);
+  char *signature = signature_fingerprint(type_name);
+  write_record("function", file, function, nullptr, nullptr, nullptr, signature, line,
+               implementation, storage);
+  for (const ParsedFuncSpecList *s = specs; s != nullptr; s = s->next) {
+    const ParsedFuncSpec *spec = s->spec;
+    if (spec == nullptr) continue;
+    char *canonical = spec->require != nullptr ? canonical_fingerprint(type_name, spec) : nullptr;
+    write_record("spec", file, function, spec->name, spec->derived_from, canonical, signature,
+                 spec->first_line > 0 ? spec->first_line : line, implementation, storage);
+    free(canonical);
+  }
+  free(signature);
+}
+
+void open_block(SymbolEnv *env) {
+  worker_block_depth++;
+  EnvPushScope(env);
+}
+
+void close_block(SymbolEnv *env) {
+  if (worker_block_depth == 0) FatalError("Unmatched closing block in varnel");
+  worker_block_depth--;
+  EnvPopScope(env);
+}
+
+// A program variable of that name in the innermost scope hides any typedef
+// name of the same spelling further out.
+void bind_ordinary_name(const char *name, SymbolEnv *env) {
+  if (name != nullptr) EnvNewLocalProgVar(name, CTypeBasic(CTYPE_INT), env);
+}
+
+void bind_parameters(const ParsedTypeName *type_name, SymbolEnv *env) {
+  const ParsedDeclarator *function = function_level(type_name->declarator);
+  if (function == nullptr) return;
+  for (const ParsedVarDeclList *p = function->function.params; p != nullptr; p = p->next) {
+    if (p->decl == nullptr) continue;
+    const char *name = p->decl->name;
+    if (name == nullptr && p->decl->type_name != nullptr) {
+      name = declarator_name(p->decl->type_name->declarator);
+    }
+    bind_ordinary_name(name, env);
+  }
+}
+
+void on_declaration(PartialProgram *item, SymbolEnv *env) {
+  for (const ParsedInitDeclarator *d = item->declaration.declarators; d != nullptr; d = d->next) {
+    const char *name = declarator_name(d->declarator);
+    if (item->declaration.is_typedef) {
+      if (name != nullptr) EnvAddTypeAlias(xstrdup(name), CTypeBasic(CTYPE_INT), env);
+    } else if (worker_block_depth > 0) {
+      bind_ordinary_name(name, env);
+    } else if (level_next_to_identifier(d->declarator) == PD_FUNCTION) {
+      ParsedTypeName type_name{item->declaration.spec, d->declarator, nullptr};
+      write_declaration_records(item, &type_name, nullptr, 0);
+    }
+  }
+}
+
+void on_partial_statement(PartialProgram *item, SymbolEnv *env) {
+  if (item->start != nullptr) SetCurrentLocationFrom(item->start);
+  switch (static_cast<PartialProgramKind>(item->kind)) {
+    case PP_DIRECTIVE:
+      if (item->directive->kind == PDIR_INCLUDE) {
+        if (worker_include_depth >= kMaxIncludeDepth) {
+          FatalError("Include nesting exceeds %d (possible unguarded cycle)", kMaxIncludeDepth);
+        }
+        worker_include_depth++;
+        ProcessInclude(item, on_partial_statement, env, 0, on_include_file);
+        worker_include_depth--;
+      } else if (item->directive->kind == PDIR_LINE_MARKER) {
+        GlobalEnvUpdate(item, on_partial_statement, env);
+      }
+      break;
+    case PP_DECLARATION:
+      on_declaration(item, env);
+      break;
+    case PP_ELSE:
+      if (item->flag) open_block(env);
+      break;
+    case PP_SWITCH:
+    case PP_BLOCK_BEGIN:
+      open_block(env);
+      break;
+    case PP_BLOCK_END:
+      close_block(env);
+      break;
+    case PP_FUNC_DEF:
+      if (worker_block_depth > 0) FatalError("Nested function definition in varnel");
+      write_declaration_records(item, item->func.type_name, item->func.specs, 1);
+      open_block(env);
+      bind_parameters(item->func.type_name, env);
+      break;
+    case PP_FUNC_DECL:
+      if (worker_block_depth > 0) {
+        FatalError("Block-scope function specs are not supported by varnel");
+      }
+      write_declaration_records(item, item->func.type_name, item->func.specs, 0);
+      break;
+    default:
+      break;
+  }
+  PartialProgramFree(item);
+}
+
 void run_scan_unit(FILE *out, const char *unit, int include_count, char **include_dirs) {
-  (void)out;
-  (void)include_count;
-  (void)include_dirs;
-  FatalError("Cannot scan %s: this varnel has no C front end yet", unit);
+  worker_out = out;
+  SetCurrentInputPath(unit);
+  SetIncludeFolders(StringListNew());
+  StringListFree(LoadedStrategyFiles);
+  LoadedStrategyFiles = StringListNew();
+  ExecInfoOutput = 0;
+  CoqOutput = 0;
+  LeanOutput = 0;
+  for (int i = 0; i < include_count; i++) {
+    char *full = PathFull(include_dirs[i]);
+    if (full == nullptr) FatalError("Cannot resolve include directory %s", include_dirs[i]);
+    size_t length = strlen(full);
+    if (length == 0 || (full[length - 1] != '/' && full[length - 1] != '\\')) {
+      char *with_separator = xformat("%s/", full);
+      free(full);
+      full = with_separator;
+    }
+    StringListAppend(full, IncludeFolders);
+  }
+  EnvInitBuiltin(&worker_env);
+  on_include_file(unit);
+  ParseFile(unit, on_partial_statement, &worker_env);
+  if (worker_block_depth != 0) FatalError("Unclosed function or block in varnel");
+  write_record("done", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+  EnvFree(&worker_env);
+  SetIncludeFolders(nullptr);
+  SetCurrentInputPath(nullptr);
 }
 
 }  // namespace
