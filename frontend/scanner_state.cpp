@@ -30,6 +30,10 @@ size_t raw_length = 0;
 void Step(const char *text, int32_t length, int *line, int *column) {
   for (int32_t i = 0; i < length; i++) {
     if (text[i] == '\n') {
+      // #line may set the largest number; the line after it has none.
+      if (*line == INT32_MAX) {
+        ScanFatalAt(*line, *column, "compiler limit: line number exceeds %d", INT32_MAX);
+      }
       ++*line;
       *column = 0;
     } else {
