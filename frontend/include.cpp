@@ -276,9 +276,6 @@ IncludeRegistryEntry *IncludeRegistryLookup(const char *canonical_path) {
 
 void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env,
                     int32_t verifier_mode, IncludeFileCallback on_include) {
-  if (include_depth >= kMaxIncludeDepth) {
-    FatalError("Include nesting exceeds %d (possible unguarded cycle)", kMaxIncludeDepth);
-  }
   const ParsedDirective *directive = item->directive;
   const char *name = directive->include.path;
   if (verifier_mode && name != nullptr) {
@@ -297,6 +294,9 @@ void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv 
   const SourceLocation *here =
       directive->include.path_loc != nullptr ? directive->include.path_loc : item->start;
   if (here != nullptr) SetCurrentLocationFrom(here);
+  if (include_depth >= kMaxIncludeDepth) {
+    FatalError("Include nesting exceeds %d (possible unguarded cycle)", kMaxIncludeDepth);
+  }
 
   char *resolved = ResolveIncludePath(including, name);
   char *canonical = PathFull(resolved);

@@ -1,0 +1,322 @@
+// Include handling: path joining, the header search order, the registry's
+// include-once and guard detection, the per-include callback, the not-found
+// error with its hints and the special headers of the verification path.
+#include "frontend/include.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/checker/run_helper.h"
+
+namespace {
+
+using testrun::Result;
+using testrun::ScratchDir;
+
+std::string Str(char *s) {
+  std::string out = s != nullptr ? s : "<null>";
+  free(s);
+  return out;
+}
+
+struct JoinCase {
+  const char *base;
+  const char *name;
+  const char *want;
+};
+
+const JoinCase kJoinCases[] = {
+    {"dir/a.c", "sub/x.h", "dir/sub/x.h"},
+    {"a.c", "sub/x.h", "sub/x.h"},
+    {nullptr, "x.h", "x.h"},
+    {"dir//a.c", "x.h", "dir/x.h"},
+    {"dir\\a.c", "x.h", "dir\\x.h"},
+    {"/abs/dir/a.c", "x.h", "/abs/dir/x.h"},
+    {"dir/a.c", "/x.h", "/x.h"},
+    {"dir/a.c", "C:\\x.h", "C:\\x.h"},
+    {"dir/a.c", "1:/x.h", "dir/1:/x.h"},
+    {"dir/", "x.h", "dir/x.h"},
+    {"dir/a.c", nullptr, "<null>"},
+};
+
+TEST(IncludeTest, JoinIncludePath) {
+  for (const JoinCase &c : kJoinCases) {
+    SCOPED_TRACE(std::string(c.base ? c.base : "<null>") + " + " + (c.name ? c.name : "<null>"));
+    EXPECT_EQ(Str(JoinIncludePath(c.base, c.name)), c.want);
+  }
+}
+
+TEST(IncludeTest, AbsoluteNames) {
+  const struct {
+    const char *name;
+    bool absolute;
+  } cases[] = {
+      {"/x.h", true},   {"\\x.h", true},  {"C:\\x.h", true}, {"c:/x.h", true},
+      {"1:/x.h", false}, {"C:x.h", false}, {"x.h", false},    {"", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IncludeNameIsAbsolute(c.name), c.absolute);
+  }
+  // Absolute names are not searched and need not exist.
+  EXPECT_EQ(Str(ResolveIncludePath("dir/a.c", "/no/such/x.h")), "/no/such/x.h");
+  EXPECT_EQ(Str(ResolveIncludePath("dir/a.c", "C:\\x.h")), "C:\\x.h");
+}
+
+struct DirectiveCase {
+  const char *line;
+  int32_t directive;
+  const char *word;
+  const char *name;
+};
+
+const std::string kWord31(31, 'w');
+const std::string kName255(255, 'n');
+
+TEST(IncludeTest, ParseDirectiveLine) {
+  const std::string long_word = "#" + kWord31 + "x";
+  const std::string ok_word = "#" + kWord31;
+  const std::string long_name = "#define " + kName255 + "x";
+  const std::string ok_name = "#define " + kName255;
+  const DirectiveCase cases[] = {
+      {"#ifndef GUARD_H", 1, "ifndef", "GUARD_H"},
+      {" \t# \tdefine\tX 1\r", 1, "define", "X"},
+      {"#endif /* X */", 1, "endif", ""},
+      {"#pragma once", 1, "pragma", "once"},
+      {"#", 0, "", ""},
+      {"# 12 \"file\"", 0, "", ""},
+      {"int x;", 0, "", ""},
+      {ok_word.c_str(), 1, kWord31.c_str(), ""},
+      {long_word.c_str(), 0, "", ""},
+      {ok_name.c_str(), 1, "define", kName255.c_str()},
+      {long_name.c_str(), 0, "", ""},
+  };
+  for (const DirectiveCase &c : cases) {
+    SCOPED_TRACE(c.line);
+    char word[32];
+    char name[256];
+    const char *end = c.line + strlen(c.line);
+    EXPECT_EQ(ParseDirectiveLine(c.line, end, word, name), c.directive);
+    if (c.directive) {
+      EXPECT_STREQ(word, c.word);
+      EXPECT_STREQ(name, c.name);
+    }
+  }
+}
+
+TEST(IncludeTest, SkipBlankAndComments) {
+  const struct {
+    const char *text;
+    size_t rest;  // offset of the first byte not skipped
+  } cases[] = {
+      {"  \n\t x", 5}, {"/* a */ // b\n y", 14}, {"/* open", 7}, {"// open", 7}, {"/x", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const char *end = c.text + strlen(c.text);
+    EXPECT_EQ(static_cast<size_t>(SkipBlankAndComments(c.text, end) - c.text), c.rest);
+  }
+}
+
+struct RegistryCase {
+  const char *name;
+  const char *text;
+  const char *guard;  // null: none
+  int32_t include_once;
+};
+
+const RegistryCase kRegistryCases[] = {
+    {"PlainGuard", "#ifndef A\n#define A\nint x;\n#endif\n", "A", 0},
+    {"GuardWithCommentsAround",
+     "/* header */\n// more\n#ifndef A\n#define A\n#if 1\n#endif\n#endif // A\n\n/* end */\n  \n",
+     "A", 0},
+    {"DifferentNames", "#ifndef A\n#define B\n#endif\n", nullptr, 0},
+    {"DeclarationAfterEndif", "#ifndef A\n#define A\n#endif\nint y;\n", nullptr, 0},
+    {"ElseAtLevelOne", "#ifndef A\n#define A\nint x;\n#else\nint y;\n#endif\n", nullptr, 0},
+    {"ElseDeeperIsFine", "#ifndef A\n#define A\n#ifdef C\n#else\n#endif\n#endif\n", "A", 0},
+    {"NoEndif", "#ifndef A\n#define A\nint x;\n", nullptr, 0},
+    {"EmptyIfndef", "#ifndef\n#define A\n#endif\n", nullptr, 0},
+    {"PragmaOnceFirst", "#pragma once\n#ifndef A\n#define A\n#endif\n", "A", 1},
+    {"PragmaOnceBetween", "#ifndef A\n#pragma once\n#define A\n#endif\n", "A", 1},
+    {"PragmaOnceInsideGuard", "#ifndef A\n#define A\n#pragma once\n#endif\n", "A", 1},
+    {"PragmaOnceInsideIfdefOnly", "#ifdef A\n#pragma once\n#endif\nint x;\n", nullptr, 0},
+    {"PragmaOnceAfterBlock", "#if 1\nint x;\n#endif\n#pragma once\nint y;\n", nullptr, 1},
+    {"NoDirectives", "int x;\n", nullptr, 0},
+    {"Empty", "", nullptr, 0},
+};
+
+TEST(IncludeTest, RegistryScan) {
+  ScratchDir d;
+  for (const RegistryCase &c : kRegistryCases) {
+    SCOPED_TRACE(c.name);
+    std::string path = d / (std::string(c.name) + ".h");
+    d.Put(std::string(c.name) + ".h", c.text);
+    IncludeRegistryEntry *entry = IncludeRegistryLookup(path.c_str());
+    EXPECT_EQ(entry->guard != nullptr ? std::string(entry->guard) : "<none>",
+              c.guard != nullptr ? c.guard : "<none>");
+    EXPECT_EQ(entry->include_once, c.include_once);
+    EXPECT_EQ(entry->included, 0);
+    // The second lookup returns the same entry without scanning again.
+    EXPECT_EQ(IncludeRegistryLookup(path.c_str()), entry);
+  }
+  IncludeRegistryEntry *missing = IncludeRegistryLookup((d / "missing.h").c_str());
+  EXPECT_EQ(missing->guard, nullptr);
+  EXPECT_EQ(missing->include_once, 0);
+}
+
+// ---- Through the parse driver ---------------------------------------------
+
+std::string Tool() { return std::string(ORVO_TOOL_DIR) + "/tool_driver"; }
+
+Result Drive(const ScratchDir &dir, std::vector<std::string> args) {
+  args.insert(args.begin(), Tool());
+  Result r = testrun::RunProgram(args, dir.path);
+  for (std::string *text : {&r.out, &r.err}) {
+    for (size_t at; (at = text->find(dir.path)) != std::string::npos;) {
+      text->replace(at, dir.path.size(), "<d>");
+    }
+  }
+  return r;
+}
+
+// The "include" lines and the files of the items, in order.
+std::string Trail(const std::string &out) {
+  std::string trail;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t nl = out.find('\n', pos);
+    std::string line = out.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (line.rfind("include ", 0) == 0) {
+      trail += line + "\n";
+    } else if (line != "end") {
+      size_t space = line.find(' ');
+      size_t colon = line.find(':', space);
+      trail += "item " + line.substr(0, space) + " " +
+               line.substr(space + 1, colon - space - 1) + "\n";
+    }
+  }
+  return trail;
+}
+
+TEST(IncludeTest, SearchOrder) {
+  ScratchDir d;
+  d.Put("dir/a.c", "#include \"sub/x.h\"\n");
+  d.Put("dir/sub/x.h", "int near;\n");
+  d.Put("inc1/sub/x.h", "int first;\n");
+  d.Put("inc2/sub/x.h", "int second;\n");
+  d.Put("inc2/sub/only2.h", "int only2;\n");
+  d.Put("dir/b.c", "#include \"sub/only2.h\"\n");
+  d.Put("dir/c.c", "#include <sub/x.h>\n");
+  d.Put("top.c", "#include \"sub/x.h\"\n");
+
+  // The including file's own folder comes first.
+  Result near = Drive(d, {d / "dir/a.c", d / "inc1/", d / "inc2/"});
+  EXPECT_EQ(Trail(near.out), "item 1 <d>/dir/a.c\ninclude <d>/dir/sub/x.h\nitem 2 <d>/dir/sub/x.h\n");
+  // Angle brackets search the same way.
+  Result angle = Drive(d, {d / "dir/c.c", d / "inc1/"});
+  EXPECT_EQ(Trail(angle.out),
+            "item 1 <d>/dir/c.c\ninclude <d>/dir/sub/x.h\nitem 2 <d>/dir/sub/x.h\n");
+  // Then the folders in the order given.
+  Result ordered = Drive(d, {d / "top.c", d / "inc2/", d / "inc1/"});
+  EXPECT_EQ(Trail(ordered.out),
+            "item 1 <d>/top.c\ninclude <d>/inc2/sub/x.h\nitem 2 <d>/inc2/sub/x.h\n");
+  Result later = Drive(d, {d / "dir/b.c", d / "inc1/", d / "inc2/"});
+  EXPECT_EQ(Trail(later.out),
+            "item 1 <d>/dir/b.c\ninclude <d>/inc2/sub/only2.h\nitem 2 <d>/inc2/sub/only2.h\n");
+}
+
+TEST(IncludeTest, RelativeUnitWithoutFolderPart) {
+  ScratchDir d;
+  d.Put("a.c", "#include \"sub/x.h\"\n");
+  d.Put("sub/x.h", "int x;\n");
+  // Run inside d, so that the unit's name has no folder part.
+  Result r = testrun::RunProgram({"/bin/sh", "-c", "cd '" + d.path + "' && '" + Tool() + "' a.c"},
+                                 d.path);
+  for (size_t at; (at = r.out.find(d.path)) != std::string::npos;) {
+    r.out.replace(at, d.path.size(), "<d>");
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Trail(r.out), "item 1 a.c\ninclude <d>/sub/x.h\nitem 2 <d>/sub/x.h\n");
+}
+
+TEST(IncludeTest, GuardsAndIncludeOnce) {
+  ScratchDir d;
+  d.Put("g.h", "#ifndef G_H\n#define G_H\nint g;\n#endif\n");
+  d.Put("once.h", "#pragma once\nint once;\n");
+  d.Put("plain.h", "int plain;\n");
+  d.Put("main.c",
+        "#include \"g.h\"\n"
+        "#include \"g.h\"\n"
+        "#undef G_H\n"
+        "#include \"g.h\"\n"
+        "#include \"once.h\"\n"
+        "#undef G_H\n"
+        "#include \"once.h\"\n"
+        "#include \"plain.h\"\n"
+        "#include \"plain.h\"\n");
+  Result r = Drive(d, {d / "main.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Trail(r.out),
+            "item 1 <d>/main.c\ninclude <d>/g.h\nitem 2 <d>/g.h\n"
+            "item 1 <d>/main.c\ninclude <d>/g.h\n"
+            "item 1 <d>/main.c\ninclude <d>/g.h\nitem 2 <d>/g.h\n"
+            "item 1 <d>/main.c\ninclude <d>/once.h\nitem 2 <d>/once.h\n"
+            "item 1 <d>/main.c\ninclude <d>/once.h\n"
+            "item 1 <d>/main.c\ninclude <d>/plain.h\nitem 2 <d>/plain.h\n"
+            "item 1 <d>/main.c\ninclude <d>/plain.h\nitem 2 <d>/plain.h\n");
+}
+
+TEST(IncludeTest, NotFoundHints) {
+  ScratchDir d;
+  d.Put("a.c", "#include \"nope.h\"\n");
+  const std::string error =
+      "fatal error: No such file nope.h in search path in <d>/a.c:1:2\n";
+  Result without = Drive(d, {"--plain", d / "a.c"});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_EQ(without.err,
+            error +
+                "Include lookup checked the current file directory. Add an include directory with "
+                "-I or compile_commands.json if the header is external.\n");
+  const std::string with_list_hint =
+      "Include lookup checked the current file directory and configured include directories. "
+      "Verify the header path or add the correct -I entry.\n";
+  // An empty list counts as a list.
+  Result empty_list = Drive(d, {"--plain", "--folders", d / "a.c"});
+  EXPECT_EQ(empty_list.status, 1);
+  EXPECT_EQ(empty_list.err, error + with_list_hint);
+  Result with_folder = Drive(d, {"--plain", d / "a.c", d / "inc/"});
+  EXPECT_EQ(with_folder.status, 1);
+  EXPECT_EQ(with_folder.err, error + with_list_hint);
+}
+
+TEST(IncludeTest, SpecialHeadersOnTheVerificationPath) {
+  ScratchDir d;
+  d.Put("a.c",
+        "#include <sys/stdbool.h>\n"
+        "#include \"verification_stdlib.h\"\n"
+        "#include \"lib/verification_list.h\"\n"
+        "#if __bool_true_false_are_defined\n"
+        "int on;\n"
+        "#endif\n");
+  d.Put("verification_stdlib.h", "int stdlib_read;\n");
+  Result verify = Drive(d, {"--plain", "--verify", d / "a.c"});
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  EXPECT_EQ(Trail(verify.out),
+            "item 1 <d>/a.c\nitem 1 <d>/a.c\nitem 1 <d>/a.c\nitem 2 <d>/a.c\n");
+  // Elsewhere they are ordinary headers.
+  d.Put("b.c", "#include \"verification_stdlib.h\"\n");
+  Result plain_stdlib = Drive(d, {"--plain", d / "b.c"});
+  EXPECT_EQ(Trail(plain_stdlib.out),
+            "item 1 <d>/b.c\ninclude <d>/verification_stdlib.h\n"
+            "item 2 <d>/verification_stdlib.h\n");
+  Result plain = Drive(d, {"--plain", d / "a.c"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.err.rfind("fatal error: No such file sys/stdbool.h in search path", 0), 0u)
+      << plain.err;
+}
+
+}  // namespace
