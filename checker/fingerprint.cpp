@@ -332,81 +332,81 @@ void fingerprint_assertion(FingerprintBuilder *b, const ParsedAssertion *node) {
   PutInt(b, node->kind);
   switch (static_cast<ParsedAssertionKind>(node->kind)) {
     case PA_INT_LIT:
-      PutUnsigned(b, node->int_lit.value);
+      PutUnsigned(b, node->int_value);
       break;
     case PA_FLOAT_LIT:
     case PA_REAL_LIT:
       PutOwnedName(b, ParsedAssertionToString(node));
       break;
     case PA_VAR:
-      fingerprint_var(b, node->var.name, FP_BINDER_TERM);
-      PutInt(b, node->var.var_mode);
+      fingerprint_var(b, node->name, FP_BINDER_TERM);
+      PutInt(b, node->var_mode);
       break;
     case PA_LOGIC_VAR:
       FatalError("Unexpected elaborated logic variable in spec syntax");
     case PA_BINOP:
-      PutInt(b, fingerprint_binop_code(node->binary.op));
-      fingerprint_assertion(b, node->binary.left);
-      fingerprint_assertion(b, node->binary.right);
+      PutInt(b, fingerprint_binop_code(node->op));
+      fingerprint_assertion(b, node->left);
+      fingerprint_assertion(b, node->right);
       break;
     case PA_CONNECTIVE:
-      PutInt(b, node->binary.op);
-      fingerprint_assertion(b, node->binary.left);
-      fingerprint_assertion(b, node->binary.right);
+      PutInt(b, node->op);
+      fingerprint_assertion(b, node->left);
+      fingerprint_assertion(b, node->right);
       break;
     case PA_UNOP:
-      PutInt(b, node->unary.op);
-      fingerprint_assertion(b, node->unary.operand);
+      PutInt(b, node->op);
+      fingerprint_assertion(b, node->operand);
       break;
     case PA_CAST:
     case PA_DEREF:
-      fingerprint_ctype(b, node->typed_operand.type_name);
-      fingerprint_assertion(b, node->typed_operand.operand);
+      fingerprint_ctype(b, node->type_name);
+      fingerprint_assertion(b, node->operand);
       break;
     case PA_APPLY:
-      fingerprint_assertion(b, node->apply.function);
-      fingerprint_assertion(b, node->apply.argument);
+      fingerprint_assertion(b, node->function);
+      fingerprint_assertion(b, node->argument);
       break;
     case PA_TYPED:
-      fingerprint_logic_type(b, node->typed.written_type);
-      fingerprint_assertion(b, node->typed.operand);
+      fingerprint_logic_type(b, node->written_type);
+      fingerprint_assertion(b, node->operand);
       break;
     case PA_TYPE_APPLY:
-      fingerprint_assertion(b, node->type_apply.operand);
-      for (const TypeParamList *t = node->type_apply.type_args; t != nullptr; t = t->next) {
+      fingerprint_assertion(b, node->operand);
+      for (const TypeParamList *t = node->type_args; t != nullptr; t = t->next) {
         fingerprint_logic_type(b, t->type);
       }
       Put(b, "endtypeargs;");
       break;
     case PA_ADDRESS_OF:
     case PA_SHADOW:
-      fingerprint_assertion(b, node->unary.operand);
+      fingerprint_assertion(b, node->operand);
       break;
     case PA_INDEX:
-      fingerprint_assertion(b, node->index.operand);
-      fingerprint_assertion(b, node->index.index);
+      fingerprint_assertion(b, node->operand);
+      fingerprint_assertion(b, node->index);
       break;
     case PA_DOT:
     case PA_ARROW:
-      fingerprint_assertion(b, node->member.operand);
-      fingerprint_name(b, node->member.field_name);
-      fingerprint_ctype(b, node->member.type_name);
+      fingerprint_assertion(b, node->operand);
+      fingerprint_name(b, node->field_name);
+      fingerprint_ctype(b, node->type_name);
       break;
     case PA_QUANT: {
-      PutInt(b, node->quant.quantifier);
+      PutInt(b, node->quantifier);
       size_t saved = b->binder_count;
-      fingerprint_type_binders(b, node->quant.type_binders);
-      fingerprint_logic_type(b, node->quant.binder_type);
-      push_binder(b, node->quant.name, FP_BINDER_TERM);
-      fingerprint_assertion(b, node->quant.body);
+      fingerprint_type_binders(b, node->type_binders);
+      fingerprint_logic_type(b, node->binder_type);
+      push_binder(b, node->name, FP_BINDER_TERM);
+      fingerprint_assertion(b, node->body);
       b->binder_count = saved;
       break;
     }
     case PA_ENUMERATOR:
-      fingerprint_name(b, node->enumerator.name);
+      fingerprint_name(b, node->name);
       break;
     case PA_STRING_LIT:
-      fingerprint_name(b, node->string_lit.text);
+      fingerprint_name(b, node->text);
       break;
     case PA_EMP:
     case PA_RETURN:
@@ -415,45 +415,45 @@ void fingerprint_assertion(FingerprintBuilder *b, const ParsedAssertion *node) {
     case PA_TIME_COST:
       break;
     case PA_SIZEOF:
-      fingerprint_ctype(b, node->sizeof_type.type_name);
+      fingerprint_ctype(b, node->type_name);
       break;
     case PA_AT_NAME:
     case PA_BRANCH_QUALIFIED:
-      fingerprint_name(b, node->named.name);
-      fingerprint_assertion(b, node->named.operand);
+      fingerprint_name(b, node->kind == PA_AT_NAME ? node->name : node->branch);
+      fingerprint_assertion(b, node->operand);
       break;
     case PA_STORE:
-      fingerprint_ctype(b, node->store.type_name);
-      fingerprint_assertion(b, node->store.pointer);
-      fingerprint_assertion(b, node->store.value);
+      fingerprint_ctype(b, node->type_name);
+      fingerprint_assertion(b, node->pointer);
+      fingerprint_assertion(b, node->value);
       break;
     case PA_HAS_PERMISSION:
-      fingerprint_ctype(b, node->has_permission.type_name);
-      fingerprint_assertion(b, node->has_permission.pointer);
+      fingerprint_ctype(b, node->type_name);
+      fingerprint_assertion(b, node->pointer);
       break;
     case PA_FIELD_ADDRESS:
-      fingerprint_ctype(b, node->field_address.type_name);
-      fingerprint_name(b, node->field_address.field_name);
-      fingerprint_assertion(b, node->field_address.pointer);
+      fingerprint_ctype(b, node->type_name);
+      fingerprint_name(b, node->field_name);
+      fingerprint_assertion(b, node->pointer);
       break;
     case PA_POINTER_OFFSET:
-      fingerprint_ctype(b, node->pointer_offset.type_name);
-      fingerprint_assertion(b, node->pointer_offset.pointer);
-      fingerprint_assertion(b, node->pointer_offset.index);
+      fingerprint_ctype(b, node->type_name);
+      fingerprint_assertion(b, node->pointer);
+      fingerprint_assertion(b, node->index);
       Put(b, "N;");
       break;
     case PA_ARR:
-      fingerprint_ctype(b, node->arr.type_name);
-      fingerprint_assertion(b, node->arr.pointer);
-      fingerprint_assertion(b, node->arr.length);
-      fingerprint_assertion(b, node->arr.contents);
+      fingerprint_ctype(b, node->type_name);
+      fingerprint_assertion(b, node->pointer);
+      fingerprint_assertion(b, node->length);
+      fingerprint_assertion(b, node->contents);
       break;
     case PA_SATISFIES: {
-      fingerprint_assertion(b, node->satisfies.operand);
+      fingerprint_assertion(b, node->operand);
       size_t saved = b->binder_count;
-      push_param_binders(b, node->satisfies.type_name);
-      fingerprint_ctype(b, node->satisfies.type_name);
-      fingerprint_spec_body(b, node->satisfies.spec);
+      push_param_binders(b, node->type_name);
+      fingerprint_ctype(b, node->type_name);
+      fingerprint_spec_body(b, node->spec);
       b->binder_count = saved;
       break;
     }

@@ -79,7 +79,7 @@ constexpr int32_t kKindCount = sizeof(kKindStrength) / sizeof(kKindStrength[0]);
 constexpr int32_t kBinOpCount = sizeof(kBinOpStrength) / sizeof(kBinOpStrength[0]);
 
 bool IsBinOp(const ParsedAssertion *node, int32_t op) {
-  return node != nullptr && node->kind == PA_BINOP && node->binary.op == op;
+  return node != nullptr && node->kind == PA_BINOP && node->op == op;
 }
 
 void WriteQuantGroupHead(PrintOut *out, const ParsedAssertion *node,
@@ -91,8 +91,8 @@ void WriteApply(PrintOut *out, const ParsedAssertion *node) {
   std::vector<const ParsedAssertion *> args;
   const ParsedAssertion *head = node;
   while (head != nullptr && head->kind == PA_APPLY) {
-    args.push_back(head->apply.argument);
-    head = head->apply.function;
+    args.push_back(head->argument);
+    head = head->function;
   }
   WriteAssertion(out, head, 1);
   OutPuts(out, "(");
@@ -123,108 +123,108 @@ void WriteNode(PrintOut *out, const ParsedAssertion *node) {
   int32_t strength = ParsedAssertionPrecedence(node);
   switch (static_cast<ParsedAssertionKind>(node->kind)) {
     case PA_INT_LIT:
-      OutPrintf(out, "%llu", static_cast<unsigned long long>(node->int_lit.value));
+      OutPrintf(out, "%llu", static_cast<unsigned long long>(node->int_value));
       return;
     case PA_FLOAT_LIT:
       if (PrintOutIsString(out)) {
-        char *text = FloatValueToText(&node->float_lit.value);
+        char *text = FloatValueToText(&node->float_value);
         OutPuts(out, text);
         free(text);
       } else {
-        FloatValuePrintText(&node->float_lit.value, out->file);
+        FloatValuePrintText(&node->float_value, out->file);
       }
       return;
     case PA_REAL_LIT:
       if (PrintOutIsString(out)) {
-        char *text = RealLitText(node->real_lit.value);
+        char *text = RealLitText(node->real_value);
         OutPuts(out, text);
         free(text);
       } else {
-        RealLitPrint(node->real_lit.value, out->file);
+        RealLitPrint(node->real_value, out->file);
       }
       return;
     case PA_VAR:
-      OutPuts(out, node->var.name);
+      OutPuts(out, node->name);
       return;
     case PA_ENUMERATOR:
-      OutPuts(out, node->enumerator.name);
+      OutPuts(out, node->name);
       return;
     case PA_LOGIC_VAR:
-      if (node->logic_var.logic_var != nullptr) OutPuts(out, node->logic_var.logic_var->name);
+      if (node->logic_var != nullptr) OutPuts(out, node->logic_var->name);
       return;
     case PA_BINOP:
-      WriteAssertion(out, node->binary.left, strength);
+      WriteAssertion(out, node->left, strength);
       OutPuts(out, " ");
-      OutBinOp(out, node->binary.op);
+      OutBinOp(out, node->op);
       OutPuts(out, " ");
-      WriteAssertion(out, node->binary.right, strength - 1);
+      WriteAssertion(out, node->right, strength - 1);
       return;
     case PA_CONNECTIVE:
-      WriteAssertion(out, node->binary.left, 12);
+      WriteAssertion(out, node->left, 12);
       if (PrintOutIsString(out)) {
-        OutPuts(out, ConnectiveSpelling(node->binary.op));
-      } else if (node->binary.op == 0) {
+        OutPuts(out, ConnectiveSpelling(node->op));
+      } else if (node->op == 0) {
         OutPuts(out, " => ");
-      } else if (node->binary.op == 1) {
+      } else if (node->op == 1) {
         OutPuts(out, " <=> ");
       }
-      WriteAssertion(out, node->binary.right, 13);
+      WriteAssertion(out, node->right, 13);
       return;
     case PA_UNOP:
-      OutUnOp(out, node->unary.op);
-      WriteAssertion(out, node->unary.operand, 2);
+      OutUnOp(out, node->op);
+      WriteAssertion(out, node->operand, 2);
       return;
     case PA_CAST:
       OutPuts(out, "(");
-      WriteTypeName(out, node->typed_operand.type_name);
+      WriteTypeName(out, node->type_name);
       OutPuts(out, ")");
-      WriteAssertion(out, node->typed_operand.operand, 2);
+      WriteAssertion(out, node->operand, 2);
       return;
     case PA_DEREF:
       OutPuts(out, "*");
-      if (node->typed_operand.type_name != nullptr) {
+      if (node->type_name != nullptr) {
         OutPuts(out, "{");
-        WriteTypeName(out, node->typed_operand.type_name);
+        WriteTypeName(out, node->type_name);
         OutPuts(out, "}");
       }
-      WriteAssertion(out, node->typed_operand.operand, 2);
+      WriteAssertion(out, node->operand, 2);
       return;
     case PA_ADDRESS_OF:
       OutPuts(out, "&");
-      WriteAssertion(out, node->unary.operand, 2);
+      WriteAssertion(out, node->operand, 2);
       return;
     case PA_SHADOW:
       OutPuts(out, "#");
-      WriteAssertion(out, node->unary.operand, 0);
+      WriteAssertion(out, node->operand, 0);
       return;
     case PA_APPLY:
       WriteApply(out, node);
       return;
     case PA_TYPED:
       OutPuts(out, "(");
-      WriteAssertion(out, node->typed.operand, kBare);
+      WriteAssertion(out, node->operand, kBare);
       OutPuts(out, " : ");
-      WriteAtype(out, node->typed.written_type);
+      WriteAtype(out, node->written_type);
       OutPuts(out, ")");
       return;
     case PA_TYPE_APPLY:
-      WriteAssertion(out, node->type_apply.operand, 1);
-      WriteTypeArgList(out, node->type_apply.type_args);
+      WriteAssertion(out, node->operand, 1);
+      WriteTypeArgList(out, node->type_args);
       return;
     case PA_INDEX:
-      WriteAssertion(out, node->index.operand, 1);
+      WriteAssertion(out, node->operand, 1);
       OutPuts(out, "[");
-      WriteAssertion(out, node->index.index, kBare);
+      WriteAssertion(out, node->index, kBare);
       OutPuts(out, "]");
       return;
     case PA_DOT:
     case PA_ARROW: {
-      const char *field = node->member.field_name != nullptr ? node->member.field_name : "";
-      WriteAssertion(out, node->member.operand, 1);
+      const char *field = node->field_name != nullptr ? node->field_name : "";
+      WriteAssertion(out, node->operand, 1);
       OutPuts(out, node->kind == PA_DOT ? "." : "->");
-      if (node->member.type_name != nullptr) {
+      if (node->type_name != nullptr) {
         OutPuts(out, "{");
-        WriteTypeName(out, node->member.type_name);
+        WriteTypeName(out, node->type_name);
         OutPrintf(out, ".%s}", field);
       } else {
         OutPuts(out, field);
@@ -232,12 +232,12 @@ void WriteNode(PrintOut *out, const ParsedAssertion *node) {
       return;
     }
     case PA_AT_NAME:
-      WriteAssertion(out, node->named.operand, 1);
-      OutPrintf(out, "@%s", node->named.name != nullptr ? node->named.name : "");
+      WriteAssertion(out, node->operand, 1);
+      OutPrintf(out, "@%s", node->name != nullptr ? node->name : "");
       return;
     case PA_BRANCH_QUALIFIED:
-      WriteAssertion(out, node->named.operand, 1);
-      OutPrintf(out, "[%%%s]", node->named.name != nullptr ? node->named.name : "");
+      WriteAssertion(out, node->operand, 1);
+      OutPrintf(out, "[%%%s]", node->branch != nullptr ? node->branch : "");
       return;
     case PA_QUANT: {
       const ParsedAssertion *body = nullptr;
@@ -263,60 +263,60 @@ void WriteNode(PrintOut *out, const ParsedAssertion *node) {
       return;
     case PA_SIZEOF:
       OutPuts(out, "sizeof(");
-      WriteTypeName(out, node->sizeof_type.type_name);
+      WriteTypeName(out, node->type_name);
       OutPuts(out, ")");
       return;
     case PA_STORE:
       OutPuts(out, "store(");
-      WriteAssertion(out, node->store.pointer, kBare);
-      WriteOptionalTypeName(out, node->store.type_name);
+      WriteAssertion(out, node->pointer, kBare);
+      WriteOptionalTypeName(out, node->type_name);
       OutPuts(out, ", ");
-      WriteAssertion(out, node->store.value, kBare);
+      WriteAssertion(out, node->value, kBare);
       OutPuts(out, ")");
       return;
     case PA_HAS_PERMISSION:
       OutPuts(out, "has_permission(");
-      WriteAssertion(out, node->has_permission.pointer, kBare);
-      WriteOptionalTypeName(out, node->has_permission.type_name);
+      WriteAssertion(out, node->pointer, kBare);
+      WriteOptionalTypeName(out, node->type_name);
       OutPuts(out, ")");
       return;
     case PA_FIELD_ADDRESS:
       OutPuts(out, "field_address(");
-      WriteAssertion(out, node->field_address.pointer, kBare);
-      WriteOptionalTypeName(out, node->field_address.type_name);
+      WriteAssertion(out, node->pointer, kBare);
+      WriteOptionalTypeName(out, node->type_name);
       OutPrintf(out, ", %s)",
-                node->field_address.field_name != nullptr ? node->field_address.field_name : "");
+                node->field_name != nullptr ? node->field_name : "");
       return;
     case PA_POINTER_OFFSET:
       OutPuts(out, "pointer_offset(");
-      WriteAssertion(out, node->pointer_offset.pointer, kBare);
+      WriteAssertion(out, node->pointer, kBare);
       OutPuts(out, ", ");
-      WriteAssertion(out, node->pointer_offset.index, kBare);
+      WriteAssertion(out, node->index, kBare);
       OutPuts(out, ", ");
-      WriteTypeName(out, node->pointer_offset.type_name);
+      WriteTypeName(out, node->type_name);
       OutPuts(out, ")");
       return;
     case PA_ARR:
       OutPuts(out, "Arr(");
-      WriteAssertion(out, node->arr.pointer, kBare);
-      WriteOptionalTypeName(out, node->arr.type_name);
+      WriteAssertion(out, node->pointer, kBare);
+      WriteOptionalTypeName(out, node->type_name);
       OutPuts(out, ", ");
-      WriteAssertion(out, node->arr.length, kBare);
+      WriteAssertion(out, node->length, kBare);
       OutPuts(out, ", ");
-      WriteAssertion(out, node->arr.contents, kBare);
+      WriteAssertion(out, node->contents, kBare);
       OutPuts(out, ")");
       return;
     case PA_SATISFIES:
-      WriteAssertion(out, node->satisfies.operand, kBare);
+      WriteAssertion(out, node->operand, kBare);
       OutPuts(out, " |= ");
       PrintIndentLevel += 2;
-      WriteTypeName(out, node->satisfies.type_name);
+      WriteTypeName(out, node->type_name);
       OutPuts(out, "\n");
-      WriteFuncSpec(out, node->satisfies.spec, false, false);
+      WriteFuncSpec(out, node->spec, false, false);
       PrintIndentLevel -= 2;
       return;
     case PA_STRING_LIT:
-      WriteStringLiteral(out, node->string_lit.text);
+      WriteStringLiteral(out, node->text);
       return;
   }
   // Kinds outside the table write nothing.
@@ -326,7 +326,7 @@ void WriteNode(PrintOut *out, const ParsedAssertion *node) {
 // quantifier of the same kind; *body receives the first other node.
 void WriteQuantGroupHead(PrintOut *out, const ParsedAssertion *node,
                          const ParsedAssertion **body) {
-  int32_t q = node->quant.quantifier;
+  int32_t q = node->quantifier;
   if (PrintOutIsString(out)) {
     OutPuts(out, QuantifierWord(q));
   } else if (q == PQ_FORALL) {
@@ -335,18 +335,18 @@ void WriteQuantGroupHead(PrintOut *out, const ParsedAssertion *node,
     OutPuts(out, "exists");
   }
   const ParsedAssertion *n = node;
-  while (n != nullptr && n->kind == PA_QUANT && n->quant.quantifier == q) {
-    OutPuts(out, n->quant.bracketed ? " [" : " ");
-    const char *name = n->quant.name != nullptr ? n->quant.name : "";
-    if (n->quant.binder_type != nullptr) {
+  while (n != nullptr && n->kind == PA_QUANT && n->quantifier == q) {
+    OutPuts(out, n->bracketed ? " [" : " ");
+    const char *name = n->name != nullptr ? n->name : "";
+    if (n->binder_type != nullptr) {
       OutPrintf(out, "(%s : ", name);
-      WriteAtype(out, n->quant.binder_type);
+      WriteAtype(out, n->binder_type);
       OutPuts(out, ")");
     } else {
       OutPuts(out, name);
     }
-    if (n->quant.bracketed) OutPuts(out, "]");
-    n = n->quant.body;
+    if (n->bracketed) OutPuts(out, "]");
+    n = n->body;
   }
   *body = n;
 }
@@ -356,10 +356,10 @@ void WriteQuantGroupHead(PrintOut *out, const ParsedAssertion *node,
 void WriteChain(PrintOut *out, const ParsedAssertion *node, int32_t op) {
   bool conj = op == PBO_LAND;
   if (IsBinOp(node, op)) {
-    WriteChain(out, node->binary.left, op);
+    WriteChain(out, node->left, op);
     OutPuts(out, conj ? " &&\n" : " *\n");
     OutSpaces(out, ParsedAssertionPrintIndent);
-    WriteAssertion(out, node->binary.right, conj ? 10 : 2);
+    WriteAssertion(out, node->right, conj ? 10 : 2);
   } else {
     OutSpaces(out, ParsedAssertionPrintIndent);
     WriteAssertion(out, node, conj ? 11 : 3);
@@ -371,7 +371,7 @@ void WriteChain(PrintOut *out, const ParsedAssertion *node, int32_t op) {
 int32_t ParsedAssertionPrecedence(const ParsedAssertion *node) {
   if (node == nullptr) return 0;
   if (node->kind == PA_BINOP) {
-    int32_t op = node->binary.op;
+    int32_t op = node->op;
     // An operator outside the table writes nothing; keep it grouped.
     return op >= 0 && op < kBinOpCount ? kBinOpStrength[op] : 12;
   }
@@ -396,10 +396,10 @@ void WriteAssertionLines(PrintOut *out, const ParsedAssertion *node) {
     ParsedAssertionPrintIndent = 0;
     return;
   }
-  if (IsBinOp(node, PBO_LAND) && IsBinOp(node->binary.right, PBO_MUL)) {
-    WriteChain(out, node->binary.left, PBO_LAND);
+  if (IsBinOp(node, PBO_LAND) && IsBinOp(node->right, PBO_MUL)) {
+    WriteChain(out, node->left, PBO_LAND);
     OutPuts(out, " &&\n");
-    WriteChain(out, node->binary.right, PBO_MUL);
+    WriteChain(out, node->right, PBO_MUL);
   } else if (IsBinOp(node, PBO_LAND)) {
     WriteChain(out, node, PBO_LAND);
   } else {

@@ -262,14 +262,14 @@ TEST_F(FingerprintTest, CheckerSlotsAreNeverWritten) {
   HeldSpec plain(Spec(AB(PBO_GT, AV("x"), AI(0)), nullptr));
   HeldSpec filled(Spec(AB(PBO_GT, AV("x"), AI(0)), nullptr));
   static int marker;
-  filled->require->binary.left->var.prog_var = reinterpret_cast<ProgVar *>(&marker);
-  filled->require->binary.left->var.intrinsic_id = 29;
+  filled->require->left->prog_var = reinterpret_cast<ProgVar *>(&marker);
+  filled->require->left->intrinsic_id = 29;
   EXPECT_EQ(Canonical(f.get(), filled.get()), Canonical(f.get(), plain.get()));
   // var_mode is part of the text.
-  filled->require->binary.left->var.var_mode = 2;
+  filled->require->left->var_mode = 2;
   EXPECT_EQ(Canonical(f.get(), filled.get()),
             "endtypes;endwith;endarrays;ra{5;6;ra{3;bound0;2;}ra{0;0;}}N;");
-  filled->require->binary.left->var.prog_var = nullptr;
+  filled->require->left->prog_var = nullptr;
 }
 
 TEST_F(FingerprintTest, SatisfiesPushesTheParametersOfItsType) {
