@@ -459,9 +459,9 @@ partial_program:
   | PT_SLASHSTARAT inv PT_STARSLASH { $$ = DELIVER($2, @$); }
   | PT_SLASHSLASHAT inv PT_NEWLINE { $$ = DELIVER($2, @$); }
   | PT_SLASHSTARAT PT_INV PT_STARSLASH { $$ = {}; HintInvNeedsAssertion(@2.first_line, @2.first_column); }
-  | PT_SLASHSTARAT PT_INV PT_SEMI PT_STARSLASH { $$ = {}; HintInvNeedsAssertion(@2.first_line, @2.first_column); }
+  | PT_SLASHSTARAT PT_INV PT_SEMI PT_STARSLASH { $$ = {}; HintInvNeedsAssertion(@3.first_line, @3.first_column); }
   | PT_SLASHSLASHAT PT_INV PT_NEWLINE { $$ = {}; HintInvNeedsAssertion(@2.first_line, @2.first_column); }
-  | PT_SLASHSLASHAT PT_INV PT_SEMI PT_NEWLINE { $$ = {}; HintInvNeedsAssertion(@2.first_line, @2.first_column); }
+  | PT_SLASHSLASHAT PT_INV PT_SEMI PT_NEWLINE { $$ = {}; HintInvNeedsAssertion(@3.first_line, @3.first_column); }
   | PT_SLASHSTARAT which_implies PT_STARSLASH { $$ = DELIVER($2, @$); }
   | PT_SLASHSLASHAT which_implies PT_NEWLINE { $$ = DELIVER($2, @$); }
   | PT_SLASHSTARAT which_implies_pre PT_STARSLASH
