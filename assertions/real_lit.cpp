@@ -362,7 +362,8 @@ FloatLit *FloatLitFromText(FloatLit *out, const char *text) {
 FloatLit *FloatLitFromValue(FloatLit *out, const FloatValue *value) {
   char *text = FloatValueToText(value);
   out->kind = value->kind;
-  out->real = RealLitFromFloatText(text);
+  // Double texts carry no suffix: stripping a final "f" would turn "inf" into "in".
+  out->real = value->kind == FP_KIND_FP64 ? RealLitNew(text) : RealLitFromFloatText(text);
   free(text);
   return out;
 }

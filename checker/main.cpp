@@ -1,6 +1,10 @@
-#include <cstdio>
+// varnel: the declaration-coverage checker, and its own worker.
+#include "checker/checker.h"
+#include "platform/args.h"
 
-int main() {
-  printf("varnel: the checker is not built yet\n");
-  return 0;
+int main(int argc, char **argv) {
+  // An argument that is not UTF-8 cannot name anything the checker handles.
+  if (!ArgsAreUtf8(argc, argv)) return 2;
+  if (is_worker_invocation(argc, argv)) return worker_main(argc, argv);
+  return checker_main(argc, argv, nullptr);
 }

@@ -155,8 +155,13 @@ char *PathResolve(const char *base, const char *path) {
 
 namespace {
 
-// Created now, or already a directory.
+// Created now, or already a directory. Names that are not UTF-8 are refused
+// as everywhere else, so no folder is made that PathFopen could not enter.
 bool CreatedOrThere(const char *path) {
+  if (!Utf8Valid(path)) {
+    errno = EINVAL;
+    return false;
+  }
   if (PlatformMakeDirectory(path) == 0) return true;
   const int saved = errno;
   if (saved == EEXIST && PlatformIsDirectory(path)) return true;

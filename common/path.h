@@ -45,7 +45,7 @@ char *PathResolve(const char *base, const char *path);
 
 // Directories.
 // 0 when the directory was created or already is one; -1 otherwise, and for
-// a null path (errno EINVAL).
+// a null path or a name that is not UTF-8 (errno EINVAL).
 int MakeDirectory(const char *path);
 // Creates the directory and every missing parent, shallowest first. A null or
 // empty path does nothing; trailing separators are ignored. Any failure ends

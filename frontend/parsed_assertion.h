@@ -1,7 +1,7 @@
 // Parse trees of annotation terms, propositions and separation-logic assertions.
 //
-// One record shape for all 35 kinds: a head (location, C type, kind) and a
-// payload by kind. A node owns its location, strings, type names, type-binder
+// One record shape for all 35 kinds: a head (location, C type, kind) and
+// the named fields that each kind uses. A node owns its location, strings, type names, type-binder
 // and type-parameter lists, RealLit, ParsedFuncSpec and sub-terms. `ctype`,
 // `named_ctype`, `written_type` and a quantifier's `binder_type` are counted
 // references: every node of a quantifier chain holds its own, so a chain or a
@@ -20,41 +20,42 @@ struct RecordInfo;
 struct TypeParamList;
 
 enum ParsedAssertionKind : int32_t {
-  PA_INT_LIT = 0,              // int_lit.value
-  PA_FLOAT_LIT = 1,            // float_lit.value
-  PA_REAL_LIT = 2,             // real_lit.value
-  PA_VAR = 3,                  // var.name, var.prog_var, var.var_mode, var.intrinsic_id
-  PA_LOGIC_VAR = 4,            // logic_var.type_args, logic_var.logic_var
-  PA_BINOP = 5,                // binary.op (ParsedBinOp), binary.left, binary.right
-  PA_CONNECTIVE = 6,           // binary.op (0 =>, 1 <=>), binary.left, binary.right
-  PA_UNOP = 7,                 // unary.op (ParsedUnOp), unary.operand
-  PA_CAST = 8,                 // typed_operand.type_name, typed_operand.operand
-  PA_APPLY = 9,                // apply.function, apply.argument
-  PA_TYPED = 10,               // typed.written_type, typed.operand
-  PA_TYPE_APPLY = 11,          // type_apply.operand, type_apply.type_args
-  PA_DEREF = 12,               // typed_operand.type_name (optional), typed_operand.operand
-  PA_ADDRESS_OF = 13,          // unary.operand
-  PA_INDEX = 14,               // index.operand, index.index
-  PA_DOT = 15,                 // member.*
-  PA_ARROW = 16,               // member.* (no projections)
-  PA_QUANT = 17,               // quant.*
-  PA_ENUMERATOR = 18,          // enumerator.name, enumerator.enumerator
-  PA_EMP = 19,                 // none
-  PA_RETURN = 20,              // none
-  PA_SIZEOF = 21,              // sizeof_type.type_name, sizeof_type.named_ctype
-  PA_AT_NAME = 22,             // named.name, named.operand
-  PA_SHADOW = 23,              // unary.operand
-  PA_TRUE = 24,                // none
-  PA_FALSE = 25,               // none
-  PA_STORE = 26,               // store.*
-  PA_HAS_PERMISSION = 27,      // has_permission.*
-  PA_FIELD_ADDRESS = 28,       // field_address.*
-  PA_POINTER_OFFSET = 29,      // pointer_offset.*
-  PA_ARR = 30,                 // arr.*
-  PA_SATISFIES = 31,           // satisfies.*
-  PA_TIME_COST = 32,           // none
-  PA_STRING_LIT = 33,          // string_lit.text
-  PA_BRANCH_QUALIFIED = 34,    // named.name (the branch), named.operand
+  PA_INT_LIT = 0,            // int_value
+  PA_FLOAT_LIT = 1,          // float_value
+  PA_REAL_LIT = 2,           // real_value
+  PA_VAR = 3,                // name, prog_var, var_mode, intrinsic_id
+  PA_LOGIC_VAR = 4,          // type_args, logic_var
+  PA_BINOP = 5,              // op (ParsedBinOp), left, right
+  PA_CONNECTIVE = 6,         // op (0 =>, 1 <=>), left, right
+  PA_UNOP = 7,               // op (ParsedUnOp), operand
+  PA_CAST = 8,               // type_name, operand
+  PA_APPLY = 9,              // function, argument
+  PA_TYPED = 10,             // written_type, operand
+  PA_TYPE_APPLY = 11,        // operand, type_args
+  PA_DEREF = 12,             // type_name (optional), operand
+  PA_ADDRESS_OF = 13,        // operand
+  PA_INDEX = 14,             // operand, index
+  PA_DOT = 15,               // operand, field_name, type_name, record, projections, field
+  PA_ARROW = 16,             // operand, field_name, type_name, record, field
+  PA_QUANT = 17,             // bracketed, quantifier, name, type_binders, binder_type,
+                             //   bound_var, body
+  PA_ENUMERATOR = 18,        // name, enumerator
+  PA_EMP = 19,               // none
+  PA_RETURN = 20,            // none
+  PA_SIZEOF = 21,            // type_name, named_ctype
+  PA_AT_NAME = 22,           // name, operand
+  PA_SHADOW = 23,            // operand
+  PA_TRUE = 24,              // none
+  PA_FALSE = 25,             // none
+  PA_STORE = 26,             // type_name, named_ctype, pointer, value
+  PA_HAS_PERMISSION = 27,    // type_name, named_ctype, pointer
+  PA_FIELD_ADDRESS = 28,     // pointer, type_name, field_name, record, field
+  PA_POINTER_OFFSET = 29,    // pointer, index, type_name, named_ctype
+  PA_ARR = 30,               // pointer, type_name, named_ctype, length, contents
+  PA_SATISFIES = 31,         // operand, type_name, spec, resolved_spec
+  PA_TIME_COST = 32,         // none
+  PA_STRING_LIT = 33,        // text
+  PA_BRANCH_QUALIFIED = 34,  // branch, operand
 };
 
 // Quantifiers of PA_QUANT.
@@ -69,82 +70,56 @@ enum : int32_t {
   PA_INTRINSIC_FP128 = 31,
 };
 
+// Fields by kind (see ParsedAssertionKind); a field a kind does not use
+// stays empty.
 struct ParsedAssertion {
   SourceLocation *loc;  // may be null
   CType *ctype;         // one reference, filled by annotation typing
   int32_t kind;
-  union {
-    struct { uint64_t value; } int_lit;
-    struct { FloatValue value; } float_lit;
-    struct { RealLit *value; } real_lit;
-    struct { char *name; ProgVar *prog_var; int32_t var_mode; int32_t intrinsic_id; } var;
-    struct { TypeParamList *type_args; LogicVar *logic_var; } logic_var;
-    struct { int32_t op; ParsedAssertion *left; ParsedAssertion *right; } binary;
-    struct { int32_t op; ParsedAssertion *operand; } unary;
-    struct { ParsedTypeName *type_name; ParsedAssertion *operand; } typed_operand;
-    struct { ParsedAssertion *function; ParsedAssertion *argument; } apply;
-    struct { Atype *written_type; ParsedAssertion *operand; } typed;
-    struct { ParsedAssertion *operand; TypeParamList *type_args; } type_apply;
-    struct { ParsedAssertion *operand; ParsedAssertion *index; } index;
-    struct {
-      ParsedAssertion *operand;
-      char *field_name;
-      ParsedTypeName *type_name;  // optional: the record type
-      RecordInfo *record;
-      void *projections;
-      FieldInfo *field;
-    } member;
-    struct {
-      int32_t bracketed;
-      int32_t quantifier;
-      char *name;
-      ParsedTypeBinder *type_binders;
-      Atype *binder_type;
-      LogicVar *bound_var;
-      ParsedAssertion *body;
-    } quant;
-    struct { char *name; EnumeratorInfo *enumerator; } enumerator;
-    struct { ParsedTypeName *type_name; CType *named_ctype; } sizeof_type;
-    struct { char *name; ParsedAssertion *operand; } named;
-    struct {
-      ParsedTypeName *type_name;  // optional
-      CType *named_ctype;
-      ParsedAssertion *pointer;
-      ParsedAssertion *value;
-    } store;
-    struct {
-      ParsedTypeName *type_name;  // optional
-      CType *named_ctype;
-      ParsedAssertion *pointer;
-    } has_permission;
-    struct {
-      ParsedAssertion *pointer;
-      ParsedTypeName *type_name;  // optional
-      char *field_name;
-      RecordInfo *record;
-      FieldInfo *field;
-    } field_address;
-    struct {
-      ParsedAssertion *pointer;
-      ParsedAssertion *index;
-      ParsedTypeName *type_name;
-      CType *named_ctype;
-    } pointer_offset;
-    struct {
-      ParsedAssertion *pointer;
-      ParsedTypeName *type_name;  // optional: the element type
-      CType *named_ctype;
-      ParsedAssertion *length;
-      ParsedAssertion *contents;
-    } arr;
-    struct {
-      ParsedAssertion *operand;
-      ParsedTypeName *type_name;
-      ParsedFuncSpec *spec;
-      void *resolved_spec;
-    } satisfies;
-    struct { char *text; } string_lit;
-  };
+
+  uint64_t int_value;       // PA_INT_LIT
+  FloatValue float_value;   // PA_FLOAT_LIT
+  RealLit *real_value;      // PA_REAL_LIT
+  char *name;               // PA_VAR, PA_QUANT, PA_ENUMERATOR (may be null), PA_AT_NAME
+  ProgVar *prog_var;        // PA_VAR: resolution slot
+  int32_t var_mode;         // PA_VAR: written by the assertion type checker
+  int32_t intrinsic_id;     // PA_VAR: 0, or the fixed id of a built-in logic variable
+  TypeParamList *type_args; // PA_LOGIC_VAR, PA_TYPE_APPLY
+  LogicVar *logic_var;      // PA_LOGIC_VAR
+  int32_t op;               // PA_BINOP (ParsedBinOp), PA_CONNECTIVE (0 =>, 1 <=>), PA_UNOP
+  ParsedAssertion *left;    // PA_BINOP, PA_CONNECTIVE
+  ParsedAssertion *right;
+  ParsedAssertion *operand;  // PA_UNOP, PA_CAST, PA_TYPED, PA_TYPE_APPLY, PA_DEREF,
+                             // PA_ADDRESS_OF, PA_INDEX, PA_DOT, PA_ARROW, PA_AT_NAME,
+                             // PA_SHADOW, PA_SATISFIES, PA_BRANCH_QUALIFIED
+  ParsedTypeName *type_name;  // PA_CAST, PA_SIZEOF, PA_POINTER_OFFSET, PA_SATISFIES; optional
+                              // in PA_DEREF, PA_DOT, PA_ARROW, PA_STORE, PA_HAS_PERMISSION,
+                              // PA_FIELD_ADDRESS, PA_ARR
+  ParsedAssertion *function;  // PA_APPLY: one argument per node
+  ParsedAssertion *argument;
+  Atype *written_type;        // PA_TYPED
+  ParsedAssertion *index;     // PA_INDEX, PA_POINTER_OFFSET
+  char *field_name;           // PA_DOT, PA_ARROW, PA_FIELD_ADDRESS
+  RecordInfo *record;         // PA_DOT, PA_ARROW, PA_FIELD_ADDRESS: resolution slot
+  void *projections;          // PA_DOT: resolution slot
+  FieldInfo *field;           // PA_DOT, PA_ARROW, PA_FIELD_ADDRESS: resolution slot
+  int32_t bracketed;          // PA_QUANT: 1 for the bracketed binder form
+  int32_t quantifier;         // PA_QUANT: ParsedQuantifier
+  ParsedTypeBinder *type_binders;  // PA_QUANT
+  Atype *binder_type;         // PA_QUANT, optional
+  LogicVar *bound_var;        // PA_QUANT: resolution slot
+  ParsedAssertion *body;      // PA_QUANT
+  EnumeratorInfo *enumerator;  // PA_ENUMERATOR: resolution slot
+  CType *named_ctype;         // PA_SIZEOF, PA_STORE, PA_HAS_PERMISSION, PA_POINTER_OFFSET, PA_ARR
+  ParsedAssertion *pointer;   // PA_STORE, PA_HAS_PERMISSION, PA_FIELD_ADDRESS,
+                              // PA_POINTER_OFFSET, PA_ARR
+  ParsedAssertion *value;     // PA_STORE
+  ParsedAssertion *length;    // PA_ARR
+  ParsedAssertion *contents;  // PA_ARR
+  ParsedFuncSpec *spec;       // PA_SATISFIES
+  void *resolved_spec;        // PA_SATISFIES: elaboration slot
+  char *text;                 // PA_STRING_LIT
+  char *branch;               // PA_BRANCH_QUALIFIED
 };
 
 // Constructors take over their arguments. Nodes built from an operand start

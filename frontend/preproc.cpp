@@ -23,8 +23,10 @@ void SetScannerLine(CScanner scanner, int32_t line, int32_t column) {
   CScannerFlexset_column(column, scanner);
 }
 
+// The end of input has no position of its own; messages about it keep the
+// current one.
 void MoveCurrentLocationTo(const TokenLocation *loc) {
-  SetCurrentLocation(CurrentFileName, loc->first_line, loc->first_column);
+  if (loc->first_line > 0) SetCurrentLocation(CurrentFileName, loc->first_line, loc->first_column);
 }
 
 int32_t IsIdentifier(int32_t number) { return number == PT_IDENT || number == PT_TIDENT; }
@@ -359,7 +361,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
   for (;;) {
     PreprocToken t;
     PreprocFetchRaw(input, &t);
-    if (t.number != 0) MoveCurrentLocationTo(&t.loc);
+    MoveCurrentLocationTo(&t.loc);
     switch (t.number) {
       case PT_PPIF:
         if (BlockActive(conds)) {

@@ -11,7 +11,9 @@
 // the macro table keeps its own copies and every expansion copies again.
 //
 // The macro table is process-wide and shared by every file of one outermost
-// parse; the conditional stack and the pending input belong to one file.
+// parse; the conditional stack and the pending input belong to one file. The
+// scanner reaches the table through ScannerEnv::macro_literal, which the parse
+// driver sets to PreprocScannerMacroLiteral.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 
 #include "frontend/scanner.h"
 #include "frontend/token.h"
-
 
 // Longest directive line, macro body or macro argument, in tokens.
 constexpr int32_t kPreprocMaxLineTokens = 512;
@@ -32,11 +33,13 @@ struct PreprocToken {
   TokenLocation loc;
 };
 
-// 1 for the token numbers whose value holds an owned text.
+// 1 for the token numbers whose value holds an owned text (also PT_FLOATLIT
+// and the two assertion-printing tokens, so that copies never share a text).
 int32_t TokenCarriesText(int32_t number);
 // dst becomes a copy of src with its own text.
 void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src);
 // Frees the token's text (when its kind has one) and clears it; null is fine.
+// The PT_RAW text of a verbatim definition belongs to the scanner and stays.
 void PreprocTokenRelease(PreprocToken *token);
 
 struct PreprocTokenVec {
@@ -146,12 +149,6 @@ int32_t PreprocMacroLiteralLookup(const char *name, TokenValue *value);
 // The same in the form of ScannerEnv::macro_literal (the context is unused).
 int32_t PreprocScannerMacroLiteral(void *context, const char *name, TokenValue *value);
 
-// Handles the #define whose PT_DEFINE token was just read.
-void PreprocHandleDefine(PreprocInput *input, int32_t block_active);
-// Handles an identifier of an active block that names a macro. Returns 1 when
-// the token was consumed (expanded or replaced into the pending input), 0 when
-// the identifier is to be returned as it is.
-int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *ident);
 void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);
 int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);
 // Appends the expansion of an object-like macro to line for #if evaluation.

@@ -18,17 +18,35 @@ int32_t PreprocessorDebug = 0;
 
 namespace {
 
-constexpr int32_t kBucketCount = 211;
-
-PreprocMacro *g_macros = nullptr;  // newest first
-PreprocMacro *g_buckets[kBucketCount];
+// The table is a list (newest first) with a hash index over it: the scanner
+// asks about every identifier, and headers define thousands of macros.
+PreprocMacro *g_macros = nullptr;
+PreprocMacro **g_buckets = nullptr;
+uint32_t g_bucket_count = 0;  // a power of two, or 0 before the first macro
 int32_t g_macro_count = 0;
 
 uint32_t HashName(const char *name) {
   uint32_t h = 2166136261u;
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
     h = (h ^ *p) * 16777619u;
-  return h % kBucketCount;
+  return h;
+}
+
+PreprocMacro **BucketOf(const char *name) {
+  return &g_buckets[HashName(name) & (g_bucket_count - 1)];
+}
+
+// Doubles the index and rebuilds it from the list, keeping the chains short.
+void GrowIndex() {
+  free(g_buckets);
+  g_bucket_count = g_bucket_count > 0 ? g_bucket_count * 2 : 256;
+  g_buckets = static_cast<PreprocMacro **>(xmalloc(sizeof(PreprocMacro *) * g_bucket_count));
+  memset(g_buckets, 0, sizeof(PreprocMacro *) * g_bucket_count);
+  for (PreprocMacro *m = g_macros; m != nullptr; m = m->next) {
+    PreprocMacro **b = BucketOf(m->name);
+    m->bucket_next = *b;
+    *b = m;
+  }
 }
 
 int32_t IsIdentifier(int32_t number) { return number == PT_IDENT || number == PT_TIDENT; }
@@ -49,10 +67,14 @@ PreprocMacro *FindOrCreate(const char *name) {
   m->name = xstrdup(name);
   m->next = g_macros;
   g_macros = m;
-  uint32_t h = HashName(name);
-  m->bucket_next = g_buckets[h];
-  g_buckets[h] = m;
   g_macro_count++;
+  if (g_bucket_count == 0 || g_macro_count >= 2 * static_cast<int32_t>(g_bucket_count)) {
+    GrowIndex();  // indexes m too
+  } else {
+    PreprocMacro **b = BucketOf(name);
+    m->bucket_next = *b;
+    *b = m;
+  }
   return m;
 }
 
@@ -224,8 +246,8 @@ FILE *PreprocTraceStream() { return (PlainOutput || JsonOutput) ? stderr : stdou
 void SetPreprocessorDebug(int32_t on) { PreprocessorDebug = on; }
 
 PreprocMacro *PreprocMacroFind(const char *name) {
-  if (name == nullptr) return nullptr;
-  for (PreprocMacro *m = g_buckets[HashName(name)]; m != nullptr; m = m->bucket_next)
+  if (name == nullptr || g_bucket_count == 0) return nullptr;
+  for (PreprocMacro *m = *BucketOf(name); m != nullptr; m = m->bucket_next)
     if (strcmp(m->name, name) == 0) return m;
   return nullptr;
 }
@@ -255,7 +277,7 @@ void PreprocMacroDefine(const char *name, const PreprocTokenVec *body) {
 void PreprocMacroUndefine(const char *name) {
   PreprocMacro *m = PreprocMacroFind(name);
   if (m == nullptr) return;
-  for (PreprocMacro **p = &g_buckets[HashName(name)]; *p != nullptr; p = &(*p)->bucket_next)
+  for (PreprocMacro **p = BucketOf(name); *p != nullptr; p = &(*p)->bucket_next)
     if (*p == m) {
       *p = m->bucket_next;
       break;
@@ -275,7 +297,9 @@ void PreprocMacroTableClear() {
     FreeMacro(g_macros);
     g_macros = next;
   }
-  memset(g_buckets, 0, sizeof g_buckets);
+  free(g_buckets);
+  g_buckets = nullptr;
+  g_bucket_count = 0;
   g_macro_count = 0;
 }
 
@@ -319,7 +343,8 @@ void PreprocHandleDefine(PreprocInput *input, int32_t block_active) {
   PreprocToken name;
   PreprocFetchRaw(input, &name);
   if (!IsIdentifier(name.number)) {
-    SetCurrentLocation(CurrentFileName, name.loc.first_line, name.loc.first_column);
+    if (name.loc.first_line > 0)
+      SetCurrentLocation(CurrentFileName, name.loc.first_line, name.loc.first_column);
     FatalSyntaxError("#define expects an identifier");
   }
   if (!block_active) {

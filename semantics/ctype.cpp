@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
-#include "SymExec/Paras.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
@@ -33,9 +33,9 @@ struct BasicInfo {
 };
 
 const BasicInfo kBasicKinds[] = {
-    {"void", 1},   {"_Bool", 1},  {"int8", 1},          {"uint8", 1},   {"int16", 2},
-    {"uint16", 2}, {"int32", 4},  {"uint32", 4},        {"long", 0},    {"unsigned long", 0},
-    {"int64", 8},  {"uint64", 8}, {"int128", 16},       {"uint128", 16}, {"float", 4},
+    {"void", 1},   {"_Bool", 1},        {"int8", 1},    {"uint8", 1},    {"int16", 2},
+    {"uint16", 2}, {"int32", 4},        {"uint32", 4},  {"long", 0},     {"unsigned long", 0},
+    {"int64", 8},  {"uint64", 8},       {"int128", 16}, {"uint128", 16}, {"float", 4},
     {"double", 8}, {"long double", 16},
 };
 const int32_t kBasicKindCount = sizeof(kBasicKinds) / sizeof(kBasicKinds[0]);

@@ -35,7 +35,7 @@ enum CTypeTag : int32_t {
 enum CTypeBasicKind : int32_t {
   CTYPE_VOID = 0,
   CTYPE_BOOL = 1,
-  CTYPE_CHAR = 2,   // signed 8-bit
+  CTYPE_CHAR = 2,  // signed 8-bit
   CTYPE_UCHAR = 3,
   CTYPE_SHORT = 4,
   CTYPE_USHORT = 5,
@@ -65,12 +65,22 @@ struct CType {
   int32_t references;
   CTypeTag tag;
   union {
-    struct { CTypeBasicKind kind; } basic;
-    RecordInfo *record;      // struct, union
-    EnumInfo *enum_info;     // enum
-    struct { CType *pointee; } pointer;
-    struct { CType *element; uint32_t length; } array;
-    struct { CType *result; CTypeList *params; } function;
+    struct {
+      CTypeBasicKind kind;
+    } basic;
+    RecordInfo *record;   // struct, union
+    EnumInfo *enum_info;  // enum
+    struct {
+      CType *pointee;
+    } pointer;
+    struct {
+      CType *element;
+      uint32_t length;
+    } array;
+    struct {
+      CType *result;
+      CTypeList *params;
+    } function;
     TypeAliasInfo *alias;
   };
 };

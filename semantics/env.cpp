@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/middle_end/SymState.h"
 #include "assertions/binder.h"
+#include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "compiler/logic_type.h"
 #include "semantics/env_internal.h"
-#include "SymExec/middle_end/SymState.h"
-
 
 // ---- Map helpers -----------------------------------------------------------
 
@@ -20,9 +20,7 @@ HashMap *EnvStringMapNew(void (*release_value)(void *)) {
   return HashMapNew(StrKeyHash, StrKeyEqual, StrKeyFree, release_value);
 }
 
-HashMap *EnvBorrowedStringMapNew() {
-  return HashMapNew(StrKeyHash, StrKeyEqual, nullptr, nullptr);
-}
+HashMap *EnvBorrowedStringMapNew() { return HashMapNew(StrKeyHash, StrKeyEqual, nullptr, nullptr); }
 
 HashMap *EnvIdMapNew(void (*release_value)(void *)) {
   return HashMapNew(IdKeyHash, IdKeyEqual, IdKeyNoFree, release_value);
@@ -30,9 +28,8 @@ HashMap *EnvIdMapNew(void (*release_value)(void *)) {
 
 void *EnvMapFindString(HashMap *map, const char *name, bool *found) {
   int hit = 0;
-  void *value = map != nullptr && name != nullptr
-                    ? HashMapFind(map, const_cast<char *>(name), &hit)
-                    : nullptr;
+  void *value = map != nullptr && name != nullptr ? HashMapFind(map, const_cast<char *>(name), &hit)
+                                                  : nullptr;
   if (found != nullptr) *found = hit != 0;
   return value;
 }
@@ -254,40 +251,10 @@ EnvScope *InnermostScope(SymbolEnv *env) {
   return env->ephemeral->scope;
 }
 
-// Everything reached from a type that marks record usage. Those marks belong
-// to the record-definition generator, which has not landed: a type that
-// reaches a struct or union stops here rather than going unmarked.
-void MarkRecordsUsed(CType *type, const char *caller) {
-  for (int depth = 0; type != nullptr && depth < 1 << 20; depth++) {
-    switch (type->tag) {
-      case CTYPE_BASIC:
-      case CTYPE_ENUM:
-        return;
-      case CTYPE_STRUCT:
-      case CTYPE_UNION:
-        FatalInternalError("%s: record usage marks (RecordMarkFieldTypesUsed) are not available yet",
-                           caller);
-      case CTYPE_POINTER:
-        type = type->pointer.pointee;
-        continue;
-      case CTYPE_ARRAY:
-        type = type->array.element;
-        continue;
-      case CTYPE_FUNCTION:
-        for (CTypeList *param = type->function.params; param != nullptr; param = param->next) {
-          MarkRecordsUsed(param->type, caller);
-        }
-        type = type->function.result;
-        continue;
-      case CTYPE_ALIAS:
-        type = type->alias != nullptr ? type->alias->ctype : nullptr;
-        continue;
-    }
-    return;
-  }
-}
-
+// An explicit id raises the counter past itself; the prelude asks only for
+// positive ids, and a negative one would wrap the counter.
 void CheckExplicitId(int32_t id, EnvTables *tables) {
+  ORVO_CHECK_AT(kPath, id > 0);
   if (static_cast<uint32_t>(id) >= tables->next_id) {
     tables->next_id = static_cast<uint32_t>(id) + 1;
   }
@@ -336,8 +303,8 @@ RecordInfo *NewRecord(int32_t is_union, const char *name, int32_t defined, EnvTa
   record->is_union = is_union;
   record->id = EnvNextId(tables);
   record->defined = defined;
-  record->name = xstrdup(name != nullptr ? name
-                                         : (is_union ? "<anonymous union>" : "<anonymous struct>"));
+  record->name =
+      xstrdup(name != nullptr ? name : (is_union ? "<anonymous union>" : "<anonymous struct>"));
   EnvMapPutId(is_union ? tables->unions : tables->structs, record->id, record);
   return record;
 }
@@ -485,10 +452,9 @@ int32_t EnvNextId(EnvTables *tables) {
 
 int32_t EnvNextId(SymbolEnv *env) { return EnvNextId(&env->tables); }
 
-#define ENV_FIND_BY_ID(Type, Name, table)                                         \
-  Type *Name(int32_t id, EnvTables *tables) {                                     \
-    return tables != nullptr ? static_cast<Type *>(EnvMapFindId(tables->table, id)) \
-                             : nullptr;                                           \
+#define ENV_FIND_BY_ID(Type, Name, table)                                                      \
+  Type *Name(int32_t id, EnvTables *tables) {                                                  \
+    return tables != nullptr ? static_cast<Type *>(EnvMapFindId(tables->table, id)) : nullptr; \
   }
 ENV_FIND_BY_ID(ProgVar, EnvFindProgVarById, progvars)
 ENV_FIND_BY_ID(LogicVar, EnvFindLogicVarById, logicvars)
@@ -504,9 +470,9 @@ ENV_FIND_BY_ID(atype, EnvFindAtypeById, atypes)
 ENV_FIND_BY_ID(ProjectionInfo, EnvFindProjectionById, projections)
 #undef ENV_FIND_BY_ID
 
-#define ENV_FIND_BY_ID_ENV(Type, Name)                                      \
-  Type *Name(int32_t id, SymbolEnv *env) {                                  \
-    return env != nullptr ? Name(id, &env->tables) : nullptr;               \
+#define ENV_FIND_BY_ID_ENV(Type, Name)                        \
+  Type *Name(int32_t id, SymbolEnv *env) {                    \
+    return env != nullptr ? Name(id, &env->tables) : nullptr; \
   }
 ENV_FIND_BY_ID_ENV(ProgVar, EnvFindProgVarById)
 ENV_FIND_BY_ID_ENV(LogicVar, EnvFindLogicVarById)
@@ -544,7 +510,7 @@ void CountTag(void *value, void *data) {
   }
   if (id >= c->id_bound) return;
   bool same = IsAnonymousTag(c->name) ? IsAnonymousTag(name)
-                                       : (!IsAnonymousTag(name) && strcmp(name, c->name) == 0);
+                                      : (!IsAnonymousTag(name) && strcmp(name, c->name) == 0);
   if (same) c->count++;
 }
 }  // namespace
@@ -552,8 +518,10 @@ void CountTag(void *value, void *data) {
 int32_t EnvCountSameNamedTagsBefore(int32_t kind, int32_t id_bound, const char *name,
                                     EnvTables *tables) {
   if (tables == nullptr) return 0;
-  HashMap *map = kind == 1 ? tables->structs : kind == 2 ? tables->unions
-               : kind == 3 ? tables->enums : nullptr;
+  HashMap *map = kind == 1   ? tables->structs
+                 : kind == 2 ? tables->unions
+                 : kind == 3 ? tables->enums
+                             : nullptr;
   TagCount count = {kind, id_bound, name, 0};
   EnvMapForEachValue(map, CountTag, &count);
   return count.count;
@@ -587,11 +555,11 @@ Atype *EnvScalarPolyTypeOfCType(CType *ctype, EnvTables *tables) {
 Atype *EnvPolyTypeOfCType(CType *ctype, SymbolEnv *env) {
   CType *type = ctype;
   while (type != nullptr && type->tag == CTYPE_ALIAS) {
-    MarkRecordsUsed(type, "EnvPolyTypeOfCType");
+    RecordMarkFieldTypesUsed(type);
     if (type->alias == nullptr) return EnvPolyTypeZ(&env->tables);
     type = type->alias->ctype;
   }
-  MarkRecordsUsed(type, "EnvPolyTypeOfCType");
+  RecordMarkFieldTypesUsed(type);
   if (type == nullptr) return EnvPolyTypeZ(&env->tables);
   switch (type->tag) {
     case CTYPE_BASIC:
@@ -611,8 +579,12 @@ Atype *EnvPolyTypeOfCType(CType *ctype, SymbolEnv *env) {
   return EnvPolyTypeZ(&env->tables);
 }
 
-atype *EnvRecordAtype(RecordInfo *, SymbolEnv *) {
-  FatalInternalError("EnvRecordAtype: record type names (RecordTypeName) are not available yet");
+atype *EnvRecordAtype(RecordInfo *record, SymbolEnv *env) {
+  char *name = RecordTypeName(record, env);
+  atype *decl = EnvLookupAtype(name, &env->ephemeral);
+  if (decl == nullptr) decl = EnvAddAtype(name, KindStar(), env);
+  free(name);
+  return decl;
 }
 
 // ---- Scopes and levels ------------------------------------------------------------
@@ -687,6 +659,16 @@ void EnvClearExecScopes(SymbolEnv *env) {
   env->exec_scopes = nullptr;
 }
 
+ExecStateScope *EnvExecStateScopePush(SymbolEnv *env) {
+  ExecStateScope *previous = env != nullptr ? env->exec_scopes : nullptr;
+  EnvPushExecScope(env);
+  return previous;
+}
+
+void EnvExecStateScopePop(SymbolEnv *env) { EnvPopExecScope(env); }
+
+void EnvExecStateScopeStackFree(SymbolEnv *env) { EnvClearExecScopes(env); }
+
 // ---- Lookups ---------------------------------------------------------------------
 
 EnvBinding *EnvLookupBinding(const char *name, EphemeralEnv **level) {
@@ -753,9 +735,9 @@ EnumInfo *EnvLookupEnumTagInnermost(const char *name, EphemeralEnv **level) {
   return static_cast<EnumInfo *>(SearchInnermostMap(name, level, &EnvScope::enum_tags));
 }
 
-#define ENV_LOOKUP_ENV(Type, Name)                                          \
-  Type *Name(const char *name, SymbolEnv *env) {                            \
-    return env != nullptr ? Name(name, &env->ephemeral) : nullptr;          \
+#define ENV_LOOKUP_ENV(Type, Name)                                 \
+  Type *Name(const char *name, SymbolEnv *env) {                   \
+    return env != nullptr ? Name(name, &env->ephemeral) : nullptr; \
   }
 ENV_LOOKUP_ENV(EnvBinding, EnvLookupBinding)
 ENV_LOOKUP_ENV(ProgVar, EnvLookupProgVar)
@@ -775,7 +757,7 @@ ENV_LOOKUP_ENV(ProjectionInfo, EnvLookupProjection)
 
 ProgVar *EnvNewProgVar(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
   EnvScope *scope = InnermostScope(env);
-  MarkRecordsUsed(ctype, "EnvNewProgVar");
+  RecordMarkFieldTypesUsed(ctype);
   ProgVar *shadowed = EnvLookupProgVar(name, &env->ephemeral);
   ProgVar *var = NewProgVarRecord(kind, name, ctype, env);
   var->shadowed = shadowed;
@@ -801,7 +783,7 @@ ProgVar *EnvNewFunctionProgVar(const char *name, CType *ctype, func_info *func, 
 
 ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType *ctype,
                               SymbolEnv *env) {
-  MarkRecordsUsed(ctype, "EnvNewUnboundProgVar");
+  RecordMarkFieldTypesUsed(ctype);
   ProgVar *var = NewProgVarRecord(kind, nullptr, ctype, env);
   var->addr_var = NewAddressVar(var, display_name, env);
   return var;
@@ -823,9 +805,10 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
   if (id == 0) FatalSyntaxError("logic var id should not be 0: `%s`", name);
   LogicVar *old = EnvFindLogicVarById(id, &env->tables);
   if (old != nullptr) {
-    FatalSyntaxError("logic var id collision: id %u requested for `%s` (%s), already used by `%s` (%s)",
-                     static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
-                     old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
+    FatalSyntaxError(
+        "logic var id collision: id %u requested for `%s` (%s), already used by `%s` (%s)",
+        static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
+        old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
   }
   EnvScope *scope = InnermostScope(env);
   CheckExplicitId(id, &env->tables);
@@ -836,8 +819,8 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
   return var;
 }
 
-LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name,
-                         TypeParamList *type_params, Atype *type, SymbolEnv *env) {
+LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name, TypeParamList *type_params,
+                         Atype *type, SymbolEnv *env) {
   return EnvAddLogicVarWithId(category, name, type_params, type, EnvNextId(&env->tables), env);
 }
 
@@ -1027,7 +1010,8 @@ func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec
                           EnvTables *tables) {
   if (result == nullptr) FatalSyntaxError("function info requires a return type");
   if (specs != nullptr) {
-    FatalInternalError("EnvNewFuncInfo: specification checks (FuncSpecCheckRedefinition) are not available yet");
+    FatalInternalError(
+        "EnvNewFuncInfo: specification checks (FuncSpecCheckRedefinition) are not available yet");
   }
   func_info *func = Zalloc<func_info>();
   func->id = EnvNextId(tables);
@@ -1108,6 +1092,14 @@ int32_t EnvAddGivenBinding(LogicVar *var, const char *spec_name, EphemeralEnv **
   given->next = scope->givens;
   scope->givens = given;
   return 1;
+}
+
+EnvBinding *EnvBindProgVar(ProgVar *var, SymbolEnv *env) { return EnvBindLocalProgVar(var, env); }
+
+EnvBinding *EnvBindLogicVarName(LogicVar *var, SymbolEnv *env) { return EnvBindLogicVar(var, env); }
+
+int32_t EnvBindGivenForSpec(LogicVar *var, const char *spec_name, EphemeralEnv **level) {
+  return EnvAddGivenBinding(var, spec_name, level);
 }
 
 // ---- Names and debug output -----------------------------------------------------------

@@ -126,8 +126,8 @@ struct ProgVar {
 
 struct func_info {
   int32_t id;
-  char *name;  // not owned: the caller's string
-  CType *result;  // one reference
+  char *name;         // not owned: the caller's string
+  CType *result;      // one reference
   CTypeList *params;  // owned
   FuncSpec *specs;    // borrowed chain
   ProgVar *progvar;
@@ -211,31 +211,31 @@ struct ExternCoqItem {
 // One entry of a scope's Given list: a logic variable visible only while the
 // level's specification name equals spec_name.
 struct EnvGivenBinding {
-  char *spec_name;  // owned
+  char *spec_name;     // owned
   EnvBinding binding;  // always ENV_BIND_LOGICVAR
   EnvGivenBinding *next;
 };
 
 struct EnvScope {
   const char *saved_spec_name;
-  EnvGivenBinding *givens;  // newest first
-  HashMap *idents;          // name (owned) -> EnvBinding (owned)
-  HashMap *record_tags;     // name -> RecordInfo (structs and unions)
-  HashMap *enum_tags;       // name -> EnumInfo
-  HashMap *fields;          // name -> FieldInfo
-  HashMap *atypes;          // name -> atype
-  HashMap *logic_type_defs; // name -> Atype (one reference)
-  HashMap *projections;     // name -> ProjectionInfo
+  EnvGivenBinding *givens;   // newest first
+  HashMap *idents;           // name (owned) -> EnvBinding (owned)
+  HashMap *record_tags;      // name -> RecordInfo (structs and unions)
+  HashMap *enum_tags;        // name -> EnumInfo
+  HashMap *fields;           // name -> FieldInfo
+  HashMap *atypes;           // name -> atype
+  HashMap *logic_type_defs;  // name -> Atype (one reference)
+  HashMap *projections;      // name -> ProjectionInfo
   EnvScope *outer;
 };
 
 struct EphemeralEnv {
-  const char *spec_name;  // not owned; selects Given bindings
+  const char *spec_name;                  // not owned; selects Given bindings
   NamedAssertionTable *named_assertions;  // owned
-  EnvScope *scope;        // innermost
+  EnvScope *scope;                        // innermost
   func_info *current_function;
-  EphemeralEnv *global;   // the global level points to itself
-  EphemeralEnv *outer;    // null for the global level
+  EphemeralEnv *global;  // the global level points to itself
+  EphemeralEnv *outer;   // null for the global level
 };
 
 struct EnvTables {
@@ -257,8 +257,8 @@ struct EnvTables {
 
 struct SymbolEnv {
   int32_t at_file_scope;
-  void *exec_stmt;       // the statement being executed (executor's)
-  void *exec_words[4];   // executor working words
+  void *exec_stmt;      // the statement being executed (executor's)
+  void *exec_words[4];  // executor working words
   int32_t parse_start;
   uint32_t triggered_array_types;  // bits 0-9
   uint32_t loaded_array_types;     // bits 0-9
@@ -266,7 +266,7 @@ struct SymbolEnv {
   ExecStateScope *exec_scopes;     // innermost frame first
   void *asm_evidence;              // executor's evidence list
   EnvTables tables;
-  ExternCoqItem *extern_items;     // newest first
+  ExternCoqItem *extern_items;  // newest first
   StringList *files;
   HashMap *coq_renamings;
   HashMap *lean_renamings;
@@ -345,6 +345,11 @@ void EnvLeaveEphemeralEnv(EphemeralEnv **level);
 void EnvPushExecScope(SymbolEnv *env);
 void EnvPopExecScope(SymbolEnv *env);
 void EnvClearExecScopes(SymbolEnv *env);
+// The same stack under the executor's names: the push answers the frame that
+// was on top before.
+ExecStateScope *EnvExecStateScopePush(SymbolEnv *env);
+void EnvExecStateScopePop(SymbolEnv *env);
+void EnvExecStateScopeStackFree(SymbolEnv *env);  // null is fine
 
 // ---- Name lookups (null when nothing is bound) ---------------------------
 
@@ -391,10 +396,9 @@ LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, SymbolEnv 
 // Explicit id (0 and taken ids are fatal); binds the name with kind 1. The
 // caller's reference on type and the type-parameter list go to the variable.
 LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
-                               TypeParamList *type_params, Atype *type, int32_t id,
-                               SymbolEnv *env);
-LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name,
-                         TypeParamList *type_params, Atype *type, SymbolEnv *env);
+                               TypeParamList *type_params, Atype *type, int32_t id, SymbolEnv *env);
+LogicVar *EnvAddLogicVar(LogicVarCategory category, const char *name, TypeParamList *type_params,
+                         Atype *type, SymbolEnv *env);
 LogicVar *EnvDeclareExternLogicVar(const char *name, TypeParamList *type_params, Atype *type,
                                    SymbolEnv *env);
 LogicVar *EnvNewFreeLogicVar(const char *name, Atype *type, SymbolEnv *env);
@@ -444,6 +448,10 @@ void EnvBindLogicAlias(const char *name, LogicVar *var, EphemeralEnv **level);
 // 0 when the same variable is already bound for the specification; 1 after
 // adding the entry.
 int32_t EnvAddGivenBinding(LogicVar *var, const char *spec_name, EphemeralEnv **level);
+// The executor's names for the three bindings above.
+EnvBinding *EnvBindProgVar(ProgVar *var, SymbolEnv *env);
+EnvBinding *EnvBindLogicVarName(LogicVar *var, SymbolEnv *env);
+int32_t EnvBindGivenForSpec(LogicVar *var, const char *spec_name, EphemeralEnv **level);
 
 // ---- Debug --------------------------------------------------------------
 

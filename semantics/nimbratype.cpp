@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
-#include "SymExec/Paras.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ bool ParamListsMatch(const NimbratypeList *a, const NimbratypeList *b, bool comp
   const NimbratypeListNode *x = a->head;
   const NimbratypeListNode *y = b->head;
   for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
-    bool same = compatible ? NimbratypeCompatible(x->data, y->data)
-                           : NimbratypeEqual(x->data, y->data);
+    bool same =
+        compatible ? NimbratypeCompatible(x->data, y->data) : NimbratypeEqual(x->data, y->data);
     if (!same) return false;
   }
   return x == nullptr && y == nullptr;
@@ -287,8 +287,7 @@ NimbratypeList *NimbratypeListNew() {
 
 namespace {
 NimbratypeListNode *NewNode(Nimbratype *type) {
-  NimbratypeListNode *node =
-      static_cast<NimbratypeListNode *>(xmalloc(sizeof(NimbratypeListNode)));
+  NimbratypeListNode *node = static_cast<NimbratypeListNode *>(xmalloc(sizeof(NimbratypeListNode)));
   node->data = type;
   node->next = nullptr;
   return node;

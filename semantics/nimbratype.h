@@ -19,11 +19,11 @@ struct NimbratypeList;
 enum NimbratypeTag : int32_t {
   NT_VOID = 0,
   NT_BOOL = 1,
-  NT_INT8 = 2,     // is_unsigned
-  NT_INT16 = 3,    // is_unsigned
-  NT_INT32 = 4,    // is_unsigned
-  NT_INT64 = 5,    // is_unsigned
-  NT_INT128 = 6,   // is_unsigned
+  NT_INT8 = 2,    // is_unsigned
+  NT_INT16 = 3,   // is_unsigned
+  NT_INT32 = 4,   // is_unsigned
+  NT_INT64 = 5,   // is_unsigned
+  NT_INT128 = 6,  // is_unsigned
   NT_FLOAT = 7,
   NT_DOUBLE = 8,
   NT_LONGDOUBLE = 9,
@@ -40,8 +40,14 @@ struct Nimbratype {
   union {
     int32_t is_unsigned;
     Nimbratype *pointee;
-    struct { Nimbratype *element; int32_t length; } array;
-    struct { Nimbratype *result; NimbratypeList *params; } function;
+    struct {
+      Nimbratype *element;
+      int32_t length;
+    } array;
+    struct {
+      Nimbratype *result;
+      NimbratypeList *params;
+    } function;
     int32_t id;
   };
 };
@@ -56,8 +62,8 @@ Nimbratype *NimbratypeInt128(int32_t is_unsigned);
 Nimbratype *NimbratypeFloat();
 Nimbratype *NimbratypeDouble();
 Nimbratype *NimbratypeLongDouble();
-Nimbratype *NimbratypePointer(Nimbratype *pointee);                     // takes it over
-Nimbratype *NimbratypeArray(Nimbratype *element, int32_t length);       // takes it over
+Nimbratype *NimbratypePointer(Nimbratype *pointee);                          // takes it over
+Nimbratype *NimbratypeArray(Nimbratype *element, int32_t length);            // takes it over
 Nimbratype *NimbratypeFunction(Nimbratype *result, NimbratypeList *params);  // takes both
 Nimbratype *NimbratypeStruct(int32_t id);
 Nimbratype *NimbratypeUnion(int32_t id);
@@ -117,14 +123,20 @@ enum StoreCTypeKind : int32_t {
   SCT_STRUCT = 16,  // record.id, or id -1 with record.name
   SCT_UNION = 17,
   SCT_ENUM = 18,
-  SCT_ARRAY = 19,   // array.element, array.length
+  SCT_ARRAY = 19,  // array.element, array.length
 };
 
 struct StoreCType {
   StoreCTypeKind kind;
   union {
-    struct { int32_t id; char *name; } record;  // name owned, null when known by id
-    struct { StoreCType *element; int32_t length; } array;
+    struct {
+      int32_t id;
+      char *name;
+    } record;  // name owned, null when known by id
+    struct {
+      StoreCType *element;
+      int32_t length;
+    } array;
   };
 };
 

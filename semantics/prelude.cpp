@@ -17,8 +17,20 @@ namespace {
 
 // Atype ids of the built-in type constants.
 enum : int32_t {
-  kZ = 1, kNat = 2, kBool = 3, kList = 4, kProd = 5, kProp = 6, kAssertion = 7,
-  kString = 8, kAscii = 9, kFp32 = 10, kFp64 = 11, kFp128 = 12, kReal = 13, kFpSpec = 111,
+  kZ = 1,
+  kNat = 2,
+  kBool = 3,
+  kList = 4,
+  kProd = 5,
+  kProp = 6,
+  kAssertion = 7,
+  kString = 8,
+  kAscii = 9,
+  kFp32 = 10,
+  kFp64 = 11,
+  kFp128 = 12,
+  kReal = 13,
+  kFpSpec = 111,
 };
 
 // Builds the logic types of the prelude. Quantified symbols use one type
@@ -73,8 +85,8 @@ struct ExplicitConst {
   const char *name;
 };
 
-const char *const kIntFamilies[] = {"BoolArray",  "CharArray", "UCharArray",  "ShortArray",
-                                    "UShortArray", "IntArray", "UIntArray",   "Int64Array",
+const char *const kIntFamilies[] = {"BoolArray",   "CharArray", "UCharArray", "ShortArray",
+                                    "UShortArray", "IntArray",  "UIntArray",  "Int64Array",
                                     "UInt64Array", "PtrArray"};
 
 }  // namespace
@@ -87,8 +99,8 @@ atype *EnvAddBuiltinAtype(int32_t id, const char *name, Kind *kind, SymbolEnv *e
   decl->is_const = 1;
   if (decl->id != id || EnvFindAtypeById(id, &env->tables) != decl ||
       EnvLookupAtype(name, &env->ephemeral) != decl) {
-    FatalSyntaxError("atype id mismatch: `%s` expected %u, got %u", name,
-                     static_cast<uint32_t>(id), static_cast<uint32_t>(decl->id));
+    FatalSyntaxError("atype id mismatch: `%s` expected %u, got %u", name, static_cast<uint32_t>(id),
+                     static_cast<uint32_t>(decl->id));
   }
   return decl;
 }
@@ -114,8 +126,7 @@ atype *EnvOptionAtype(Kind *kind, SymbolEnv *env) {
   return EnvAddAtype("option", kind, env);
 }
 
-void EnvAddArrayFamilyMember(const char *family, const char *member, Atype *type,
-                             SymbolEnv *env) {
+void EnvAddArrayFamilyMember(const char *family, const char *member, Atype *type, SymbolEnv *env) {
   char *dotted = xformat("%s.%s", family, member);
   char *colons = xformat("%s::%s", family, member);
   for (const char *name : {static_cast<const char *>(dotted), static_cast<const char *>(colons)}) {
@@ -169,6 +180,8 @@ void EnvAddFloatArrayFamilies(SymbolEnv *env) {
   EnvAddFloatArrayFamily("DoubleArray", b.C(kFp64), env);
 }
 
+void EnvDeclareFloatArrayPredicates(SymbolEnv *env) { EnvAddFloatArrayFamilies(env); }
+
 void EnvInitBuiltin(SymbolEnv *env) {
   EnvInit(env);
   TypeBuilder b{env};
@@ -190,9 +203,9 @@ void EnvInitBuiltin(SymbolEnv *env) {
   EnvAddBuiltinAtype(kReal, "real", KindStar(), env);
 
   // Symbols with explicit ids: 14-34, 112-117, 35-100.
-  const ExplicitConst z_consts[] = {{14, "INT_MAX"},    {15, "INT_MIN"},  {16, "INT64_MAX"},
-                                    {17, "INT64_MIN"},  {18, "UINT64_MAX"}, {19, "SIZE_MAX"},
-                                    {20, "PTR_MAX"},    {21, "ADDR_MAX"}};
+  const ExplicitConst z_consts[] = {{14, "INT_MAX"},   {15, "INT_MIN"},    {16, "INT64_MAX"},
+                                    {17, "INT64_MIN"}, {18, "UINT64_MAX"}, {19, "SIZE_MAX"},
+                                    {20, "PTR_MAX"},   {21, "ADDR_MAX"}};
   for (const ExplicitConst &c : z_consts) EnvAddBuiltinLogicConst(c.id, c.name, b.Z(), env);
   EnvAddBuiltinLogicConst(22, "FLT_MAX", b.C(kFp32), env);
   EnvAddBuiltinLogicConst(23, "FLT_MIN", b.C(kFp32), env);
@@ -242,7 +255,7 @@ void EnvInitBuiltin(SymbolEnv *env) {
       free(name);
     }
   }
-  const char *const stores[] = {"bool", "char", "uchar", "short", "ushort",
+  const char *const stores[] = {"bool", "char", "uchar", "short",  "ushort",
                                 "int",  "uint", "int64", "uint64", "ptr"};
   for (int i = 0; i < 10; i++) {
     char *name = xformat("store_%s", stores[i]);
@@ -263,15 +276,24 @@ void EnvInitBuiltin(SymbolEnv *env) {
 
   // Alias names of existing symbols.
   const ExplicitConst aliases[] = {
-      {78, "store_LL"},              {79, "store_ULL"},
-      {92, "has_char_permission"},   {92, "has_I8_permission"},
-      {93, "has_uchar_permission"},  {93, "has_U8_permission"},
-      {94, "has_short_permission"},  {94, "has_I16_permission"},
-      {95, "has_ushort_permission"}, {95, "has_U16_permission"},
-      {96, "has_int_permission"},    {96, "has_I32_permission"},
-      {97, "has_uint_permission"},   {97, "has_U32_permission"},
-      {98, "has_LL_permission"},     {98, "has_I64_permission"},
-      {99, "has_ULL_permission"},    {99, "has_U64_permission"},
+      {78, "store_LL"},
+      {79, "store_ULL"},
+      {92, "has_char_permission"},
+      {92, "has_I8_permission"},
+      {93, "has_uchar_permission"},
+      {93, "has_U8_permission"},
+      {94, "has_short_permission"},
+      {94, "has_I16_permission"},
+      {95, "has_ushort_permission"},
+      {95, "has_U16_permission"},
+      {96, "has_int_permission"},
+      {96, "has_I32_permission"},
+      {97, "has_uint_permission"},
+      {97, "has_U32_permission"},
+      {98, "has_LL_permission"},
+      {98, "has_I64_permission"},
+      {99, "has_ULL_permission"},
+      {99, "has_U64_permission"},
       {100, "has_ptr_permission"},
   };
   for (const ExplicitConst &a : aliases) {
@@ -329,8 +351,8 @@ void EnvInitBuiltin(SymbolEnv *env) {
     TypeParamList *params = b.ForallA();
     AddIfUnbound("None", params, b.Option(b.A()), env);
   }
-  for (const char *name : {"UINT_MAX", "INT64_MAX", "INT64_MIN", "UINT64_MAX", "SIZE_MAX",
-                           "PTR_MAX", "ADDR_MAX"}) {
+  for (const char *name :
+       {"UINT_MAX", "INT64_MAX", "INT64_MIN", "UINT64_MAX", "SIZE_MAX", "PTR_MAX", "ADDR_MAX"}) {
     AddIfUnbound(name, nullptr, b.Z(), env);
   }
 

@@ -27,9 +27,9 @@ atype *EnvOptionAtype(Kind *kind, SymbolEnv *env);
 
 // Registers T.m and T::m (each only when the name is not yet a logic variable)
 // and releases the caller's reference on the type.
-void EnvAddArrayFamilyMember(const char *family, const char *member, Atype *type,
-                             SymbolEnv *env);
+void EnvAddArrayFamilyMember(const char *family, const char *member, Atype *type, SymbolEnv *env);
 void EnvAddIntArrayFamily(const char *family, SymbolEnv *env);
 // Floating-point families are registered on demand; element takes a reference.
 void EnvAddFloatArrayFamily(const char *family, Atype *element, SymbolEnv *env);
 void EnvAddFloatArrayFamilies(SymbolEnv *env);
+void EnvDeclareFloatArrayPredicates(SymbolEnv *env);  // the executor's name for the above

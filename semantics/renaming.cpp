@@ -112,11 +112,10 @@ void EnvRegisterFnPtrSpec(func_info *, FuncSpec *, SymbolEnv *) {
   FatalInternalError("EnvRegisterFnPtrSpec: function specifications are not available yet");
 }
 
-int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *,
-                               void (*)(void *, SymbolEnv *, void *), void *) {
-  func_info *func = env != nullptr && env->ephemeral != nullptr
-                        ? env->ephemeral->current_function
-                        : nullptr;
+int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *, void (*)(void *, SymbolEnv *, void *),
+                               void *) {
+  func_info *func =
+      env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
   // Without a defined current function there is nothing to iterate over.
   if (func == nullptr || func->instances == nullptr) return 0;
   FatalInternalError("EnvForEachFunctionSpec: specification instances are not available yet");

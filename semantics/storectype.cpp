@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
-#include "SymExec/Paras.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
@@ -12,7 +12,7 @@
 namespace {
 
 const char *const kAtomicNames[19] = {
-    "void", "BOOL", "I8",  "U8",  "I16",   "U16",    "I32",         "U32",    "I64",   "U64",
+    "void", "BOOL", "I8",    "U8",     "I16",         "U16", "I32",    "U32",   "I64",  "U64",
     "I128", "U128", "float", "double", "long double", "PTR", "struct", "union", "enum",
 };
 

@@ -22,8 +22,8 @@ enum SymStateKind : uint32_t {
 struct SymState {
   SymStateKind t;
   union {
-    AssertionList *normal;        // NORMAL
-    ReturnGroupList *with_val;    // WITH_VAL
+    AssertionList *normal;      // NORMAL
+    ReturnGroupList *with_val;  // WITH_VAL
     void *list;
   };
 };
@@ -36,7 +36,7 @@ struct ExecStateScope {
   int32_t scope_id;
   CVarEntryList *locals;  // cells owned, entries shared
   IdList *givens;
-  ExecStateScope *next;   // the enclosing frame
+  ExecStateScope *next;  // the enclosing frame
 };
 
 // Fills a new frame with the next scope id of the process-wide counter

@@ -228,25 +228,50 @@ TEST(FloatValueTest, ToTextDigitsAndSuffixes) {
   EXPECT_EQ(FloatValueToText(nullptr), nullptr);
 }
 
-TEST(FloatValueTest, TextsIgnoreTheProcessLocale) {
-  // A locale with a decimal comma must not leak into literal texts.
-  const char *previous = setlocale(LC_NUMERIC, nullptr);
-  std::string saved = previous != nullptr ? previous : "C";
+// Switches LC_NUMERIC to a locale with a decimal comma, building one with
+// localedef in a temporary folder when none is installed. False when neither works.
+bool UseDecimalCommaLocale(std::string *built_dir) {
   const char *names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-  bool switched = false;
   for (const char *name : names) {
-    if (setlocale(LC_NUMERIC, name) != nullptr) {
-      switched = true;
-      break;
-    }
+    if (setlocale(LC_NUMERIC, name) != nullptr) return true;
+  }
+  char dir[] = "/tmp/orvo-locale-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return false;
+  *built_dir = dir;
+  std::string command = "localedef -i de_DE -f UTF-8 " + *built_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (system(command.c_str()) != 0) return false;
+  setenv("LOCPATH", dir, 1);
+  return setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(FloatValueTest, TextsIgnoreTheProcessLocale) {
+  std::string saved = setlocale(LC_NUMERIC, nullptr);
+  std::string built_dir;
+  bool switched = UseDecimalCommaLocale(&built_dir);
+  if (switched) {
+    char probe[16];
+    snprintf(probe, sizeof probe, "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5");  // the locale really writes a comma
   }
   EXPECT_EQ(ValueText(Fp64(0.5)), "0.5");
+  EXPECT_EQ(ValueText(Fp32(1.25f)), "1.25f");
   EXPECT_EQ(ValueText(Fp128(2.5L)), "2.5L");
   FloatValue parsed;
   FloatValueFromText(&parsed, "1.5");
   EXPECT_EQ(parsed.value.f64, 1.5);
+  FloatValueFromText(&parsed, "2.25f");
+  EXPECT_EQ(parsed.value.f32, 2.25f);
+  RealLit *lit = RealLitNew("0.75");
+  FloatValueFromRealLit(&parsed, FP_KIND_FP128, lit);
+  EXPECT_EQ(parsed.value.f128, 0.75L);
+  RealLitFree(lit);
   setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (!built_dir.empty()) {
+    unsetenv("LOCPATH");
+    std::string command = "rm -rf " + built_dir;
+    EXPECT_EQ(system(command.c_str()), 0);
+  }
+  if (!switched) GTEST_SKIP() << "no locale with a decimal comma could be made";
 }
 
 TEST(FloatValueTest, ProverForms) {
@@ -338,6 +363,15 @@ TEST(FloatLitTest, TextsCopiesAndEquality) {
   text = FloatLitToText(&c);
   EXPECT_STREQ(text, "0.25L");
   free(text);
+  FloatLit inf32, inf64;
+  FloatValue f_inf = Fp32(std::numeric_limits<float>::infinity());
+  FloatValue d_inf = Fp64(-std::numeric_limits<double>::infinity());
+  FloatLitFromValue(&inf32, &f_inf);
+  FloatLitFromValue(&inf64, &d_inf);
+  EXPECT_STREQ(inf32.real->text, "inf");
+  EXPECT_STREQ(inf64.real->text, "-inf");  // no suffix to strip from a double's text
+  FloatLitDispose(&inf32);
+  FloatLitDispose(&inf64);
   FloatLitDispose(&a);
   EXPECT_EQ(a.real, nullptr);
   FloatLitDispose(&b);

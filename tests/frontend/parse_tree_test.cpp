@@ -161,6 +161,63 @@ TEST_F(ParseTreeTest, ArrayAndFunctionDeclaratorsStartAtTheirInnerDeclarator) {
   }
 }
 
+TEST_F(ParseTreeTest, EveryDeclaratorKindCopiesAndReleases) {
+  struct Case {
+    const char *name;
+    std::function<ParsedDeclarator *()> build;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"Ident", [] { return ParsedDeclaratorIdent(S("x")); }, "(d0@cur.c:3:4 \"x\")"},
+      {"Abstract", [] { return ParsedDeclaratorIdent(nullptr); }, "(d0@cur.c:3:4 null)"},
+      {"Pointer", [] { return ParsedDeclaratorPointer(ParsedDeclaratorIdent(S("p"))); },
+       "(d1@cur.c:3:4 (d0@cur.c:3:4 \"p\"))"},
+      {"ArrayWithSize",
+       [] { return ParsedDeclaratorArray(ParsedDeclaratorIdent(S("a")), VarAt("n", 2, 2)); },
+       "(d2@cur.c:3:4 (d0@cur.c:3:4 \"a\") (e3@op:2:2 \"n\"))"},
+      {"ArrayWithoutSize", [] { return ParsedDeclaratorArray(ParsedDeclaratorIdent(S("a")), nullptr); },
+       "(d2@cur.c:3:4 (d0@cur.c:3:4 \"a\") null)"},
+      {"Function",
+       [] {
+         ParsedVarDeclList *params = ParsedVarDeclListCons(
+             ParsedVarDeclNew(ParsedTypeNameNew(ParsedTypeSpecBasic(PBT_CHAR),
+                                                ParsedDeclaratorPointer(ParsedDeclaratorIdent(S("s"))))),
+             nullptr);
+         return ParsedDeclaratorFunction(ParsedDeclaratorIdent(S("f")), params);
+       },
+       "(d3@cur.c:3:4 (d0@cur.c:3:4 \"f\") {(decl null@- (tn (spec0@cur.c:3:4 sc0 2) "
+       "(d1@cur.c:3:4 (d0@cur.c:3:4 \"s\")) null))})"},
+      {"FunctionWithoutParameters",
+       [] { return ParsedDeclaratorFunction(ParsedDeclaratorIdent(S("f")), nullptr); },
+       "(d3@cur.c:3:4 (d0@cur.c:3:4 \"f\") {})"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ParsedDeclarator *d = c.build();
+    EXPECT_EQ(Declarator(d), c.want);
+    ParsedDeclarator *copy = ParsedDeclaratorCopy(d);
+    ParsedDeclaratorFree(d);
+    EXPECT_EQ(Declarator(copy), c.want);
+    ParsedDeclaratorFree(copy);
+  }
+}
+
+TEST_F(ParseTreeTest, UnresolvedTypeNameAndVarDeclCopyEveryPart) {
+  ParsedVarDecl *decl = ParsedVarDeclNew(ParsedTypeNameNew(
+      ParsedTypeSpecUnion(S("U")), ParsedDeclaratorPointer(ParsedDeclaratorIdent(S("u")))));
+  decl->name = S("u");
+  decl->loc = CopyCurrentLocation();
+  ParsedVarDeclList *list = ParsedVarDeclListCons(decl, nullptr);
+  ParsedVarDeclList *copy = ParsedVarDeclListCopy(list);
+  EXPECT_EQ(tree_shape::VarDecls(copy), tree_shape::VarDecls(list));
+  EXPECT_EQ(tree_shape::VarDecls(copy),
+            "{(decl \"u\"@cur.c:3:4 (tn (spec2@cur.c:3:4 sc0 \"U\") "
+            "(d1@cur.c:3:4 (d0@cur.c:3:4 \"u\")) null))}");
+  EXPECT_NE(copy->decl->type_name->spec, decl->type_name->spec);
+  ParsedVarDeclListFree(list);
+  ParsedVarDeclListFree(copy);
+}
+
 TEST_F(ParseTreeTest, DeclaratorOfUnknownKindHasNoName) {
   ParsedDeclarator *d = ParsedDeclaratorIdent(S("x"));
   ParsedDeclarator *odd = ParsedDeclaratorPointer(d);

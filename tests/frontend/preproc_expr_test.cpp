@@ -83,10 +83,12 @@ const ValueCase kValueCases[] = {
 };
 
 TEST(PreprocExprTest, Values) {
+  testing::internal::CaptureStderr();  // the warning of the unsupported #define
   for (const ValueCase &c : kValueCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Select(c.prelude, c.expr), c.want ? "yes" : "no");
   }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(PreprocExprTest, StdboolMacros) {

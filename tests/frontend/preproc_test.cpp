@@ -40,6 +40,7 @@ const StreamCase kConditionalCases[] = {
     {"UndefUnknownName", "#undef NOTHING\nx\n", "x"},
     {"PragmaIgnored", "#pragma once\nx\n", "x"},
     {"PragmaContinuesOverBackslash", "#pragma anything \\\nnext line\nx\n", "x"},
+    {"BackslashThenEmptyLineEndsPragma", "#pragma a \\\n\nx\n", "x"},
     {"ErrorIgnored", "#error stop here\nx\n", "x"},
     {"ErrorInsideInactive", "#if 0\n#error stop\n#endif\nx\n", "x"},
     {"IncludeReachesParser", "#include <a.h>\nx\n", "<token 351> a.h x"},
@@ -130,6 +131,9 @@ const ErrorCase kErrorCases[] = {
     {"LineWithoutNumber", "#line\n", "#line expects a line number in t.c:1:5"},
     {"LineName", "#line x\n", "#line expects a line number in t.c:1:6"},
     {"LineNameInactive", "#if 0\n#line \"f.c\"\n#endif\n", "#line expects a line number in t.c:2:10"},
+    {"DefineAtEndOfInput", "#define", "#define expects an identifier in t.c:1:0"},
+    {"IfdefAtEndOfInput", "x\n#ifdef", "#ifdef expects a macro identifier, got <eof> in t.c:2:0"},
+    {"LineAtEndOfInput", "x\n#line", "#line expects a line number in t.c:2:0"},
     {"LineTooLarge", "#line 2147483648\n", "#line value is too large"},
     {"MarkerTooLarge", "# 2147483648 \"f.c\"\n", "#line value is too large"},
 };
@@ -194,6 +198,11 @@ TEST(PreprocDeathTest, BlockErrorsNameTheOpeningDirective) {
               testing::ExitedWithCode(1),
               Literal("#elif cannot appear after #else in the same #ifndef block opened at "
                       "line 2; #else was already seen at line 4"));
+  EXPECT_EXIT(RunTokens({Tok(PT_ELIF, 1), Tok(PT_NATLIT, 1), Tok(PT_NEWLINE, 1)}),
+              testing::ExitedWithCode(1),
+              Literal("Unexpected #elif without a matching #if/#ifdef/#ifndef"));
+  EXPECT_EXIT(RunTokens({Tok(PT_PPELSE, 1), Tok(PT_NEWLINE, 1)}), testing::ExitedWithCode(1),
+              Literal("Unexpected #else without a matching #if/#ifdef/#ifndef"));
   EXPECT_EXIT(RunTokens({Tok(PT_IFDEF, 9), Tok(PT_IDENT, 9, "X"), Tok(PT_NEWLINE, 9),
                          Tok(PT_IDENT, 10, "x")}),
               testing::ExitedWithCode(1),

@@ -54,9 +54,6 @@ int main(int argc, char **argv) {
   if (path == nullptr) return Usage();
   FILE *in = fopen(path, "r");
   if (in == nullptr) FatalIoError("No such file. %s", path);
-  // Every line goes out in order with the diagnostics on standard error.
-  setvbuf(stdout, nullptr, _IOLBF, 0);
-
   SetCurrentFileName(path);
   if (stdbool) PreprocDefineStdbool();
   CScanner scanner = CScannerNew();

@@ -205,61 +205,61 @@ inline std::string Assertion(const ParsedAssertion *a) {
   if (a == nullptr) return "null";
   std::string out = "(a" + std::to_string(a->kind) + Loc(a->loc) + (a->ctype != nullptr ? " ct " : " ");
   switch (a->kind) {
-    case PA_INT_LIT: return out + std::to_string(a->int_lit.value) + ")";
+    case PA_INT_LIT: return out + std::to_string(a->int_value) + ")";
     case PA_FLOAT_LIT:
-      return out + std::to_string(a->float_lit.value.kind) + " " + std::to_string(a->float_lit.value.value.f64) + ")";
-    case PA_REAL_LIT: return out + Str(a->real_lit.value != nullptr ? a->real_lit.value->text : nullptr) + ")";
+      return out + std::to_string(a->float_value.kind) + " " + std::to_string(a->float_value.value.f64) + ")";
+    case PA_REAL_LIT: return out + Str(a->real_value != nullptr ? a->real_value->text : nullptr) + ")";
     case PA_VAR:
-      return out + Str(a->var.name) + " " + std::to_string(a->var.var_mode) + " " +
-             std::to_string(a->var.intrinsic_id) + ")";
+      return out + Str(a->name) + " " + std::to_string(a->var_mode) + " " +
+             std::to_string(a->intrinsic_id) + ")";
     case PA_LOGIC_VAR: {
       int n = 0;
-      for (const TypeParamList *p = a->logic_var.type_args; p != nullptr; p = p->next) n++;
+      for (const TypeParamList *p = a->type_args; p != nullptr; p = p->next) n++;
       return out + std::to_string(n) + ")";
     }
     case PA_BINOP: case PA_CONNECTIVE:
-      return out + std::to_string(a->binary.op) + " " + Assertion(a->binary.left) + " " + Assertion(a->binary.right) + ")";
+      return out + std::to_string(a->op) + " " + Assertion(a->left) + " " + Assertion(a->right) + ")";
     case PA_UNOP: case PA_ADDRESS_OF: case PA_SHADOW:
-      return out + std::to_string(a->unary.op) + " " + Assertion(a->unary.operand) + ")";
+      return out + std::to_string(a->op) + " " + Assertion(a->operand) + ")";
     case PA_CAST: case PA_DEREF:
-      return out + TypeName(a->typed_operand.type_name) + " " + Assertion(a->typed_operand.operand) + ")";
-    case PA_APPLY: return out + Assertion(a->apply.function) + " " + Assertion(a->apply.argument) + ")";
-    case PA_TYPED: return out + (a->typed.written_type ? "type " : "- ") + Assertion(a->typed.operand) + ")";
+      return out + TypeName(a->type_name) + " " + Assertion(a->operand) + ")";
+    case PA_APPLY: return out + Assertion(a->function) + " " + Assertion(a->argument) + ")";
+    case PA_TYPED: return out + (a->written_type ? "type " : "- ") + Assertion(a->operand) + ")";
     case PA_TYPE_APPLY: {
       int n = 0;
-      for (const TypeParamList *p = a->type_apply.type_args; p != nullptr; p = p->next) n++;
-      return out + Assertion(a->type_apply.operand) + " " + std::to_string(n) + ")";
+      for (const TypeParamList *p = a->type_args; p != nullptr; p = p->next) n++;
+      return out + Assertion(a->operand) + " " + std::to_string(n) + ")";
     }
-    case PA_INDEX: return out + Assertion(a->index.operand) + " " + Assertion(a->index.index) + ")";
+    case PA_INDEX: return out + Assertion(a->operand) + " " + Assertion(a->index) + ")";
     case PA_DOT: case PA_ARROW:
-      return out + Assertion(a->member.operand) + " " + Str(a->member.field_name) + " " +
-             TypeName(a->member.type_name) + ")";
+      return out + Assertion(a->operand) + " " + Str(a->field_name) + " " +
+             TypeName(a->type_name) + ")";
     case PA_QUANT:
-      return out + std::to_string(a->quant.quantifier) + " " + std::to_string(a->quant.bracketed) + " " +
-             Str(a->quant.name) + " " + TypeBinders(a->quant.type_binders) +
-             (a->quant.binder_type ? " type " : " - ") + Assertion(a->quant.body) + ")";
-    case PA_ENUMERATOR: return out + Str(a->enumerator.name) + ")";
+      return out + std::to_string(a->quantifier) + " " + std::to_string(a->bracketed) + " " +
+             Str(a->name) + " " + TypeBinders(a->type_binders) +
+             (a->binder_type ? " type " : " - ") + Assertion(a->body) + ")";
+    case PA_ENUMERATOR: return out + Str(a->name) + ")";
     case PA_EMP: case PA_RETURN: case PA_TRUE: case PA_FALSE: case PA_TIME_COST: return out + ")";
-    case PA_SIZEOF: return out + TypeName(a->sizeof_type.type_name) + ")";
-    case PA_AT_NAME: case PA_BRANCH_QUALIFIED:
-      return out + Str(a->named.name) + " " + Assertion(a->named.operand) + ")";
+    case PA_SIZEOF: return out + TypeName(a->type_name) + ")";
+    case PA_AT_NAME: return out + Str(a->name) + " " + Assertion(a->operand) + ")";
+    case PA_BRANCH_QUALIFIED: return out + Str(a->branch) + " " + Assertion(a->operand) + ")";
     case PA_STORE:
-      return out + TypeName(a->store.type_name) + " " + Assertion(a->store.pointer) + " " + Assertion(a->store.value) + ")";
+      return out + TypeName(a->type_name) + " " + Assertion(a->pointer) + " " + Assertion(a->value) + ")";
     case PA_HAS_PERMISSION:
-      return out + TypeName(a->has_permission.type_name) + " " + Assertion(a->has_permission.pointer) + ")";
+      return out + TypeName(a->type_name) + " " + Assertion(a->pointer) + ")";
     case PA_FIELD_ADDRESS:
-      return out + Assertion(a->field_address.pointer) + " " + TypeName(a->field_address.type_name) + " " +
-             Str(a->field_address.field_name) + ")";
+      return out + Assertion(a->pointer) + " " + TypeName(a->type_name) + " " +
+             Str(a->field_name) + ")";
     case PA_POINTER_OFFSET:
-      return out + Assertion(a->pointer_offset.pointer) + " " + Assertion(a->pointer_offset.index) + " " +
-             TypeName(a->pointer_offset.type_name) + ")";
+      return out + Assertion(a->pointer) + " " + Assertion(a->index) + " " +
+             TypeName(a->type_name) + ")";
     case PA_ARR:
-      return out + Assertion(a->arr.pointer) + " " + TypeName(a->arr.type_name) + " " + Assertion(a->arr.length) +
-             " " + Assertion(a->arr.contents) + ")";
+      return out + Assertion(a->pointer) + " " + TypeName(a->type_name) + " " + Assertion(a->length) +
+             " " + Assertion(a->contents) + ")";
     case PA_SATISFIES:
-      return out + Assertion(a->satisfies.operand) + " " + TypeName(a->satisfies.type_name) + " " +
-             FuncSpec(a->satisfies.spec) + ")";
-    case PA_STRING_LIT: return out + Str(a->string_lit.text) + ")";
+      return out + Assertion(a->operand) + " " + TypeName(a->type_name) + " " +
+             FuncSpec(a->spec) + ")";
+    case PA_STRING_LIT: return out + Str(a->text) + ")";
   }
   return out + "?)";
 }

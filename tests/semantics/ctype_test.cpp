@@ -50,7 +50,8 @@ TEST(CTypeTest, ReleaseFreesAtZeroAndChildrenFollow) {
 
 TEST(CTypeTest, FunctionOwnsResultAndParameters) {
   CType *ret = CTypeBasic(CTYPE_VOID);
-  CTypeList *params = CTypeListCons(CTypeBasic(CTYPE_INT), CTypeListCons(CTypeBasic(CTYPE_CHAR), nullptr));
+  CTypeList *params =
+      CTypeListCons(CTypeBasic(CTYPE_INT), CTypeListCons(CTypeBasic(CTYPE_CHAR), nullptr));
   CType *f = CTypeFunction(ret, params);
   EXPECT_EQ(ret->references, 1);
   CTypeList *copy = CTypeListCopy(params);
@@ -70,7 +71,8 @@ TEST(CTypeDeathTest, ReleasingAtZeroFailsInternalCheck) {
         CType *t = CTypeBasic(CTYPE_INT);
         CTypeRelease(t);
       },
-      testing::ExitedWithCode(1), "Internal check failed: type->references > 0 \\(semantics/ctype:[0-9]+\\)");
+      testing::ExitedWithCode(1),
+      "Internal check failed: type->references > 0 \\(semantics/ctype:[0-9]+\\)");
 }
 
 TEST(CTypeTest, Equality) {
@@ -87,10 +89,16 @@ TEST(CTypeTest, Equality) {
   Held arr3(CTypeArray(CTypeBasic(CTYPE_INT), 3)), arr4(CTypeArray(CTypeBasic(CTYPE_INT), 4));
   Held arr3b(CTypeArray(CTypeBasic(CTYPE_INT), 3));
   Held f1(CTypeFunction(CTypeBasic(CTYPE_INT), CTypeListCons(CTypeBasic(CTYPE_INT), nullptr)));
-  Held f2(CTypeFunction(CTypeBasic(CTYPE_INT),
-                        CTypeListCons(CTypeBasic(CTYPE_INT), CTypeListCons(CTypeBasic(CTYPE_INT), nullptr))));
+  Held f2(CTypeFunction(
+      CTypeBasic(CTYPE_INT),
+      CTypeListCons(CTypeBasic(CTYPE_INT), CTypeListCons(CTypeBasic(CTYPE_INT), nullptr))));
   Held unbound(CTypeAlias(nullptr));
-  struct Case { const char *name; CType *a; CType *b; bool want; };
+  struct Case {
+    const char *name;
+    CType *a;
+    CType *b;
+    bool want;
+  };
   const Case cases[] = {
       {"SameNameDifferentRecords", s1.type, s2.type, false},
       {"SameRecord", s1.type, s1b.type, true},
@@ -113,7 +121,11 @@ TEST(CTypeTest, SizesAndAlignmentsUnderBothDataModels) {
   rec.size = 12;
   rec.align = 4;
   EnumInfo en = {};
-  struct Case { const char *name; CType *type; int32_t size32, size64, align32, align64; };
+  struct Case {
+    const char *name;
+    CType *type;
+    int32_t size32, size64, align32, align64;
+  };
   Held i23(CTypeArray(CTypeArray(CTypeBasic(CTYPE_INT), 3), 2));
   Held zero(CTypeArray(CTypeBasic(CTYPE_INT), 0));
   Held lng(CTypeBasic(CTYPE_LONG)), ulng(CTypeBasic(CTYPE_ULONG));
@@ -152,7 +164,11 @@ TEST(CTypeTest, SizesAndAlignmentsUnderBothDataModels) {
 }
 
 TEST(CTypeDeathTest, SizeErrors) {
-  struct Case { const char *name; CType *(*make)(); const char *message; };
+  struct Case {
+    const char *name;
+    CType *(*make)();
+    const char *message;
+  };
   const Case cases[] = {
       {"Function", [] { return CTypeFunction(CTypeBasic(CTYPE_INT), nullptr); },
        "Cannot compute size of function type\\."},
@@ -187,17 +203,22 @@ TEST(CTypeTest, Texts) {
   rec.name = const_cast<char *>("list");
   TypeAliasInfo size_type = {};
   size_type.name = const_cast<char *>("size_type");
-  Held fn_ptr(CTypePointer(CTypeFunction(CTypeBasic(CTYPE_VOID),
-                                         CTypeListCons(CTypeBasic(CTYPE_INT), nullptr))));
+  Held fn_ptr(CTypePointer(
+      CTypeFunction(CTypeBasic(CTYPE_VOID), CTypeListCons(CTypeBasic(CTYPE_INT), nullptr))));
   Held arr_ptr(CTypePointer(CTypeArray(CTypeBasic(CTYPE_INT), 3)));
-  Held fn(CTypeFunction(CTypePointer(CTypeBasic(CTYPE_INT)),
-                        CTypeListCons(CTypeBasic(CTYPE_INT),
-                                      CTypeListCons(CTypeBasic(CTYPE_CHAR), nullptr))));
+  Held fn(CTypeFunction(
+      CTypePointer(CTypeBasic(CTYPE_INT)),
+      CTypeListCons(CTypeBasic(CTYPE_INT), CTypeListCons(CTypeBasic(CTYPE_CHAR), nullptr))));
   Held ulong_ptrs(CTypeArray(CTypePointer(CTypeBasic(CTYPE_ULONG)), 4));
   Held alias(CTypeAlias(&size_type)), anon_alias(CTypeAlias(nullptr));
   Held no_record(CTypeStruct(nullptr)), with_record(CTypeUnion(&rec));
   Held bad_basic(CTypeBasic(static_cast<CTypeBasicKind>(17)));
-  struct Case { const char *name; CType *type; const char *decl; const char *want; };
+  struct Case {
+    const char *name;
+    CType *type;
+    const char *decl;
+    const char *want;
+  };
   const Case cases[] = {
       {"PointerToFunction", fn_ptr.type, "", "void (*)(int32)"},
       {"PointerToArrayNamed", arr_ptr.type, "p", "int32 (*p)[3]"},
@@ -221,7 +242,11 @@ TEST(CTypeTest, Texts) {
 }
 
 TEST(CTypeTest, FromNimbratype) {
-  struct Case { const char *name; Nimbratype *type; const char *want; };
+  struct Case {
+    const char *name;
+    Nimbratype *type;
+    const char *want;
+  };
   const Case cases[] = {
       {"Unsigned64IsUnsignedLongLong", NimbratypeInt64(1), "uint64"},
       {"Signed8", NimbratypeInt8(0), "int8"},

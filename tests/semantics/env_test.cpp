@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "SymExec/middle_end/SymState.h"
 #include "assertions/binder.h"
+#include "assertions/record_names.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "compiler/logic_type.h"
-#include "SymExec/middle_end/SymState.h"
+#include "semantics/prelude.h"
 
 namespace {
 
@@ -194,7 +197,11 @@ TEST_F(EnvTest, GivenBindingsFollowTheSpecificationName) {
 }
 
 TEST_F(EnvDeathTest, ConflictsAndMisuse) {
-  struct Case { const char *name; void (*run)(SymbolEnv *); const char *message; };
+  struct Case {
+    const char *name;
+    void (*run)(SymbolEnv *);
+    const char *message;
+  };
   const Case cases[] = {
       {"GivenConflict",
        [](SymbolEnv *e) {
@@ -211,8 +218,7 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
          EnvBindLocalProgVar(x, e);
        },
        "Conflicting local variable binding `x'\\."},
-      {"MalformedLocal",
-       [](SymbolEnv *e) { EnvBindLocalProgVar(nullptr, e); },
+      {"MalformedLocal", [](SymbolEnv *e) { EnvBindLocalProgVar(nullptr, e); },
        "Cannot bind malformed local variable\\."},
       {"LogicConflict",
        [](SymbolEnv *e) {
@@ -234,6 +240,9 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
        },
        "logic var id collision: id 7 requested for `b` \\(LOGIC_FREE\\), already used by `a` "
        "\\(LOGIC_EXTERN\\)"},
+      {"NegativeIdWouldWrapTheCounter",
+       [](SymbolEnv *e) { EnvAddLogicVarWithId(LOGIC_EXTERN, "n", nullptr, nullptr, -1, e); },
+       "Internal check failed: id > 0 \\(semantics/env:[0-9]+\\)"},
       {"AtypeIdZero", [](SymbolEnv *e) { EnvAddAtypeWithId("Q", KindStar(), 0, e); },
        "atype id should not be 0: `Q`"},
       {"AtypeIdCollision",
@@ -262,9 +271,6 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
        "EnvPopScope: the file scope cannot be popped"},
       {"LeaveGlobalLevel", [](SymbolEnv *e) { EnvLeaveEphemeralEnv(&e->ephemeral); },
        "EnvLeaveEphemeralEnv: the global level cannot be left"},
-      {"RecordAtypeNotYet",
-       [](SymbolEnv *e) { EnvPolyTypeOfCType(CTypeStruct(EnvNewStructRecord("s", e)), e); },
-       "EnvPolyTypeOfCType: record usage marks \\(RecordMarkFieldTypesUsed\\) are not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,6 +334,11 @@ TEST_F(EnvTest, ExecutionScopeFramesNumberUpwards) {
   EXPECT_EQ(env.exec_scopes->next->scope_id, first);
   EnvPopExecScope(&env);
   EXPECT_EQ(env.exec_scopes->scope_id, first);
+  ExecStateScope *top = env.exec_scopes;
+  EXPECT_EQ(EnvExecStateScopePush(&env), top);
+  EXPECT_EQ(env.exec_scopes->next, top);
+  EnvExecStateScopePop(&env);
+  EXPECT_EQ(env.exec_scopes, top);
   EnvPushExecScope(&env);  // left for EnvFree
 }
 
@@ -368,6 +379,61 @@ TEST_F(EnvTest, FunctionInfosAndLogicTypeDefs) {
   int32_t id = gone->id;
   EnvRemoveLogicVarById(id, &env.tables);
   EXPECT_EQ(EnvFindLogicVarById(id, &env), nullptr);
+}
+
+TEST(EnvPolyTypeTest, LogicTypesOfCTypes) {
+  SymbolEnv env;
+  EnvInitBuiltin(&env);
+  RecordInfo *rec = EnvNewStructRecord("pt", &env);
+  rec->defined = 1;
+  TypeAliasInfo *alias = EnvAddTypeAlias(xstrdup("real_t"), CTypeBasic(CTYPE_DOUBLE), &env);
+  struct Case {
+    const char *name;
+    CType *type;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"Int", CTypeBasic(CTYPE_INT), "Z"},
+      {"Float", CTypeBasic(CTYPE_FLOAT), "fp32"},
+      {"DoubleThroughTypedef", CTypeAlias(alias), "fp64"},
+      {"LongDouble", CTypeBasic(CTYPE_LONGDOUBLE), "fp128"},
+      {"Pointer", CTypePointer(CTypeBasic(CTYPE_DOUBLE)), "Z"},
+      {"ArrayOfDouble", CTypeArray(CTypeBasic(CTYPE_DOUBLE), 3), "list fp64"},
+      {"Struct", CTypeStruct(rec), "Recordpt"},
+      {"UnboundAlias", CTypeAlias(nullptr), "Z"},
+  };
+  auto text = [](Atype *t) -> std::string {
+    if (t->tag == ATYPE_CONST) return t->cn.decl->name;
+    if (t->tag == ATYPE_APP && t->app.function->tag == ATYPE_CONST &&
+        t->app.argument->tag == ATYPE_CONST) {
+      return std::string(t->app.function->cn.decl->name) + " " + t->app.argument->cn.decl->name;
+    }
+    return "?";
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.type->references++;
+    Atype *t = EnvPolyTypeOfCType(c.type, &env);
+    EXPECT_EQ(text(t), c.want);
+    AtypeRelease(t);
+    Atype *scalar = EnvScalarPolyTypeOfCType(c.type, &env.tables);
+    EXPECT_EQ(text(scalar), std::string(c.want).rfind("fp", 0) == 0 ? c.want : "Z");
+    AtypeRelease(scalar);
+    CTypeRelease(c.type);
+  }
+  // Declaring a variable of the record's type marks the record as used.
+  RecordInfo *other = EnvNewStructRecord("other", &env);
+  other->defined = 1;
+  EXPECT_FALSE(RecordIsUsed(other));
+  EnvNewGlobalProgVar("origin", CTypeStruct(other), &env);
+  EXPECT_TRUE(RecordIsUsed(other));
+  EXPECT_TRUE(RecordIsUsed(rec));  // by the logic-type requests above
+  // The record's logic type is created once and then found.
+  atype *r1 = EnvRecordAtype(rec, &env);
+  EXPECT_EQ(EnvRecordAtype(rec, &env), r1);
+  EXPECT_EQ(r1->is_const, 1);
+  EXPECT_EQ(EnvLookupAtype("Recordpt", &env), r1);
+  EnvFree(&env);
 }
 
 TEST(EnvNamesTest, CategoryAndBindingKindNames) {

@@ -45,27 +45,43 @@ std::string Text(char *s) {
 std::string Sig(const Nimbratype *t) {
   if (t == nullptr) return "null";
   switch (t->t) {
-    case NT_VOID: return "void";
-    case NT_BOOL: return "bool";
-    case NT_INT8: return t->is_unsigned ? "u8" : "i8";
-    case NT_INT16: return t->is_unsigned ? "u16" : "i16";
-    case NT_INT32: return t->is_unsigned ? "u32" : "i32";
-    case NT_INT64: return t->is_unsigned ? "u64" : "i64";
-    case NT_INT128: return t->is_unsigned ? "u128" : "i128";
-    case NT_FLOAT: return "float";
-    case NT_DOUBLE: return "double";
-    case NT_LONGDOUBLE: return "ldouble";
-    case NT_POINTER: return "ptr(" + Sig(t->pointee) + ")";
-    case NT_ARRAY: return "arr(" + Sig(t->array.element) + "," + std::to_string(t->array.length) + ")";
+    case NT_VOID:
+      return "void";
+    case NT_BOOL:
+      return "bool";
+    case NT_INT8:
+      return t->is_unsigned ? "u8" : "i8";
+    case NT_INT16:
+      return t->is_unsigned ? "u16" : "i16";
+    case NT_INT32:
+      return t->is_unsigned ? "u32" : "i32";
+    case NT_INT64:
+      return t->is_unsigned ? "u64" : "i64";
+    case NT_INT128:
+      return t->is_unsigned ? "u128" : "i128";
+    case NT_FLOAT:
+      return "float";
+    case NT_DOUBLE:
+      return "double";
+    case NT_LONGDOUBLE:
+      return "ldouble";
+    case NT_POINTER:
+      return "ptr(" + Sig(t->pointee) + ")";
+    case NT_ARRAY:
+      return "arr(" + Sig(t->array.element) + "," + std::to_string(t->array.length) + ")";
     case NT_FUNCTION: {
       std::string s = "fn(" + Sig(t->function.result) + ";";
       if (t->function.params == nullptr) return s + "-)";
-      for (NimbratypeListNode *n = t->function.params->head; n; n = n->next) s += Sig(n->data) + ",";
+      for (NimbratypeListNode *n = t->function.params->head; n; n = n->next)
+        s += Sig(n->data) + ",";
       return s + ")";
     }
-    case NT_STRUCT: return "struct#" + std::to_string(t->id);
-    case NT_UNION: return "union#" + std::to_string(t->id);
-    case NT_ENUM: return "enum#" + std::to_string(t->id);
+    case NT_STRUCT:
+      return "struct#" + std::to_string(t->id);
+    case NT_UNION:
+      return "union#" + std::to_string(t->id);
+    case NT_ENUM:
+      return "enum#" + std::to_string(t->id);
   }
   return "?";
 }
@@ -85,7 +101,12 @@ TEST(TransTypeTest, TableUnderBothDataModels) {
   Held arr(CTypeArray(CTypeBasic(CTYPE_USHORT), 5));
   Held fn(CTypeFunction(CTypeBasic(CTYPE_VOID), CTypeListCons(CTypeBasic(CTYPE_LONG), nullptr)));
   Held i128(CTypeBasic(CTYPE_INT128)), b(CTypeBasic(CTYPE_BOOL)), ld(CTypeBasic(CTYPE_LONGDOUBLE));
-  struct Case { const char *name; CType *type; const char *want32; const char *want64; };
+  struct Case {
+    const char *name;
+    CType *type;
+    const char *want32;
+    const char *want64;
+  };
   const Case cases[] = {
       {"UnsignedLong", ulong_t.type, "u32", "u64"},
       {"Long", long_t.type, "i32", "i64"},
@@ -131,7 +152,11 @@ TEST(NimbratypeTest, EqualityAndCompatibility) {
   NimbraPtr fn_missing_b(NimbratypeFunction(NimbratypeVoid(), nullptr));
   NimbraPtr fn_empty(NimbratypeFunction(NimbratypeVoid(), NimbratypeListNew()));
   NimbraPtr a3(NimbratypeArray(NimbratypeInt(0), 3)), a4(NimbratypeArray(NimbratypeInt(0), 4));
-  struct Case { const char *name; const Nimbratype *a, *b; bool equal, compatible; };
+  struct Case {
+    const char *name;
+    const Nimbratype *a, *b;
+    bool equal, compatible;
+  };
   const Case cases[] = {
       {"PointersToSameStruct", ptr_s1.get(), ptr_s1b.get(), true, true},
       {"IntAndUnsigned", i32.get(), u32.get(), false, false},
@@ -165,7 +190,11 @@ TEST(NimbratypeTest, CopyOfFunctionWithoutListGetsEmptyList) {
 }
 
 TEST(NimbratypeTest, InnerSizes) {
-  struct Case { const char *name; Nimbratype *type; int32_t size32, size64; };
+  struct Case {
+    const char *name;
+    Nimbratype *type;
+    int32_t size32, size64;
+  };
   const Case cases[] = {
       {"ArrayOfArraysOfU16", NimbratypeArray(NimbratypeArray(NimbratypeInt16(1), 4), 3), 24, 24},
       {"Pointer", NimbratypePointer(NimbratypeVoid()), 4, 8},
@@ -191,7 +220,11 @@ TEST(NimbratypeTest, InnerSizes) {
 using NimbratypeDeathTest = testing::Test;
 
 TEST(NimbratypeDeathTest, Errors) {
-  struct Case { const char *name; void (*run)(); const char *message; };
+  struct Case {
+    const char *name;
+    void (*run)();
+    const char *message;
+  };
   const Case cases[] = {
       {"StructSize", [] { GetInnerTypeSize(NimbratypeStruct(1)); },
        "GetInnerTypeSize: struct type size is not available here"},
@@ -223,7 +256,12 @@ TEST(StoreCTypeTest, ConversionsAndTexts) {
   NimbraPtr back(StoreCTypeToNimbratype(ptr.get()));
   EXPECT_EQ(Sig(back.get()), "ptr(void)");  // the pointee is lost on the way
 
-  struct Case { const char *name; StoreCType *type; const char *text; const char *nimbra; };
+  struct Case {
+    const char *name;
+    StoreCType *type;
+    const char *text;
+    const char *nimbra;
+  };
   const Case cases[] = {
       {"ArrayOfU8", StoreCTypeArray(StoreCTypeInt8(1), 10), "U8[10]", "arr(u8,10)"},
       {"StructById", StoreCTypeRecordById(SCT_STRUCT, 12), "struct #12", "struct#12"},
@@ -268,16 +306,18 @@ TEST(StoreCTypeTest, RequireScalar) {
 }
 
 TEST(StoreCTypeTest, AtomicNamesAndErrors) {
-  const char *const want[] = {"void", "BOOL", "I8",  "U8",  "I16",   "U16",    "I32",
-                              "U32",  "I64",  "U64", "I128", "U128", "float",  "double",
-                              "long double", "PTR", "struct", "union", "enum"};
+  const char *const want[] = {"void",        "BOOL", "I8",     "U8",    "I16",  "U16",   "I32",
+                              "U32",         "I64",  "U64",    "I128",  "U128", "float", "double",
+                              "long double", "PTR",  "struct", "union", "enum"};
   for (int32_t k = 0; k < 19; k++) EXPECT_STREQ(StoreCTypeAtomicName(k), want[k]);
-  EXPECT_EXIT(StoreCTypeAtomicName(19), testing::ExitedWithCode(1), "StoreCType 19 has no atomic name");
-  EXPECT_EXIT(StoreCTypeToNimbratype(StoreCTypeStructByName(xstrdup("s"))), testing::ExitedWithCode(1),
-              "Cannot convert an unresolved StoreCType to a C type");
+  EXPECT_EXIT(StoreCTypeAtomicName(19), testing::ExitedWithCode(1),
+              "StoreCType 19 has no atomic name");
+  EXPECT_EXIT(StoreCTypeToNimbratype(StoreCTypeStructByName(xstrdup("s"))),
+              testing::ExitedWithCode(1), "Cannot convert an unresolved StoreCType to a C type");
   EXPECT_EXIT(StoreCTypeFromNimbratype(NimbratypeFunction(NimbratypeVoid(), nullptr)),
               testing::ExitedWithCode(1), "A function has no StoreCType; use its pointer type");
-  EXPECT_EXIT(StoreCTypeToString(nullptr, nullptr), testing::ExitedWithCode(1), "Missing StoreCType");
+  EXPECT_EXIT(StoreCTypeToString(nullptr, nullptr), testing::ExitedWithCode(1),
+              "Missing StoreCType");
 }
 
 TEST(StoreCTypeTest, SizeThroughLayoutRecords) {

@@ -1,0 +1,80 @@
+// The end of a run: manifest, coverage, JSON report, summary and status.
+#include <cstdio>
+#include <cstdlib>
+
+#include "checker/coverage.h"
+#include "common/file.h"
+#include "common/json.h"
+
+namespace {
+
+JsonValue *StringVecJson(const StringVec *vec) {
+  JsonValue *a = JsonEmptyArray();
+  for (int32_t i = 0; i < vec->count; i++) JsonArrayAppend(a, JsonString(vec->items[i]));
+  return a;
+}
+
+// Prints the report; false when the file cannot be written in full.
+bool WriteReport(const char *path, const JsonValue *report, bool *opened) {
+  FILE *out = PathFopen(path, "wb");
+  *opened = out != nullptr;
+  if (out == nullptr) return false;
+  JsonPrint(out, report);
+  fputc('\n', out);
+  bool ok = !ferror(out);
+  if (fclose(out) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+int finish_run(CheckerRun *run) {
+  if (run->manifest_path != nullptr) read_given_manifest(run, run->manifest_path);
+  int32_t verified = 0, spec_count = 0;
+  JsonValue *specs = check_coverage(run, &verified, &spec_count);
+
+  int status = run->check_error_count > 0 ? 2 : run->issue_count > 0 ? 1 : 0;
+  string_vec_sort(&run->reached);
+
+  JsonValue *report = JsonEmptyObject();
+  JsonObjectSet(report, "schemaVersion", JsonInt(1));
+  JsonObjectSet(report, "folder", JsonString(run->folder));
+  JsonObjectSet(report, "verificationMode", JsonString("declaration-coverage"));
+  JsonObjectSet(report, "proofsChecked", JsonBool(0));
+  JsonObjectSet(report, "exitCode", JsonInt(status));
+  JsonObjectSet(report, "translationUnits", JsonInt(run->units_run));
+  JsonObjectSet(report, "files", StringVecJson(&run->reached));
+  JsonObjectSet(report, "specCount", JsonInt(spec_count));
+  JsonObjectSet(report, "verifiedCount", JsonInt(verified));
+  JsonObjectSet(report, "specs", specs);
+  JsonObjectSet(report, "issues", run->issues);
+  run->issues = nullptr;  // the report owns the issue array now
+  JsonObjectSet(
+      report, "scopeMode",
+      JsonString(run->scope_mode == SCOPE_TRANSLATION_UNIT ? "translation-unit" : "project"));
+  JsonObjectSet(report, "projectRoots", StringVecJson(&run->project_roots));
+  JsonObjectSet(report, "assumedCount", JsonInt(run->assumed_count));
+  JsonObjectSet(report, "givenContracts", JsonStringOrNull(run->manifest_path));
+
+  if (run->json_path != nullptr) {
+    bool opened;
+    if (!WriteReport(run->json_path, report, &opened)) {
+      if (!opened) fprintf(stderr, "Cannot write report: %s\n", run->json_path);
+      status = 2;
+    }
+  }
+  JsonFree(report);
+
+  printf(
+      "%s: %d/%d specs verified by declaration coverage; %d files, %d translation units, %d "
+      "issues.\n",
+      status == 0 ? "PASS" : "FAIL", verified, spec_count, run->reached.count, run->units_run,
+      run->issue_count);
+  printf("Proof scripts were not checked.\n");
+  if (run->manifest_path != nullptr) {
+    printf("%d specs accepted through explicit external assumptions (not VERIFIED).\n",
+           run->assumed_count);
+  }
+  fflush(stdout);
+  return status;
+}

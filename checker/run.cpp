@@ -1,0 +1,125 @@
+#include "checker/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/json.h"
+#include "common/memory.h"
+#include "common/path.h"
+
+void string_vec_push(StringVec *vec, char *string) {
+  if (vec->count == vec->capacity) {
+    int32_t capacity = vec->capacity == 0 ? 16 : vec->capacity * 2;
+    vec->items =
+        static_cast<char **>(xrealloc(vec->items, static_cast<size_t>(capacity) * sizeof(char *)));
+    vec->capacity = capacity;
+  }
+  vec->items[vec->count++] = string;
+}
+
+bool string_vec_contains(const StringVec *vec, const char *string) {
+  for (int32_t i = 0; i < vec->count; i++) {
+    if (strcmp(vec->items[i], string) == 0) return true;
+  }
+  return false;
+}
+
+int compare_strings(const void *a, const void *b) {
+  return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+}
+
+void string_vec_sort(StringVec *vec) {
+  if (vec->count > 1)
+    qsort(vec->items, static_cast<size_t>(vec->count), sizeof(char *), compare_strings);
+}
+
+void string_vec_free(StringVec *vec) {
+  for (int32_t i = 0; i < vec->count; i++) free(vec->items[i]);
+  free(vec->items);
+  vec->items = nullptr;
+  vec->count = 0;
+  vec->capacity = 0;
+}
+
+void add_unique_path(StringVec *vec, const char *path) {
+  char *full = PathFull(path);
+  if (full == nullptr) full = xstrdup(path);
+  if (string_vec_contains(vec, full)) {
+    free(full);
+    return;
+  }
+  string_vec_push(vec, full);
+}
+
+bool path_within(const char *prefix, const char *path) {
+  size_t n = strlen(prefix);
+  if (strncmp(prefix, path, n) != 0) return false;
+  return (n > 0 && prefix[n - 1] == '/') || path[n] == '/' || path[n] == '\0';
+}
+
+void CheckerRunInit(CheckerRun *run) {
+  memset(run, 0, sizeof(*run));
+  run->scope_mode = SCOPE_PROJECT;
+  run->issues = JsonEmptyArray();
+}
+
+void CheckerRunFree(CheckerRun *run) {
+  string_vec_free(&run->project_roots);
+  string_vec_free(&run->includes);
+  string_vec_free(&run->visited);
+  string_vec_free(&run->files);
+  string_vec_free(&run->reached);
+  WorkerRecordTableClear(&run->records);
+  free(run->folder);
+  JsonFree(run->issues);
+  for (int32_t i = 0; i < run->given_count; i++) {
+    GivenContract *g = &run->given[i];
+    free(g->scope_key);
+    free(g->function);
+    free(g->spec);
+    free(g->signature);
+    free(g->canonical);
+    free(g->reason);
+  }
+  free(run->given);
+  memset(run, 0, sizeof(*run));
+}
+
+namespace {
+
+JsonValue *LocationJson(const WorkerRecord *r) {
+  if (r == nullptr) return JsonNull();
+  JsonValue *o = JsonEmptyObject();
+  JsonObjectSet(o, "file", JsonString(r->file));
+  JsonObjectSet(o, "line", JsonInt(r->line));
+  JsonObjectSet(o, "translationUnit", JsonString(r->unit));
+  return o;
+}
+
+void PrintLocation(const WorkerRecord *r) {
+  fprintf(stderr, "  %s:%d [%s]\n", r->file, r->line, r->unit ? r->unit : "");
+}
+
+}  // namespace
+
+void add_issue(CheckerRun *run, const char *code, const char *message, const WorkerRecord *location,
+               const WorkerRecord *other) {
+  run->issue_count++;
+  if (strcmp(code, "CHECK_ERROR") == 0) run->check_error_count++;
+  JsonValue *issue = JsonEmptyObject();
+  JsonObjectSet(issue, "code", JsonString(code));
+  JsonObjectSet(issue, "message", JsonString(message));
+  JsonObjectSet(issue, "location", LocationJson(location));
+  JsonObjectSet(issue, "otherLocation", LocationJson(other));
+  JsonArrayAppend(run->issues, issue);
+  fprintf(stderr, "%s: %s\n", code, message);
+  if (location != nullptr) PrintLocation(location);
+  if (other != nullptr) PrintLocation(other);
+}
+
+void report_path_error(CheckerRun *run, const char *path, const char *text) {
+  char *message = xformat("%s: %s", path, text);
+  add_issue(run, "CHECK_ERROR", message, nullptr, nullptr);
+  free(message);
+}

@@ -1,0 +1,115 @@
+// Test helpers: run a built program with separate captures of its standard
+// output and error, and build scratch folders.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace testrun {
+
+struct Result {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFile(const std::string &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// A fresh folder under $TMPDIR (or /tmp), removed by the destructor.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varnel-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    path = mkdtemp(buf.data());
+  }
+  ~ScratchDir() {
+    std::string cmd = "rm -rf '" + path + "'";
+    if (system(cmd.c_str()) != 0) perror("rm");
+  }
+  std::string operator/(const std::string &rel) const { return path + "/" + rel; }
+  // Writes a file, creating its folders.
+  void Put(const std::string &rel, const std::string &text) const {
+    std::string full = path + "/" + rel;
+    for (size_t i = path.size() + 1; i < full.size(); i++) {
+      if (full[i] == '/') mkdir(full.substr(0, i).c_str(), 0700);
+    }
+    WriteFile(full, text);
+  }
+  void Mkdir(const std::string &rel) const {
+    std::string full = path + "/" + rel;
+    for (size_t i = path.size() + 1; i <= full.size(); i++) {
+      if (i == full.size() || full[i] == '/') mkdir(full.substr(0, i).c_str(), 0700);
+    }
+  }
+};
+
+// Runs argv[0] with argv, in the current folder, stdin from /dev/null.
+inline Result RunProgram(const std::vector<std::string> &args, const std::string &scratch) {
+  std::string out_path = scratch + "/.stdout", err_path = scratch + "/.stderr";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  Result r{-1, "", ""};
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  r.out = ReadFile(out_path);
+  r.err = ReadFile(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return r;
+}
+
+inline std::string Varnel() { return std::string(ORVO_BIN_DIR) + "/varnel"; }
+inline std::string FakeWorker() { return std::string(ORVO_TOOL_DIR) + "/tool_fakeworker"; }
+inline std::string FakeChecker() { return std::string(ORVO_TOOL_DIR) + "/tool_fakechecker"; }
+
+// The checker with the stand-in worker over args.
+inline Result Check(const std::vector<std::string> &args, const std::string &scratch) {
+  std::vector<std::string> all = {FakeChecker(), FakeWorker()};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(all, scratch);
+}
+
+// A fake-worker command line: "//! " and the TAB-joined fields.
+inline std::string Cmd(const std::vector<std::string> &fields) {
+  std::string line = "//! ";
+  for (size_t i = 0; i < fields.size(); i++) line += (i ? "\t" : "") + fields[i];
+  return line + "\n";
+}
+
+}  // namespace testrun

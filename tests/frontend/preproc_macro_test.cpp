@@ -1,0 +1,307 @@
+// Macro definitions, expansion, the literal shortcut and the trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/diag.h"
+#include "common/memory.h"
+#include "frontend/preproc.h"
+#include "tests/frontend/preproc_support.h"
+
+namespace {
+
+using preproc_test::Form;
+using preproc_test::Literal;
+using preproc_test::Preprocess;
+
+struct StreamCase {
+  const char *name;
+  const char *src;
+  const char *want;
+};
+
+const StreamCase kExpansionCases[] = {
+    {"ObjectLike", "#define N 10\nN * 2\n", "10 * 2"},
+    {"ObjectLikeSeveralTokens", "#define P (1 + 2)\nP\n", "( 1 + 2 )"},
+    {"BlankBeforeParenIsObjectLike", "#define F (x)\nF\n", "( x )"},
+    {"StringMacro", "#define S \"hi\"\nS\n", "hi"},
+    {"EmptyBody", "#define E\na E b\n", "a b"},
+    {"Redefinition", "#define X 1\n#define X 2\nX\n", "2"},
+    {"RedefinedAsFunctionLike", "#define X 1\n#define X(a) a\nX(3) X\n", "3 X"},
+    {"Undefined", "#define X 1\n#undef X\nX\n", "X"},
+    {"NestedObjectLike", "#define A B + B\n#define B 3\nA\n", "3 + 3"},
+    {"BodyContinuesOverBackslash", "#define X \\\n  10 \\\n  + 1\nX\n", "10 + 1"},
+    {"BackslashBeforeEmptyLine", "#define X 1 \\\n\nX y\n", "1 y"},
+    {"NameThenBackslash", "#define X \\\n\nX y\n", "y"},
+    {"CommaInBody", "#define C a, b\nC\n", "a , b"},
+    {"HashesAreOrdinaryTokens", "#define F(x) #x a##b\nF(1)\n", "# 1 a # # b"},
+    {"FunctionLike", "#define F(x) x\nF(1)\n", "1"},
+    {"NoParameters", "#define F() 7\nF()\n", "7"},
+    {"TrailingCommaInParameters", "#define F(a,) a\nF(1)\n", "1"},
+    {"WithoutParenthesesStaysName", "#define F(x) x\nF + F\n", "F + F"},
+    {"BlankBeforeArguments", "#define F(x) x\nF (1)\n", "1"},
+    {"ArgumentsOverLines", "#define F(x, y) y x\nF(a b,\n  c)\n", "c a b"},
+    {"ArgumentUsedTwice", "#define F(x) x x\nF(n)\n", "n n"},
+    {"ArgumentUnused", "#define F(x) 0\nF(a b c)\n", "0"},
+    {"CommaInsideParentheses", "#define G(x,y) x+y\nG((1,2),3)\n", "( 1 , 2 ) + 3"},
+    {"EmptyArguments", "#define F(a, b) [a|b]\nF(,)\n", "[ | ]"},
+    {"NestedCallInArgument", "#define F(x) x\n#define G(x) [x]\nF(G(1))\n", "[ 1 ]"},
+    {"ArgumentMacrosExpandAfterwards", "#define F(x) x\n#define N 5\n#define M N\nF(M)\n", "5"},
+    {"ObjectLikeNamesFunctionLike", "#define F(x) x+1\n#define H F\nH(2)\n", "2 + 1"},
+    {"SelfReference", "#define A A + 1\nA\n", "A + 1"},
+    {"MutualRecursion", "#define A B\n#define B A\nA B\n", "A B"},
+    {"ThreeWayRecursion", "#define A B\n#define B C\n#define C A\nA\n", "A"},
+    {"RecursiveFunctionLike", "#define F(x) F(x)\nF(1)\n", "F ( 1 )"},
+    {"MutualFunctionLike", "#define F(x) G(x)\n#define G(x) F(x)\nF(1)\n", "F ( 1 )"},
+    {"ObjectCallsFunctionBack", "#define A F()\n#define F() A\nA\n", "A"},
+    {"SameMacroAfterItsExpansion", "#define X x\nX X\n", "x x"},
+    {"RecursionInArgument", "#define F(x) x\n#define A F(A)\nA\n", "A"},
+};
+
+TEST(PreprocMacroTest, Expansion) {
+  for (const StreamCase &c : kExpansionCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Preprocess(c.src), c.want);
+  }
+}
+
+TEST(PreprocMacroTest, Locations) {
+  // A one-literal body is substituted by the scanner at the name's place.
+  EXPECT_EQ(Preprocess("#define N 10\nint a = N;\n", Form::kLocated),
+            "2:0 <token 271>\n2:4 a\n2:6 =\n2:8 10\n2:9 ;\n");
+  // Other bodies keep the locations where they were written; arguments
+  // keep their own.
+  EXPECT_EQ(Preprocess("#define P (1)\n#define F(x) [x]\n P F(y)\n", Form::kLocated),
+            "1:10 (\n1:11 1\n1:12 )\n2:13 [\n3:5 y\n2:15 ]\n");
+}
+
+struct WarningCase {
+  const char *name;
+  const char *src;
+  const char *want;
+  const char *warnings;  // each line "warning: MESSAGE in t.c:L:C"
+};
+
+const WarningCase kWarningCases[] = {
+    {"VariadicCall", "#define F(...) x\nF(1) y\n", "0 y",
+     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
+     "warning: unsupported macro call `F`; replacing invocation with 0 in t.c:2:1\n"},
+    {"UnsupportedCallNestedParens", "#define F(...) x\nF(a(b)c) d\n", "0 d",
+     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
+     "warning: unsupported macro call `F`; replacing invocation with 0 in t.c:2:1\n"},
+    {"TwoNamesWithoutComma", "#define F(a b) x\nF;\n", "0 ;",
+     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:12\n"
+     "warning: unsupported macro `F`; replacing it with 0 in t.c:2:1\n"},
+    {"NumberParameter", "#define F(1) x\nF\n", "0",
+     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
+     "warning: unsupported macro `F`; replacing it with 0 in t.c:2:1\n"},
+    {"UnfinishedParameters", "#define F(a\nx\n", "x",
+     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:11\n"},
+    {"UnsupportedIsDefined", "#define F(...) x\n#ifdef F\ny\n#endif\n", "y",
+     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"},
+    {"MissingArgument", "#define F(x) x\nF() a\n", "0 a",
+     "warning: macro `F` arg mismatch: got 0, expected 1 in t.c:2:2\n"},
+    {"ExtraArgument", "#define F(x) x\nF(1,2)\n", "0",
+     "warning: macro `F` arg mismatch: got 2, expected 1 in t.c:2:5\n"},
+    {"EmptyArgumentsCount", "#define F(x) x\nF(,)\n", "0",
+     "warning: macro `F` arg mismatch: got 2, expected 1 in t.c:2:3\n"},
+    {"UnclosedCall", "#define F(x) x\nF(1\n", "0",
+     "warning: macro `F` failed to parse arguments in t.c:2:3\n"},
+    {"DirectiveInsideCall", "#define F(x) x\nF(1\n#define Y\n) z\n", "0 ) z",
+     "warning: macro `F` failed to parse arguments in t.c:3:9\n"},
+};
+
+TEST(PreprocMacroTest, Warnings) {
+  PlainOutput = 1;
+  for (const WarningCase &c : kWarningCases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    std::string got = Preprocess(c.src);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings);
+    EXPECT_EQ(got, c.want);
+  }
+  PlainOutput = 0;
+}
+
+// A body of n tokens "1 + 1 + ...".
+std::string Tokens(int n) {
+  std::string body;
+  for (int i = 0; i < n; i++) body += i % 2 ? " +" : " 1";
+  return body;
+}
+
+TEST(PreprocMacroTest, LongestBodyAndArgument) {
+  EXPECT_EQ(Preprocess("#define L" + Tokens(512) + "\n#if 1\nx\n#endif\n"), "x");
+  EXPECT_EQ(Preprocess("#define F(a)" + Tokens(512) + "\nx\n"), "x");
+  std::string arg = Tokens(511) + " 1";
+  EXPECT_EQ(Preprocess("#define F(a) a\nF(" + arg + ")\n").size(), 2 * 512 - 1);
+}
+
+TEST(PreprocMacroDeathTest, Limits) {
+  EXPECT_EXIT(Preprocess("#define L" + Tokens(513) + "\n"), testing::ExitedWithCode(1),
+              Literal("Preprocessor macro definition is too long"));
+  EXPECT_EXIT(Preprocess("#define L" + Tokens(514) + "\n"), testing::ExitedWithCode(1),
+              Literal("Preprocessor directive is too long"));
+  EXPECT_EXIT(Preprocess("#define F(a)" + Tokens(513) + "\n"), testing::ExitedWithCode(1),
+              Literal("Preprocessor directive is too long"));
+  EXPECT_EXIT(Preprocess("#if" + Tokens(513) + "\n#endif\n"), testing::ExitedWithCode(1),
+              Literal("Preprocessor directive is too long"));
+  EXPECT_EXIT(Preprocess("#define F(a) a\nF(" + Tokens(513) + ")\n"),
+              testing::ExitedWithCode(1), Literal("Preprocessor macro argument is too long"));
+}
+
+// ---- The table ------------------------------------------------------------
+
+PreprocTokenVec *Body(std::initializer_list<PreprocToken> tokens) {
+  auto *vec = static_cast<PreprocTokenVec *>(xmalloc(sizeof(PreprocTokenVec)));
+  vec->count = 0;
+  for (const PreprocToken &t : tokens) vec->tokens[vec->count++] = t;
+  return vec;
+}
+
+PreprocToken Token(int32_t number, const char *text = nullptr, uint64_t n = 0) {
+  PreprocToken t;
+  memset(&t, 0, sizeof t);
+  t.number = number;
+  if (text != nullptr) t.value.text = const_cast<char *>(text);
+  else t.value.number = n;
+  return t;
+}
+
+TEST(PreprocMacroTest, LiteralLookup) {
+  PreprocTokenVec *nat = Body({Token(PT_NATLIT, nullptr, 10)});
+  PreprocTokenVec *str = Body({Token(PT_STRINGLIT, "text")});
+  PreprocTokenVec *flt = Body({Token(PT_FLOATLIT, "1.5f")});
+  PreprocTokenVec *two = Body({Token(PT_NATLIT, nullptr, 1), Token(PT_PLUS)});
+  PreprocMacroDefine("N", nat);
+  PreprocMacroDefine("S", str);
+  PreprocMacroDefine("D", flt);
+  PreprocMacroDefine("T", two);
+
+  TokenValue v{};
+  EXPECT_EQ(PreprocMacroLiteralLookup("N", &v), PT_NATLIT);
+  EXPECT_EQ(v.number, 10u);
+  EXPECT_EQ(PreprocMacroLiteralLookup("S", &v), PT_STRINGLIT);
+  EXPECT_STREQ(v.text, "text");
+  EXPECT_NE(v.text, str->tokens[0].value.text);  // a fresh copy for the scanner
+  free(v.text);
+  EXPECT_EQ(PreprocScannerMacroLiteral(nullptr, "D", &v), PT_FLOATLIT);
+  EXPECT_STREQ(v.text, "1.5f");
+  free(v.text);
+  v.number = 99;
+  EXPECT_EQ(PreprocMacroLiteralLookup("T", &v), 0);
+  EXPECT_EQ(PreprocMacroLiteralLookup("missing", &v), 0);
+  EXPECT_EQ(v.number, 99u);  // untouched
+
+  // Redefinition replaces the record in place; undefining removes it.
+  PreprocMacroDefine("N", two);
+  EXPECT_EQ(PreprocMacroLiteralLookup("N", &v), 0);
+  EXPECT_EQ(PreprocMacroTableSize(), 4);
+  PreprocMacroUndefine("N");
+  EXPECT_FALSE(PreprocMacroIsDefined("N"));
+  EXPECT_TRUE(PreprocMacroIsDefined("S"));
+  EXPECT_EQ(PreprocMacroTableSize(), 3);
+  PreprocMacroTableClear();
+  EXPECT_EQ(PreprocMacroTableSize(), 0);
+  EXPECT_FALSE(PreprocMacroIsDefined("S"));
+  free(nat);
+  free(str);
+  free(flt);
+  free(two);
+}
+
+TEST(PreprocMacroTest, ManyMacros) {
+  // Enough names to make the index grow several times.
+  const int n = 5000;
+  PreprocTokenVec *body = Body({Token(PT_NATLIT, nullptr, 0)});
+  for (int i = 0; i < n; i++) {
+    body->tokens[0].value.number = static_cast<uint64_t>(i);
+    PreprocMacroDefine(("M" + std::to_string(i)).c_str(), body);
+  }
+  for (int i = 0; i < n; i += 2) PreprocMacroUndefine(("M" + std::to_string(i)).c_str());
+  EXPECT_EQ(PreprocMacroTableSize(), n / 2);
+  for (int i = 0; i < n; i++) {
+    TokenValue v{};
+    int32_t kind = PreprocMacroLiteralLookup(("M" + std::to_string(i)).c_str(), &v);
+    if (i % 2 == 0) {
+      EXPECT_EQ(kind, 0) << i;
+    } else {
+      EXPECT_EQ(kind, PT_NATLIT) << i;
+      EXPECT_EQ(v.number, static_cast<uint64_t>(i));
+    }
+  }
+  PreprocMacroTableClear();
+  EXPECT_FALSE(PreprocMacroIsDefined("M1"));
+  PreprocMacroDefine("M1", body);  // usable again after clearing
+  EXPECT_TRUE(PreprocMacroIsDefined("M1"));
+  PreprocMacroTableClear();
+  free(body);
+}
+
+TEST(PreprocMacroTest, Stdbool) {
+  PreprocDefineStdbool();
+  EXPECT_EQ(Preprocess("bool b = true || false; __bool_true_false_are_defined\n"),
+            "<token 273> b = 1 || 0 ; 1");
+  EXPECT_EQ(PreprocMacroTableSize(), 0);  // cleared by the run
+}
+
+// ---- Trace ------------------------------------------------------------------
+
+struct TraceCase {
+  const char *name;
+  const char *src;
+  const char *trace;
+};
+
+const TraceCase kTraceCases[] = {
+    {"FunctionLike", "#define F(a,b) a+b\nF(1,2)\n",
+     "[preprocessor] define: F(a,b) => a + b\n[preprocessor] expand: F(1, 2) => 1 + 2\n"},
+    {"ObjectLike", "#define N 10\n#define E\n#define P (x)\nN E P\n",
+     "[preprocessor] define: N 10\n[preprocessor] define: E <empty>\n"
+     "[preprocessor] define: P ( x )\n"},
+    {"EmptyFunctionLike", "#define F()\nF()\n",
+     "[preprocessor] define: F() => \n[preprocessor] expand: F() => \n"},
+    {"Arguments", "#define G(x,y) y\nG((1, 2), \"s\" 2.5)\n",
+     "[preprocessor] define: G(x,y) => y\n[preprocessor] expand: G(( 1 , 2 ), s 2.5) => s 2.5\n"},
+    {"NoLineForUnsupported", "#define F(...) 1\n", ""},
+    {"NoLineForFailedCall", "#define F(x) x\nF()\n", "[preprocessor] define: F(x) => x\n"},
+};
+
+TEST(PreprocMacroTest, Trace) {
+  SetPreprocessorDebug(1);
+  for (const TraceCase &c : kTraceCases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();  // the warnings of the failing cases
+    Preprocess(c.src);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.trace);
+  }
+  SetPreprocessorDebug(0);
+}
+
+TEST(PreprocMacroTest, TraceStreamAndSwitch) {
+  const char *src = "#define F(a) a\nF(1)\n";
+  const char *trace = "[preprocessor] define: F(a) => a\n[preprocessor] expand: F(1) => 1\n";
+  // Off at start and when switched off: nothing.
+  EXPECT_EQ(PreprocessorDebug, 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Preprocess(src);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // With plain output the trace goes to standard error.
+  SetPreprocessorDebug(1);
+  PlainOutput = 1;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Preprocess(src);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), trace);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  PlainOutput = 0;
+  SetPreprocessorDebug(0);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+/*@ Extern Coq (g : Z) */ x : y;

@@ -1,0 +1,3 @@
+//@ x */ ++ y; Definition Coq z . w
+int a;
+//@ Extern Coq (f : Z -> Z) :: x

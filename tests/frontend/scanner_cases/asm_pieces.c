@@ -1,0 +1,4 @@
+asm("mov " "%0"
+  "\n" /*@ P */ "b" : "=r"(x));
+char *s = "not asm";
+#define T asm("in directive")

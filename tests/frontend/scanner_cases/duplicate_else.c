@@ -1,0 +1,6 @@
+#ifdef A
+#else
+#endif
+#ifndef B
+#else
+#  else

@@ -1,0 +1,3 @@
+int x;
+/*@ Require
+  x > 0

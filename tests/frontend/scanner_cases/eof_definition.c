@@ -1,0 +1,1 @@
+/* c */ //@ Printing Coq Name f := g

@@ -1,0 +1,2 @@
+#if 1
+//@ Import Coq A.B

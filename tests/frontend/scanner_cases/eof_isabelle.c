@@ -1,0 +1,3 @@
+int x;
+/*@ Import Isabelle Main
+  more

@@ -1,0 +1,2 @@
+#if 1
+int x; // no newline at the end

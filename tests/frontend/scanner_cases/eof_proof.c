@@ -1,0 +1,2 @@
+int x;
+/* Proof a b

@@ -1,0 +1,1 @@
+// Proof a b

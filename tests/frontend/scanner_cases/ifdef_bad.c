@@ -1,0 +1,1 @@
+#ifdef   1X y

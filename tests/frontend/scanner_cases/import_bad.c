@@ -1,0 +1,1 @@
+/*@ Import Coq A, B */

@@ -1,0 +1,5 @@
+/*@ Import Isabelle Main "HOL" (* c *) **/
+//@ Import Isabelle Foo */ bar
+/*@ Printing Isabelle Name f := g */
+/*@ Import Isabelle*/
+int x;

@@ -1,0 +1,1 @@
+/*@ Printing Coq Name f : g */

@@ -1,0 +1,8 @@
+/* Proof x y_1 */
+// Proof a b
+/*Proof x*/
+/*	Proof
+
+z
+*/
+int w;

@@ -1,0 +1,6 @@
+<check> x </check>  
+<step></step>
+<symbolic>y</symbolic>
+<proof></proof>	
+<end></end>
+< check>

@@ -1,0 +1,5 @@
+#if 1
+#ifdef A
+  #if 2
+  #endif
+int x;

@@ -1,0 +1,290 @@
+#include "frontend/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/diag.h"
+#include "frontend/literal.h"
+#include "frontend/token.h"
+#include "tests/frontend/scan_helpers.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(TokenTest, NumbersFollowTheParserOrder) {
+  EXPECT_EQ(PT_ASM, 258);
+  EXPECT_EQ(PT_STRUCT, 268);
+  EXPECT_EQ(PT_IF, 283);
+  EXPECT_EQ(PT_DECLARE, 299);
+  EXPECT_EQ(PT_FIELD, 317);
+  EXPECT_EQ(PT_CHECK_OPEN, 341);
+  EXPECT_EQ(PT_INCLUDE, 351);
+  EXPECT_EQ(PT_LPAREN, 364);
+  EXPECT_EQ(UNANNOTATED_CALL, 409);
+  EXPECT_EQ(PT_EQGREATER, 419);
+  EXPECT_EQ(PT_NEWLINE, 426);
+  EXPECT_EQ(PT_NATLIT, 430);
+  EXPECT_EQ(PT_RAW, 432);
+  EXPECT_EQ(PT_TIDENT, 433);
+  EXPECT_EQ(PT_IDENT, 434);
+  EXPECT_EQ(PT_STRINGLIT, 435);
+  EXPECT_STREQ(TokenKindName(PT_STARSLASH), "PT_STARSLASH");
+  EXPECT_STREQ(TokenKindName(0), "PT_END_OF_INPUT");
+  EXPECT_EQ(TokenKindName(257), nullptr);
+  EXPECT_EQ(TokenKindName(436), nullptr);
+}
+
+// Classification through the environment: the first binding of kind 0, 1 or
+// 2 on the search path decides; enumerators are passed over.
+struct ClassifyCase {
+  const char *name;
+  std::vector<std::map<std::string, int32_t>> scopes;  // innermost first
+  int32_t want;
+};
+
+const ClassifyCase kClassifyCases[] = {
+    {"Unbound", {{}}, PT_IDENT},
+    {"GlobalTypedef", {{}, {{"T", SCANNER_BINDING_TYPE_ALIAS}}}, PT_TIDENT},
+    {"InnerEnumeratorDoesNotHideOuterTypedef",
+     {{{"T", SCANNER_BINDING_ENUMERATOR}}, {{"T", SCANNER_BINDING_TYPE_ALIAS}}},
+     PT_TIDENT},
+    {"LocalVariableHidesTypedef",
+     {{{"T", SCANNER_BINDING_PROGRAM}}, {{"T", SCANNER_BINDING_TYPE_ALIAS}}},
+     PT_IDENT},
+    {"LogicVariableHidesTypedef",
+     {{{"T", SCANNER_BINDING_LOGIC}}, {{"T", SCANNER_BINDING_TYPE_ALIAS}}},
+     PT_IDENT},
+    {"InnerTypedefHidesVariable",
+     {{{"T", SCANNER_BINDING_TYPE_ALIAS}}, {{"T", SCANNER_BINDING_PROGRAM}}},
+     PT_TIDENT},
+    {"OnlyEnumerators", {{{"T", SCANNER_BINDING_ENUMERATOR}}, {{"T", SCANNER_BINDING_ENUMERATOR}}},
+     PT_IDENT},
+    {"OtherNameBound", {{{"U", SCANNER_BINDING_TYPE_ALIAS}}}, PT_IDENT},
+};
+
+TEST(ScannerClassifyTest, BindingsDecideBetweenTypeNamesAndIdentifiers) {
+  for (const ClassifyCase &c : kClassifyCases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv fake;
+    fake.scopes = c.scopes;
+    ScannerEnv env = fake.Table();
+    TokenValue value;
+    EXPECT_EQ(CScannerClassifyIdent("T", 1, &value, &env, 1), c.want);
+    EXPECT_STREQ(value.text, "T");
+    free(value.text);
+  }
+}
+
+TEST(ScannerClassifyTest, WithoutEnvironmentEveryNameIsAnIdentifier) {
+  TokenValue value;
+  EXPECT_EQ(CScannerClassifyIdent("a::b", 4, &value, nullptr, 1), PT_IDENT);
+  EXPECT_STREQ(value.text, "a.b");
+  free(value.text);
+}
+
+TEST(ScannerClassifyTest, MacroLiteralReplacesTheNameOnlyWithTheMacroFlag) {
+  FakeEnv fake;
+  fake.scopes = {{{"N", SCANNER_BINDING_TYPE_ALIAS}}};
+  fake.macros["N"] = 10;
+  ScannerEnv env = fake.Table();
+  TokenValue value;
+  ASSERT_EQ(CScannerClassifyIdent("N", 1, &value, &env, 1), PT_NATLIT);
+  EXPECT_EQ(value.number, 10u);
+  ASSERT_EQ(CScannerClassifyIdent("N", 1, &value, &env, 0), PT_TIDENT);
+  free(value.text);
+}
+
+TEST(ScannerClassifyTest, ScannedTypedefNameWhereverIdentifiersAreClassified) {
+  FakeEnv fake;
+  fake.scopes = {{{"T", SCANNER_BINDING_TYPE_ALIAS}}};
+  fake.macros["N"] = 10;
+  ScannerEnv env = fake.Table();
+  EXPECT_EQ(ScanText("T x; N;\n#define N T\n", &env),
+            (Lines{"1:0-1:1 433 PT_TIDENT \"T\"", "1:2-1:3 434 PT_IDENT \"x\"",
+                   "1:3-1:4 406 PT_SEMI", "1:5-1:6 430 PT_NATLIT 10 nondec=0 unsigned=0 long=0",
+                   "1:6-1:7 406 PT_SEMI", "2:0-2:7 359 PT_DEFINE", "2:8-2:9 434 PT_IDENT \"N\"",
+                   "2:10-2:11 433 PT_TIDENT \"T\"", "2:11-3:0 426 PT_NEWLINE"}));
+  // Member names are never classified; annotation and import names are.
+  EXPECT_EQ(ScanText("/*@ p->T == T */ //@ Import Coq T'\n", &env),
+            (Lines{"1:0-1:3 410 PT_SLASHSTARAT", "1:4-1:5 434 PT_IDENT \"p\"",
+                   "1:5-1:7 391 PT_MINUSGREATER", "1:7-1:8 434 PT_IDENT \"T\"",
+                   "1:9-1:11 379 PT_EQEQ", "1:12-1:13 433 PT_TIDENT \"T\"",
+                   "1:14-1:16 408 PT_STARSLASH", "1:17-1:20 412 PT_SLASHSLASHAT",
+                   "1:21-1:31 330 PT_IMPORTCOQ", "1:32-1:34 434 PT_IDENT \"T'\"",
+                   "1:34-2:0 426 PT_NEWLINE"}));
+}
+
+TEST(ScannerClassifyTest, BindingMadeBetweenTokensCountsForTheNextToken) {
+  // The parse driver binds a typedef name while the scanner waits between two
+  // tokens; the next identifier must see it.
+  FakeEnv fake;
+  fake.scopes = {{}};
+  ScannerEnv env = fake.Table();
+  std::string text = "T T";
+  FILE *in = fmemopen(text.data(), text.size(), "rb");
+  CScanner scanner = CScannerNew();
+  CScannerSetInput(scanner, in);
+  TokenValue value;
+  TokenLocation location;
+  EXPECT_EQ(CScannerLex(&value, &location, scanner, &env), PT_IDENT);
+  free(value.text);
+  fake.scopes[0]["T"] = SCANNER_BINDING_TYPE_ALIAS;
+  EXPECT_EQ(CScannerLex(&value, &location, scanner, &env), PT_TIDENT);
+  free(value.text);
+  EXPECT_EQ(CScannerLex(&value, &location, scanner, &env), 0);
+  CScannerFree(scanner);
+  fclose(in);
+}
+
+TEST(ScannerTest, StringOf65535BytesIsAccepted) {
+  std::string text(65537, 'a');
+  text.front() = '"';
+  text.back() = '"';
+  Lines lines = ScanText(text, nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 28), "1:65536-1:65537 435 PT_STRIN");
+  EXPECT_EQ(lines[0].size(), strlen("1:65536-1:65537 435 PT_STRINGLIT \"\"") + 65535);
+}
+
+TEST(ScannerDeathTest, StringOf65536BytesExceedsTheLimit) {
+  std::string text = "x \"" + std::string(65536, 'a') + "\"";
+  EXPECT_EXIT(
+      {
+        PlainOutput = 1;
+        SetCurrentFileName("long.c");
+        ScanText(text, nullptr);
+      },
+      testing::ExitedWithCode(1),
+      ExactFirstLine("fatal error: compiler limit: String exceeds 65535 bytes in length in "
+                       "long.c:1:2"));
+}
+
+TEST(ScannerTest, TokensLongerThanTheFirstBufferGrowIt) {
+  std::string name(40000, 'n');
+  Lines lines = ScanText("/* " + std::string(50000, '*') + " */ " + name + "\n", nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  std::string want = "1:50007-1:90007 434 PT_IDENT \"" + name + "\"";
+  EXPECT_TRUE(lines[0] == want) << lines[0].substr(0, 60);
+}
+
+TEST(ScannerTest, CarriageReturnAtABlockBoundaryIsJoinedWithTheLineFeed) {
+  // Blocks are read 8192 bytes at a time; put a CR LF pair across the seam.
+  for (size_t pad : {8190u, 8191u, 8192u}) {
+    SCOPED_TRACE(pad);
+    std::string text = std::string(pad, ' ') + "\r\nx\r\r\n";
+    EXPECT_EQ(ScanText(text, nullptr), (Lines{"2:0-2:1 434 PT_IDENT \"x\""}));
+  }
+}
+
+TEST(ScannerTest, CondDepthIsClampedAndShared) {
+  CScannerCondDepthSet(-4);
+  EXPECT_EQ(CScannerCondDepthGet(), 0);
+  CScannerCondDepthSet(999);
+  EXPECT_EQ(CScannerCondDepthGet(), 256);
+  CScannerCondDepthSet(0);
+  // A file that ends inside a directive line ends without the #endif check;
+  // its two blocks stay open process-wide until the driver restores the depth.
+  ScanText("#if 1\n#ifdef A", nullptr);
+  EXPECT_EQ(CScannerCondDepthGet(), 2);
+  CScannerCondDepthSet(0);
+}
+
+TEST(ScannerDeathTest, UnclosedConditionalOfTheOuterFileIsNotChargedToAnInclude) {
+  // The driver sets the depth to 0 around an included file: the include ends
+  // cleanly while the outer file's block stays open.
+  EXPECT_EXIT(
+      {
+        PlainOutput = 1;
+        SetCurrentFileName("outer.c");
+        CScannerCondDepthSet(0);
+        ScanText("#if 1", nullptr);
+        int32_t saved = CScannerCondDepthGet();
+        CScannerCondDepthSet(0);
+        ScanText("int x;\n", nullptr);
+        CScannerCondDepthSet(saved);
+        ScanText("\n", nullptr);
+      },
+      testing::ExitedWithCode(1),
+      ExactFirstLine("fatal error: Unterminated #if block opened at line 1; missing #endif "
+                       "in outer.c:1:0"));
+}
+
+TEST(ScannerTest, RawTextBuffer) {
+  CScannerRawTextClear();
+  EXPECT_EQ(CScannerRawTextGet(), nullptr);
+  CScannerRawTextAppend(nullptr, 4);
+  CScannerRawTextAppend("abc", 0);
+  EXPECT_EQ(CScannerRawTextGet(), nullptr);
+  CScannerRawTextAppend("abc", 2);
+  CScannerRawTextAppend("xyz", 3);
+  EXPECT_STREQ(CScannerRawTextGet(), "abxyz");
+  CScannerRawTextClear();
+  EXPECT_EQ(CScannerRawTextGet(), nullptr);
+}
+
+TEST(ScannerTest, RawDefinitionTextStaysUntilTheNextDefinition) {
+  Lines lines = ScanText("/*@ Definition Coq a */ /*@ Definition Coq b */", nullptr);
+  EXPECT_STREQ(CScannerRawTextGet(), " b ");
+  CScannerRawTextClear();
+}
+
+TEST(ScannerTest, InteractiveWithoutStreamReadsStandardInput) {
+  FILE *saved = stdin;
+  std::string text = "a b\nc";
+  stdin = fmemopen(text.data(), text.size(), "rb");
+  CScanner scanner = CScannerNew();
+  CScannerSetInteractive(scanner);
+  TokenValue value;
+  TokenLocation location;
+  int count = 0;
+  while (CScannerLex(&value, &location, scanner, nullptr) == PT_IDENT) {
+    free(value.text);
+    count++;
+  }
+  EXPECT_EQ(count, 3);
+  CScannerFree(scanner);
+  fclose(stdin);
+  stdin = saved;
+}
+
+TEST(ScannerTest, HooksSeeAsmTemplatePiecesOnly) {
+  static std::vector<std::string> events;
+  events.clear();
+  ScannerHooks hooks = {};
+  hooks.asm_string_begin = [](const char *, int32_t line, int32_t column) {
+    events.push_back("begin " + std::to_string(line) + ":" + std::to_string(column));
+  };
+  hooks.asm_string_mark_boundary = [](uint32_t offset, const char *, int32_t line,
+                                      int32_t column) {
+    events.push_back("seam " + std::to_string(offset) + " " + std::to_string(line) + ":" +
+                     std::to_string(column));
+  };
+  hooks.asm_string_finish = [](const char *text, int32_t, int32_t) {
+    events.push_back(std::string("finish ") + text);
+  };
+  CScannerSetHooks(&hooks);
+  ScanText("\"x\"; asm(\"a\" \"bc\" /*@ \"s\" */ \"d\"); \"y\";", nullptr);
+  CScannerSetHooks(nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"begin 1:9", "seam 1 1:13", "finish abc",
+                                              "begin 1:29", "finish d"}));
+}
+
+TEST(ScannerDeathTest, ReadErrorIsFlexsOwnFailure) {
+  EXPECT_EXIT(
+      {
+        FILE *dir = fopen("/", "r");
+        CScanner scanner = CScannerNew();
+        CScannerSetInput(scanner, dir);
+        TokenValue value;
+        TokenLocation location;
+        CScannerLex(&value, &location, scanner, nullptr);
+      },
+      testing::ExitedWithCode(2), "^input in flex scanner failed\n");
+}
+
+}  // namespace
