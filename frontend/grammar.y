@@ -357,7 +357,7 @@ preprocess_cmd:
 
 natlist:
     %empty
-  | natlist PT_NATLIT
+  | natlist PT_NATLIT { (void)$2; }
   ;
 
 partial_program:
@@ -377,15 +377,15 @@ partial_program:
       { $$ = DeliverItem(PartialProgramDeclaration(1, $2, ParsedInitDeclaratorNew($3, nullptr, nullptr)), @$, callback, user_data); }
   | PT_TYPEDEF parameter_specifier decl PT_COMMA decls
       { $$ = DeliverItem(PartialProgramDeclaration(1, $2, ParsedInitDeclaratorNew($3, nullptr, $5)), @$, callback, user_data); }
-  | declaration_specifier decl PT_RBRACE { FatalMissingSemicolon(@2.last_line, @2.last_column); }
-  | declaration_specifier decl PT_EQ initializer PT_RBRACE { FatalMissingSemicolon(@4.last_line, @4.last_column); }
-  | simple_cmd PT_RBRACE { FatalMissingSemicolon(@1.last_line, @1.last_column); }
-  | PT_BREAK PT_RBRACE { FatalMissingSemicolon(@1.last_line, @1.last_column); }
-  | PT_CONTINUE PT_RBRACE { FatalMissingSemicolon(@1.last_line, @1.last_column); }
-  | PT_RETURN expr PT_RBRACE { FatalMissingSemicolon(@2.last_line, @2.last_column); }
-  | PT_RETURN expr PT_SLASHSTARAT_BY string_list PT_STARSLASH PT_RBRACE { FatalMissingSemicolon(@5.last_line, @5.last_column); }
-  | PT_RETURN PT_RBRACE { FatalMissingSemicolon(@1.last_line, @1.last_column); }
-  | PT_RETURN PT_SLASHSTARAT_BY string_list PT_STARSLASH PT_RBRACE { FatalMissingSemicolon(@4.last_line, @4.last_column); }
+  | declaration_specifier decl PT_RBRACE { $$ = {}; (void)$1; (void)$2; FatalMissingSemicolon(@2.last_line, @2.last_column); }
+  | declaration_specifier decl PT_EQ initializer PT_RBRACE { $$ = {}; (void)$1; (void)$2; (void)$4; FatalMissingSemicolon(@4.last_line, @4.last_column); }
+  | simple_cmd PT_RBRACE { $$ = {}; (void)$1; FatalMissingSemicolon(@1.last_line, @1.last_column); }
+  | PT_BREAK PT_RBRACE { $$ = {}; FatalMissingSemicolon(@1.last_line, @1.last_column); }
+  | PT_CONTINUE PT_RBRACE { $$ = {}; FatalMissingSemicolon(@1.last_line, @1.last_column); }
+  | PT_RETURN expr PT_RBRACE { $$ = {}; (void)$2; FatalMissingSemicolon(@2.last_line, @2.last_column); }
+  | PT_RETURN expr PT_SLASHSTARAT_BY string_list PT_STARSLASH PT_RBRACE { $$ = {}; (void)$2; (void)$4; FatalMissingSemicolon(@5.last_line, @5.last_column); }
+  | PT_RETURN PT_RBRACE { $$ = {}; FatalMissingSemicolon(@1.last_line, @1.last_column); }
+  | PT_RETURN PT_SLASHSTARAT_BY string_list PT_STARSLASH PT_RBRACE { $$ = {}; (void)$3; FatalMissingSemicolon(@4.last_line, @4.last_column); }
   | simple_cmd PT_SEMI
       { $$ = DeliverItem(PartialProgramExprStmt($1), @$, callback, user_data); }
   | PT_BREAK PT_SEMI
@@ -458,20 +458,20 @@ partial_program:
   | PT_SLASHSLASHAT comment PT_NEWLINE { $$ = DELIVER($2, @$); }
   | PT_SLASHSTARAT inv PT_STARSLASH { $$ = DELIVER($2, @$); }
   | PT_SLASHSLASHAT inv PT_NEWLINE { $$ = DELIVER($2, @$); }
-  | PT_SLASHSTARAT PT_INV PT_STARSLASH { HintInvNeedsAssertion(@2.first_line, @2.first_column); }
-  | PT_SLASHSTARAT PT_INV PT_SEMI PT_STARSLASH { HintInvNeedsAssertion(@2.first_line, @2.first_column); }
-  | PT_SLASHSLASHAT PT_INV PT_NEWLINE { HintInvNeedsAssertion(@2.first_line, @2.first_column); }
-  | PT_SLASHSLASHAT PT_INV PT_SEMI PT_NEWLINE { HintInvNeedsAssertion(@2.first_line, @2.first_column); }
+  | PT_SLASHSTARAT PT_INV PT_STARSLASH { $$ = {}; HintInvNeedsAssertion(@2.first_line, @2.first_column); }
+  | PT_SLASHSTARAT PT_INV PT_SEMI PT_STARSLASH { $$ = {}; HintInvNeedsAssertion(@3.first_line, @3.first_column); }
+  | PT_SLASHSLASHAT PT_INV PT_NEWLINE { $$ = {}; HintInvNeedsAssertion(@2.first_line, @2.first_column); }
+  | PT_SLASHSLASHAT PT_INV PT_SEMI PT_NEWLINE { $$ = {}; HintInvNeedsAssertion(@3.first_line, @3.first_column); }
   | PT_SLASHSTARAT which_implies PT_STARSLASH { $$ = DELIVER($2, @$); }
   | PT_SLASHSLASHAT which_implies PT_NEWLINE { $$ = DELIVER($2, @$); }
   | PT_SLASHSTARAT which_implies_pre PT_STARSLASH
-      { HintWhichImpliesNeedsTarget(@2.last_line, @2.last_column, 0); }
+      { $$ = {}; (void)$2; HintWhichImpliesNeedsTarget(@2.last_line, @2.last_column, 0); }
   | PT_SLASHSTARAT which_implies_pre PT_SEMI PT_STARSLASH
-      { HintWhichImpliesNeedsTarget(@3.first_line, @3.first_column, 0); }
+      { $$ = {}; (void)$2; HintWhichImpliesNeedsTarget(@3.first_line, @3.first_column, 0); }
   | PT_SLASHSLASHAT which_implies_pre PT_NEWLINE
-      { HintWhichImpliesNeedsTarget(@2.last_line, @2.last_column, 1); }
+      { $$ = {}; (void)$2; HintWhichImpliesNeedsTarget(@2.last_line, @2.last_column, 1); }
   | PT_SLASHSLASHAT which_implies_pre PT_SEMI PT_NEWLINE
-      { HintWhichImpliesNeedsTarget(@3.first_line, @3.first_column, 1); }
+      { $$ = {}; (void)$2; HintWhichImpliesNeedsTarget(@3.first_line, @3.first_column, 1); }
   | PT_SLASHSTARAT branch_direct_list PT_STARSLASH
       { $$ = DELIVER(PartialProgramCaseTransition($2), @$); }
   | PT_SLASHSLASHAT branch_direct_list PT_NEWLINE
@@ -972,7 +972,7 @@ asm_annotation:
 
 asm_core:
     asm_head PT_LPAREN asm_template asm_sections PT_RPAREN { $$ = CompleteAsmStmt($4, $3, $1, @1); }
-  | asm_head PT_LPAREN asm_template PT_RPAREN { ParsedAsmTemplateFree($3); FatalBasicAsm(@1); }
+  | asm_head PT_LPAREN asm_template PT_RPAREN { $$ = {}; (void)$1; ParsedAsmTemplateFree($3); FatalBasicAsm(@1); }
   ;
 
 asm_sections:
@@ -1152,8 +1152,8 @@ destruct:
 given_clause:
     ident { $$ = ParsedGivenNew($1, nullptr, nullptr); }
   | ident PT_FROM ident { $$ = ParsedGivenNew($1, $3, nullptr); }
-  | ident PT_OF ident { FatalSyntaxError("marked Given sources have been removed"); }
-  | ident PT_FROM ident PT_OF ident { FatalSyntaxError("marked Given sources have been removed"); }
+  | ident PT_OF ident { $$ = {}; (void)$1; (void)$3; FatalSyntaxError("marked Given sources have been removed"); }
+  | ident PT_FROM ident PT_OF ident { $$ = {}; (void)$1; (void)$3; (void)$5; FatalSyntaxError("marked Given sources have been removed"); }
   ;
 
 given_clause_list:
@@ -1488,7 +1488,7 @@ raq:
 
 forall_aux:
     ident PT_COMMA ra { $$ = QuantName(PQ_FORALL, 0, $1, @1, $3, true); }
-  | ident PT_COMMA PT_ANDAND { FatalQuantifierBodyAndAnd(@3.first_line, @3.first_column); }
+  | ident PT_COMMA PT_ANDAND { $$ = {}; (void)$1; FatalQuantifierBodyAndAnd(@3.first_line, @3.first_column); }
   | ident forall_aux { $$ = QuantName(PQ_FORALL, 0, $1, @1, $2, false); }
   | PT_LPAREN ident_list_space PT_COLON atype PT_RPAREN PT_COMMA ra
       { $$ = QuantList(PQ_FORALL, 0, $2, nullptr, $4, @3, $7, true); }
@@ -1502,7 +1502,7 @@ forall_aux:
 
 exists_aux:
     ident PT_COMMA ra { $$ = QuantName(PQ_EXISTS, 0, $1, @1, $3, true); }
-  | ident PT_COMMA PT_ANDAND { FatalQuantifierBodyAndAnd(@3.first_line, @3.first_column); }
+  | ident PT_COMMA PT_ANDAND { $$ = {}; (void)$1; FatalQuantifierBodyAndAnd(@3.first_line, @3.first_column); }
   | ident exists_aux { $$ = QuantName(PQ_EXISTS, 0, $1, @1, $2, false); }
   | PT_LPAREN ident_list_space PT_COLON atype PT_RPAREN PT_COMMA ra
       { $$ = QuantList(PQ_EXISTS, 0, $2, nullptr, $4, @3, $7, true); }
@@ -1513,7 +1513,7 @@ exists_aux:
   | PT_LPAREN ident_list_space PT_COLON brace_atype_list PT_MINUSGREATER atype PT_RPAREN exists_aux
       { $$ = QuantList(PQ_EXISTS, 0, $2, $4, $6, @3, $8, false); }
   | PT_LBRACK ident PT_RBRACK PT_COMMA ra { $$ = QuantName(PQ_EXISTS, 1, $2, @2, $5, true); }
-  | PT_LBRACK ident PT_COMMA { FatalBracketBinderComma(@3.first_line, @3.first_column); }
+  | PT_LBRACK ident PT_COMMA { $$ = {}; (void)$2; FatalBracketBinderComma(@3.first_line, @3.first_column); }
   | PT_LBRACK ident PT_RBRACK exists_aux { $$ = QuantName(PQ_EXISTS, 1, $2, @2, $4, false); }
   | PT_LBRACK ident_list_space PT_COLON atype PT_RBRACK PT_COMMA ra
       { $$ = QuantList(PQ_EXISTS, 1, $2, nullptr, $4, @3, $7, true); }

@@ -123,7 +123,7 @@ const ErrorCase kErrorCases[] = {
     {"EmptyInvariant", "/*@ Inv */",
      "Loop invariant is empty; expected an assertion after 'Inv' in t.c:1:4", kInvHint},
     {"InvariantOfSemicolon", "//@ Inv ;\n",
-     "Loop invariant is empty; expected an assertion after 'Inv' in t.c:1:4", kInvHint},
+     "Loop invariant is empty; expected an assertion after 'Inv' in t.c:1:8", kInvHint},
     {"WhichImpliesWithoutTarget", "/*@ P which implies */",
      "'which implies' requires a target assertion before the annotation closes in t.c:1:19",
      kWhichImpliesHint},
@@ -207,6 +207,23 @@ TEST(ParserStackDeathTest, MemoryExhaustedAtOneMillionEntries) {
       },
       testing::ExitedWithCode(1),
       "^" + Literal("fatal error: Syntax error: memory exhausted in t.c:1:1\n") + "$");
+}
+
+// Token numbers outside the grammar's range are the invalid token.
+TEST(ParserPushDeathTest, UnknownTokenNumberIsInvalid) {
+  for (int32_t token : {7, 257, 436}) {
+    SCOPED_TRACE(token);
+    EXPECT_EXIT(
+        {
+          PlainOutput = 1;
+          SetCurrentFileName("t.c");
+          CParserState *state = CParserStateNew();
+          CParserPush(state, token, nullptr, nullptr, parser_test::Record, nullptr);
+        },
+        testing::ExitedWithCode(1),
+        "^" + Literal("fatal error: Syntax error: unexpected token invalid token in t.c:1:1\n") +
+            "$");
+  }
 }
 
 struct RewordCase {
