@@ -267,6 +267,8 @@ void run_scan_unit(FILE *out, const char *unit, int include_count, char **includ
   }
   EnvInitBuiltin(&worker_env);
   on_include_file(unit);
+  // Messages after the parse (the block check) still name the unit.
+  SetCurrentFileName(unit);
   ParseFile(unit, on_partial_statement, &worker_env);
   if (worker_block_depth != 0) FatalError("Unclosed function or block in varnel");
   write_record("done", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
