@@ -24,7 +24,7 @@ __attribute__((weak)) void ParsedTypeNamePrint(FILE *out, const ParsedTypeName *
 
 __attribute__((weak)) void ParsedAssertionPrint(FILE *out, const ParsedAssertion *a) {
   if (a != nullptr && a->kind == PA_VAR) {
-    fputs(a->var.name, out);
+    fputs(a->name, out);
     return;
   }
   FatalInternalError("ParsedAssertionPrint is not available yet");

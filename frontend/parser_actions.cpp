@@ -27,8 +27,8 @@ bool IsGroupBody(const ParsedAssertion *a) { return OpenGroupBodies().count(a) !
 
 bool GroupBinds(const ParsedAssertion *group, const char *name) {
   for (const ParsedAssertion *n = group; n != nullptr && n->kind == PA_QUANT && !IsGroupBody(n);
-       n = n->quant.body) {
-    if (n->quant.name != nullptr && strcmp(n->quant.name, name) == 0) return true;
+       n = n->body) {
+    if (n->name != nullptr && strcmp(n->name, name) == 0) return true;
   }
   return false;
 }
@@ -300,7 +300,7 @@ ParsedAssertion *FloatAssertion(char *text, const TokenLocation &loc) {
 
 ParsedAssertion *NegateAssertion(ParsedAssertion *operand, const TokenLocation &minus) {
   if (operand->kind != PA_REAL_LIT) return ParsedAssertionUnary(PUO_NEG, operand);
-  const char *text = operand->real_lit.value->text;
+  const char *text = operand->real_value->text;
   char *flipped = text[0] == '-' ? xstrdup(text + 1) : xformat("-%s", text);
   ParsedAssertion *a = LocAssn(ParsedAssertionRealLiteral(RealLitNew(flipped)), minus);
   free(flipped);
@@ -331,8 +331,8 @@ ParsedAssertion *QuantList(int32_t quantifier, int32_t bracketed, PtrCell *names
 }
 
 ParsedAssertion *QuantGroupClose(ParsedAssertion *group) {
-  for (const ParsedAssertion *n = group; n != nullptr && n->kind == PA_QUANT; n = n->quant.body) {
-    if (OpenGroupBodies().erase(n->quant.body) != 0) break;
+  for (const ParsedAssertion *n = group; n != nullptr && n->kind == PA_QUANT; n = n->body) {
+    if (OpenGroupBodies().erase(n->body) != 0) break;
   }
   return group;
 }
