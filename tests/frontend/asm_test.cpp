@@ -29,7 +29,7 @@ const ParsedAsmStmt *ParseAsm(const std::string &stmt, Recorder *rec) {
 }
 
 std::string S_Name(const ParsedAssertion *a) {
-  return a != nullptr && a->kind == PA_VAR ? a->var.name : "?";
+  return a != nullptr && a->kind == PA_VAR ? a->name : "?";
 }
 
 std::string Printed(const ParsedAsmStmt *stmt) {

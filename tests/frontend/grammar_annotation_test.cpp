@@ -25,26 +25,26 @@ std::string TypeNameText(const ParsedTypeName *t) {
 std::string S(const ParsedAssertion *a) {
   if (a == nullptr) return "null";
   switch (a->kind) {
-    case PA_VAR: return a->var.name;
-    case PA_INT_LIT: return std::to_string(a->int_lit.value);
-    case PA_REAL_LIT: return std::string("real:") + a->real_lit.value->text;
+    case PA_VAR: return a->name;
+    case PA_INT_LIT: return std::to_string(a->int_value);
+    case PA_REAL_LIT: return std::string("real:") + a->real_value->text;
     case PA_EMP: return "emp";
     case PA_RETURN: return "__return";
-    case PA_BINOP: return "(b" + std::to_string(a->binary.op) + " " + S(a->binary.left) + " " + S(a->binary.right) + ")";
-    case PA_CONNECTIVE: return "(c" + std::to_string(a->binary.op) + " " + S(a->binary.left) + " " + S(a->binary.right) + ")";
-    case PA_UNOP: return "(u" + std::to_string(a->unary.op) + " " + S(a->unary.operand) + ")";
-    case PA_APPLY: return "(app " + S(a->apply.function) + " " + S(a->apply.argument) + ")";
+    case PA_BINOP: return "(b" + std::to_string(a->op) + " " + S(a->left) + " " + S(a->right) + ")";
+    case PA_CONNECTIVE: return "(c" + std::to_string(a->op) + " " + S(a->left) + " " + S(a->right) + ")";
+    case PA_UNOP: return "(u" + std::to_string(a->op) + " " + S(a->operand) + ")";
+    case PA_APPLY: return "(app " + S(a->function) + " " + S(a->argument) + ")";
     case PA_QUANT:
-      return std::string("(") + (a->quant.quantifier == PQ_EXISTS ? "exists" : "forall") +
-             (a->quant.bracketed ? "[] " : " ") + a->quant.name + " " + S(a->quant.body) + ")";
-    case PA_STORE: return "(store " + TypeNameText(a->store.type_name) + " " + S(a->store.pointer) + " " + S(a->store.value) + ")";
-    case PA_DEREF: return "(deref " + S(a->typed_operand.operand) + ")";
-    case PA_DOT: return "(dot " + S(a->member.operand) + " " + a->member.field_name + ")";
-    case PA_ARROW: return "(arrow " + S(a->member.operand) + " " + a->member.field_name + ")";
-    case PA_INDEX: return "(index " + S(a->index.operand) + " " + S(a->index.index) + ")";
-    case PA_SHADOW: return "(# " + S(a->unary.operand) + ")";
-    case PA_SIZEOF: return "(sizeof " + TypeNameText(a->sizeof_type.type_name) + ")";
-    case PA_CAST: return "(cast " + TypeNameText(a->typed_operand.type_name) + " " + S(a->typed_operand.operand) + ")";
+      return std::string("(") + (a->quantifier == PQ_EXISTS ? "exists" : "forall") +
+             (a->bracketed ? "[] " : " ") + a->name + " " + S(a->body) + ")";
+    case PA_STORE: return "(store " + TypeNameText(a->type_name) + " " + S(a->pointer) + " " + S(a->value) + ")";
+    case PA_DEREF: return "(deref " + S(a->operand) + ")";
+    case PA_DOT: return "(dot " + S(a->operand) + " " + a->field_name + ")";
+    case PA_ARROW: return "(arrow " + S(a->operand) + " " + a->field_name + ")";
+    case PA_INDEX: return "(index " + S(a->operand) + " " + S(a->index) + ")";
+    case PA_SHADOW: return "(# " + S(a->operand) + ")";
+    case PA_SIZEOF: return "(sizeof " + TypeNameText(a->type_name) + ")";
+    case PA_CAST: return "(cast " + TypeNameText(a->type_name) + " " + S(a->operand) + ")";
     default: return "kind" + std::to_string(a->kind);
   }
 }
@@ -96,11 +96,11 @@ TEST(GrammarAnnotationTerms, DotLocationIsAfterTheDot) {
   Recorder rec;
   ParseOk("/*@ s.f == 1 */", &rec);
   const ParsedAssertion *eq = rec.At(0)->assert_stmt.items->assertion;
-  const ParsedAssertion *dot = eq->binary.left;
+  const ParsedAssertion *dot = eq->left;
   ASSERT_EQ(dot->kind, PA_DOT);
   ASSERT_NE(dot->loc, nullptr);
   EXPECT_EQ(dot->loc->column, 6);  // the '.' is at column 5
-  EXPECT_EQ(eq->binary.right->loc->column, 11);
+  EXPECT_EQ(eq->right->loc->column, 11);
 }
 
 TEST(GrammarAnnotationItems, AssertionBlocks) {
