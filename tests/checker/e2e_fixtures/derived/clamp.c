@@ -1,0 +1,11 @@
+#include "clamp.h"
+
+int clamp(int x, int lo, int hi)
+  /*@ exact
+      Require lo <= hi
+      Ensure lo <= __return && __return <= hi */
+{
+  if (x < lo) return lo;
+  if (x > hi) return hi;
+  return x;
+}

@@ -1,0 +1,5 @@
+#include "clamp.h"
+
+int twice(int x) {
+  return clamp(x, 0, 10) * 2;
+}
