@@ -9,38 +9,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "common/diag.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class StagedOutputTest : public testing::Test {
+class StagedOutputTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "orvo_staged_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-  void Write(const std::string &name, const std::string &bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string &name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  StagedOutputTest() : TempDirTest("orvo_staged") {}
   std::set<std::string> Files() const {
     std::set<std::string> names;
     for (const auto &e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
@@ -53,7 +34,6 @@ class StagedOutputTest : public testing::Test {
     fwrite(content.data(), 1, content.size(), f);
     StagedOutputClose(f);
   }
-  std::string dir_;
 };
 
 TEST_F(StagedOutputTest, IdenticalContentKeepsTheTargetUntouched) {
