@@ -1,6 +1,9 @@
 // Running the preprocessor over source text in tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,6 +67,22 @@ inline std::string Preprocess(const std::string &src, Form form = Form::kText) {
   fclose(in);
   PreprocMacroTableClear();
   return out;
+}
+
+// A row of a table: a source and the tokens it preprocesses to.
+struct StreamCase {
+  const char *name;
+  const char *src;
+  const char *want;
+};
+
+// Checks every row of the table, preprocessed in the given form.
+template <size_t N>
+void ExpectStreams(const StreamCase (&cases)[N], Form form = Form::kText) {
+  for (const StreamCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Preprocess(c.src, form), c.want);
+  }
 }
 
 // The message of a fatal error or warning as a regular expression that

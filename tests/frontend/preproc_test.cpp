@@ -14,12 +14,7 @@ namespace {
 using preproc_test::Form;
 using preproc_test::Literal;
 using preproc_test::Preprocess;
-
-struct StreamCase {
-  const char *name;
-  const char *src;
-  const char *want;
-};
+using preproc_test::StreamCase;
 
 const StreamCase kConditionalCases[] = {
     {"IfTrue", "#if 1\na\n#endif\nb\n", "a b"},
@@ -50,10 +45,7 @@ const StreamCase kConditionalCases[] = {
 };
 
 TEST(PreprocTest, Conditionals) {
-  for (const StreamCase &c : kConditionalCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Preprocess(c.src), c.want);
-  }
+  preproc_test::ExpectStreams(kConditionalCases);
 }
 
 std::string Nested(int depth, const char *outer = "") {
@@ -92,10 +84,7 @@ const StreamCase kLineCases[] = {
 };
 
 TEST(PreprocTest, LineDirectives) {
-  for (const StreamCase &c : kLineCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Preprocess(c.src, Form::kLocated), c.want);
-  }
+  preproc_test::ExpectStreams(kLineCases, Form::kLocated);
 }
 
 struct ErrorCase {
