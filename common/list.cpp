@@ -198,16 +198,7 @@ IdList *IdListConcat(IdList *first, IdList *second) {
   return first;
 }
 
-IdList *IdListReverse(IdList *list) {
-  IdList *prev = nullptr;
-  while (list != nullptr) {
-    IdList *next = list->next;
-    list->next = prev;
-    prev = list;
-    list = next;
-  }
-  return prev;
-}
+IdList *IdListReverse(IdList *list) { return ReverseNodes(list); }
 
 bool IdListMember(uint32_t id, const IdList *list) {
   for (; list != nullptr; list = list->next)

@@ -115,19 +115,25 @@ L *Concat(L *first, L *second) {
   return first;
 }
 
+// Reverses a chain of nodes in place and returns its new first node; serves
+// the headerless lists (a pointer to the first node) as well.
+template <typename N>
+N *ReverseNodes(N *first) {
+  N *prev = nullptr;
+  while (first != nullptr) {
+    N *next = first->next;
+    first->next = prev;
+    prev = first;
+    first = next;
+  }
+  return prev;
+}
+
 template <typename L>
 L *Reverse(L *list) {
   if (list == nullptr) return nullptr;
-  decltype(list->head) prev = nullptr;
-  auto *cur = list->head;
-  list->tail = cur;
-  while (cur != nullptr) {
-    auto *next = cur->next;
-    cur->next = prev;
-    prev = cur;
-    cur = next;
-  }
-  list->head = prev;
+  list->tail = list->head;
+  list->head = ReverseNodes(list->head);
   return list;
 }
 
