@@ -96,4 +96,21 @@ inline std::string Literal(const std::string &text) {
   return re;
 }
 
+// A row of a table: a source whose preprocessing ends the process, and the
+// message it ends with (a part of the standard error, matched literally).
+struct ErrorCase {
+  const char *name;
+  const char *src;
+  const char *message;
+};
+
+// Checks every row of the table in a child process.
+template <size_t N>
+void ExpectErrors(const ErrorCase (&cases)[N]) {
+  for (const ErrorCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(Preprocess(c.src), testing::ExitedWithCode(1), Literal(c.message));
+  }
+}
+
 }  // namespace preproc_test

@@ -11,6 +11,7 @@
 
 namespace {
 
+using preproc_test::ErrorCase;
 using preproc_test::Form;
 using preproc_test::Literal;
 using preproc_test::Preprocess;
@@ -87,12 +88,6 @@ TEST(PreprocTest, LineDirectives) {
   preproc_test::ExpectStreams(kLineCases, Form::kLocated);
 }
 
-struct ErrorCase {
-  const char *name;
-  const char *src;
-  const char *message;
-};
-
 const ErrorCase kErrorCases[] = {
     {"DefineWithoutName", "#define\n", "#define expects an identifier in t.c:1:7"},
     {"DefineWithoutNameInactive", "#if 0\n#define\n#endif\n",
@@ -128,10 +123,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(PreprocDeathTest, DirectiveErrors) {
-  for (const ErrorCase &c : kErrorCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EXIT(Preprocess(c.src), testing::ExitedWithCode(1), Literal(c.message));
-  }
+  preproc_test::ExpectErrors(kErrorCases);
 }
 
 TEST(PreprocDeathTest, IfdefHint) {
