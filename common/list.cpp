@@ -49,26 +49,10 @@ int CompareNullable(const char *a, const char *b) {
 
 }  // namespace
 
-// The instantiations: one line per operation and list type.
-#define ORVO_TYPED_LIST(L, N)                                             \
-  bool L##IsEmpty(const L *list) { return IsEmpty(list); }                \
-  int32_t L##Length(const L *list) { return Length(list); }               \
-  L *L##New() { return NewHeader<L>(); }                                  \
-  L *L##PrependNode(N *node, L *list) { return PrependNode(node, list); } \
-  L *L##AppendNode(N *node, L *list) { return AppendNode(node, list); }   \
-  void L##RemoveNode(L *list, N *node) { RemoveNode(list, node); }        \
-  void L##NodeFree(N *node) { NodeFree(node); }                           \
-  L *L##Concat(L *first, L *second) { return Concat(first, second); }     \
-  L *L##Reverse(L *list) { return Reverse(list); }                        \
-  L *L##Copy(const L *list) { return Copy(list); }                        \
-  N *L##NodeCopy(const N *node) { return NodeCopy(node); }                \
-  void L##Free(L *list) { Free(list); }
-
-ORVO_TYPED_LIST(IntList, IntListNode)
-ORVO_TYPED_LIST(PtrList, PtrListNode)
-ORVO_TYPED_LIST(StringList, StringListNode)
-ORVO_TYPED_LIST(StringPairList, StringPairListNode)
-#undef ORVO_TYPED_LIST
+ORVO_LIST_SCHEME_FUNCTIONS(IntList, IntListNode)
+ORVO_LIST_SCHEME_FUNCTIONS(PtrList, PtrListNode)
+ORVO_LIST_SCHEME_FUNCTIONS(StringList, StringListNode)
+ORVO_LIST_SCHEME_FUNCTIONS(StringPairList, StringPairListNode)
 
 IntList *IntListPrepend(int32_t value, IntList *list) {
   IntListNode *node = NewNode<IntListNode>();

@@ -8,7 +8,9 @@
 //     static void Release(Node *node);                   // frees what the node owns
 //     static void Copy(Node *to, const Node *from);      // deep-copies the elements
 // in its own source file, before it instantiates the operations below, and
-// defines its public functions as one-line calls to them.
+// defines its public functions as one-line calls to them; a list with the
+// usual names (L##IsEmpty .. L##Free) gets twelve of them from
+// ORVO_LIST_SCHEME_FUNCTIONS(L, N) and writes only its Prepend and Append.
 #pragma once
 
 #include <cstdint>
@@ -168,3 +170,18 @@ void Free(L *list) {
 }
 
 }  // namespace list_scheme
+
+// The public functions of a list L with node N, one line each.
+#define ORVO_LIST_SCHEME_FUNCTIONS(L, N)                                               \
+  bool L##IsEmpty(const L *list) { return list_scheme::IsEmpty(list); }                \
+  int32_t L##Length(const L *list) { return list_scheme::Length(list); }               \
+  L *L##New() { return list_scheme::NewHeader<L>(); }                                  \
+  L *L##PrependNode(N *node, L *list) { return list_scheme::PrependNode(node, list); } \
+  L *L##AppendNode(N *node, L *list) { return list_scheme::AppendNode(node, list); }   \
+  void L##RemoveNode(L *list, N *node) { list_scheme::RemoveNode(list, node); }        \
+  void L##NodeFree(N *node) { list_scheme::NodeFree(node); }                           \
+  L *L##Concat(L *first, L *second) { return list_scheme::Concat(first, second); }     \
+  L *L##Reverse(L *list) { return list_scheme::Reverse(list); }                        \
+  L *L##Copy(const L *list) { return list_scheme::Copy(list); }                        \
+  N *L##NodeCopy(const N *node) { return list_scheme::NodeCopy(node); }                \
+  void L##Free(L *list) { list_scheme::Free(list); }

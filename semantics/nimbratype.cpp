@@ -285,44 +285,12 @@ NimbratypeListNode *NewNode(Nimbratype *type) {
 }
 }  // namespace
 
-bool NimbratypeListIsEmpty(const NimbratypeList *list) { return list_scheme::IsEmpty(list); }
-
-int32_t NimbratypeListLength(const NimbratypeList *list) { return list_scheme::Length(list); }
-
-NimbratypeList *NimbratypeListNew() { return list_scheme::NewHeader<NimbratypeList>(); }
+ORVO_LIST_SCHEME_FUNCTIONS(NimbratypeList, NimbratypeListNode)
 
 NimbratypeList *NimbratypeListPrepend(Nimbratype *type, NimbratypeList *list) {
   return list_scheme::PrependNode(NewNode(type), list);
 }
 
-NimbratypeList *NimbratypeListPrependNode(NimbratypeListNode *node, NimbratypeList *list) {
-  return list_scheme::PrependNode(node, list);
-}
-
 NimbratypeList *NimbratypeListAppend(Nimbratype *type, NimbratypeList *list) {
   return list_scheme::AppendNode(NewNode(type), list);
 }
-
-NimbratypeList *NimbratypeListAppendNode(NimbratypeListNode *node, NimbratypeList *list) {
-  return list_scheme::AppendNode(node, list);
-}
-
-void NimbratypeListNodeFree(NimbratypeListNode *node) { list_scheme::NodeFree(node); }
-
-void NimbratypeListRemoveNode(NimbratypeList *list, NimbratypeListNode *node) {
-  list_scheme::RemoveNode(list, node);
-}
-
-NimbratypeList *NimbratypeListConcat(NimbratypeList *first, NimbratypeList *second) {
-  return list_scheme::Concat(first, second);
-}
-
-NimbratypeList *NimbratypeListReverse(NimbratypeList *list) { return list_scheme::Reverse(list); }
-
-NimbratypeList *NimbratypeListCopy(const NimbratypeList *list) { return list_scheme::Copy(list); }
-
-NimbratypeListNode *NimbratypeListNodeCopy(const NimbratypeListNode *node) {
-  return list_scheme::NodeCopy(node);
-}
-
-void NimbratypeListFree(NimbratypeList *list) { list_scheme::Free(list); }
