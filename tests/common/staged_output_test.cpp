@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 class StagedOutputTest : public TempDirTest {
  protected:
   StagedOutputTest() : TempDirTest("orvo_staged") {}
+  // The fatal messages below carry no location; earlier tests in this
+  // binary may have left one current.
+  void SetUp() override {
+    TempDirTest::SetUp();
+    SetCurrentFileName(nullptr);
+    SetCurrentLocation(nullptr, 0, 0);
+  }
   std::set<std::string> Files() const {
     std::set<std::string> names;
     for (const auto &e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
