@@ -101,4 +101,19 @@ TEST(PrintParseTest, AnnotationsPrintWithOnlyNeededParenthesesAndParseBack) {
   }
 }
 
+TEST(PrintParseTest, AsmItemIsWrittenByTheAsmPrinter) {
+  Recorder rec;
+  ParseOk("void f(void) { asm volatile (\"nop\" : : : \"memory\"); }", &rec);
+  const PartialProgram *asm_item = nullptr;
+  for (const parser_test::Received &r : rec.items) {
+    if (r.item->kind == PP_ASM) asm_item = r.item;
+  }
+  ASSERT_NE(asm_item, nullptr);
+  std::string body = Capture([&](FILE *f) { ParsedAsmStmtPrint(f, asm_item->asm_stmt); });
+  EXPECT_NE(body.find("nop"), std::string::npos);
+  std::string dump = Capture([&](FILE *f) { PartialProgramPrint(f, asm_item); });
+  EXPECT_EQ(dump.substr(dump.size() - body.size()), body);
+  EXPECT_EQ(dump.rfind("(pp type 47 start at line 1, column 15, ", 0), 0u) << dump;
+}
+
 }  // namespace
