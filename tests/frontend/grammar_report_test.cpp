@@ -1,0 +1,149 @@
+// The figures of the grammar's tables, read from bison's own report: they fix
+// the expected-token lists of the syntax errors and the delivery of items.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "frontend/token.h"
+
+namespace {
+
+struct Report {
+  std::string text;
+  int terminals = 0;
+  int nonterminals = 0;
+  int rules = 0;
+  int states = 0;
+  int shift_reduce = 0;
+  int reduce_reduce = 0;
+  std::map<std::string, int> terminal_numbers;
+  std::map<int, std::string> conflict_states;  // state number -> its item lines
+  std::map<std::string, int> defines;  // YYNTOKENS and the like of the generated parser
+};
+
+// Runs bison on the grammar into a temporary folder and reads the report.
+Report RunBisonReport() {
+  char dir[] = "/tmp/orvo-grammar-XXXXXX";
+  if (mkdtemp(dir) == nullptr) abort();
+  std::string out = std::string(dir) + "/g.output";
+  std::string cmd = std::string("bison --report=state --report-file=") + out + " -o " + dir +
+                    "/g.cpp " ORVO_TEST_DATA "/../frontend/grammar.y 2>" + dir + "/err";
+  int status = system(cmd.c_str());
+  EXPECT_EQ(status, 0) << cmd;
+  std::ifstream in(out);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  Report r;
+  r.text = buffer.str();
+  std::ifstream parser(std::string(dir) + "/g.cpp");
+  const std::regex define_line(R"(^#define (YYN\w+) +(\d+)$)");
+  for (std::string line; std::getline(parser, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, define_line)) r.defines[m[1]] = std::stoi(m[2]);
+  }
+  std::string rm = std::string("rm -rf ") + dir;
+  if (system(rm.c_str()) != 0) ADD_FAILURE() << rm;
+
+  enum { kOther, kTerminals, kNonterminals, kGrammar } section = kOther;
+  const std::regex symbol_line(R"(^    (\S+)( <\w+>)? \((\d+)\).*)");
+  const std::regex rule_line(R"(^\s*(\d+) .*)");
+  const std::regex state_line(R"(^State (\d+)$)");
+  const std::regex conflict_line(R"(^State (\d+) conflicts: (.*)$)");
+  std::istringstream lines(r.text);
+  std::string line;
+  int current_state = -1;
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, m, conflict_line)) {
+      std::string what = m[2];
+      if (what.find("shift/reduce") != std::string::npos) r.shift_reduce += atoi(what.c_str());
+      if (what.find("reduce/reduce") != std::string::npos) ++r.reduce_reduce;
+      r.conflict_states[std::stoi(m[1])] = "";
+      continue;
+    }
+    if (line == "Grammar") { section = kGrammar; continue; }
+    if (line.rfind("Terminals, with rules", 0) == 0) { section = kTerminals; continue; }
+    if (line.rfind("Nonterminals, with rules", 0) == 0) { section = kNonterminals; continue; }
+    if (std::regex_match(line, m, state_line)) {
+      section = kOther;
+      current_state = std::stoi(m[1]);
+      ++r.states;
+      continue;
+    }
+    switch (section) {
+      case kGrammar:
+        if (std::regex_match(line, m, rule_line)) r.rules = std::stoi(m[1]) + 1;
+        break;
+      case kTerminals:
+        if (std::regex_match(line, m, symbol_line)) {
+          ++r.terminals;
+          r.terminal_numbers[m[1]] = std::stoi(m[3]);
+        }
+        break;
+      case kNonterminals:
+        if (std::regex_match(line, m, symbol_line)) ++r.nonterminals;
+        break;
+      case kOther:
+        if (r.conflict_states.count(current_state) != 0) r.conflict_states[current_state] += line + "\n";
+        break;
+    }
+  }
+  return r;
+}
+
+const Report &TheReport() {
+  static Report report = RunBisonReport();
+  return report;
+}
+
+TEST(GrammarReport, TableFigures) {
+  const Report &r = TheReport();
+  ASSERT_FALSE(r.text.empty());
+  // The report does not list the "invalid token" symbol.
+  EXPECT_EQ(r.terminals + 1, 181);
+  EXPECT_EQ(r.nonterminals, 147);
+  EXPECT_EQ(r.rules, 697);
+  EXPECT_EQ(r.states, 1469);
+  EXPECT_EQ(r.shift_reduce, 2);
+  EXPECT_EQ(r.reduce_reduce, 0);
+  EXPECT_EQ(r.defines.at("YYNTOKENS"), 181);
+  EXPECT_EQ(r.defines.at("YYNNTS"), 147);
+  EXPECT_EQ(r.defines.at("YYNRULES"), 697);
+  EXPECT_EQ(r.defines.at("YYNSTATES"), 1469);
+}
+
+// Both conflicts are the call rules of expr1, and both shift the '/*@' that
+// opens the call's where-annotation.
+TEST(GrammarReport, ConflictsAreTheCallAnnotations) {
+  const Report &r = TheReport();
+  ASSERT_EQ(r.conflict_states.size(), 2u);
+  std::string joined;
+  for (const auto &[state, items] : r.conflict_states) {
+    EXPECT_NE(items.find("PT_SLASHSTARAT  shift"), std::string::npos) << items;
+    EXPECT_NE(items.find("PT_SLASHSTARAT  [reduce"), std::string::npos) << items;
+    joined += items;
+  }
+  EXPECT_NE(joined.find("expr1: expr1 PT_LPAREN PT_RPAREN \xE2\x80\xA2"), std::string::npos);
+  EXPECT_NE(joined.find("expr1: expr1 PT_LPAREN exprs PT_RPAREN \xE2\x80\xA2"), std::string::npos);
+}
+
+// Token numbers are visible in messages and shared with the scanner.
+TEST(GrammarReport, TokenNumbersMatchTheScanner) {
+  const Report &r = TheReport();
+  for (int32_t n = kTokenKindFirst; n <= kTokenKindLast; ++n) {
+    const char *name = TokenKindName(n);
+    ASSERT_NE(name, nullptr);
+    auto it = r.terminal_numbers.find(name);
+    ASSERT_NE(it, r.terminal_numbers.end()) << name;
+    EXPECT_EQ(it->second, n) << name;
+  }
+}
+
+}  // namespace
