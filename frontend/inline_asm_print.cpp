@@ -6,12 +6,10 @@
 
 #include "common/diag.h"
 #include "common/list.h"
+#include "frontend/annot_print.h"
 #include "frontend/inline_asm.h"
-
-// Printers of the parse trees, provided by the parse-tree printers.
-void ParsedExprPrint(FILE *out, const ParsedExpr *e);
-void ParsedTypeNamePrint(FILE *out, const ParsedTypeName *type_name);
-void ParsedAssertionPrint(FILE *out, const ParsedAssertion *a);
+#include "frontend/parse_print.h"
+#include "frontend/parse_render.h"
 
 namespace {
 
@@ -19,21 +17,12 @@ const char *const kOperandKindWords[] = {"register", "memory", "immediate"};
 
 void PrintNames(FILE *out, const StringList *names) {
   if (names == nullptr) return;
-  for (const StringListNode *n = names->head; n != nullptr; n = n->next) {
-    if (n != names->head) fputc(' ', out);
-    if (n->str != nullptr) fputs(n->str, out);
-  }
+  char *joined = StringListJoinBlank(names);
+  fputs(joined, out);
+  free(joined);
 }
 
 bool HasNames(const StringList *names) { return names != nullptr && names->head != nullptr; }
-
-void PrintTransitions(FILE *out, const ParsedCaseTransition *list) {
-  for (const ParsedCaseTransition *t = list; t != nullptr; t = t->next) {
-    if (t != list) fputc(' ', out);
-    PrintNames(out, t->sources);
-    fprintf(out, " ==> %s", t->target != nullptr ? t->target : "");
-  }
-}
 
 void PrintBranchCases(FILE *out, const ParsedBranchCase *list) {
   for (const ParsedBranchCase *c = list; c != nullptr; c = c->next) {
@@ -65,7 +54,7 @@ void PrintAssertItems(FILE *out, const ParsedAssertItem *list) {
 void PrintAnnotation(FILE *out, const PartialProgram *item) {
   switch (item->kind) {
     case PP_CASE_TRANSITION:
-      PrintTransitions(out, item->transitions);
+      CaseTransitionListPrint(out, item->transitions);
       return;
     case PP_BRANCH_NAME:
       fputs("Branch name ", out);
@@ -106,7 +95,7 @@ void PrintAnnotation(FILE *out, const PartialProgram *item) {
       PrintAssertItems(out, item->inv.items);
       if (item->inv.transitions != nullptr) {
         fputs(" with ", out);
-        PrintTransitions(out, item->inv.transitions);
+        CaseTransitionListPrint(out, item->inv.transitions);
       }
       return;
     default:

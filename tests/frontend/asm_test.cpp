@@ -63,6 +63,11 @@ const PrintCase kPrintCases[] = {
      "asm(\"a\" /*@ Branch name c: P; d */ \"b\" /*@ Branch join c d into e with Assert P by s */ : );",
      "__asm__(\"a\"\n/*@ Branch name c: P; d */\n\"b\"\n/*@ Branch join c d into e with Assert P by "
      "s */\n\"\" :  :  : );\n"},
+    {"OperandsAnnotation",
+     "/*@ Operands op%0 : register<int>(x, \"w\") p : memory<unsigned char *>(*p, \"rw\") */\n"
+     "asm volatile(\"mov %1, %0\" : \"=r\"(x) : \"m\"(*p));",
+     "/*@ Operands\n  op%0 : register<int>(x, \"w\")\n  p : memory<unsigned char (*)>((*p), \"rw\")\n*/\n"
+     "__asm__ volatile(\"mov %1, %0\" : \"=r\"(x) : \"m\"((*p)) : );\n"},
     {"EscapesInTemplate", "asm(\"a\\tb\\nc\\\"d\\\\e\\rf\" : );",
      "__asm__(\"a\\tb\\nc\\\"d\\\\e\\rf\" :  :  : );\n"},
 };

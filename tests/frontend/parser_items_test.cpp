@@ -343,6 +343,29 @@ TEST(ParserPush, ErrorTokenAbortsAndTheStateRestarts) {
   CParserStateFree(nullptr);
 }
 
+// Aborting with half an asm statement on the stacks releases its records
+// (the leak checker watches).
+TEST(ParserPush, AbortReleasesAsmValues) {
+  SetCurrentFileName("t.c");
+  Recorder rec;
+  CParserState *state = CParserStateNew();
+  const char *strings[] = {"nop", "memory"};
+  int next_string = 0;
+  const int32_t tokens[] = {PT_ASM, PT_LPAREN, PT_STRINGLIT, PT_COLON, PT_COLON, PT_COLON,
+                            PT_STRINGLIT, PT_COMMA};
+  for (int32_t token : tokens) {
+    CParserValue value{};
+    if (token == PT_STRINGLIT) value.tok.text = strdup(strings[next_string++]);
+    ASSERT_EQ(CParserPush(state, token, &value, nullptr, parser_test::Record, &rec),
+              CPARSER_PUSH_MORE);
+  }
+  EXPECT_EQ(CParserPush(state, 256, nullptr, nullptr, parser_test::Record, &rec),
+            CPARSER_ABORTED);
+  EXPECT_TRUE(rec.items.empty());
+  CParserStateFree(state);
+  AsmStringPiecesClear();
+}
+
 // Each delivered item keeps one stack entry until the end of the file.
 TEST(ParserPush, StacksGrowOnceForThreeHundredItems) {
   Recorder rec;
