@@ -1332,11 +1332,6 @@ sepdef:
   | PT_LET ident PT_LPAREN PT_RPAREN PT_EQ ra { $$ = PartialProgramLet($2, nullptr, nullptr, $6); }
   ;
 
-fun_specs:
-    PT_SLASHSTARAT fun_contra PT_STARSLASH { $$ = ParsedFuncSpecCons(SpecRange($2, @1, @3), nullptr); }
-  | PT_SLASHSTARAT fun_contra PT_STARSLASH fun_specs { $$ = ParsedFuncSpecCons(SpecRange($2, @1, @3), $4); }
-  ;
-
 ra0_5:
     PT_IDENT { $$ = LocAssn(ParsedAssertionVar($1.text), @1); }
   | PT_HASH ra0_5 { $$ = ParsedAssertionShadow($2); }
@@ -1565,6 +1560,11 @@ tail:
 ra:
     ra13
   | tail
+  ;
+
+fun_specs:
+    PT_SLASHSTARAT fun_contra PT_STARSLASH { $$ = ParsedFuncSpecCons(SpecRange($2, @1, @3), nullptr); }
+  | PT_SLASHSTARAT fun_contra PT_STARSLASH fun_specs { $$ = ParsedFuncSpecCons(SpecRange($2, @1, @3), $4); }
   ;
 
 %%

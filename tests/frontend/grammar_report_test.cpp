@@ -119,6 +119,13 @@ TEST(GrammarReport, TableFigures) {
   EXPECT_EQ(r.defines.at("YYNSTATES"), 1469);
 }
 
+// Nonterminals run from $accept (181) to fun_specs (327).
+TEST(GrammarReport, NonterminalRange) {
+  const Report &r = TheReport();
+  EXPECT_NE(r.text.find("\n    $accept (181)\n"), std::string::npos);
+  EXPECT_NE(r.text.find("\n    fun_specs <func_specs> (327)\n"), std::string::npos);
+}
+
 // Both conflicts are the call rules of expr1, and both shift the '/*@' that
 // opens the call's where-annotation.
 TEST(GrammarReport, ConflictsAreTheCallAnnotations) {
