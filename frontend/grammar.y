@@ -41,7 +41,6 @@ void cparser_error(TokenLocation *location, CParserCallback callback, void *user
 %define parse.error verbose
 %locations
 %parse-param {CParserCallback callback} {void *user_data}
-%initial-action { (void)callback; (void)user_data; }
 %expect 2
 
 /* In the order and with the numbers of frontend/token.h. */
