@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "frontend/token.h"
@@ -119,6 +120,13 @@ TEST(GrammarReport, TableFigures) {
   EXPECT_EQ(r.defines.at("YYNSTATES"), 1469);
 }
 
+// Nonterminals run from $accept (181) to fun_specs (327).
+TEST(GrammarReport, NonterminalRange) {
+  const Report &r = TheReport();
+  EXPECT_NE(r.text.find("\n    $accept (181)\n"), std::string::npos);
+  EXPECT_NE(r.text.find("\n    fun_specs <func_specs> (327)\n"), std::string::npos);
+}
+
 // Both conflicts are the call rules of expr1, and both shift the '/*@' that
 // opens the call's where-annotation.
 TEST(GrammarReport, ConflictsAreTheCallAnnotations) {
@@ -132,6 +140,63 @@ TEST(GrammarReport, ConflictsAreTheCallAnnotations) {
   }
   EXPECT_NE(joined.find("expr1: expr1 PT_LPAREN PT_RPAREN \xE2\x80\xA2"), std::string::npos);
   EXPECT_NE(joined.find("expr1: expr1 PT_LPAREN exprs PT_RPAREN \xE2\x80\xA2"), std::string::npos);
+}
+
+// Every item is reduced in a state whose only action is that reduction, so
+// the callback receives it inside the push of its last token.
+TEST(GrammarReport, ItemsAreReducedWithoutLookahead) {
+  const Report &r = TheReport();
+  const std::regex state_line(R"(^State (\d+)$)");
+  const std::regex item_line(R"(^ +\d+ (\S+): .*)");
+  const std::regex alt_line(R"(^ +\d+ +\| .*)");
+  const std::regex action_line(R"(^    (\S+) +(.*)$)");
+  std::istringstream lines(r.text);
+  std::string line;
+  std::string lhs;
+  int state = -1;
+  bool completes_item = false;
+  std::vector<std::string> actions;
+  int checked = 0;
+  auto finish = [&]() {
+    if (state >= 0 && completes_item) {
+      ++checked;
+      ASSERT_EQ(actions.size(), 1u) << "state " << state;
+      EXPECT_EQ(actions[0].rfind("$default reduce using rule", 0), 0u) << actions[0];
+    }
+  };
+  bool in_states = false;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (std::regex_match(line, m, state_line)) {
+      finish();
+      in_states = true;
+      state = std::stoi(m[1]);
+      completes_item = false;
+      actions.clear();
+      continue;
+    }
+    if (!in_states) continue;
+    bool is_item = false;
+    if (std::regex_match(line, m, item_line)) {
+      lhs = m[1];
+      is_item = true;
+    } else if (std::regex_match(line, alt_line)) {
+      is_item = true;
+    }
+    if (is_item) {
+      bool complete = line.size() >= 3 && line.compare(line.size() - 3, 3, "\xE2\x80\xA2") == 0;
+      if (complete && (lhs == "partial_program" || lhs == "preprocess_cmd")) completes_item = true;
+      continue;
+    }
+    if (std::regex_match(line, m, action_line)) {
+      std::string what = m[2];
+      what.erase(0, what.find_first_not_of(' '));
+      if (what.rfind("go to state", 0) != 0) actions.push_back(m[1].str() + " " + what);
+    }
+  }
+  finish();
+  // One state per rule: 109 partial_program and 24 preprocess_cmd alternatives.
+  EXPECT_EQ(checked, 133);
 }
 
 // Token numbers are visible in messages and shared with the scanner.
