@@ -117,29 +117,28 @@ TEST(VarnelCommandTest, WorkerMode) {
   EXPECT_EQ(closed.status, 2);
   EXPECT_EQ(closed.out, "");
   EXPECT_EQ(closed.err, "");
-  // Until the front end arrives every unit ends with a fatal error.
   Result r =
       RunProgram({testrun::Varnel(), "--scan-unit", dir / "a.c", dir / "record"}, dir.path);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "\x1b[1;31mfatal error: \x1b[0mCannot scan " + dir / "a.c" +
-                ": this varnel has no C front end yet\n");
+  EXPECT_EQ(r.err, "");
+  std::string record = testrun::ReadFile(dir / "record");
+  ASSERT_GE(record.size(), 44u);
+  EXPECT_EQ(record.substr(record.size() - 44), std::string("\x04\0\0\0done", 8) +
+                                                   std::string(36, '\0'));
   // Three arguments are no worker call but an unknown option.
   Result short_call = RunProgram({testrun::Varnel(), "--scan-unit", dir / "a.c"}, dir.path);
   EXPECT_EQ(short_call.status, 2);
   EXPECT_EQ(short_call.err, "Invalid argument: --scan-unit\n");
 }
 
-TEST(VarnelCommandTest, WorkerModeWithoutAFrontEndFailsEachUnit) {
+TEST(VarnelCommandTest, WorkerModeScansEachUnit) {
   ScratchDir dir;
   dir.Put("src/a.c", "int f(void);\n");
   Result r = RunProgram({testrun::Varnel(), dir / "src"}, dir.path);
-  std::string unit = dir / "src/a.c";
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "CHECK_ERROR: " + unit + ": fatal error: Cannot scan " + unit +
-                       ": this varnel has no C front end yet\n\n");
-  EXPECT_EQ(r.out, Summary("FAIL", 0, 0, 0, 1, 1));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, Summary("PASS", 0, 0, 1, 1, 0));
 }
 
 TEST(VarnelCommandTest, ProjectRootsInsideOrEqualToTheFolderAreAccepted) {
