@@ -305,3 +305,20 @@ int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker 
   if (!PlainOutput || holds_body) FatalUnexpectedEof();
   return 0;  // the unfinished item is dropped
 }
+
+// ---- Subscript numbers ------------------------------------------------------
+
+void PrintSubscriptDigits(int64_t n) {
+  if (n <= 0) return;
+  PrintSubscriptDigits(n / 10);
+  // U+2080 + d in UTF-8: E2 82 80+d.
+  printf("\xe2\x82%c", static_cast<char>(0x80 + n % 10));
+}
+
+void PrintSubscriptNumber(int64_t n) {
+  if (n <= 0) {
+    printf("\xe2\x82\x80");
+    return;
+  }
+  PrintSubscriptDigits(n);
+}

@@ -69,3 +69,11 @@ void PreprocBraceTrack(BraceTracker *tracker, int32_t token, const TokenLocation
 // open brace holds a function body; then 0 (the file ends quietly and the
 // unfinished item is dropped). 1 when no brace is open.
 int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker *tracker);
+
+// ---- Subscript numbers of the Unicode assertion form -----------------------
+
+// n (negative counts as 0) in the digits U+2080..U+2089 on standard output;
+// 0 prints one digit.
+void PrintSubscriptNumber(int64_t n);
+// The digits of n, most significant first; nothing for 0.
+void PrintSubscriptDigits(int64_t n);

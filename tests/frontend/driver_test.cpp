@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/parse_driver.h"
 #include "tests/checker/run_helper.h"
 
 namespace {
@@ -182,6 +183,26 @@ TEST(DriverTest, LineNumberLimit) {
   EXPECT_EQ(over.err,
             "fatal error: compiler limit: line number exceeds 2147483647 in "
             "<d>/over.c:2147483647:6\n");
+}
+
+TEST(DriverTest, SubscriptNumbers) {
+  const struct {
+    int64_t n;
+    const char *want;
+  } cases[] = {
+      {0, "\u2080"}, {7, "\u2087"}, {10, "\u2081\u2080"}, {1209, "\u2081\u2082\u2080\u2089"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.n);
+    testing::internal::CaptureStdout();
+    PrintSubscriptNumber(c.n);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want);
+  }
+  testing::internal::CaptureStdout();
+  PrintSubscriptDigits(0);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace
