@@ -136,8 +136,7 @@ void write_declaration_records(const PartialProgram *item, const ParsedTypeName 
     FatalError("Expected function declarator in varnel");
   }
   const SourceLocation *start = item->start;
-  const char *file =
-      start != nullptr && start->file != nullptr ? start->file : CurrentInputPath;
+  const char *file = start != nullptr && start->file != nullptr ? start->file : CurrentInputPath;
   int32_t line = start != nullptr ? start->line : 0;
   const char *function = declarator_name(type_name->declarator);
   int32_t storage = storage_code(type_name->spec);

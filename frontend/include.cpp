@@ -27,9 +27,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool IsIdentStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
@@ -288,9 +286,8 @@ void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv 
       return;
     }
   }
-  const char *including = item->start != nullptr && item->start->file != nullptr
-                              ? item->start->file
-                              : CurrentInputPath;
+  const char *including =
+      item->start != nullptr && item->start->file != nullptr ? item->start->file : CurrentInputPath;
   const SourceLocation *here =
       directive->include.path_loc != nullptr ? directive->include.path_loc : item->start;
   if (here != nullptr) SetCurrentLocationFrom(here);

@@ -99,7 +99,8 @@ TEST(EndToEndTest, GivenManifestAssumesADeclaredOnlySpec) {
   EXPECT_EQ(given.out,
             std::string("PASS: 1/2 specs verified by declaration coverage; 2 files, 1 translation "
                         "units, 0 issues.\n") +
-                kNoProof + "1 specs accepted through explicit external assumptions (not VERIFIED).\n");
+                kNoProof +
+                "1 specs accepted through explicit external assumptions (not VERIFIED).\n");
 
   Result stale = Varnel(folder, {"--given-contracts", folder + "/stale.tsv"});
   EXPECT_EQ(stale.status, 1);
@@ -110,7 +111,8 @@ TEST(EndToEndTest, GivenManifestAssumesADeclaredOnlySpec) {
   EXPECT_EQ(stale.out,
             std::string("FAIL: 1/2 specs verified by declaration coverage; 2 files, 1 translation "
                         "units, 1 issues.\n") +
-                kNoProof + "1 specs accepted through explicit external assumptions (not VERIFIED).\n");
+                kNoProof +
+                "1 specs accepted through explicit external assumptions (not VERIFIED).\n");
 }
 
 TEST(EndToEndTest, CrlfSources) {

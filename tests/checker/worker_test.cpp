@@ -41,8 +41,8 @@ std::string DecodeRecords(const std::string &bytes, std::vector<std::string> *ca
       if (!u32(&n)) return out + "<truncated>";
     }
     if (canonicals != nullptr && !fields[5].empty()) canonicals->push_back(fields[5]);
-    out += fields[0] + "|" + fields[1] + "|" + fields[2] + "|" + fields[3] + "|" + fields[4] +
-           "|" + (fields[5].empty() ? "" : "C") + "|" + (fields[6].empty() ? "" : "S") + "|" +
+    out += fields[0] + "|" + fields[1] + "|" + fields[2] + "|" + fields[3] + "|" + fields[4] + "|" +
+           (fields[5].empty() ? "" : "C") + "|" + (fields[6].empty() ? "" : "S") + "|" +
            std::to_string(static_cast<int32_t>(nums[0])) + "|" +
            std::to_string(static_cast<int32_t>(nums[1])) + "|" +
            std::to_string(static_cast<int32_t>(nums[2])) + "\n";
@@ -210,7 +210,8 @@ struct FatalCase {
 const FatalCase kFatalCases[] = {
     {"UnclosedBlock", "int f(int x) {\n  /*@ Begin else */\n  return x;\n}\n",
      FATAL "Unclosed function or block in varnel in <d>/u.c:5:0\n"},
-    {"UnmatchedClosingBlock", "int x;\n}\n", FATAL "Unmatched closing block in varnel in <d>/u.c:2:0\n"},
+    {"UnmatchedClosingBlock", "int x;\n}\n",
+     FATAL "Unmatched closing block in varnel in <d>/u.c:2:0\n"},
     {"NestedDefinition", "void f(void) {\n  int g(void) { return 1; }\n}\n",
      FATAL "Nested function definition in varnel in <d>/u.c:2:2\n"},
     {"BlockScopeSpec",
@@ -247,8 +248,8 @@ TEST(WorkerTest, UnresolvableIncludeFolder) {
 TEST(WorkerTest, FailedWrite) {
   ScratchDir d;
   d.Put("u.c", "int f(void);\n");
-  Result r = testrun::RunProgram({testrun::Varnel(), "--scan-unit", d / "u.c", "/dev/full"},
-                                 d.path);
+  Result r =
+      testrun::RunProgram({testrun::Varnel(), "--scan-unit", d / "u.c", "/dev/full"}, d.path);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, FATAL "Cannot write varnel worker output\n");
 }
@@ -263,8 +264,8 @@ TEST(WorkerTest, RecordFileThatCannotBeOpened) {
 
 // Whatever the bytes, the worker ends with 0 or 1 and says why on 1.
 TEST(WorkerTest, MalformedInputsNeverCrash) {
-  std::string deep_parens = "int f(void) { return " + std::string(5000, '(') + "1" +
-                            std::string(5000, ')') + "; }\n";
+  std::string deep_parens =
+      "int f(void) { return " + std::string(5000, '(') + "1" + std::string(5000, ')') + "; }\n";
   std::string deep_blocks = "int f(void) " + std::string(3000, '{') + std::string(3000, '}') + "\n";
   std::string deep_conditionals;
   for (int i = 0; i < 200; i++) deep_conditionals += "#if 1\n";

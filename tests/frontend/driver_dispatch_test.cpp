@@ -21,10 +21,10 @@ std::vector<std::string> seen;  // "kind file:line" per item
 bool inject_marker = false;
 
 void Collect(PartialProgram *item, SymbolEnv *env) {
-  seen.push_back(std::to_string(item->kind) + " " +
-                 (item->start != nullptr && item->start->file != nullptr ? item->start->file
-                                                                          : "<null>") +
-                 ":" + std::to_string(item->start != nullptr ? item->start->line : 0));
+  seen.push_back(
+      std::to_string(item->kind) + " " +
+      (item->start != nullptr && item->start->file != nullptr ? item->start->file : "<null>") +
+      ":" + std::to_string(item->start != nullptr ? item->start->line : 0));
   GlobalEnvUpdate(item, Collect, env);
   if (inject_marker && item->kind == PP_DECLARATION) {
     inject_marker = false;
@@ -40,7 +40,8 @@ void Collect(PartialProgram *item, SymbolEnv *env) {
 std::vector<std::string> Files(const SymbolEnv &env) {
   std::vector<std::string> files;
   if (env.files == nullptr) return files;
-  for (const StringListNode *n = env.files->head; n != nullptr; n = n->next) files.push_back(n->str);
+  for (const StringListNode *n = env.files->head; n != nullptr; n = n->next)
+    files.push_back(n->str);
   return files;
 }
 

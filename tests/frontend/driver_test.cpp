@@ -190,7 +190,10 @@ TEST(DriverTest, SubscriptNumbers) {
     int64_t n;
     const char *want;
   } cases[] = {
-      {0, "\u2080"}, {7, "\u2087"}, {10, "\u2081\u2080"}, {1209, "\u2081\u2082\u2080\u2089"},
+      {0, "\u2080"},
+      {7, "\u2087"},
+      {10, "\u2081\u2080"},
+      {1209, "\u2081\u2082\u2080\u2089"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.n);

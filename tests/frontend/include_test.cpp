@@ -54,7 +54,7 @@ TEST(IncludeTest, AbsoluteNames) {
     const char *name;
     bool absolute;
   } cases[] = {
-      {"/x.h", true},   {"\\x.h", true},  {"C:\\x.h", true}, {"c:/x.h", true},
+      {"/x.h", true},    {"\\x.h", true},  {"C:\\x.h", true}, {"c:/x.h", true},
       {"1:/x.h", false}, {"C:x.h", false}, {"x.h", false},    {"", false},
   };
   for (const auto &c : cases) {
@@ -195,8 +195,8 @@ std::string Trail(const std::string &out) {
     } else if (line != "end") {
       size_t space = line.find(' ');
       size_t colon = line.find(':', space);
-      trail += "item " + line.substr(0, space) + " " +
-               line.substr(space + 1, colon - space - 1) + "\n";
+      trail +=
+          "item " + line.substr(0, space) + " " + line.substr(space + 1, colon - space - 1) + "\n";
     }
   }
   return trail;
@@ -215,7 +215,8 @@ TEST(IncludeTest, SearchOrder) {
 
   // The including file's own folder comes first.
   Result near = Drive(d, {d / "dir/a.c", d / "inc1/", d / "inc2/"});
-  EXPECT_EQ(Trail(near.out), "item 1 <d>/dir/a.c\ninclude <d>/dir/sub/x.h\nitem 2 <d>/dir/sub/x.h\n");
+  EXPECT_EQ(Trail(near.out),
+            "item 1 <d>/dir/a.c\ninclude <d>/dir/sub/x.h\nitem 2 <d>/dir/sub/x.h\n");
   // Angle brackets search the same way.
   Result angle = Drive(d, {d / "dir/c.c", d / "inc1/"});
   EXPECT_EQ(Trail(angle.out),
@@ -234,8 +235,8 @@ TEST(IncludeTest, RelativeUnitWithoutFolderPart) {
   d.Put("a.c", "#include \"sub/x.h\"\n");
   d.Put("sub/x.h", "int x;\n");
   // Run inside d, so that the unit's name has no folder part.
-  Result r = testrun::RunProgram({"/bin/sh", "-c", "cd '" + d.path + "' && '" + Tool() + "' a.c"},
-                                 d.path);
+  Result r =
+      testrun::RunProgram({"/bin/sh", "-c", "cd '" + d.path + "' && '" + Tool() + "' a.c"}, d.path);
   for (size_t at; (at = r.out.find(d.path)) != std::string::npos;) {
     r.out.replace(at, d.path.size(), "<d>");
   }
@@ -273,8 +274,7 @@ TEST(IncludeTest, GuardsAndIncludeOnce) {
 TEST(IncludeTest, NotFoundHints) {
   ScratchDir d;
   d.Put("a.c", "#include \"nope.h\"\n");
-  const std::string error =
-      "fatal error: No such file nope.h in search path in <d>/a.c:1:2\n";
+  const std::string error = "fatal error: No such file nope.h in search path in <d>/a.c:1:2\n";
   Result without = Drive(d, {"--plain", d / "a.c"});
   EXPECT_EQ(without.status, 1);
   EXPECT_EQ(without.err,
@@ -305,8 +305,7 @@ TEST(IncludeTest, SpecialHeadersOnTheVerificationPath) {
   d.Put("verification_stdlib.h", "int stdlib_read;\n");
   Result verify = Drive(d, {"--plain", "--verify", d / "a.c"});
   EXPECT_EQ(verify.status, 0) << verify.err;
-  EXPECT_EQ(Trail(verify.out),
-            "item 1 <d>/a.c\nitem 1 <d>/a.c\nitem 1 <d>/a.c\nitem 2 <d>/a.c\n");
+  EXPECT_EQ(Trail(verify.out), "item 1 <d>/a.c\nitem 1 <d>/a.c\nitem 1 <d>/a.c\nitem 2 <d>/a.c\n");
   // Elsewhere they are ordinary headers.
   d.Put("b.c", "#include \"verification_stdlib.h\"\n");
   Result plain_stdlib = Drive(d, {"--plain", d / "b.c"});

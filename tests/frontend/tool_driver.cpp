@@ -43,8 +43,7 @@ void OnItem(PartialProgram *item, SymbolEnv *env) {
   if (item->kind == PP_DIRECTIVE && item->directive->kind == PDIR_INCLUDE) {
     ProcessInclude(item, OnItem, env, verify_mode, OnInclude);
   } else if (item->kind == PP_DECLARATION && item->declaration.is_typedef) {
-    for (const ParsedInitDeclarator *d = item->declaration.declarators; d != nullptr;
-         d = d->next) {
+    for (const ParsedInitDeclarator *d = item->declaration.declarators; d != nullptr; d = d->next) {
       const char *name = ParsedDeclaratorName(d->declarator);
       if (name != nullptr) EnvAddTypeAlias(xstrdup(name), CTypeBasic(CTYPE_INT), env);
     }
