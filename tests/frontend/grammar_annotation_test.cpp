@@ -388,6 +388,31 @@ TEST(GrammarAnnotationLogic, ExternCoqAndLet) {
   EXPECT_EQ(rec.At(5)->let.binders, nullptr);
 }
 
+TEST(GrammarAnnotationItems, FillPrintAndVirtualElse) {
+  Recorder rec;
+  ParseOk("/*@ Fill in invariant */\n"
+          "/*@ Print user assertion at number 3 */\n"
+          "//@ Print internal assertion at number k1\n"
+          "/*@ Begin else */\n"
+          "/*@ End else */\n"
+          "/*@ Printing Coq Name f := g_coq */\n",
+          &rec);
+  ASSERT_EQ(rec.items.size(), 6u);
+  EXPECT_EQ(rec.At(0)->kind, PP_FILL_INV);
+  ASSERT_EQ(rec.At(1)->kind, PP_PRINT_ASSERTION);
+  EXPECT_EQ(rec.At(1)->print_assertion.internal, 0);
+  EXPECT_STREQ(rec.At(1)->print_assertion.text, "3");
+  EXPECT_EQ(rec.At(2)->print_assertion.internal, 1);
+  EXPECT_STREQ(rec.At(2)->print_assertion.text, "k1");
+  ASSERT_EQ(rec.At(3)->kind, PP_ELSE);
+  EXPECT_EQ(rec.At(3)->flag, 1);
+  EXPECT_EQ(rec.At(4)->kind, PP_BLOCK_END);
+  const ParsedDirective *name = rec.At(5)->directive;
+  ASSERT_EQ(name->kind, PDIR_COQ_NAME);
+  EXPECT_STREQ(name->named.name, "f");
+  EXPECT_NE(name->named.text, nullptr);
+}
+
 TEST(GrammarAnnotationLogic, VerbatimCommands) {
   Recorder rec;
   ParseOk("/*@ Import Coq Require Import ZArith. */\n"

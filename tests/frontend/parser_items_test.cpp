@@ -55,6 +55,21 @@ const ItemCase kItemCases[] = {
     {"Directives", "#include \"a.h\"\n/*@ include strategies \"s.strategies\" */ int x;",
      {PP_DIRECTIVE, PP_DIRECTIVE, PP_DECLARATION}},
     {"ProofTags", "<check> 3 </check>\n<end></end>\n", {PP_PROOF_TAG, PP_PROOF_TAG}},
+    {"AnnotatedFunction",
+     "int sum(int *a, int n)\n"
+     "/*@ With (l : list Z) Require n >= 0 && store(a, l) Ensure __return == 0 */\n"
+     "{\n"
+     "  int i = 0, s = 0;\n"
+     "  /*@ Inv 0 <= i && i <= n */\n"
+     "  while (i < n) {\n"
+     "    s += a[i]; //@ s >= 0\n"
+     "    i++;\n"
+     "  }\n"
+     "  /*@ s >= 0 which implies s + 1 > 0 */\n"
+     "  return s /*@ by linear */;\n"
+     "}\n",
+     {PP_FUNC_DEF, PP_DECLARATION, PP_INV, PP_WHILE, PP_BLOCK_BEGIN, PP_EXPR_STMT, PP_ASSERT,
+      PP_EXPR_STMT, PP_BLOCK_END, PP_WHICH_IMPLIES, PP_RETURN, PP_BLOCK_END}},
     {"AsmStatement", "void f() { asm volatile(\"nop\" : : : \"memory\"); }",
      {PP_FUNC_DEF, PP_ASM, PP_BLOCK_END}},
 };
