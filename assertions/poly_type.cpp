@@ -2,6 +2,7 @@
 // conversions to and from CoreType, and the two renderings of an Atype.
 #include "assertions/poly_type.h"
 
+#include "common/list_scheme.h"
 #include "common/memory.h"
 #include "semantics/env.h"
 
@@ -27,13 +28,6 @@ PolyType *NewPolyType(uint32_t tag) {
   type->head.value = 0;
   type->args = nullptr;
   return type;
-}
-
-PolyTypeListNode *NewNode(PolyType *type) {
-  PolyTypeListNode *node = static_cast<PolyTypeListNode *>(xmalloc(sizeof(PolyTypeListNode)));
-  node->type = type;
-  node->next = nullptr;
-  return node;
 }
 
 CoreType *CoreTypeOfRef(const LogicTypeRef &ref) {
@@ -334,55 +328,42 @@ Atype *PolyTypeToAtype(const PolyType *type, SymbolEnv *env) {
 // ---------------------------------------------------------------------------
 // Lists
 
-PolyTypeList *PolyTypeListNew() {
-  PolyTypeList *list = static_cast<PolyTypeList *>(xmalloc(sizeof(PolyTypeList)));
-  list->head = nullptr;
-  list->tail = nullptr;
-  return list;
+// The head/tail list scheme over owned PolyTypes.
+template <>
+struct list_scheme::Elements<PolyTypeListNode> {
+  static void Release(PolyTypeListNode *node) { PolyTypeFree(node->type); }
+  static void Copy(PolyTypeListNode *to, const PolyTypeListNode *from) {
+    to->type = PolyTypeDeepCopy(from->type);
+  }
+};
+
+namespace {
+
+PolyTypeListNode *NewNode(PolyType *type) {
+  PolyTypeListNode *node = list_scheme::NewNode<PolyTypeListNode>();
+  node->type = type;
+  return node;
 }
 
+}  // namespace
+
+PolyTypeList *PolyTypeListNew() { return list_scheme::NewHeader<PolyTypeList>(); }
+
 PolyTypeList *PolyTypeListAppend(PolyType *type, PolyTypeList *list) {
-  return PolyTypeListPushNodeBack(NewNode(type), list);
+  return list_scheme::AppendNode(NewNode(type), list);
 }
 
 PolyTypeList *PolyTypeListPrepend(PolyType *type, PolyTypeList *list) {
-  return PolyTypeListPushNodeFront(NewNode(type), list);
+  return list_scheme::PrependNode(NewNode(type), list);
 }
 
 PolyTypeList *PolyTypeListConcat(PolyTypeList *a, PolyTypeList *b) {
-  if (a == nullptr) return b;
-  if (a == b || b == nullptr) return a;
-  if (a->head == nullptr) {
-    free(a);
-    return b;
-  }
-  if (b->head != nullptr) {
-    a->tail->next = b->head;
-    a->tail = b->tail;
-  }
-  free(b);
-  return a;
+  return list_scheme::Concat(a, b);
 }
 
-PolyTypeList *PolyTypeListDeepCopy(const PolyTypeList *list) {
-  PolyTypeList *copy = PolyTypeListNew();
-  if (list == nullptr) return copy;
-  for (const PolyTypeListNode *node = list->head; node != nullptr; node = node->next) {
-    PolyTypeListAppend(PolyTypeDeepCopy(node->type), copy);
-  }
-  return copy;
-}
+PolyTypeList *PolyTypeListDeepCopy(const PolyTypeList *list) { return list_scheme::Copy(list); }
 
-void PolyTypeListFree(PolyTypeList *list) {
-  if (list == nullptr) return;
-  PolyTypeListNode *node = list->head;
-  while (node != nullptr) {
-    PolyTypeListNode *next = node->next;
-    PolyTypeListNodeFree(node);
-    node = next;
-  }
-  free(list);
-}
+void PolyTypeListFree(PolyTypeList *list) { list_scheme::Free(list); }
 
 bool PolyTypeListEqual(const PolyTypeList *a, const PolyTypeList *b) {
   if (a == b) return true;
@@ -402,78 +383,33 @@ void PolyTypeListSubst(PolyTypeList *list, const PolyType *pattern, const PolyTy
   }
 }
 
-bool PolyTypeListIsEmpty(const PolyTypeList *list) { return list == nullptr || list->head == nullptr; }
+bool PolyTypeListIsEmpty(const PolyTypeList *list) { return list_scheme::IsEmpty(list); }
 
-int32_t PolyTypeListLength(const PolyTypeList *list) {
-  int32_t length = 0;
-  if (list == nullptr) return 0;
-  for (const PolyTypeListNode *node = list->head; node != nullptr; node = node->next) length++;
-  return length;
-}
+int32_t PolyTypeListLength(const PolyTypeList *list) { return list_scheme::Length(list); }
 
 void PolyTypeListRemoveNode(PolyTypeList *list, PolyTypeListNode *node) {
-  if (list == nullptr || node == nullptr) return;
-  PolyTypeListNode *previous = nullptr;
-  for (PolyTypeListNode *cur = list->head; cur != nullptr; previous = cur, cur = cur->next) {
-    if (cur != node) continue;
-    if (previous == nullptr) {
-      list->head = cur->next;
-    } else {
-      previous->next = cur->next;
-    }
-    if (list->tail == cur) list->tail = previous;
-    PolyTypeListNodeFree(cur);
-    return;
-  }
+  list_scheme::RemoveNode(list, node);
 }
 
+// NOTE: unlike the typed lists' PrependNode and AppendNode, pushing a null
+// node onto a null list makes no header.
 PolyTypeList *PolyTypeListPushNodeFront(PolyTypeListNode *node, PolyTypeList *list) {
   if (node == nullptr) return list;
-  if (list == nullptr) list = PolyTypeListNew();
-  node->next = list->head;
-  list->head = node;
-  if (list->tail == nullptr) list->tail = node;
-  return list;
+  return list_scheme::PrependNode(node, list);
 }
 
 PolyTypeList *PolyTypeListPushNodeBack(PolyTypeListNode *node, PolyTypeList *list) {
   if (node == nullptr) return list;
-  if (list == nullptr) list = PolyTypeListNew();
-  node->next = nullptr;
-  if (list->tail == nullptr) {
-    list->head = node;
-  } else {
-    list->tail->next = node;
-  }
-  list->tail = node;
-  return list;
+  return list_scheme::AppendNode(node, list);
 }
 
-PolyTypeList *PolyTypeListReverse(PolyTypeList *list) {
-  if (list == nullptr) return nullptr;
-  PolyTypeListNode *reversed = nullptr;
-  PolyTypeListNode *node = list->head;
-  list->tail = node;
-  while (node != nullptr) {
-    PolyTypeListNode *next = node->next;
-    node->next = reversed;
-    reversed = node;
-    node = next;
-  }
-  list->head = reversed;
-  return list;
-}
+PolyTypeList *PolyTypeListReverse(PolyTypeList *list) { return list_scheme::Reverse(list); }
 
 PolyTypeListNode *PolyTypeListNodeCopy(const PolyTypeListNode *node) {
-  if (node == nullptr) return nullptr;
-  return NewNode(PolyTypeDeepCopy(node->type));
+  return list_scheme::NodeCopy(node);
 }
 
-void PolyTypeListNodeFree(PolyTypeListNode *node) {
-  if (node == nullptr) return;
-  PolyTypeFree(node->type);
-  free(node);
-}
+void PolyTypeListNodeFree(PolyTypeListNode *node) { list_scheme::NodeFree(node); }
 
 // ---------------------------------------------------------------------------
 // Renderings of an Atype

@@ -221,14 +221,9 @@ void WalkValues(CType *type) {
   if (type == nullptr) return;
   switch (type->tag) {
     case CTYPE_STRUCT:
-    case CTYPE_UNION: {
-      RecordInfo *record = type->record;
-      if (!Defined(record) || record->state[RECORD_MARK_VALUES_USED]) return;
-      RecordMarkUsed(record);
-      record->state[RECORD_MARK_VALUES_USED] = 1;
-      WalkFieldValues(record);
+    case CTYPE_UNION:
+      RecordMarkValuesUsed(type->record);
       return;
-    }
     case CTYPE_ARRAY: {
       CType *element = CTypeResolveAlias(type->array.element);
       while (element != nullptr && element->tag == CTYPE_ARRAY) {

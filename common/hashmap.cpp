@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/diag.h"
+#include "common/list_scheme.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ void ReleaseEntry(const HashMap *map, HashMapEntry *e) {
 
 // Frees a bucket chain from its oldest entry (its tail) to its newest.
 void ReleaseChainOldestFirst(const HashMap *map, HashMapEntry *e) {
-  HashMapEntry *reversed = nullptr;
-  while (e != nullptr) {
-    HashMapEntry *next = e->next;
-    e->next = reversed;
-    reversed = e;
-    e = next;
-  }
+  HashMapEntry *reversed = list_scheme::ReverseNodes(e);
   while (reversed != nullptr) {
     HashMapEntry *next = reversed->next;
     ReleaseEntry(map, reversed);

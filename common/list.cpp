@@ -5,164 +5,41 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "common/list_scheme.h"
 #include "common/memory.h"
 
-namespace {
-
 // What differs between the typed lists: how a node's elements are released
-// and copied. Everything else is written once below.
-void ReleaseElements(IntListNode *) {}
-void ReleaseElements(PtrListNode *) {}
-void ReleaseElements(StringListNode *n) { free(n->str); }
-void ReleaseElements(StringPairListNode *n) {
-  free(n->name);
-  free(n->value);
-}
-
-void CopyElements(IntListNode *to, const IntListNode *from) { to->value = from->value; }
-void CopyElements(PtrListNode *to, const PtrListNode *from) { to->ptr = from->ptr; }
-void CopyElements(StringListNode *to, const StringListNode *from) { to->str = xstrdup(from->str); }
-void CopyElements(StringPairListNode *to, const StringPairListNode *from) {
-  to->name = xstrdup(from->name);
-  to->value = xstrdup(from->value);
-}
-
-template <typename L>
-L *NewHeader() {
-  L *list = static_cast<L *>(xmalloc(sizeof(L)));
-  list->head = nullptr;
-  list->tail = nullptr;
-  return list;
-}
-
-template <typename N>
-N *NewNode() {
-  N *node = static_cast<N *>(xmalloc(sizeof(N)));
-  memset(node, 0, sizeof(N));
-  return node;
-}
-
-template <typename L>
-bool IsEmpty(const L *list) {
-  return list == nullptr || list->head == nullptr;
-}
-
-template <typename L>
-int32_t Length(const L *list) {
-  if (list == nullptr) return 0;
-  int32_t n = 0;
-  for (auto *node = list->head; node != nullptr; node = node->next) n++;
-  return n;
-}
-
-template <typename L, typename N>
-L *PrependNode(N *node, L *list) {
-  if (list == nullptr) list = NewHeader<L>();
-  if (node == nullptr) return list;
-  node->next = list->head;
-  list->head = node;
-  if (list->tail == nullptr) list->tail = node;
-  return list;
-}
-
-template <typename L, typename N>
-L *AppendNode(N *node, L *list) {
-  if (list == nullptr) list = NewHeader<L>();
-  if (node == nullptr) return list;
-  node->next = nullptr;
-  if (list->tail == nullptr) {
-    list->head = node;
-  } else {
-    list->tail->next = node;
+// and copied. Everything else is the shared scheme.
+template <>
+struct list_scheme::Elements<IntListNode> {
+  static void Release(IntListNode *) {}
+  static void Copy(IntListNode *to, const IntListNode *from) { to->value = from->value; }
+};
+template <>
+struct list_scheme::Elements<PtrListNode> {
+  static void Release(PtrListNode *) {}
+  static void Copy(PtrListNode *to, const PtrListNode *from) { to->ptr = from->ptr; }
+};
+template <>
+struct list_scheme::Elements<StringListNode> {
+  static void Release(StringListNode *n) { free(n->str); }
+  static void Copy(StringListNode *to, const StringListNode *from) { to->str = xstrdup(from->str); }
+};
+template <>
+struct list_scheme::Elements<StringPairListNode> {
+  static void Release(StringPairListNode *n) {
+    free(n->name);
+    free(n->value);
   }
-  list->tail = node;
-  return list;
-}
-
-template <typename N>
-void NodeFree(N *node) {
-  if (node == nullptr) return;
-  ReleaseElements(node);
-  free(node);
-}
-
-template <typename L, typename N>
-void RemoveNode(L *list, N *node) {
-  if (list == nullptr || node == nullptr) return;
-  N *prev = nullptr;
-  for (N *cur = list->head; cur != nullptr; prev = cur, cur = cur->next) {
-    if (cur != node) continue;
-    if (prev == nullptr) {
-      list->head = cur->next;
-    } else {
-      prev->next = cur->next;
-    }
-    if (list->tail == cur) list->tail = prev;
-    NodeFree(cur);
-    return;
+  static void Copy(StringPairListNode *to, const StringPairListNode *from) {
+    to->name = xstrdup(from->name);
+    to->value = xstrdup(from->value);
   }
-}
+};
 
-template <typename L>
-L *Concat(L *first, L *second) {
-  if (first == nullptr) return second;
-  if (second == nullptr || first == second) return first;
-  if (first->head == nullptr) {
-    free(first);
-    return second;
-  }
-  if (second->head != nullptr) {
-    first->tail->next = second->head;
-    first->tail = second->tail;
-  }
-  free(second);
-  return first;
-}
+using namespace list_scheme;
 
-template <typename L>
-L *Reverse(L *list) {
-  if (list == nullptr) return nullptr;
-  decltype(list->head) prev = nullptr;
-  auto *cur = list->head;
-  list->tail = cur;
-  while (cur != nullptr) {
-    auto *next = cur->next;
-    cur->next = prev;
-    prev = cur;
-    cur = next;
-  }
-  list->head = prev;
-  return list;
-}
-
-template <typename N>
-N *NodeCopy(const N *node) {
-  if (node == nullptr) return nullptr;
-  N *copy = NewNode<N>();
-  CopyElements(copy, node);
-  return copy;
-}
-
-template <typename L>
-L *Copy(const L *list) {
-  L *copy = NewHeader<L>();
-  if (list == nullptr) return copy;
-  for (auto *node = list->head; node != nullptr; node = node->next)
-    AppendNode(NodeCopy(node), copy);
-  return copy;
-}
-
-template <typename L>
-void Free(L *list) {
-  if (list == nullptr) return;
-  auto *node = list->head;
-  while (node != nullptr) {
-    auto *next = node->next;
-    NodeFree(node);
-    node = next;
-  }
-  free(list);
-}
+namespace {
 
 // strcmp with a null string before every string.
 int CompareNullable(const char *a, const char *b) {
@@ -172,26 +49,10 @@ int CompareNullable(const char *a, const char *b) {
 
 }  // namespace
 
-// The instantiations: one line per operation and list type.
-#define ORVO_TYPED_LIST(L, N)                                             \
-  bool L##IsEmpty(const L *list) { return IsEmpty(list); }                \
-  int32_t L##Length(const L *list) { return Length(list); }               \
-  L *L##New() { return NewHeader<L>(); }                                  \
-  L *L##PrependNode(N *node, L *list) { return PrependNode(node, list); } \
-  L *L##AppendNode(N *node, L *list) { return AppendNode(node, list); }   \
-  void L##RemoveNode(L *list, N *node) { RemoveNode(list, node); }        \
-  void L##NodeFree(N *node) { NodeFree(node); }                           \
-  L *L##Concat(L *first, L *second) { return Concat(first, second); }     \
-  L *L##Reverse(L *list) { return Reverse(list); }                        \
-  L *L##Copy(const L *list) { return Copy(list); }                        \
-  N *L##NodeCopy(const N *node) { return NodeCopy(node); }                \
-  void L##Free(L *list) { Free(list); }
-
-ORVO_TYPED_LIST(IntList, IntListNode)
-ORVO_TYPED_LIST(PtrList, PtrListNode)
-ORVO_TYPED_LIST(StringList, StringListNode)
-ORVO_TYPED_LIST(StringPairList, StringPairListNode)
-#undef ORVO_TYPED_LIST
+ORVO_LIST_SCHEME_FUNCTIONS(IntList, IntListNode)
+ORVO_LIST_SCHEME_FUNCTIONS(PtrList, PtrListNode)
+ORVO_LIST_SCHEME_FUNCTIONS(StringList, StringListNode)
+ORVO_LIST_SCHEME_FUNCTIONS(StringPairList, StringPairListNode)
 
 IntList *IntListPrepend(int32_t value, IntList *list) {
   IntListNode *node = NewNode<IntListNode>();
@@ -321,16 +182,7 @@ IdList *IdListConcat(IdList *first, IdList *second) {
   return first;
 }
 
-IdList *IdListReverse(IdList *list) {
-  IdList *prev = nullptr;
-  while (list != nullptr) {
-    IdList *next = list->next;
-    list->next = prev;
-    prev = list;
-    list = next;
-  }
-  return prev;
-}
+IdList *IdListReverse(IdList *list) { return ReverseNodes(list); }
 
 bool IdListMember(uint32_t id, const IdList *list) {
   for (; list != nullptr; list = list->next)

@@ -1,6 +1,7 @@
 // Singly linked lists: four typed lists with a {head, tail} header, and IdList.
 //
-// The typed lists share one scheme of fourteen operations. A null header is
+// The typed lists share one scheme of fourteen operations, written once in
+// common/list_scheme.h for these and the other modules' typed lists. A null header is
 // the empty list everywhere; the operations that add elements create the
 // header when given null and return it. IntList holds values, PtrList borrows
 // its pointers (never freed or copied), StringList and StringPairList own

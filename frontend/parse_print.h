@@ -105,7 +105,3 @@ void IncDecPrint(FILE *out, int32_t code);
 // cells only; the second also frees the name held by the first cell.
 void PtrCellListFree(PtrCell *list);
 void NamedCellListFree(PtrCell *list);
-
-// Supplied by the inline-assembly support.
-struct ParsedAsmStmt;
-void ParsedAsmStmtPrint(FILE *out, const ParsedAsmStmt *stmt);

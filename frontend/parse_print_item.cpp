@@ -1,7 +1,6 @@
 // The item printer: one top-level item of the parser with its header.
-#include <cinttypes>
-
 #include "common/list.h"
+#include "frontend/inline_asm.h"
 #include "frontend/parse_print.h"
 #include "frontend/parse_print_core.h"
 

@@ -49,6 +49,7 @@ char *ParsedExprToString(const ParsedExpr *e) {
 }
 
 char *ParsedExprListToString(const ParsedArg *list, const char *separator) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteArgList(out, list, separator); });
 }
 
@@ -63,6 +64,7 @@ char *ParsedVarDeclTypeToString(const ParsedVarDecl *decl) {
 }
 
 char *ParsedVarDeclListToString(const ParsedVarDeclList *list, const char *separator) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteVarDeclList(out, list, separator); });
 }
 
@@ -72,6 +74,7 @@ char *ParsedDeclaratorToString(const ParsedDeclarator *d) {
 }
 
 char *EnumeratorListToString(const ParsedEnumerator *list) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteEnumeratorList(out, list); });
 }
 
@@ -113,23 +116,28 @@ char *KindToString(const Kind *kind) {
 
 char *TypeBinderListToString(const ParsedTypeBinder *list, const char *prefix,
                              const char *suffix, const char *separator) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteTypeBinders(out, list, prefix, suffix, separator); });
 }
 
 char *TermBinderListToString(const ParsedBinder *list, const char *prefix, const char *suffix,
                              const char *separator) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteTermBinders(out, list, prefix, suffix, separator); });
 }
 
 char *TypeArgBindingsToString(const ParsedTypeArg *list) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteTypeArgBindings(out, list); });
 }
 
 char *TermBindingsToString(const ParsedTermBinding *list) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteTermBindings(out, list); });
 }
 
 char *TypeArgListToString(const TypeParamList *list) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteTypeArgList(out, list); });
 }
 
@@ -157,6 +165,7 @@ char *StringLiteralToString(const char *text) {
 char *IntToDecimalText(int64_t value) { return xformat("%lld", static_cast<long long>(value)); }
 
 char *ByNamesToString(const StringList *list) {
+  if (list == nullptr) return nullptr;
   return Render([&](PrintOut *out) { WriteByNames(out, list); });
 }
 

@@ -9,7 +9,7 @@
 // out their mark. Contract fingerprints embed these texts and are compared
 // with stored ones, so every spelling here is a stored format.
 //
-// Unless stated otherwise a null tree renders as null.
+// Unless stated otherwise a null tree or list renders as null.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "SymExec/Paras.h"
 #include "common/diag.h"
+#include "common/list_scheme.h"
 #include "common/memory.h"
 
 namespace {
@@ -267,136 +268,29 @@ int32_t GetInnerTypeSize(const Nimbratype *type) {
 
 // ---- NimbratypeList -------------------------------------------------------
 
-bool NimbratypeListIsEmpty(const NimbratypeList *list) {
-  return list == nullptr || list->head == nullptr;
-}
-
-int32_t NimbratypeListLength(const NimbratypeList *list) {
-  int32_t n = 0;
-  if (list == nullptr) return 0;
-  for (const NimbratypeListNode *node = list->head; node != nullptr; node = node->next) n++;
-  return n;
-}
-
-NimbratypeList *NimbratypeListNew() {
-  NimbratypeList *list = static_cast<NimbratypeList *>(xmalloc(sizeof(NimbratypeList)));
-  list->head = nullptr;
-  list->tail = nullptr;
-  return list;
-}
+// The head/tail list scheme over owned Nimbratypes.
+template <>
+struct list_scheme::Elements<NimbratypeListNode> {
+  static void Release(NimbratypeListNode *node) { NimbratypeFree(node->data); }
+  static void Copy(NimbratypeListNode *to, const NimbratypeListNode *from) {
+    to->data = NimbratypeDeepCopy(from->data);
+  }
+};
 
 namespace {
 NimbratypeListNode *NewNode(Nimbratype *type) {
-  NimbratypeListNode *node = static_cast<NimbratypeListNode *>(xmalloc(sizeof(NimbratypeListNode)));
+  NimbratypeListNode *node = list_scheme::NewNode<NimbratypeListNode>();
   node->data = type;
-  node->next = nullptr;
   return node;
 }
 }  // namespace
 
-NimbratypeList *NimbratypeListPrepend(Nimbratype *type, NimbratypeList *list) {
-  return NimbratypeListPrependNode(NewNode(type), list);
-}
+ORVO_LIST_SCHEME_FUNCTIONS(NimbratypeList, NimbratypeListNode)
 
-NimbratypeList *NimbratypeListPrependNode(NimbratypeListNode *node, NimbratypeList *list) {
-  if (list == nullptr) list = NimbratypeListNew();
-  if (node == nullptr) return list;
-  node->next = list->head;
-  list->head = node;
-  if (list->tail == nullptr) list->tail = node;
-  return list;
+NimbratypeList *NimbratypeListPrepend(Nimbratype *type, NimbratypeList *list) {
+  return list_scheme::PrependNode(NewNode(type), list);
 }
 
 NimbratypeList *NimbratypeListAppend(Nimbratype *type, NimbratypeList *list) {
-  return NimbratypeListAppendNode(NewNode(type), list);
-}
-
-NimbratypeList *NimbratypeListAppendNode(NimbratypeListNode *node, NimbratypeList *list) {
-  if (list == nullptr) list = NimbratypeListNew();
-  if (node == nullptr) return list;
-  node->next = nullptr;
-  if (list->tail == nullptr) {
-    list->head = node;
-  } else {
-    list->tail->next = node;
-  }
-  list->tail = node;
-  return list;
-}
-
-void NimbratypeListNodeFree(NimbratypeListNode *node) {
-  if (node == nullptr) return;
-  NimbratypeFree(node->data);
-  free(node);
-}
-
-void NimbratypeListRemoveNode(NimbratypeList *list, NimbratypeListNode *node) {
-  if (list == nullptr || node == nullptr) return;
-  NimbratypeListNode *prev = nullptr;
-  for (NimbratypeListNode *cur = list->head; cur != nullptr; prev = cur, cur = cur->next) {
-    if (cur != node) continue;
-    if (prev == nullptr) {
-      list->head = cur->next;
-    } else {
-      prev->next = cur->next;
-    }
-    if (list->tail == cur) list->tail = prev;
-    NimbratypeListNodeFree(cur);
-    return;
-  }
-}
-
-NimbratypeList *NimbratypeListConcat(NimbratypeList *first, NimbratypeList *second) {
-  if (first == nullptr) return second;
-  if (second == nullptr || first == second) return first;
-  if (first->head == nullptr) {
-    free(first);
-    return second;
-  }
-  if (second->head != nullptr) {
-    first->tail->next = second->head;
-    first->tail = second->tail;
-  }
-  free(second);
-  return first;
-}
-
-NimbratypeList *NimbratypeListReverse(NimbratypeList *list) {
-  if (list == nullptr) return nullptr;
-  NimbratypeListNode *prev = nullptr;
-  NimbratypeListNode *cur = list->head;
-  list->tail = cur;
-  while (cur != nullptr) {
-    NimbratypeListNode *next = cur->next;
-    cur->next = prev;
-    prev = cur;
-    cur = next;
-  }
-  list->head = prev;
-  return list;
-}
-
-NimbratypeList *NimbratypeListCopy(const NimbratypeList *list) {
-  NimbratypeList *copy = NimbratypeListNew();
-  if (list == nullptr) return copy;
-  for (const NimbratypeListNode *node = list->head; node != nullptr; node = node->next) {
-    NimbratypeListAppend(NimbratypeDeepCopy(node->data), copy);
-  }
-  return copy;
-}
-
-NimbratypeListNode *NimbratypeListNodeCopy(const NimbratypeListNode *node) {
-  if (node == nullptr) return nullptr;
-  return NewNode(NimbratypeDeepCopy(node->data));
-}
-
-void NimbratypeListFree(NimbratypeList *list) {
-  if (list == nullptr) return;
-  NimbratypeListNode *node = list->head;
-  while (node != nullptr) {
-    NimbratypeListNode *next = node->next;
-    NimbratypeListNodeFree(node);
-    node = next;
-  }
-  free(list);
+  return list_scheme::AppendNode(NewNode(type), list);
 }

@@ -5,21 +5,27 @@
 
 #include "common/diag.h"
 #include "common/hashmap.h"
+#include "common/list_scheme.h"
 #include "common/memory.h"
 #include "semantics/env.h"
 #include "semantics/env_internal.h"
 
 namespace {
 
-// Inserts a renaming that the map owns from then on; a name that already has
-// one is fatal, after a hint naming the earlier printed name.
-void AddRenaming(HashMap *map, char *name, char *printed, const char *hint, const char *error) {
+// A name that already has a renaming is fatal, after a hint naming the
+// earlier printed name.
+void RequireNewRenaming(HashMap *map, const char *name, const char *hint, const char *error) {
   bool found = false;
   const char *old = static_cast<const char *>(EnvMapFindString(map, name, &found));
   if (found) {
     AddErrorHint(hint, old != nullptr ? old : "", name);
     FatalSyntaxError(error, name);
   }
+}
+
+// Inserts a renaming that the map owns from then on.
+void AddRenaming(HashMap *map, char *name, char *printed, const char *hint, const char *error) {
+  RequireNewRenaming(map, name, hint, error);
   HashMapInsert(map, name, printed);
 }
 
@@ -41,14 +47,7 @@ ExternCoqItem *EnvAddExternCoqItem(int32_t kind, char *text, ExternCoqItem **lis
 }
 
 ExternCoqItem *ExternCoqItemListReverse(ExternCoqItem *list) {
-  ExternCoqItem *prev = nullptr;
-  while (list != nullptr) {
-    ExternCoqItem *next = list->next;
-    list->next = prev;
-    prev = list;
-    list = next;
-  }
-  return prev;
+  return list_scheme::ReverseNodes(list);
 }
 
 void EnvPrintExternCoqItems(SymbolEnv *env, FILE *stream) {
@@ -68,13 +67,9 @@ void EnvAddCoqRenaming(char *name, char *printed, SymbolEnv *env) {
 }
 
 void EnvAddLeanRenaming(const char *name, const char *printed, SymbolEnv *env) {
-  bool found = false;
-  const char *old = static_cast<const char *>(EnvMapFindString(env->lean_renamings, name, &found));
-  if (found) {
-    AddErrorHint("The name %s is already used for Lean renaming %s\n", old != nullptr ? old : "",
-                 name);
-    FatalSyntaxError("Lean renaming %s already exists", name);
-  }
+  RequireNewRenaming(env->lean_renamings, name,
+                     "The name %s is already used for Lean renaming %s\n",
+                     "Lean renaming %s already exists");
   HashMapInsert(env->lean_renamings, xstrdup(name), xstrdup(printed));
 }
 

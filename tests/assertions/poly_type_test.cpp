@@ -1,6 +1,7 @@
 #include "assertions/poly_type.h"
 
 #include "semantics/env.h"
+#include "tests/common/printed.h"
 
 #include <gtest/gtest.h>
 
@@ -185,14 +186,7 @@ class AtypeRenderingTest : public testing::Test {
     return result;
   }
   std::string Unicode(Atype *t) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    AtypePrintUnicode(out, t);
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
+    return PrintedText([&](FILE *out) { AtypePrintUnicode(out, t); });
   }
 
   SymbolEnv env_;

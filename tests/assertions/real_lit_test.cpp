@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/common/printed.h"
+
 namespace {
 
 std::string Round(FloatKind first, FloatKind second, const char *text) {
@@ -21,14 +23,7 @@ std::string Round(FloatKind first, FloatKind second, const char *text) {
 }
 
 std::string Captured(void (*print)(FILE *, const void *), const void *item) {
-  char *buffer = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&buffer, &size);
-  print(out, item);
-  fclose(out);
-  std::string text(buffer, size);
-  free(buffer);
-  return text;
+  return PrintedText([&](FILE *out) { print(out, item); });
 }
 
 std::string ProverText(const char *text) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/parser_support.h"
 #include "tests/frontend/print_helpers.h"
 
 using namespace print_helpers;
@@ -441,6 +442,66 @@ TEST_F(FingerprintTest, FunctionDeclaratorSearch) {
 TEST_F(FingerprintTest, BinaryOperatorCodes) {
   const int32_t kWant[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18};
   for (int32_t op = 0; op <= PBO_SHR; op++) EXPECT_EQ(fingerprint_binop_code(op), kWant[op]) << op;
+}
+
+// The same properties on what the parser builds from source text.
+struct Parsed {
+  std::string signature;
+  std::vector<std::string> specs;
+};
+
+Parsed FingerprintsOf(const std::string &source) {
+  parser_test::Recorder rec;
+  parser_test::ParseOk(source, &rec);
+  const PartialProgram *item = rec.At(0);
+  Parsed out;
+  if (item->kind != PP_FUNC_DECL && item->kind != PP_FUNC_DEF) {
+    ADD_FAILURE() << "not a function item: " << source;
+    return out;
+  }
+  out.signature = Signature(item->func.type_name);
+  for (const ParsedFuncSpecList *l = item->func.specs; l != nullptr; l = l->next) {
+    out.specs.push_back(Canonical(item->func.type_name, l->spec));
+  }
+  return out;
+}
+
+TEST_F(FingerprintTest, ParsedDeclarationsAgreeUpToRenaming) {
+  Parsed def = FingerprintsOf(
+      "int f(int x, int y) /*@ s <= base With (v : Z) Require x < y && v == x "
+      "Ensure forall (i : Z), __return >= i || i > v */ { return x; }");
+  Parsed decl = FingerprintsOf(
+      "int f(int a, int b) /*@ t With (w : Z) Require a < b && w == a "
+      "Ensure forall (j : Z), __return >= j || j > w */ ;");
+  EXPECT_EQ(def.signature, "type{0;6;3;type{0;6;0;}type{0;6;0;}endparams;0;}");
+  EXPECT_EQ(decl.signature, def.signature);
+  ASSERT_EQ(def.specs.size(), 1u);
+  ASSERT_EQ(decl.specs.size(), 1u);
+  EXPECT_EQ(decl.specs[0], def.specs[0]);
+  EXPECT_EQ(def.specs[0],
+            // Without an environment the parser leaves `Z` a named type variable.
+            "endtypes;4;free1:Z;N;endwith;endarrays;"
+            "ra{5;12;ra{5;5;ra{3;bound0;0;}ra{3;bound1;0;}}ra{5;9;ra{3;bound2;0;}ra{3;bound0;0;}}}"
+            "ra{17;0;endtypes;4;free1:Z;N;ra{5;13;ra{5;8;ra{20;}ra{3;bound3;0;}}"
+            "ra{5;6;ra{3;bound3;0;}ra{3;bound2;0;}}}}");
+
+  Parsed other = FingerprintsOf(
+      "int f(int x, int y) /*@ With (v : Z) Require x <= y && v == x "
+      "Ensure forall (i : Z), __return >= i || i > v */ ;");
+  EXPECT_NE(other.specs.at(0), def.specs[0]);
+}
+
+TEST_F(FingerprintTest, ParsedVoidAndArrayParameters) {
+  // A specification makes each prototype a function item.
+  auto sig = [](const std::string &head) {
+    return FingerprintsOf(head + " /*@ Require emp Ensure emp */;").signature;
+  };
+  EXPECT_EQ(sig("int g()"), sig("int g(void)"));
+  std::string pointer = sig("void h(int *a)");
+  EXPECT_EQ(sig("void h(int a[])"), pointer);
+  EXPECT_EQ(sig("void h(int b[16])"), pointer);
+  EXPECT_EQ(pointer, "type{0;0;3;type{0;6;1;0;}endparams;0;}");
+  EXPECT_EQ(sig("int k(int cb(int))"), sig("int k(int (*cb)(int z))"));
 }
 
 using FingerprintDeathTest = FingerprintTest;

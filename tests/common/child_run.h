@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/diag.h"
+
 struct ChildResult {
   int exitCode;  // -1 when the child did not exit normally
   std::string out;
@@ -59,4 +61,16 @@ ChildResult RunInChild(F body) {
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
   return r;
+}
+
+// RunInChild with plain messages and no current file or line, so that a fatal
+// error writes exactly "fatal error: MESSAGE" and a line feed.
+template <typename F>
+ChildResult RunPlainInChild(F body) {
+  return RunInChild([&] {
+    PlainOutput = 1;
+    SetCurrentFileName(nullptr);
+    CurrentLine = 0;
+    body();
+  });
 }

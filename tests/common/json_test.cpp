@@ -8,27 +8,16 @@
 
 #include "common/diag.h"
 #include "tests/common/child_run.h"
+#include "tests/common/printed.h"
 
 namespace {
 
-// Prints through a memory stream, so the exact bytes can be compared.
-std::string Printed(const std::function<void(FILE *)> &print) {
-  char *data = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&data, &size);
-  print(out);
-  fclose(out);
-  std::string s(data, size);
-  free(data);
-  return s;
-}
-
 std::string Print(const JsonValue *v) {
-  return Printed([&](FILE *out) { JsonPrint(out, v); });
+  return PrintedText([&](FILE *out) { JsonPrint(out, v); });
 }
 
 std::string Escaped(const char *text) {
-  return Printed([&](FILE *out) { JsonPrintString(out, text); });
+  return PrintedText([&](FILE *out) { JsonPrintString(out, text); });
 }
 
 TEST(JsonTest, ExampleObjectPrintsByteForByte) {
@@ -90,7 +79,7 @@ TEST(JsonTest, NestingIndentsTwoBlanksPerLevel) {
             "    }\n"
             "  ]\n"
             "}");
-  std::string atLevel = Printed([&](FILE *out) { JsonPrintValue(out, inner, 2); });
+  std::string atLevel = PrintedText([&](FILE *out) { JsonPrintValue(out, inner, 2); });
   EXPECT_EQ(atLevel, "{\n      \"k\": []\n    }");
   JsonFree(outer);
 }
@@ -261,12 +250,7 @@ TEST(JsonDeathTest, MisuseMessages) {
   };
   for (const MisuseCase &c : cases) {
     SCOPED_TRACE(c.name);
-    ChildResult r = RunInChild([&] {
-      PlainOutput = 1;
-      SetCurrentFileName(nullptr);
-      CurrentLine = 0;
-      c.misuse();
-    });
+    ChildResult r = RunPlainInChild([&] { c.misuse(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, std::string("fatal error: ") + c.message + "\n");
   }

@@ -26,12 +26,7 @@ TEST(MemoryDeathTest, StringCreationMisuse) {
   };
   for (const MisuseCase &c : cases) {
     SCOPED_TRACE(c.name);
-    ChildResult r = RunInChild([&] {
-      PlainOutput = 1;
-      SetCurrentFileName(nullptr);
-      CurrentLine = 0;
-      c.misuse();
-    });
+    ChildResult r = RunPlainInChild([&] { c.misuse(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, c.want);
   }

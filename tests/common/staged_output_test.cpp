@@ -9,37 +9,25 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "common/diag.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class StagedOutputTest : public testing::Test {
+class StagedOutputTest : public TempDirTest {
  protected:
+  StagedOutputTest() : TempDirTest("orvo_staged") {}
+  // The fatal messages below carry no location; earlier tests in this
+  // binary may have left one current.
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "orvo_staged_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-  void Write(const std::string &name, const std::string &bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string &name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    TempDirTest::SetUp();
+    SetCurrentFileName(nullptr);
+    SetCurrentLocation(nullptr, 0, 0);
   }
   std::set<std::string> Files() const {
     std::set<std::string> names;
@@ -53,7 +41,6 @@ class StagedOutputTest : public testing::Test {
     fwrite(content.data(), 1, content.size(), f);
     StagedOutputClose(f);
   }
-  std::string dir_;
 };
 
 TEST_F(StagedOutputTest, IdenticalContentKeepsTheTargetUntouched) {

@@ -8,6 +8,7 @@
 
 namespace {
 
+using preproc_test::ErrorCase;
 using preproc_test::Literal;
 using preproc_test::Preprocess;
 
@@ -121,12 +122,6 @@ TEST(PreprocExprTest, ExpansionDepthUpToTheLimit) {
   EXPECT_EQ(Select(Chain(31), "N1"), "yes");
 }
 
-struct ErrorCase {
-  const char *name;
-  const char *src;
-  const char *message;
-};
-
 const ErrorCase kErrorCases[] = {
     {"MissingOperand", "#if 1 +\n#endif\n", "Missing expression in #if/#elif directive"},
     {"EmptyParentheses", "#if ()\n#endif\n", "Unsupported token ) in #if expression"},
@@ -170,10 +165,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(PreprocExprDeathTest, Errors) {
-  for (const ErrorCase &c : kErrorCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EXIT(Preprocess(c.src), testing::ExitedWithCode(1), Literal(c.message));
-  }
+  preproc_test::ExpectErrors(kErrorCases);
 }
 
 TEST(PreprocExprDeathTest, UnsupportedTokenHint) {

@@ -15,12 +15,7 @@ namespace {
 using preproc_test::Form;
 using preproc_test::Literal;
 using preproc_test::Preprocess;
-
-struct StreamCase {
-  const char *name;
-  const char *src;
-  const char *want;
-};
+using preproc_test::StreamCase;
 
 const StreamCase kExpansionCases[] = {
     {"ObjectLike", "#define N 10\nN * 2\n", "10 * 2"},
@@ -61,10 +56,7 @@ const StreamCase kExpansionCases[] = {
 };
 
 TEST(PreprocMacroTest, Expansion) {
-  for (const StreamCase &c : kExpansionCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Preprocess(c.src), c.want);
-  }
+  preproc_test::ExpectStreams(kExpansionCases);
 }
 
 TEST(PreprocMacroTest, Locations) {

@@ -1,6 +1,9 @@
 // Running the preprocessor over source text in tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -66,6 +69,22 @@ inline std::string Preprocess(const std::string &src, Form form = Form::kText) {
   return out;
 }
 
+// A row of a table: a source and the tokens it preprocesses to.
+struct StreamCase {
+  const char *name;
+  const char *src;
+  const char *want;
+};
+
+// Checks every row of the table, preprocessed in the given form.
+template <size_t N>
+void ExpectStreams(const StreamCase (&cases)[N], Form form = Form::kText) {
+  for (const StreamCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Preprocess(c.src, form), c.want);
+  }
+}
+
 // The message of a fatal error or warning as a regular expression that
 // matches exactly that text.
 inline std::string Literal(const std::string &text) {
@@ -75,6 +94,23 @@ inline std::string Literal(const std::string &text) {
     re += c;
   }
   return re;
+}
+
+// A row of a table: a source whose preprocessing ends the process, and the
+// message it ends with (a part of the standard error, matched literally).
+struct ErrorCase {
+  const char *name;
+  const char *src;
+  const char *message;
+};
+
+// Checks every row of the table in a child process.
+template <size_t N>
+void ExpectErrors(const ErrorCase (&cases)[N]) {
+  for (const ErrorCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(Preprocess(c.src), testing::ExitedWithCode(1), Literal(c.message));
+  }
 }
 
 }  // namespace preproc_test

@@ -11,15 +11,11 @@
 
 namespace {
 
+using preproc_test::ErrorCase;
 using preproc_test::Form;
 using preproc_test::Literal;
 using preproc_test::Preprocess;
-
-struct StreamCase {
-  const char *name;
-  const char *src;
-  const char *want;
-};
+using preproc_test::StreamCase;
 
 const StreamCase kConditionalCases[] = {
     {"IfTrue", "#if 1\na\n#endif\nb\n", "a b"},
@@ -50,10 +46,7 @@ const StreamCase kConditionalCases[] = {
 };
 
 TEST(PreprocTest, Conditionals) {
-  for (const StreamCase &c : kConditionalCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Preprocess(c.src), c.want);
-  }
+  preproc_test::ExpectStreams(kConditionalCases);
 }
 
 std::string Nested(int depth, const char *outer = "") {
@@ -92,17 +85,8 @@ const StreamCase kLineCases[] = {
 };
 
 TEST(PreprocTest, LineDirectives) {
-  for (const StreamCase &c : kLineCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Preprocess(c.src, Form::kLocated), c.want);
-  }
+  preproc_test::ExpectStreams(kLineCases, Form::kLocated);
 }
-
-struct ErrorCase {
-  const char *name;
-  const char *src;
-  const char *message;
-};
 
 const ErrorCase kErrorCases[] = {
     {"DefineWithoutName", "#define\n", "#define expects an identifier in t.c:1:7"},
@@ -139,10 +123,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(PreprocDeathTest, DirectiveErrors) {
-  for (const ErrorCase &c : kErrorCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EXIT(Preprocess(c.src), testing::ExitedWithCode(1), Literal(c.message));
-  }
+  preproc_test::ExpectErrors(kErrorCases);
 }
 
 TEST(PreprocDeathTest, IfdefHint) {

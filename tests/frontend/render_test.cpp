@@ -134,7 +134,9 @@ TEST_F(RenderTest, KindVariablesRenderByTheirOwnName) {
 TEST_F(RenderTest, TypeArgumentList) {
   TypeParamList *list = TypeParamListCons(TZ(), TypeParamListCons(TList(TZ()), nullptr));
   EXPECT_EQ(Take(TypeArgListToString(list)), "{Z,(list Z)}");
-  EXPECT_EQ(Take(TypeArgListToString(nullptr)), "{}");
+  EXPECT_EQ(TypeArgListToString(nullptr), nullptr);
+  EXPECT_EQ(TypeBinderListToString(nullptr, "{", "}", " "), nullptr);
+  EXPECT_EQ(ParsedExprListToString(nullptr, ", "), nullptr);
   TypeParamListFree(list);
 }
 

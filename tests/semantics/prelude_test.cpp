@@ -18,6 +18,7 @@
 #include "compiler/logic_type.h"
 #include "semantics/env.h"
 #include "semantics/renaming.h"
+#include "tests/common/printed.h"
 
 namespace {
 
@@ -246,13 +247,7 @@ TEST_F(PreludeTest, CRulesImportUnderEachSetting) {
       EXPECT_EQ(e.extern_items->next, nullptr);
       EXPECT_EQ(e.extern_items->file, nullptr);
       EXPECT_EQ(e.extern_items->line, 0);
-      char *text = nullptr;
-      size_t size = 0;
-      FILE *out = open_memstream(&text, &size);
-      EnvPrintExternCoqItems(&e, out);
-      fclose(out);
-      EXPECT_STREQ(text, c.printed);
-      free(text);
+      EXPECT_EQ(PrintedText([&](FILE *out) { EnvPrintExternCoqItems(&e, out); }), c.printed);
     }
     EnvFree(&e);
   }

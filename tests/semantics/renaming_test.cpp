@@ -8,6 +8,7 @@
 
 #include "common/memory.h"
 #include "semantics/env.h"
+#include "tests/common/printed.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ class RenamingTest : public testing::Test {
 using RenamingDeathTest = RenamingTest;
 
 std::string Printed(SymbolEnv *env) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  EnvPrintExternCoqItems(env, out);
-  fclose(out);
-  std::string s = text;
-  free(text);
-  return s;
+  return PrintedText([&](FILE *out) { EnvPrintExternCoqItems(env, out); });
 }
 
 TEST_F(RenamingTest, ExternItemsPrintCoqKindsOnly) {
