@@ -214,9 +214,8 @@ ParsedAsmOperands *ParsedAsmOperandsNew(ParsedAsmOperandsEntry *entries) {
   return operands;
 }
 
-ParsedAsmOperandsEntry *ParsedAsmOperandsEntryNew(char *name, char *kind_word,
-                                                  ParsedTypeName *type, ParsedExpr *expr,
-                                                  char *direction) {
+ParsedAsmOperandsEntry *ParsedAsmOperandsEntryNew(char *name, char *kind_word, ParsedTypeName *type,
+                                                  ParsedExpr *expr, char *direction) {
   int32_t kind;
   if (strcmp(kind_word, "register") == 0) {
     kind = ASM_REG;
@@ -323,9 +322,8 @@ ParsedAsmOperand *ParsedAsmOperandListCopy(const ParsedAsmOperand *list) {
   ParsedAsmOperand *head = nullptr;
   ParsedAsmOperand **tail = &head;
   for (const ParsedAsmOperand *o = list; o != nullptr; o = o->next) {
-    ParsedAsmOperand *copy =
-        ParsedAsmOperandNew(o->name != nullptr ? xstrdup(o->name) : nullptr,
-                            xstrdup(o->constraint), ParsedExprCopy(o->expr));
+    ParsedAsmOperand *copy = ParsedAsmOperandNew(o->name != nullptr ? xstrdup(o->name) : nullptr,
+                                                 xstrdup(o->constraint), ParsedExprCopy(o->expr));
     copy->loc = LocCopy(o->loc);
     *tail = copy;
     tail = &copy->next;
@@ -359,8 +357,7 @@ ParsedBranchCase *ParsedBranchCaseListCopy(const ParsedBranchCase *list) {
   ParsedBranchCase *head = nullptr;
   ParsedBranchCase **tail = &head;
   for (const ParsedBranchCase *c = list; c != nullptr; c = c->next) {
-    *tail = ParsedBranchCaseNew(CopyNames(c->names), ParsedAssertionCopy(c->assertion),
-                                nullptr);
+    *tail = ParsedBranchCaseNew(CopyNames(c->names), ParsedAssertionCopy(c->assertion), nullptr);
     tail = &(*tail)->next;
   }
   return head;

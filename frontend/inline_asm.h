@@ -60,7 +60,7 @@ enum AsmOperandKind : int32_t {
 };
 
 struct ParsedAsmOperandsEntry {
-  char *name;  // an identifier or `op%N`
+  char *name;    // an identifier or `op%N`
   int32_t kind;  // AsmOperandKind
   ParsedTypeName *type;
   char *direction;  // "r", "w" or "rw"
@@ -118,9 +118,8 @@ ParsedAsmOperand *ParsedAsmOperandNew(char *name, char *constraint, ParsedExpr *
 ParsedAsmClobber *ParsedAsmClobberNew(char *text);
 ParsedAsmOperands *ParsedAsmOperandsNew(ParsedAsmOperandsEntry *entries);
 // Checks the kind word (released) and the direction; fatal on either.
-ParsedAsmOperandsEntry *ParsedAsmOperandsEntryNew(char *name, char *kind_word,
-                                                  ParsedTypeName *type, ParsedExpr *expr,
-                                                  char *direction);
+ParsedAsmOperandsEntry *ParsedAsmOperandsEntryNew(char *name, char *kind_word, ParsedTypeName *type,
+                                                  ParsedExpr *expr, char *direction);
 
 // Release; all accept null.
 void ParsedAsmStmtFree(ParsedAsmStmt *stmt);

@@ -6,6 +6,7 @@
 
 #include "common/diag.h"
 #include "common/list.h"
+#include "common/memory.h"
 #include "frontend/annot_print.h"
 #include "frontend/inline_asm.h"
 #include "frontend/parse_print.h"
@@ -108,12 +109,24 @@ void PrintLiteralBytes(FILE *out, const char *bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     char c = bytes[i];
     switch (c) {
-      case '\t': fputs("\\t", out); break;
-      case '\n': fputs("\\n", out); break;
-      case '\r': fputs("\\r", out); break;
-      case '"': fputs("\\\"", out); break;
-      case '\\': fputs("\\\\", out); break;
-      default: fputc(c, out); break;
+      case '\t':
+        fputs("\\t", out);
+        break;
+      case '\n':
+        fputs("\\n", out);
+        break;
+      case '\r':
+        fputs("\\r", out);
+        break;
+      case '"':
+        fputs("\\\"", out);
+        break;
+      case '\\':
+        fputs("\\\\", out);
+        break;
+      default:
+        fputc(c, out);
+        break;
     }
   }
   fputc('"', out);
@@ -192,11 +205,7 @@ char *ParsedAsmStmtToString(const ParsedAsmStmt *stmt) {
     fclose(buffer);
     FatalInternalError("Cannot read asm print buffer");
   }
-  char *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
-  if (text == nullptr) {
-    fclose(buffer);
-    FatalInternalError("Failure in malloc.");
-  }
+  char *text = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1));
   size_t got = fread(text, 1, static_cast<size_t>(length), buffer);
   text[got] = '\0';
   fclose(buffer);

@@ -387,5 +387,6 @@ void FatalBracketBinderComma(int32_t line, int32_t column) {
   AddErrorHint("%s",
                "In a bracketed quantifier variable list, variable names are separated by "
                "spaces, not commas; write `exists [x y : Z]`.\n");
-  FatalSyntaxErrorAt(CurrentFileName, line, column, "Syntax error: unexpected token ','; expected ':'");
+  FatalSyntaxErrorAt(CurrentFileName, line, column,
+                     "Syntax error: unexpected token ','; expected ':'");
 }

@@ -117,8 +117,7 @@ PartialProgram *WithSelectors(PartialProgram *item, CParserSelectors selectors) 
   return item;
 }
 
-PartialProgram *AssertWithSuffix(ParsedAssertItem *items, CParserSelectors selectors,
-                                 char *mark) {
+PartialProgram *AssertWithSuffix(ParsedAssertItem *items, CParserSelectors selectors, char *mark) {
   SpreadSpecSelectors(items, selectors.spec, "Duplicate specification selector in assertion case");
   return PartialProgramAssert(items, selectors.branch, mark);
 }
@@ -316,15 +315,15 @@ ParsedAssertion *PlusAssertion(ParsedAssertion *operand) {
 ParsedAssertion *QuantName(int32_t quantifier, int32_t bracketed, char *name,
                            const TokenLocation &loc, ParsedAssertion *rest, bool is_body) {
   if (!is_body) CheckQuantifierRebind(name, rest, loc);
-  ParsedAssertion *a = LocAssn(
-      ParsedAssertionQuantifier(quantifier, bracketed, name, nullptr, nullptr, rest), loc);
+  ParsedAssertion *a =
+      LocAssn(ParsedAssertionQuantifier(quantifier, bracketed, name, nullptr, nullptr, rest), loc);
   if (is_body) OpenGroupBodies().insert(rest);
   return a;
 }
 
 ParsedAssertion *QuantList(int32_t quantifier, int32_t bracketed, PtrCell *names,
-                           ParsedTypeBinder *binders, Atype *type,
-                           const TokenLocation &after_list, ParsedAssertion *rest, bool is_body) {
+                           ParsedTypeBinder *binders, Atype *type, const TokenLocation &after_list,
+                           ParsedAssertion *rest, bool is_body) {
   CheckQuantifierGroupRebind(names, is_body ? nullptr : rest, after_list);
   if (is_body) OpenGroupBodies().insert(rest);
   return ParsedAssertionQuantifierChain(quantifier, bracketed, names, binders, type, rest);

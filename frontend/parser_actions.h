@@ -39,8 +39,7 @@ PartialProgram *RawDirective(int32_t sub_kind, char *text);
 // The selector suffix `$ (spec) branch` of an annotation item.
 PartialProgram *WithSpecSelectors(PartialProgram *item, StringList *spec);
 PartialProgram *WithSelectors(PartialProgram *item, CParserSelectors selectors);
-PartialProgram *AssertWithSuffix(ParsedAssertItem *items, CParserSelectors selectors,
-                                 char *mark);
+PartialProgram *AssertWithSuffix(ParsedAssertItem *items, CParserSelectors selectors, char *mark);
 PartialProgram *InvWithSuffix(PartialProgram *inv, CParserSelectors selectors);
 PartialProgram *WhichImpliesSource(ParsedAssertItem *item, const CParserSelectors *selectors);
 PartialProgram *WhichImpliesTarget(PartialProgram *item, ParsedAssertion *target,
@@ -85,8 +84,8 @@ ParsedAssertion *PlusAssertion(ParsedAssertion *operand);
 ParsedAssertion *QuantName(int32_t quantifier, int32_t bracketed, char *name,
                            const TokenLocation &loc, ParsedAssertion *rest, bool is_body);
 ParsedAssertion *QuantList(int32_t quantifier, int32_t bracketed, PtrCell *names,
-                           ParsedTypeBinder *binders, Atype *type,
-                           const TokenLocation &after_list, ParsedAssertion *rest, bool is_body);
+                           ParsedTypeBinder *binders, Atype *type, const TokenLocation &after_list,
+                           ParsedAssertion *rest, bool is_body);
 ParsedAssertion *QuantGroupClose(ParsedAssertion *group);
 
 // Inline assembly.

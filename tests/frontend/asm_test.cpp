@@ -52,7 +52,8 @@ const PrintCase kPrintCases[] = {
      "__asm__(\"mov %1, %0\" : \"=r\"(x) : \"r\"(y) : );\n"},
     {"NamedOperandsAndClobbers",
      "__asm__ (\"add %[a], %[b]\" : [b] \"+r\"(y) : [a] \"r\"(x), \"m\"(z) : \"cc\", \"memory\");",
-     "__asm__(\"add %[a], %[b]\" : [b] \"+r\"(y) : [a] \"r\"(x), \"m\"(z) : \"cc\", \"memory\");\n"},
+     "__asm__(\"add %[a], %[b]\" : [b] \"+r\"(y) : [a] \"r\"(x), \"m\"(z) : \"cc\", "
+     "\"memory\");\n"},
     {"AnnotationBetweenLiterals", "asm(\"a\" /*@ P */ \"b\" : );",
      "__asm__(\"a\"\n/*@ P */\n\"b\" :  :  : );\n"},
     {"AssertAnnotation", "asm(\"a\" /*@ Assert P */ \"b\" : );",
@@ -60,13 +61,16 @@ const PrintCase kPrintCases[] = {
     {"AnnotationFirstAndLast", "asm(/*@ Inv P */ \"x\" /*@ a ==> b */ : );",
      "__asm__(\"\"\n/*@ Inv P */\n\"x\"\n/*@ a ==> b */\n\"\" :  :  : );\n"},
     {"BranchAnnotations",
-     "asm(\"a\" /*@ Branch name c: P; d */ \"b\" /*@ Branch join c d into e with Assert P by s */ : );",
-     "__asm__(\"a\"\n/*@ Branch name c: P; d */\n\"b\"\n/*@ Branch join c d into e with Assert P by "
+     "asm(\"a\" /*@ Branch name c: P; d */ \"b\" /*@ Branch join c d into e with Assert P by s */ "
+     ": );",
+     "__asm__(\"a\"\n/*@ Branch name c: P; d */\n\"b\"\n/*@ Branch join c d into e with Assert P "
+     "by "
      "s */\n\"\" :  :  : );\n"},
     {"OperandsAnnotation",
      "/*@ Operands op%0 : register<int>(x, \"w\") p : memory<unsigned char *>(*p, \"rw\") */\n"
      "asm volatile(\"mov %1, %0\" : \"=r\"(x) : \"m\"(*p));",
-     "/*@ Operands\n  op%0 : register<int>(x, \"w\")\n  p : memory<unsigned char (*)>((*p), \"rw\")\n*/\n"
+     "/*@ Operands\n  op%0 : register<int>(x, \"w\")\n  p : memory<unsigned char (*)>((*p), "
+     "\"rw\")\n*/\n"
      "__asm__ volatile(\"mov %1, %0\" : \"=r\"(x) : \"m\"((*p)) : );\n"},
     {"EscapesInTemplate", "asm(\"a\\tb\\nc\\\"d\\\\e\\rf\" : );",
      "__asm__(\"a\\tb\\nc\\\"d\\\\e\\rf\" :  :  : );\n"},
@@ -345,7 +349,8 @@ TEST_P(AsmErrorDeathTest, Message) {
         Recorder rec;
         Parse(std::string("void f() {\n") + c.stmt + "\n}", &rec);
       },
-      testing::ExitedWithCode(1), "^" + Literal(std::string("fatal error: ") + c.message + "\n") + "$");
+      testing::ExitedWithCode(1),
+      "^" + Literal(std::string("fatal error: ") + c.message + "\n") + "$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AsmErrorDeathTest, testing::ValuesIn(kAsmErrorCases),
@@ -360,8 +365,7 @@ TEST(AsmDeathTest, OtherItemKindsAreRefused) {
         ParsedAsmTemplate *tmpl = ParsedAsmTemplateNew(strdup(""), 1, 0);
         ParsedAsmTemplateAddAnnotation(tmpl, PartialProgramEmpty());
       },
-      testing::ExitedWithCode(1),
-      "Expected an assertion, invariant or case transition in asm");
+      testing::ExitedWithCode(1), "Expected an assertion, invariant or case transition in asm");
   EXPECT_EXIT(
       {
         PlainOutput = 1;

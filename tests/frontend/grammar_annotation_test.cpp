@@ -17,7 +17,8 @@ using parser_test::Recorder;
 std::string TypeNameText(const ParsedTypeName *t) {
   if (t == nullptr) return "-";
   if (t->spec != nullptr && t->spec->kind == PTS_TYPEDEF_NAME) return t->spec->named.name;
-  if (t->spec != nullptr && t->spec->kind == PTS_BASIC) return "basic" + std::to_string(t->spec->basic.code);
+  if (t->spec != nullptr && t->spec->kind == PTS_BASIC)
+    return "basic" + std::to_string(t->spec->basic.code);
   return "?";
 }
 
@@ -25,27 +26,45 @@ std::string TypeNameText(const ParsedTypeName *t) {
 std::string S(const ParsedAssertion *a) {
   if (a == nullptr) return "null";
   switch (a->kind) {
-    case PA_VAR: return a->name;
-    case PA_INT_LIT: return std::to_string(a->int_value);
-    case PA_REAL_LIT: return std::string("real:") + a->real_value->text;
-    case PA_EMP: return "emp";
-    case PA_RETURN: return "__return";
-    case PA_BINOP: return "(b" + std::to_string(a->op) + " " + S(a->left) + " " + S(a->right) + ")";
-    case PA_CONNECTIVE: return "(c" + std::to_string(a->op) + " " + S(a->left) + " " + S(a->right) + ")";
-    case PA_UNOP: return "(u" + std::to_string(a->op) + " " + S(a->operand) + ")";
-    case PA_APPLY: return "(app " + S(a->function) + " " + S(a->argument) + ")";
+    case PA_VAR:
+      return a->name;
+    case PA_INT_LIT:
+      return std::to_string(a->int_value);
+    case PA_REAL_LIT:
+      return std::string("real:") + a->real_value->text;
+    case PA_EMP:
+      return "emp";
+    case PA_RETURN:
+      return "__return";
+    case PA_BINOP:
+      return "(b" + std::to_string(a->op) + " " + S(a->left) + " " + S(a->right) + ")";
+    case PA_CONNECTIVE:
+      return "(c" + std::to_string(a->op) + " " + S(a->left) + " " + S(a->right) + ")";
+    case PA_UNOP:
+      return "(u" + std::to_string(a->op) + " " + S(a->operand) + ")";
+    case PA_APPLY:
+      return "(app " + S(a->function) + " " + S(a->argument) + ")";
     case PA_QUANT:
       return std::string("(") + (a->quantifier == PQ_EXISTS ? "exists" : "forall") +
              (a->bracketed ? "[] " : " ") + a->name + " " + S(a->body) + ")";
-    case PA_STORE: return "(store " + TypeNameText(a->type_name) + " " + S(a->pointer) + " " + S(a->value) + ")";
-    case PA_DEREF: return "(deref " + S(a->operand) + ")";
-    case PA_DOT: return "(dot " + S(a->operand) + " " + a->field_name + ")";
-    case PA_ARROW: return "(arrow " + S(a->operand) + " " + a->field_name + ")";
-    case PA_INDEX: return "(index " + S(a->operand) + " " + S(a->index) + ")";
-    case PA_SHADOW: return "(# " + S(a->operand) + ")";
-    case PA_SIZEOF: return "(sizeof " + TypeNameText(a->type_name) + ")";
-    case PA_CAST: return "(cast " + TypeNameText(a->type_name) + " " + S(a->operand) + ")";
-    default: return "kind" + std::to_string(a->kind);
+    case PA_STORE:
+      return "(store " + TypeNameText(a->type_name) + " " + S(a->pointer) + " " + S(a->value) + ")";
+    case PA_DEREF:
+      return "(deref " + S(a->operand) + ")";
+    case PA_DOT:
+      return "(dot " + S(a->operand) + " " + a->field_name + ")";
+    case PA_ARROW:
+      return "(arrow " + S(a->operand) + " " + a->field_name + ")";
+    case PA_INDEX:
+      return "(index " + S(a->operand) + " " + S(a->index) + ")";
+    case PA_SHADOW:
+      return "(# " + S(a->operand) + ")";
+    case PA_SIZEOF:
+      return "(sizeof " + TypeNameText(a->type_name) + ")";
+    case PA_CAST:
+      return "(cast " + TypeNameText(a->type_name) + " " + S(a->operand) + ")";
+    default:
+      return "kind" + std::to_string(a->kind);
   }
 }
 
@@ -105,13 +124,14 @@ TEST(GrammarAnnotationTerms, DotLocationIsAfterTheDot) {
 
 TEST(GrammarAnnotationItems, AssertionBlocks) {
   Recorder rec;
-  ParseOk("/*@ x > 0 */\n"
-          "/*@ Assert x > 0 by s1 s2 */\n"
-          "/*@ a: emp; b: x == 1 */\n"
-          "/*@ P $ (s1) b1 */\n"
-          "/*@ P @mark m */\n"
-          "//@ x > 0\n",
-          &rec);
+  ParseOk(
+      "/*@ x > 0 */\n"
+      "/*@ Assert x > 0 by s1 s2 */\n"
+      "/*@ a: emp; b: x == 1 */\n"
+      "/*@ P $ (s1) b1 */\n"
+      "/*@ P @mark m */\n"
+      "//@ x > 0\n",
+      &rec);
   ASSERT_EQ(rec.items.size(), 6u);
   const ParsedAssertItem *plain = rec.At(0)->assert_stmt.items;
   EXPECT_EQ(plain->case_names, nullptr);
@@ -140,9 +160,10 @@ TEST(GrammarAnnotationItems, AssertionBlocks) {
 
 TEST(GrammarAnnotationItems, InvariantsSpreadTheirSuffix) {
   Recorder rec;
-  ParseOk("/*@ Inv a: x > 0; $ (t) b: emp with a ==> b $ c1 */\n"
-          "/*@ Inv x >= 0 $ (s) c2 */",
-          &rec);
+  ParseOk(
+      "/*@ Inv a: x > 0; $ (t) b: emp with a ==> b $ c1 */\n"
+      "/*@ Inv x >= 0 $ (s) c2 */",
+      &rec);
   ASSERT_EQ(rec.items.size(), 2u);
   const PartialProgram *inv = rec.At(0);
   ASSERT_EQ(inv->kind, PP_INV);
@@ -178,13 +199,14 @@ TEST(GrammarAnnotationItems, WhichImplies) {
 
 TEST(GrammarAnnotationItems, BranchCommands) {
   Recorder rec;
-  ParseOk("/*@ Branch name a: x > 0; b */\n"
-          "/*@ Branch clear a b $ (s) c */\n"
-          "/*@ Branch join a b into c with Assert P by s1 $ d */\n"
-          "/*@ Destruct with a: P; b c: Q */\n"
-          "/*@ Destruct $ (s) x with a: P */\n"
-          "/*@ a b ==> c  d ==> e */\n",
-          &rec);
+  ParseOk(
+      "/*@ Branch name a: x > 0; b */\n"
+      "/*@ Branch clear a b $ (s) c */\n"
+      "/*@ Branch join a b into c with Assert P by s1 $ d */\n"
+      "/*@ Destruct with a: P; b c: Q */\n"
+      "/*@ Destruct $ (s) x with a: P */\n"
+      "/*@ a b ==> c  d ==> e */\n",
+      &rec);
   ASSERT_EQ(rec.items.size(), 6u);
   const ParsedBranchCase *names = rec.At(0)->branch_cases;
   EXPECT_EQ(Names(names->names), "a");
@@ -218,11 +240,12 @@ TEST(GrammarAnnotationItems, BranchCommands) {
 
 TEST(GrammarAnnotationItems, StrategyGivenAndSmallItems) {
   Recorder rec;
-  ParseOk("/*@ do s $ (spec1) b1 b2 */\n"
-          "/*@ Given x y from z */\n"
-          "/* Proof lemma1 */\n"
-          "void f() { while (1) { continue /*@ a ==> b */ ; } return /*@ by s */ ; }\n",
-          &rec);
+  ParseOk(
+      "/*@ do s $ (spec1) b1 b2 */\n"
+      "/*@ Given x y from z */\n"
+      "/* Proof lemma1 */\n"
+      "void f() { while (1) { continue /*@ a ==> b */ ; } return /*@ by s */ ; }\n",
+      &rec);
   ASSERT_GE(rec.items.size(), 3u);
   const PartialProgram *strategy = rec.At(0);
   ASSERT_EQ(strategy->kind, PP_DO_STRATEGY);
@@ -251,12 +274,13 @@ TEST(GrammarAnnotationItems, StrategyGivenAndSmallItems) {
 
 TEST(GrammarAnnotationSpecs, ContractsNamedAndDerived) {
   Recorder rec;
-  ParseOk("int f(int *p, int n)\n"
-          "/*@ With {A} (l : list A) y Require store(p, n) Ensure __return == n */\n"
-          "/*@ low <= high Require emp Ensure emp */\n"
-          "/*@ high */\n"
-          "/*@ Declare (a : (int)[n]) Require emp Ensure emp */;\n",
-          &rec);
+  ParseOk(
+      "int f(int *p, int n)\n"
+      "/*@ With {A} (l : list A) y Require store(p, n) Ensure __return == n */\n"
+      "/*@ low <= high Require emp Ensure emp */\n"
+      "/*@ high */\n"
+      "/*@ Declare (a : (int)[n]) Require emp Ensure emp */;\n",
+      &rec);
   ASSERT_EQ(rec.items.size(), 1u);
   const PartialProgram *decl = rec.At(0);
   ASSERT_EQ(decl->kind, PP_FUNC_DECL);
@@ -341,13 +365,14 @@ std::string TypeText(const Atype *t) {
 
 TEST(GrammarAnnotationLogic, ExternCoqAndLet) {
   Recorder rec;
-  ParseOk("/*@ Extern Coq (f g : {A :: *} -> A -> B -> C) (p : list Z * Z) h */\n"
-          "/*@ Extern Coq (A B :: * => *) */\n"
-          "/*@ Extern Coq T := list Z */\n"
-          "/*@ Extern Coq Record R (A :: *) = mk { fst : A; snd : Z; } */\n"
-          "/*@ Let lseg({A}; x, y : Z) = emp */\n"
-          "/*@ Let nil() = emp */\n",
-          &rec);
+  ParseOk(
+      "/*@ Extern Coq (f g : {A :: *} -> A -> B -> C) (p : list Z * Z) h */\n"
+      "/*@ Extern Coq (A B :: * => *) */\n"
+      "/*@ Extern Coq T := list Z */\n"
+      "/*@ Extern Coq Record R (A :: *) = mk { fst : A; snd : Z; } */\n"
+      "/*@ Let lseg({A}; x, y : Z) = emp */\n"
+      "/*@ Let nil() = emp */\n",
+      &rec);
   ASSERT_EQ(rec.items.size(), 6u);
   const ParsedExternTerm *t = rec.At(0)->extern_terms;
   ASSERT_NE(t, nullptr);
@@ -388,13 +413,40 @@ TEST(GrammarAnnotationLogic, ExternCoqAndLet) {
   EXPECT_EQ(rec.At(5)->let.binders, nullptr);
 }
 
+TEST(GrammarAnnotationItems, FillPrintAndVirtualElse) {
+  Recorder rec;
+  ParseOk(
+      "/*@ Fill in invariant */\n"
+      "/*@ Print user assertion at number 3 */\n"
+      "//@ Print internal assertion at number k1\n"
+      "/*@ Begin else */\n"
+      "/*@ End else */\n"
+      "/*@ Printing Coq Name f := g_coq */\n",
+      &rec);
+  ASSERT_EQ(rec.items.size(), 6u);
+  EXPECT_EQ(rec.At(0)->kind, PP_FILL_INV);
+  ASSERT_EQ(rec.At(1)->kind, PP_PRINT_ASSERTION);
+  EXPECT_EQ(rec.At(1)->print_assertion.internal, 0);
+  EXPECT_STREQ(rec.At(1)->print_assertion.text, "3");
+  EXPECT_EQ(rec.At(2)->print_assertion.internal, 1);
+  EXPECT_STREQ(rec.At(2)->print_assertion.text, "k1");
+  ASSERT_EQ(rec.At(3)->kind, PP_ELSE);
+  EXPECT_EQ(rec.At(3)->flag, 1);
+  EXPECT_EQ(rec.At(4)->kind, PP_BLOCK_END);
+  const ParsedDirective *name = rec.At(5)->directive;
+  ASSERT_EQ(name->kind, PDIR_COQ_NAME);
+  EXPECT_STREQ(name->named.name, "f");
+  EXPECT_NE(name->named.text, nullptr);
+}
+
 TEST(GrammarAnnotationLogic, VerbatimCommands) {
   Recorder rec;
-  ParseOk("/*@ Import Coq Require Import ZArith. */\n"
-          "//@ Import Lean Mathlib\n"
-          "/*@ Printing Strategy No @ s */\n"
-          "/*@ End Predicate Def */\n",
-          &rec);
+  ParseOk(
+      "/*@ Import Coq Require Import ZArith. */\n"
+      "//@ Import Lean Mathlib\n"
+      "/*@ Printing Strategy No @ s */\n"
+      "/*@ End Predicate Def */\n",
+      &rec);
   ASSERT_EQ(rec.items.size(), 4u);
   const ParsedDirective *coq = rec.At(0)->directive;
   EXPECT_EQ(coq->kind, PDIR_RAW);

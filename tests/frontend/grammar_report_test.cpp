@@ -1,6 +1,7 @@
 // The figures of the grammar's tables, read from bison's own report: they fix
 // the expected-token lists of the syntax errors and the delivery of items.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "frontend/token.h"
 
@@ -26,7 +26,7 @@ struct Report {
   int reduce_reduce = 0;
   std::map<std::string, int> terminal_numbers;
   std::map<int, std::string> conflict_states;  // state number -> its item lines
-  std::map<std::string, int> defines;  // YYNTOKENS and the like of the generated parser
+  std::map<std::string, int> defines;          // YYNTOKENS and the like of the generated parser
 };
 
 // Runs bison on the grammar into a temporary folder and reads the report.
@@ -69,9 +69,18 @@ Report RunBisonReport() {
       r.conflict_states[std::stoi(m[1])] = "";
       continue;
     }
-    if (line == "Grammar") { section = kGrammar; continue; }
-    if (line.rfind("Terminals, with rules", 0) == 0) { section = kTerminals; continue; }
-    if (line.rfind("Nonterminals, with rules", 0) == 0) { section = kNonterminals; continue; }
+    if (line == "Grammar") {
+      section = kGrammar;
+      continue;
+    }
+    if (line.rfind("Terminals, with rules", 0) == 0) {
+      section = kTerminals;
+      continue;
+    }
+    if (line.rfind("Nonterminals, with rules", 0) == 0) {
+      section = kNonterminals;
+      continue;
+    }
     if (std::regex_match(line, m, state_line)) {
       section = kOther;
       current_state = std::stoi(m[1]);
@@ -92,7 +101,8 @@ Report RunBisonReport() {
         if (std::regex_match(line, m, symbol_line)) ++r.nonterminals;
         break;
       case kOther:
-        if (r.conflict_states.count(current_state) != 0) r.conflict_states[current_state] += line + "\n";
+        if (r.conflict_states.count(current_state) != 0)
+          r.conflict_states[current_state] += line + "\n";
         break;
     }
   }

@@ -30,16 +30,16 @@ struct ItemCase {
 
 const ItemCase kItemCases[] = {
     {"Declarations", "int x; int a, b = 2, *c;", {PP_DECLARATION, PP_DECLARATION}},
-    {"TypedefThenUse", "typedef int T; T y; y = 1;",
+    {"TypedefThenUse",
+     "typedef int T; T y; y = 1;",
      {PP_DECLARATION, PP_DECLARATION, PP_EXPR_STMT}},
     {"FunctionBody",
      "int f(int a) { while (a) { a--; } if (a) return a; else return 0; }",
-     {PP_FUNC_DEF, PP_WHILE, PP_BLOCK_BEGIN, PP_EXPR_STMT, PP_BLOCK_END, PP_IF, PP_RETURN,
-      PP_ELSE, PP_RETURN, PP_BLOCK_END}},
+     {PP_FUNC_DEF, PP_WHILE, PP_BLOCK_BEGIN, PP_EXPR_STMT, PP_BLOCK_END, PP_IF, PP_RETURN, PP_ELSE,
+      PP_RETURN, PP_BLOCK_END}},
     {"SwitchOwnsItsBrace",
      "void f() { switch (x) { case 1: break; default: ; } }",
-     {PP_FUNC_DEF, PP_SWITCH, PP_CASE, PP_BREAK, PP_DEFAULT, PP_EMPTY, PP_BLOCK_END,
-      PP_BLOCK_END}},
+     {PP_FUNC_DEF, PP_SWITCH, PP_CASE, PP_BREAK, PP_DEFAULT, PP_EMPTY, PP_BLOCK_END, PP_BLOCK_END}},
     {"LoopsAndJumps",
      "void f() { do { continue; } while (1); for (;;) ; L: goto L; }",
      {PP_FUNC_DEF, PP_DO, PP_BLOCK_BEGIN, PP_CONTINUE, PP_BLOCK_END, PP_WHILE, PP_EMPTY, PP_FOR,
@@ -47,15 +47,33 @@ const ItemCase kItemCases[] = {
     {"RecordsAndEnums",
      "struct S; struct S { int a; }; union U { int a; char b; }; union V; enum E { A }; enum F;",
      {PP_STRUCT_DECL, PP_STRUCT_DEF, PP_UNION_DEF, PP_UNION_DECL, PP_ENUM_DEF, PP_ENUM_DECL}},
-    {"TaggedSpecifierWithDeclarator", "struct S { int a; } s; struct S *p;",
+    {"TaggedSpecifierWithDeclarator",
+     "struct S { int a; } s; struct S *p;",
      {PP_DECLARATION, PP_DECLARATION}},
     {"FunctionDeclarations",
      "int f(int); int g(void) /*@ Require emp Ensure emp */;",
      {PP_DECLARATION, PP_FUNC_DECL}},
-    {"Directives", "#include \"a.h\"\n/*@ include strategies \"s.strategies\" */ int x;",
+    {"Directives",
+     "#include \"a.h\"\n/*@ include strategies \"s.strategies\" */ int x;",
      {PP_DIRECTIVE, PP_DIRECTIVE, PP_DECLARATION}},
     {"ProofTags", "<check> 3 </check>\n<end></end>\n", {PP_PROOF_TAG, PP_PROOF_TAG}},
-    {"AsmStatement", "void f() { asm volatile(\"nop\" : : : \"memory\"); }",
+    {"AnnotatedFunction",
+     "int sum(int *a, int n)\n"
+     "/*@ With (l : list Z) Require n >= 0 && store(a, l) Ensure __return == 0 */\n"
+     "{\n"
+     "  int i = 0, s = 0;\n"
+     "  /*@ Inv 0 <= i && i <= n */\n"
+     "  while (i < n) {\n"
+     "    s += a[i]; //@ s >= 0\n"
+     "    i++;\n"
+     "  }\n"
+     "  /*@ s >= 0 which implies s + 1 > 0 */\n"
+     "  return s /*@ by linear */;\n"
+     "}\n",
+     {PP_FUNC_DEF, PP_DECLARATION, PP_INV, PP_WHILE, PP_BLOCK_BEGIN, PP_EXPR_STMT, PP_ASSERT,
+      PP_EXPR_STMT, PP_BLOCK_END, PP_WHICH_IMPLIES, PP_RETURN, PP_BLOCK_END}},
+    {"AsmStatement",
+     "void f() { asm volatile(\"nop\" : : : \"memory\"); }",
      {PP_FUNC_DEF, PP_ASM, PP_BLOCK_END}},
 };
 
@@ -110,7 +128,8 @@ TEST(ParserItems, RangesAndLocations) {
   EXPECT_EQ(decl->end->line, 1);
   EXPECT_EQ(decl->end->column, 6);
   EXPECT_EQ(decl->declaration.spec->loc->column, 0);
-  const SourceLocation *name = ParsedDeclaratorNameLocation(decl->declaration.declarators->declarator);
+  const SourceLocation *name =
+      ParsedDeclaratorNameLocation(decl->declaration.declarators->declarator);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->column, 4);
 
@@ -155,10 +174,11 @@ TEST(ParserItems, DeclaratorList) {
 
 TEST(ParserItems, StructFieldStrategyAndEnumerators) {
   Recorder rec;
-  ParseOk("struct Q /*@ field_strategy update */ { int v; };\n"
-          "struct R /*@ field_strategy split */ { };\n"
-          "enum E { A, B = -3, C = A, };",
-          &rec);
+  ParseOk(
+      "struct Q /*@ field_strategy update */ { int v; };\n"
+      "struct R /*@ field_strategy split */ { };\n"
+      "enum E { A, B = -3, C = A, };",
+      &rec);
   ASSERT_EQ(rec.items.size(), 3u);
   EXPECT_EQ(rec.At(0)->kind, PP_STRUCT_DEF);
   EXPECT_STREQ(rec.At(0)->record.tag, "Q");
@@ -297,8 +317,7 @@ TEST(ParserItems, LineMarkerTokens) {
   CParserPush(state, PT_STRINGLIT, &file, nullptr, parser_test::Record, &rec);
   CParserPush(state, PT_NATLIT, &flag, nullptr, parser_test::Record, &rec);
   CParserPush(state, PT_NEWLINE, nullptr, nullptr, parser_test::Record, &rec);
-  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, parser_test::Record, &rec),
-            CPARSER_ACCEPTED);
+  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, parser_test::Record, &rec), CPARSER_ACCEPTED);
   CParserStateFree(state);
   ASSERT_EQ(rec.items.size(), 1u);
   const ParsedDirective *marker = rec.At(0)->directive;
@@ -328,16 +347,14 @@ TEST(ParserPush, ErrorTokenAbortsAndTheStateRestarts) {
   EXPECT_EQ(CParserStackCapacity(state), 200);
   EXPECT_EQ(CParserPush(state, PT_SEMI, nullptr, nullptr, parser_test::Record, &rec),
             CPARSER_PUSH_MORE);
-  EXPECT_EQ(CParserPush(state, 256, nullptr, nullptr, parser_test::Record, &rec),
-            CPARSER_ABORTED);
+  EXPECT_EQ(CParserPush(state, 256, nullptr, nullptr, parser_test::Record, &rec), CPARSER_ABORTED);
   ASSERT_EQ(rec.items.size(), 1u);
   // A null location is {1, 1, 1, 1}.
   EXPECT_EQ(rec.At(0)->start->line, 1);
   EXPECT_EQ(rec.At(0)->start->column, 1);
   EXPECT_EQ(CParserPush(state, PT_SEMI, nullptr, nullptr, parser_test::Record, &rec),
             CPARSER_PUSH_MORE);
-  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, parser_test::Record, &rec),
-            CPARSER_ACCEPTED);
+  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, parser_test::Record, &rec), CPARSER_ACCEPTED);
   EXPECT_EQ(rec.items.size(), 2u);
   CParserStateFree(state);
   CParserStateFree(nullptr);
@@ -351,16 +368,15 @@ TEST(ParserPush, AbortReleasesAsmValues) {
   CParserState *state = CParserStateNew();
   const char *strings[] = {"nop", "memory"};
   int next_string = 0;
-  const int32_t tokens[] = {PT_ASM, PT_LPAREN, PT_STRINGLIT, PT_COLON, PT_COLON, PT_COLON,
-                            PT_STRINGLIT, PT_COMMA};
+  const int32_t tokens[] = {PT_ASM,   PT_LPAREN, PT_STRINGLIT, PT_COLON,
+                            PT_COLON, PT_COLON,  PT_STRINGLIT, PT_COMMA};
   for (int32_t token : tokens) {
     CParserValue value{};
     if (token == PT_STRINGLIT) value.tok.text = strdup(strings[next_string++]);
     ASSERT_EQ(CParserPush(state, token, &value, nullptr, parser_test::Record, &rec),
               CPARSER_PUSH_MORE);
   }
-  EXPECT_EQ(CParserPush(state, 256, nullptr, nullptr, parser_test::Record, &rec),
-            CPARSER_ABORTED);
+  EXPECT_EQ(CParserPush(state, 256, nullptr, nullptr, parser_test::Record, &rec), CPARSER_ABORTED);
   EXPECT_TRUE(rec.items.empty());
   CParserStateFree(state);
   AsmStringPiecesClear();
@@ -375,8 +391,7 @@ TEST(ParserPush, StacksGrowOnceForThreeHundredItems) {
               CPARSER_PUSH_MORE);
   }
   EXPECT_EQ(CParserStackCapacity(state), 400);
-  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, parser_test::Record, &rec),
-            CPARSER_ACCEPTED);
+  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, parser_test::Record, &rec), CPARSER_ACCEPTED);
   EXPECT_EQ(rec.items.size(), 300u);
   CParserStateFree(state);
 }
