@@ -80,15 +80,10 @@ void cparser_error(TokenLocation *location, CParserCallback callback, void *user
 %type <tok> PT_ASM_OPERAND PT_PRINT_INTERNAL_ASSERTION PT_PRINT_USER_ASSERTION PT_LINEMARK
 %type <tok> PT_NATLIT PT_FLOATLIT PT_RAW PT_TIDENT PT_IDENT PT_STRINGLIT
 
-%destructor { free($$.text); } PT_ASM_OPERAND
-%destructor { free($$); } asm_spec_name
-%destructor { ParsedAsmTemplateFree($$); } <asm_template>
-%destructor { ParsedAsmStmtFree($$); } <asm_stmt>
-%destructor { ParsedAsmOperandListFree($$); } <asm_operands>
-%destructor { ParsedAsmClobberListFree($$); } <asm_clobbers>
-%destructor { ParsedAsmOperandsFree($$); } <asm_spec>
-%destructor { ParsedAsmOperandsEntryListFree($$); } <asm_entries>
-%destructor { PartialProgramFree($$); } asm_annotation asm_annotation_comment
+%destructor { CParserDestroyValue(yykind, yyvaluep); } PT_ASM_OPERAND asm_spec_name
+%destructor { CParserDestroyValue(yykind, yyvaluep); } asm_annotation asm_annotation_comment
+%destructor { CParserDestroyValue(yykind, yyvaluep); } <asm_template> <asm_stmt> <asm_operands>
+%destructor { CParserDestroyValue(yykind, yyvaluep); } <asm_clobbers> <asm_spec> <asm_entries>
 %destructor { } <*>
 
 %type <item> partial_program preprocess_cmd
@@ -1441,6 +1436,49 @@ int CParserPush(CParserState *state, int32_t token, const CParserValue *value,
   // The skeleton reads the first pushed location unconditionally.
   TokenLocation where = location != nullptr ? *location : TokenLocation{1, 1, 1, 1};
   return cparser_push_parse(state, token, value, &where, callback, user_data);
+}
+
+void CParserDestroyValue(int32_t symbol, CParserValue *value) {
+  switch (symbol) {
+    case YYSYMBOL_PT_ASM_OPERAND:
+      free(value->tok.text);
+      return;
+    case YYSYMBOL_asm_spec_name:
+      free(value->name);
+      return;
+    case YYSYMBOL_asm_template:
+      ParsedAsmTemplateFree(value->asm_template);
+      return;
+    case YYSYMBOL_asm_annotation_comment:
+    case YYSYMBOL_asm_annotation:
+      PartialProgramFree(value->item);
+      return;
+    case YYSYMBOL_asm_core:
+    case YYSYMBOL_asm_sections:
+      ParsedAsmStmtFree(value->asm_stmt);
+      return;
+    case YYSYMBOL_asm_operands_opt:
+    case YYSYMBOL_asm_operands:
+    case YYSYMBOL_asm_operand:
+      ParsedAsmOperandListFree(value->asm_operands);
+      return;
+    case YYSYMBOL_asm_clobbers_opt:
+    case YYSYMBOL_asm_clobbers:
+    case YYSYMBOL_asm_clobber:
+      ParsedAsmClobberListFree(value->asm_clobbers);
+      return;
+    case YYSYMBOL_asm_spec:
+    case YYSYMBOL_asm_spec_body:
+      ParsedAsmOperandsFree(value->asm_spec);
+      return;
+    case YYSYMBOL_asm_spec_operands:
+    case YYSYMBOL_asm_spec_operand:
+      ParsedAsmOperandsEntryListFree(value->asm_entries);
+      return;
+    default:
+      // Every other symbol's value is owned elsewhere or by nobody.
+      return;
+  }
 }
 
 int64_t CParserStackCapacity(const CParserState *state) {

@@ -133,6 +133,10 @@ void CParserStateFree(CParserState *state);  // null is ignored
 // needs more tokens, CPARSER_ACCEPTED after the end-of-file token.
 int CParserPush(CParserState *state, int32_t token, const CParserValue *value,
                 const TokenLocation *location, CParserCallback callback, void *user_data);
+// Releases the value of a symbol the parser discards. Only the inline-asm
+// symbols own values there; every other symbol is left alone.
+void CParserDestroyValue(int32_t symbol, CParserValue *value);
+
 // Current capacity of the three stacks, in entries.
 int64_t CParserStackCapacity(const CParserState *state);
 

@@ -224,6 +224,21 @@ TEST(ParserPushDeathTest, UnknownTokenNumberIsInvalid) {
   }
 }
 
+// Without a location the error falls back on the current source location.
+TEST(ParserReportDeathTest, NullLocationUsesTheCurrentLocation) {
+  EXPECT_EXIT(
+      {
+        PlainOutput = 1;
+        SetCurrentFileName("t.c");
+        SetCurrentLocation("t.c", 3, 4);
+        CParserReportSyntaxError(nullptr, "syntax error, unexpected PT_SEMI");
+      },
+      testing::ExitedWithCode(1),
+      "^" + Literal(std::string("fatal error: Syntax error: unexpected token ';' in t.c:3:4\n") +
+                    kSemicolonInExpressionHint) +
+          "$");
+}
+
 struct RewordCase {
   const char *name;
   const char *bison;
