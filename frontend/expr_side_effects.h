@@ -1,4 +1,4 @@
-// Whether a C expression contains an increment or decrement.
+// Whether a C expression contains an increment or decrement, or a shift.
 #pragma once
 
 #include "frontend/parse_tree.h"
@@ -8,3 +8,6 @@
 // initializers of compound literals and in the array sizes of type names not
 // yet converted by resolution. Calls themselves do not count. Null gives 0.
 int ExprHasSideEffects(const ParsedExpr *e);
+
+// 1 when the expression contains a << or >> anywhere the walk above looks.
+int ExprHasShift(const ParsedExpr *e);

@@ -24,6 +24,7 @@
 
 %code {
 #include "frontend/parser_actions.h"
+#include "semantics/const_context.h"
 
 #define YYMAXDEPTH 1000000
 void cparser_error(TokenLocation *location, CParserCallback callback, void *user_data,

@@ -66,12 +66,6 @@ void SpreadSpecSelectors(ParsedAssertItem *items, StringList *spec, const char *
 
 }  // namespace
 
-__attribute__((weak)) void CheckInitializerExpr(ParsedExpr **slot, SymbolEnv *env) {
-  (void)slot;
-  (void)env;
-  FatalInternalError("CheckInitializerExpr is not available yet");
-}
-
 PartialProgram *SetItemRange(PartialProgram *item, const TokenLocation &loc) {
   PartialProgramSetRange(item, loc.first_line, loc.first_column, loc.last_line, loc.last_column);
   return item;

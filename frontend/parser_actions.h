@@ -20,10 +20,6 @@
 
 struct SymbolEnv;
 
-// The constant-context check of a bit-field width, provided by the statement
-// checks; until they are linked in, a stand-in stops with an internal error.
-void CheckInitializerExpr(ParsedExpr **slot, SymbolEnv *env);
-
 // Sets the item's range and hands it to the callback; returns the item for
 // the symbol's value (the callback owns it from now on).
 PartialProgram *DeliverItem(PartialProgram *item, const TokenLocation &loc,

@@ -273,6 +273,3 @@ void ParsedProofTagFree(ParsedProofTag *tag);
 
 // Released through the inline-assembly support.
 void ParsedAsmStmtFree(ParsedAsmStmt *stmt);
-// What ParsedAsmStmtFree does until that support is linked in: a non-empty
-// statement is a fatal internal error naming the missing release.
-void ParsedAsmStmtFreePending(ParsedAsmStmt *stmt);

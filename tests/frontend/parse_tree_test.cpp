@@ -737,6 +737,32 @@ TEST_F(ParseTreeTest, ExprHasSideEffectsFindsEveryUpdate) {
   EXPECT_EQ(ExprHasSideEffects(nullptr), 0);
 }
 
+// The shift walk looks at the same places as the update walk.
+TEST_F(ParseTreeTest, ExprHasShiftFindsShiftsOnly) {
+  const SideEffectCase cases[] = {
+      {"Literal", [] { return Int(1); }, 0},
+      {"LeftShift", [] { return ParsedExprBinary(PBO_SHL, Int(1), Int(2)); }, 1},
+      {"RightShift", [] { return ParsedExprBinary(PBO_SHR, VarAt("x", 1, 1), Int(2)); }, 1},
+      {"OtherOperator", [] { return ParsedExprBinary(PBO_BOR, Int(1), Int(2)); }, 0},
+      {"Update", [] { return Inc("i"); }, 0},
+      {"InSizeofOperand",
+       [] { return ParsedExprSizeofExpr(ParsedExprBinary(PBO_SHL, Int(1), Int(2))); }, 1},
+      {"InCastArraySize",
+       [] {
+         return ParsedExprCast(ArrayTypeName(ParsedExprBinary(PBO_SHR, Int(8), Int(1))),
+                               VarAt("p", 1, 1));
+       },
+       1},
+  };
+  for (const SideEffectCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ParsedExpr *e = c.build();
+    EXPECT_EQ(ExprHasShift(e), c.want);
+    ParsedExprFree(e);
+  }
+  EXPECT_EQ(ExprHasShift(nullptr), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Initializers, enumerators, locations
 

@@ -171,16 +171,25 @@ INSTANTIATE_TEST_SUITE_P(Table, ParserErrorDeathTest, testing::ValuesIn(kErrorCa
                            return std::string(info.param.name);
                          });
 
-// The bit-field width goes through the constant-context check, which this
-// build does not have yet.
-TEST(ParserMissingCheckDeathTest, BitFieldWidthNamesTheMissingCheck) {
+// The bit-field width goes through the constant-context check: a plain width
+// is left to its caller (the grammar warns that it is ignored); one with a
+// shift needs the expression passes, which this build does not have yet.
+TEST(ParserBitFieldTest, PlainWidthIsIgnoredWithAWarning) {
+  testing::internal::CaptureStderr();
+  Recorder rec;
+  Parse("struct P { int x : 3; };", &rec);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("bitfield width is ignored for this declaration"), std::string::npos) << err;
+}
+
+TEST(ParserMissingCheckDeathTest, ShiftedBitFieldWidthNamesTheMissingPasses) {
   EXPECT_EXIT(
       {
         Recorder rec;
-        Parse("struct P { int x : 3; };", &rec);
+        Parse("struct P { int x : 1 << 2; };", &rec);
       },
       testing::ExitedWithCode(1),
-      "^" + Literal("fatal error: CheckInitializerExpr is not available yet in t.c:1:20\n") + "$");
+      "^" + Literal("fatal error: CheckExprPasses is not available yet in t.c:1:25\n") + "$");
 }
 
 // A million nested parentheses fill the stacks to their last capacity.

@@ -391,13 +391,4 @@ TEST_F(PartialProgramTest, AsmItemWithoutStatementReleases) {
   PartialProgramFree(item);
 }
 
-using PartialProgramDeathTest = PartialProgramTest;
-
-TEST_F(PartialProgramDeathTest, PendingAsmStatementReleaseNamesItself) {
-  ParsedAsmStmtFreePending(nullptr);
-  int dummy = 0;
-  EXPECT_EXIT(ParsedAsmStmtFreePending(reinterpret_cast<ParsedAsmStmt *>(&dummy)),
-              testing::ExitedWithCode(1), "fatal error: .*ParsedAsmStmtFree is not available yet");
-}
-
 }  // namespace
