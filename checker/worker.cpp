@@ -72,25 +72,7 @@ int32_t level_next_to_identifier(const ParsedDeclarator *d) {
   return last;
 }
 
-const char *declarator_name(const ParsedDeclarator *d) {
-  while (d != nullptr) {
-    switch (static_cast<ParsedDeclaratorKind>(d->kind)) {
-      case PD_IDENT:
-        return d->ident.name;
-      case PD_POINTER:
-        d = d->pointer.inner;
-        continue;
-      case PD_ARRAY:
-        d = d->array.inner;
-        continue;
-      case PD_FUNCTION:
-        d = d->function.inner;
-        continue;
-    }
-    return nullptr;
-  }
-  return nullptr;
-}
+const char *declarator_name(const ParsedDeclarator *d) { return ParsedDeclaratorName(d); }
 
 // The function level whose inner declarator is the identifier.
 const ParsedDeclarator *function_level(const ParsedDeclarator *d) {

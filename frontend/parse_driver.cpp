@@ -55,18 +55,6 @@ void ForEachEnvBinding(void *context, const char *name, ScannerBindingVisitor vi
   if (global != nullptr && global != current) visit_scopes(global->scope);
 }
 
-void InstallScannerHooks() {
-  ScannerHooks hooks{};
-  hooks.extern_coq_reset = ExternCoqFormReset;
-  hooks.extern_coq_begin = ExternCoqFormBegin;
-  hooks.extern_coq_note_colon = ExternCoqFormNoteColon;
-  hooks.extern_coq_note_coloncolon = ExternCoqFormNoteColonColon;
-  hooks.asm_string_begin = AsmStringBegin;
-  hooks.asm_string_mark_boundary = AsmStringMarkBoundary;
-  hooks.asm_string_finish = AsmStringFinish;
-  CScannerSetHooks(&hooks);
-}
-
 CParserState *NewParserState() {
   CParserState *state = CParserStateNew();
   if (state == nullptr) FatalError("Cannot allocate the parser state");
@@ -151,6 +139,18 @@ void RestoreParse(SavedParse *saved) {
 }
 
 }  // namespace
+
+void InstallScannerHooks() {
+  ScannerHooks hooks{};
+  hooks.extern_coq_reset = ExternCoqFormReset;
+  hooks.extern_coq_begin = ExternCoqFormBegin;
+  hooks.extern_coq_note_colon = ExternCoqFormNoteColon;
+  hooks.extern_coq_note_coloncolon = ExternCoqFormNoteColonColon;
+  hooks.asm_string_begin = AsmStringBegin;
+  hooks.asm_string_mark_boundary = AsmStringMarkBoundary;
+  hooks.asm_string_finish = AsmStringFinish;
+  CScannerSetHooks(&hooks);
+}
 
 void SetCurrentLocationFromToken(const TokenLocation *loc) {
   if (loc == nullptr) return;

@@ -28,6 +28,10 @@ using ParseItemCallback = void (*)(PartialProgram *item, SymbolEnv *env);
 // has no effect.
 void SetCurrentLocationFromToken(const TokenLocation *loc);
 
+// Connects the scanner to the parser's Extern Coq form tracking and asm
+// template recording; every parse does this before its first token.
+void InstallScannerHooks();
+
 // Opening failure is fatal ("No such file. %s").
 void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env);
 // The same over an open stream (not closed); the current file name stays.

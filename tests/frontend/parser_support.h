@@ -11,6 +11,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "frontend/inline_asm.h"
+#include "frontend/parse_driver.h"
 #include "frontend/parser.h"
 #include "frontend/partial_program.h"
 #include "frontend/preproc.h"
@@ -57,22 +58,10 @@ inline void ForEachBinding(void *context, const char *name, ScannerBindingVisito
   if (rec->typedef_names.count(name) != 0) visit(arg, SCANNER_BINDING_TYPE_ALIAS);
 }
 
-inline void InstallHooks() {
-  ScannerHooks hooks{};
-  hooks.extern_coq_reset = ExternCoqFormReset;
-  hooks.extern_coq_begin = ExternCoqFormBegin;
-  hooks.extern_coq_note_colon = ExternCoqFormNoteColon;
-  hooks.extern_coq_note_coloncolon = ExternCoqFormNoteColonColon;
-  hooks.asm_string_begin = AsmStringBegin;
-  hooks.asm_string_mark_boundary = AsmStringMarkBoundary;
-  hooks.asm_string_finish = AsmStringFinish;
-  CScannerSetHooks(&hooks);
-}
-
 // Parses src as the file "t.c"; returns the last push result.
 inline int Parse(const std::string &src, Recorder *rec) {
   PlainOutput = 1;
-  InstallHooks();
+  InstallScannerHooks();
   FILE *in = tmpfile();
   fwrite(src.data(), 1, src.size(), in);
   rewind(in);
