@@ -35,15 +35,8 @@ CoreType *CoreTypeOfRef(const LogicTypeRef &ref) {
   return CoreTypeNewFreeRef(static_cast<uint32_t>(ref.value));
 }
 
-const Atype *Follow(const Atype *type) {
-  while (type != nullptr && type->tag == ATYPE_UVAR && type->binding != nullptr) {
-    type = type->binding;
-  }
-  return type;
-}
-
 bool IsConstWithId(const Atype *type, uint32_t id) {
-  type = Follow(type);
+  type = AtypeFollow(type);
   return type != nullptr && type->tag == ATYPE_CONST && type->cn.decl != nullptr &&
          static_cast<uint32_t>(type->cn.decl->id) == id;
 }
@@ -60,18 +53,18 @@ char *MangledPair(const char *format, const Atype *a, const Atype *b) {
 }
 
 void AppendUnicode(StrBuf *out, const Atype *type) {
-  type = Follow(type);
+  type = AtypeFollow(type);
   if (type == nullptr) return;
   switch (static_cast<AtypeTag>(type->tag)) {
     case ATYPE_CONST: {
       if (type->cn.decl == nullptr) return;
-      switch (type->cn.decl->id) {
-        case 1: StrBufAppend(out, "Z"); return;
-        case 2: StrBufAppend(out, "Nat"); return;
-        case 3: StrBufAppend(out, "Bool"); return;
-        case 6: StrBufAppend(out, "Prop"); return;
-        case 7: StrBufAppend(out, "Assertion"); return;
-        case 111: StrBufAppend(out, "FpSpec"); return;
+      switch (static_cast<uint32_t>(type->cn.decl->id)) {
+        case kIdZ: StrBufAppend(out, "Z"); return;
+        case kIdNat: StrBufAppend(out, "Nat"); return;
+        case kIdBool: StrBufAppend(out, "Bool"); return;
+        case kIdProp: StrBufAppend(out, "Prop"); return;
+        case kIdAssertion: StrBufAppend(out, "Assertion"); return;
+        case kIdFpSpec: StrBufAppend(out, "FpSpec"); return;
         default: StrBufAppend(out, type->cn.decl->name); return;
       }
     }
@@ -83,7 +76,7 @@ void AppendUnicode(StrBuf *out, const Atype *type) {
       StrBufAppend(out, ")");
       return;
     case ATYPE_APP: {
-      const Atype *function = Follow(type->app.function);
+      const Atype *function = AtypeFollow(type->app.function);
       if (IsConstWithId(function, kIdList)) {
         StrBufAppend(out, "[");
         AppendUnicode(out, type->app.argument);
@@ -226,17 +219,8 @@ bool PolyTypeEqual(const PolyType *a, const PolyType *b) {
       return PolyTypeEqual(a->arrow.from, b->arrow.from) && PolyTypeEqual(a->arrow.to, b->arrow.to);
     case POLY_TYPE_REF:
       return LogicTypeRefEqual(&a->head, &b->head);
-    case POLY_TYPE_APP: {
-      if (!LogicTypeRefEqual(&a->head, &b->head)) return false;
-      if (a->args == b->args) return true;
-      if (a->args == nullptr || b->args == nullptr) return false;
-      const PolyTypeListNode *x = a->args->head;
-      const PolyTypeListNode *y = b->args->head;
-      for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
-        if (!PolyTypeEqual(x->type, y->type)) return false;
-      }
-      return x == nullptr && y == nullptr;
-    }
+    case POLY_TYPE_APP:
+      return LogicTypeRefEqual(&a->head, &b->head) && PolyTypeListEqual(a->args, b->args);
   }
   return false;
 }
@@ -255,11 +239,7 @@ PolyType *PolyTypeSubst(PolyType *type, const PolyType *pattern, const PolyType 
       type->arrow.to = PolyTypeSubst(type->arrow.to, pattern, replacement);
       return type;
     case POLY_TYPE_APP:
-      if (type->args != nullptr) {
-        for (PolyTypeListNode *node = type->args->head; node != nullptr; node = node->next) {
-          node->type = PolyTypeSubst(node->type, pattern, replacement);
-        }
-      }
+      PolyTypeListSubst(type->args, pattern, replacement);
       return type;
   }
   PolyTypeFatal("PolyTypeSubst: unknown poly type tag %d", static_cast<int>(type->tag));
@@ -415,7 +395,7 @@ void PolyTypeListNodeFree(PolyTypeListNode *node) { list_scheme::NodeFree(node);
 // Renderings of an Atype
 
 char *AtypeMangledName(const Atype *type) {
-  type = Follow(type);
+  type = AtypeFollow(type);
   if (type == nullptr) return nullptr;
   switch (static_cast<AtypeTag>(type->tag)) {
     case ATYPE_CONST: {
@@ -433,7 +413,7 @@ char *AtypeMangledName(const Atype *type) {
     case ATYPE_ARROW:
       return MangledPair("_Imply_%s_%s", type->arrow.from, type->arrow.to);
     case ATYPE_APP: {
-      const Atype *function = Follow(type->app.function);
+      const Atype *function = AtypeFollow(type->app.function);
       if (IsConstWithId(function, kIdList)) {
         char *argument = AtypeMangledName(type->app.argument);
         char *result = xformat("_List_%s", OrEmpty(argument));

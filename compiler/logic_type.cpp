@@ -8,6 +8,7 @@
 
 #include "common/diag.h"
 #include "common/memory.h"
+#include "frontend/parse_render.h"
 #include "semantics/env.h"
 
 #include <cstdlib>
@@ -75,55 +76,8 @@ bool HasParts(const Atype *type) { return type->tag == ATYPE_ARROW || type->tag 
 Atype *FirstPart(const Atype *type) { return type->arrow.from; }
 Atype *SecondPart(const Atype *type) { return type->arrow.to; }
 
-// Follows bindings without rewriting them.
-const Atype *Follow(const Atype *type) {
-  while (type != nullptr && type->tag == ATYPE_UVAR && type->binding != nullptr) {
-    type = type->binding;
-  }
-  return type;
-}
-
 bool IsUnboundUnifVar(const Atype *type) {
   return type != nullptr && type->tag == ATYPE_UVAR && type->binding == nullptr;
-}
-
-// The text of a type for messages: the resolved sides of a mismatch.
-void AppendAtype(StrBuf *out, const Atype *type) {
-  if (type == nullptr) return;
-  switch (static_cast<AtypeTag>(type->tag)) {
-    case ATYPE_CONST:
-      if (type->cn.decl != nullptr && type->cn.decl->name != nullptr) {
-        StrBufAppend(out, type->cn.decl->name);
-      }
-      return;
-    case ATYPE_ARROW:
-      StrBufAppend(out, "(");
-      AppendAtype(out, type->arrow.from);
-      StrBufAppend(out, " -> ");
-      AppendAtype(out, type->arrow.to);
-      StrBufAppend(out, ")");
-      return;
-    case ATYPE_APP:
-      StrBufAppend(out, "(");
-      AppendAtype(out, type->app.function);
-      StrBufAppend(out, " ");
-      AppendAtype(out, type->app.argument);
-      StrBufAppend(out, ")");
-      return;
-    case ATYPE_QVAR:
-    case ATYPE_UVAR:
-      StrBufAppend(out, type->var.name);
-      return;
-    case ATYPE_BOUND:
-      StrBufAppendF(out, "#%zu", static_cast<size_t>(type->bound.index));
-      return;
-  }
-}
-
-char *AtypeText(const Atype *type) {
-  StrBuf out = StrBufNew();
-  AppendAtype(&out, type);
-  return StrBufDetach(&out);
 }
 
 [[noreturn]] void KindFailure(int reason) {
@@ -146,8 +100,8 @@ using VarMap = std::unordered_map<const Atype *, const Atype *>;
 
 bool AlphaEqual(const Atype *a, const Atype *b, VarMap &forward, VarMap &backward) {
   for (;;) {
-    a = Follow(a);
-    b = Follow(b);
+    a = AtypeFollow(a);
+    b = AtypeFollow(b);
     if (a == nullptr || b == nullptr) return a == b;
     if (a->tag != b->tag) return false;
     switch (static_cast<AtypeTag>(a->tag)) {
@@ -459,6 +413,13 @@ Atype *AtypeResolve(Atype *type) {
   return rep;
 }
 
+const Atype *AtypeFollow(const Atype *type) {
+  while (type != nullptr && type->tag == ATYPE_UVAR && type->binding != nullptr) {
+    type = type->binding;
+  }
+  return type;
+}
+
 Atype *AtypeClone(const Atype *type) {
   if (type == nullptr) return nullptr;
   switch (static_cast<AtypeTag>(type->tag)) {
@@ -683,9 +644,10 @@ void AtypeUnifyChecked(Atype *a, Atype *b) {
 }
 
 void ReportTypeMismatch(const Atype *left, const Atype *right) {
-  char *left_text = AtypeText(left);
-  char *right_text = AtypeText(right);
-  FatalSyntaxError("Cannot unify types %s and %s", left_text, right_text);
+  char *left_text = LogicTypeToString(left);
+  char *right_text = LogicTypeToString(right);
+  FatalSyntaxError("Cannot unify types %s and %s", left_text != nullptr ? left_text : "",
+                   right_text != nullptr ? right_text : "");
 }
 
 CoreType *AtypeFreezeChecked(Atype *type) {

@@ -178,6 +178,7 @@ void AtypeRelease(Atype *type);
 void AtypeFree(void *type);
 void AtypeAssign(Atype **slot, Atype *type);
 Atype *AtypeResolve(Atype *type);  // borrowed representative; compresses paths
+const Atype *AtypeFollow(const Atype *type);  // the same without rewriting bindings
 Atype *AtypeClone(const Atype *type);
 Kind *AtypeKindOf(Atype *type, UnifyFailure *report);
 int AtypeUnify(Atype *a, Atype *b, UnifyFailure *report);
