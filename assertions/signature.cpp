@@ -156,7 +156,6 @@ int LogicSignatureFromInferred(LogicSignature *signature, const TypeParamList *p
     ClosedBinderListAppend(&binders, binder);
   }
   LogicSignatureClear(signature);
-  ClosedBinderListFree(&signature->params);
   signature->params = binders;
   signature->body = body;
   return 1;
@@ -313,6 +312,5 @@ bool LogicVarTypeMatches(LogicVar *var, const TypeParamList *params, Atype *type
   bool equal = LogicSignatureFromInferred(&candidate, params, type) &&
                LogicSignatureEqual(var->signature, &candidate);
   LogicSignatureClear(&candidate);
-  ClosedBinderListFree(&candidate.params);
   return equal;
 }
