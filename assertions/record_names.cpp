@@ -7,6 +7,7 @@
 #include "compiler/logic_type.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
+#include "semantics/prelude.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,16 +160,10 @@ void DeclareProjections(RecordInfo *record, Atype *r, SymbolEnv *env) {
   }
 }
 
-atype *OptionConstructor(SymbolEnv *env) {
-  atype *option = EnvLookupAtype("option", env);
-  if (option == nullptr) option = EnvAddAtype("option", KindArrow(KindStar(), KindStar()), env);
-  return option;
-}
-
 void DeclareArrayPredicates(RecordInfo *record, Atype *r, SymbolEnv *env) {
   std::string module = Take(RecordArrayPredName(record, env));
   atype *list = EnvFindAtypeById(4, env);
-  atype *option = OptionConstructor(env);
+  atype *option = EnvOptionAtype(KindArrow(KindStar(), KindStar()), env);
   auto L = [&] { return AtypeNewApp(AtypeNewConst(list), AtypeRetain(r)); };
   auto M = [&] {
     return AtypeNewApp(AtypeNewConst(list), AtypeNewApp(AtypeNewConst(option), AtypeRetain(r)));
@@ -350,10 +345,7 @@ char *RecordUniqueFieldName(const FieldInfo *field, SymbolEnv *env) {
 // Declarations
 
 Atype *RecordTypeConstructor(RecordInfo *record, SymbolEnv *env) {
-  std::string name = Take(RecordTypeName(record, env));
-  atype *decl = EnvLookupAtype(name.c_str(), env);
-  if (decl == nullptr) decl = EnvAddAtype(name.c_str(), KindStar(), env);
-  return AtypeNewConst(decl);
+  return AtypeNewConst(EnvRecordAtype(record, env));
 }
 
 void RecordGenerateDefinitions(RecordInfo *record, SymbolEnv *env) {
@@ -374,8 +366,6 @@ void RecordGenerateDefinitions(RecordInfo *record, SymbolEnv *env) {
       Declare(name, AtypeNewArrow(FieldType(f, env), R()), record, env);
     }
     DeclareProjections(record, r, env);
-    Declare("UnionPred" + base, Arrows({Z(), R(), A()}), record, env);
-    Declare("UndefUnionPred" + base, Arrows({Z(), A()}), record, env);
   } else {
     std::vector<Atype *> fields;
     for (FieldInfo *f = record->fields; f != nullptr; f = f->next) fields.push_back(FieldType(f, env));
@@ -392,9 +382,9 @@ void RecordGenerateDefinitions(RecordInfo *record, SymbolEnv *env) {
       }
     }
     Declare("zero_record_" + lower, R(), record, env);
-    Declare("StructPred" + base, Arrows({Z(), R(), A()}), record, env);
-    Declare("UndefStructPred" + base, Arrows({Z(), A()}), record, env);
   }
+  Declare(Take(RecordPredName(record, env)), Arrows({Z(), R(), A()}), record, env);
+  Declare(Take(RecordUndefPredName(record, env)), Arrows({Z(), A()}), record, env);
   DeclareArrayPredicates(record, r, env);
   AtypeRelease(r);
 }
