@@ -46,15 +46,6 @@ bool HasParams(const ParsedVarDeclList *params) {
   return params != nullptr && !IsVoidParamList(params);
 }
 
-const ParsedDeclarator *Inner(const ParsedDeclarator *d) {
-  switch (d->kind) {
-    case PD_POINTER: return d->pointer.inner;
-    case PD_ARRAY: return d->array.inner;
-    case PD_FUNCTION: return d->function.inner;
-    default: return nullptr;
-  }
-}
-
 // The level a parameter adjustment rewrites: directly outside the
 // identifier, or the last level of a chain without one; null when the
 // identifier is the whole chain.
@@ -62,7 +53,7 @@ const ParsedDeclarator *AdjustedLevel(const ParsedDeclarator *d) {
   const ParsedDeclarator *outside = nullptr;
   while (d != nullptr && (d->kind == PD_POINTER || d->kind == PD_ARRAY || d->kind == PD_FUNCTION)) {
     outside = d;
-    d = Inner(d);
+    d = ParsedDeclaratorInner(d);
   }
   return outside;
 }
@@ -128,7 +119,8 @@ void WriteCType(FingerprintBuilder *b, const ParsedTypeName *type_name, bool as_
   Put(b, "type{");
   WriteSpecifier(b, type_name->spec);
   const ParsedDeclarator *adjusted = as_parameter ? AdjustedLevel(type_name->declarator) : nullptr;
-  for (const ParsedDeclarator *d = type_name->declarator; d != nullptr; d = Inner(d)) {
+  for (const ParsedDeclarator *d = type_name->declarator; d != nullptr;
+       d = ParsedDeclaratorInner(d)) {
     if (d == adjusted && d->kind == PD_ARRAY) {
       PutInt(b, PD_POINTER);
       continue;
@@ -216,7 +208,7 @@ const ParsedDeclarator *find_function_declarator(const ParsedDeclarator *d) {
   const ParsedDeclarator *found = nullptr;
   while (d != nullptr && (d->kind == PD_POINTER || d->kind == PD_ARRAY || d->kind == PD_FUNCTION)) {
     if (d->kind == PD_FUNCTION && HasParams(d->function.params)) found = d;
-    d = Inner(d);
+    d = ParsedDeclaratorInner(d);
   }
   return found;
 }

@@ -12,23 +12,9 @@ struct Detector {
   NodeTest Hit;
 
   bool DeclaratorUpdates(const ParsedDeclarator *d) {
-    for (; d != nullptr;) {
-      switch (d->kind) {
-        case PD_IDENT:
-          return false;
-        case PD_POINTER:
-          d = d->pointer.inner;
-          continue;
-        case PD_ARRAY:
-          if (ExprUpdates(d->array.size)) return true;
-          d = d->array.inner;
-          continue;
-        case PD_FUNCTION:
-          if (VarDeclListUpdates(d->function.params)) return true;
-          d = d->function.inner;
-          continue;
-      }
-      return false;
+    for (; d != nullptr; d = ParsedDeclaratorInner(d)) {
+      if (d->kind == PD_ARRAY && ExprUpdates(d->array.size)) return true;
+      if (d->kind == PD_FUNCTION && VarDeclListUpdates(d->function.params)) return true;
     }
     return false;
   }

@@ -159,26 +159,25 @@ void ParsedDeclaratorSetLocation(ParsedDeclarator *d, const char *file, int32_t 
   if (d != nullptr) SourceLocationReplace(&d->loc, file, line, column);
 }
 
+const ParsedDeclarator *ParsedDeclaratorInner(const ParsedDeclarator *d) {
+  switch (d->kind) {
+    case PD_IDENT:
+      return nullptr;
+    case PD_POINTER:
+      return d->pointer.inner;
+    case PD_ARRAY:
+      return d->array.inner;
+    case PD_FUNCTION:
+      return d->function.inner;
+  }
+  return nullptr;  // a kind outside 0-3
+}
+
 namespace {
 
 const ParsedDeclarator *DeclaratorIdentNode(const ParsedDeclarator *d) {
-  while (d != nullptr) {
-    switch (d->kind) {
-      case PD_IDENT:
-        return d;
-      case PD_POINTER:
-        d = d->pointer.inner;
-        continue;
-      case PD_ARRAY:
-        d = d->array.inner;
-        continue;
-      case PD_FUNCTION:
-        d = d->function.inner;
-        continue;
-    }
-    return nullptr;  // a kind outside 0-3
-  }
-  return nullptr;
+  while (d != nullptr && d->kind != PD_IDENT) d = ParsedDeclaratorInner(d);
+  return d;
 }
 
 }  // namespace

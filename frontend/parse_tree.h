@@ -490,6 +490,9 @@ ParsedDeclarator *ParsedDeclaratorArray(ParsedDeclarator *inner, ParsedExpr *siz
 ParsedDeclarator *ParsedDeclaratorFunction(ParsedDeclarator *inner, ParsedVarDeclList *params);
 void ParsedDeclaratorSetLocation(ParsedDeclarator *d, const char *file, int32_t line,
                                  int32_t column);
+// The next level of a pointer, array or function declarator; null for an
+// identifier (or an unknown kind), which ends the chain.
+const ParsedDeclarator *ParsedDeclaratorInner(const ParsedDeclarator *d);
 // The location of the identifier at the end of the chain (borrowed); null for
 // an abstract declarator.
 const SourceLocation *ParsedDeclaratorNameLocation(const ParsedDeclarator *d);

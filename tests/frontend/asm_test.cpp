@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "frontend/inline_asm.h"
@@ -326,6 +327,9 @@ struct AsmErrorCase {
   const char *stmt;
   const char *message;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const AsmErrorCase &c, std::ostream *os) { *os << c.name; }
 
 const AsmErrorCase kAsmErrorCases[] = {
     {"AnnotatedConstraint", "asm(\"x\" : \"=r\" /*@ P */ (x));",

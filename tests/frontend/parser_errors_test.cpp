@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "tests/frontend/parser_support.h"
@@ -67,6 +68,9 @@ struct ErrorCase {
   const char *message;  // the fatal line without "fatal error: "
   std::string hints;    // the hint lines in order
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.name; }
 
 const ErrorCase kErrorCases[] = {
     // Reworded bison messages.
