@@ -147,12 +147,10 @@ JsonValue *DerivationJson(const VerifyReport *report, const SpecDerivation *s) {
 }
 
 const char *ComputedStatus(const VerifyReport *report) {
-  int64_t unproved = 0;
+  if (FirstError(report) != nullptr || StrEqual(report->status, "failed")) return "failed";
   for (const SpecDerivation *s = report->derivations; s != nullptr; s = s->next)
-    if (s->solved == 0) unproved++;
-  if (FirstError(report) != nullptr) return "failed";
-  if (StrEqual(report->status, "failed")) return "failed";
-  return unproved == 0 ? "proved" : "unproved";
+    if (s->solved == 0) return "unproved";
+  return "proved";
 }
 
 }  // namespace

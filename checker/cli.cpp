@@ -109,14 +109,6 @@ int CheckFolder(CheckerRun *run, const char *folder) {
   return kContinue;
 }
 
-// A header is a unit of its own only when no earlier unit included it.
-bool WasReached(const CheckerRun *run, const char *path) {
-  char *full = PathFull(path);
-  bool reached = string_vec_contains(&run->reached, full != nullptr ? full : path);
-  free(full);
-  return reached;
-}
-
 int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
   const char *folder = nullptr;
   int status = ParseOptions(run, argc, argv, &folder);
@@ -145,9 +137,12 @@ int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
   for (int32_t i = 0; i < run->files.count; i++) {
     if (has_extension(run->files.items[i], "c")) run_unit(run, worker, run->files.items[i]);
   }
+  // A header is a unit of its own only when no earlier unit included it.
   for (int32_t i = 0; i < run->files.count; i++) {
     const char *file = run->files.items[i];
-    if (has_extension(file, "h") && !WasReached(run, file)) run_unit(run, worker, file);
+    if (has_extension(file, "h") && !contains_path(&run->reached, file)) {
+      run_unit(run, worker, file);
+    }
   }
   free(self);
   return finish_run(run);

@@ -42,14 +42,31 @@ void string_vec_free(StringVec *vec) {
   vec->capacity = 0;
 }
 
-void add_unique_path(StringVec *vec, const char *path) {
+namespace {
+
+// The absolute form of path, or a copy of path when it has none. New string.
+char *FullOrCopy(const char *path) {
   char *full = PathFull(path);
-  if (full == nullptr) full = xstrdup(path);
+  return full != nullptr ? full : xstrdup(path);
+}
+
+}  // namespace
+
+bool add_unique_path(StringVec *vec, const char *path) {
+  char *full = FullOrCopy(path);
   if (string_vec_contains(vec, full)) {
     free(full);
-    return;
+    return false;
   }
   string_vec_push(vec, full);
+  return true;
+}
+
+bool contains_path(const StringVec *vec, const char *path) {
+  char *full = FullOrCopy(path);
+  const bool found = string_vec_contains(vec, full);
+  free(full);
+  return found;
 }
 
 bool path_within(const char *prefix, const char *path) {

@@ -30,8 +30,12 @@ void string_vec_free(StringVec *vec);               // frees the strings, emptie
 int compare_strings(const void *a, const void *b);  // qsort comparator of char * elements
 
 // Appends the absolute form of path (or a copy of path when it has none)
-// unless the vector already holds exactly that string.
-void add_unique_path(StringVec *vec, const char *path);
+// unless the vector already holds exactly that string; returns whether it
+// was appended.
+bool add_unique_path(StringVec *vec, const char *path);
+// Whether the vector holds the absolute form of path (or path itself when it
+// has none).
+bool contains_path(const StringVec *vec, const char *path);
 
 // Whether path is prefix itself or lies below it: prefix matches the start of
 // path and either ends with '/' or is followed by '/' or the end of path.

@@ -36,11 +36,7 @@ bool has_extension(const char *path, const char *ext) {
 }
 
 void scan_folder(CheckerRun *run, const char *folder) {
-  char *full = PathFull(folder);
-  bool seen = string_vec_contains(&run->visited, full != nullptr ? full : folder);
-  free(full);
-  if (seen) return;
-  add_unique_path(&run->visited, folder);
+  if (!add_unique_path(&run->visited, folder)) return;  // entered before
 
   DirScan *scan = DirScanOpen(folder);
   if (scan == nullptr) {

@@ -43,8 +43,14 @@ const char *DirScanNext(DirScan *scan, bool *is_dir_link) {
     }
     const char *name = entry->d_name;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    // Most file systems tell the entry's type in the listing itself; only
+    // when they do not is a stat needed to find out whether it is a link.
     struct stat st;
-    if (fstatat(dirfd(scan->dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    const bool is_link =
+        entry->d_type == DT_LNK ||
+        (entry->d_type == DT_UNKNOWN &&
+         fstatat(dirfd(scan->dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode));
+    if (is_link) {
       struct stat target;
       *is_dir_link = fstatat(dirfd(scan->dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
     }

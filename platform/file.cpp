@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/memory.h"
+#include "platform/tempfile.h"
 
 FILE *PlatformFileOpen(const char *path, const char *mode) {
   FILE *f = fopen(path, mode);
@@ -30,9 +31,9 @@ int64_t PlatformFileSize(FILE *stream) {
 }
 
 FILE *PlatformScratchFileOpen(const char *prefix) {
-  const char *dir = getenv("TMPDIR");
-  if (dir == nullptr || dir[0] == '\0') dir = "/tmp";
+  char *dir = TempDirectory();
   char *name = xformat("%s/%sXXXXXX", dir, prefix);
+  free(dir);
   const int fd = mkostemp(name, O_CLOEXEC);  // exclusive, mode 0600
   if (fd < 0) {
     free(name);

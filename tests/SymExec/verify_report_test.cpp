@@ -8,6 +8,7 @@
 
 #include "SymExec/VerifyReport.h"
 #include "tests/common/child_run.h"
+#include "tests/common/printed.h"
 
 namespace {
 
@@ -30,26 +31,13 @@ int ChainLength(const VerifyReport *r) {
 
 std::string Json(const VerifyReport *r) {
   JsonValue *v = VerifyReportToJson(r);
-  char *data = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&data, &size);
-  JsonPrint(out, v);
-  fclose(out);
+  std::string s = PrintedText([&](FILE *out) { JsonPrint(out, v); });
   JsonFree(v);
-  std::string s(data, size);
-  free(data);
   return s;
 }
 
 std::string Details(const VerifyReport *r) {
-  char *data = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&data, &size);
-  VerifyReportPrintErrorDetails(r, out);
-  fclose(out);
-  std::string s(data, size);
-  free(data);
-  return s;
+  return PrintedText([&](FILE *out) { VerifyReportPrintErrorDetails(r, out); });
 }
 
 TEST(VerifyReportTest, NewAndSetters) {

@@ -9,6 +9,7 @@
 
 #include "common/json.h"
 #include "run_helper.h"
+#include "tests/common/printed.h"
 
 namespace {
 
@@ -73,17 +74,6 @@ struct Outcome {
   std::string specs_json;
 };
 
-std::string Print(const JsonValue *v) {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  JsonPrint(out, v);
-  fclose(out);
-  std::string s(text, size);
-  free(text);
-  return s;
-}
-
 struct RunSetup {
   ScopeMode mode = SCOPE_PROJECT;
   std::vector<const char *> roots;
@@ -113,7 +103,7 @@ Outcome Check(const std::vector<Rec> &recs, const RunSetup &setup = RunSetup()) 
   Outcome o;
   JsonValue *specs = check_coverage(&run, &o.verified, &o.count);
   o.specs = Specs(specs);
-  o.specs_json = Print(specs);
+  o.specs_json = PrintedText([&](FILE *out) { JsonPrint(out, specs); });
   o.issues = Issues(run.issues);
   o.assumed = run.assumed_count;
   JsonFree(specs);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,8 +49,8 @@ struct ScratchDir {
     path = mkdtemp(buf.data());
   }
   ~ScratchDir() {
-    std::string cmd = "rm -rf '" + path + "'";
-    if (system(cmd.c_str()) != 0) perror("rm");
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
   }
   std::string operator/(const std::string &rel) const { return path + "/" + rel; }
   // Writes a file, creating its folders.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,8 +19,8 @@ struct Scratch {
     path = mkdtemp(pattern);
   }
   ~Scratch() {
-    std::string cmd = "rm -rf '" + path + "'";
-    if (system(cmd.c_str()) != 0) perror("rm");
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
   }
   std::string operator/(const char *rel) const { return path + "/" + rel; }
 };

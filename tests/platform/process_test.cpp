@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/temp_dir.h"
+
 namespace {
 
 std::string Slurp(const std::string &path) {
@@ -32,10 +34,13 @@ const ProcessCase kProcessCases[] = {
     {"SignalAfterStatusWordIsStillAFailure", "printf x; kill -SEGV $$", 1, "x"},
 };
 
-TEST(ProcessTest, RunCaptured) {
-  char dir_pattern[] = "/tmp/orvo-process-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
-  std::string capture = std::string(dir_pattern) + "/out";
+class ProcessTest : public TempDirTest {
+ protected:
+  ProcessTest() : TempDirTest("orvo_process") {}
+};
+
+TEST_F(ProcessTest, RunCaptured) {
+  std::string capture = Path("out");
   for (const ProcessCase &c : kProcessCases) {
     SCOPED_TRACE(c.name);
     std::ofstream(capture) << "stale text that must go";
@@ -43,33 +48,26 @@ TEST(ProcessTest, RunCaptured) {
     EXPECT_EQ(ProcessRunCaptured(argv, capture.c_str()), c.status);
     EXPECT_EQ(Slurp(capture), c.captured);
   }
-  unlink(capture.c_str());
-  rmdir(dir_pattern);
 }
 
-TEST(ProcessTest, ArgumentsArriveUnchanged) {
-  char dir_pattern[] = "/tmp/orvo-process-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
-  std::string capture = std::string(dir_pattern) + "/out";
+TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
+  std::string capture = Path("out");
   const char *argv[] = {"/bin/sh",  "-c",  "for a; do printf '<%s>' \"$a\"; done",
                         "zero",     "a b", "\"q\"",
                         "back\\\\", "",    nullptr};
   EXPECT_EQ(ProcessRunCaptured(argv, capture.c_str()), 0);
   EXPECT_EQ(Slurp(capture), "<a b><\"q\"><back\\\\><>");
-  unlink(capture.c_str());
-  rmdir(dir_pattern);
 }
 
-TEST(ProcessTest, FailuresToStartCountAsStatusOne) {
+TEST_F(ProcessTest, FailuresToStartCountAsStatusOne) {
   const char *missing[] = {"/nonexistent/program", nullptr};
-  EXPECT_EQ(ProcessRunCaptured(missing, "/tmp/orvo-never-written"), 1);
-  unlink("/tmp/orvo-never-written");
+  EXPECT_EQ(ProcessRunCaptured(missing, Path("never-written").c_str()), 1);
   const char *ok[] = {"/bin/true", nullptr};
   EXPECT_EQ(ProcessRunCaptured(ok, "/nonexistent/dir/capture"), 1);
-  EXPECT_EQ(ProcessRunCaptured(nullptr, "/tmp/x"), 1);
+  EXPECT_EQ(ProcessRunCaptured(nullptr, Path("x").c_str()), 1);
 }
 
-TEST(ProcessTest, SelfPathIsThisTestProgram) {
+TEST_F(ProcessTest, SelfPathIsThisTestProgram) {
   char *self = ProcessSelfPath();
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(self[0], '/');
