@@ -290,14 +290,11 @@ int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker 
   SetCurrentLocationFromToken(loc);
   if (tracker->count == 0) return 1;
 
-  int32_t chosen = tracker->count - 1;
-  bool holds_body = false;
-  for (int32_t i = tracker->count - 1; i >= 0; i--) {
-    if (tracker->braces[i].holds_function_body) {
-      if (!holds_body) chosen = PlainOutput ? i : chosen;
-      holds_body = true;
-    }
-  }
+  // The innermost open brace that holds a function body, if any.
+  int32_t holder = tracker->count - 1;
+  while (holder >= 0 && !tracker->braces[holder].holds_function_body) holder--;
+  bool holds_body = holder >= 0;
+  int32_t chosen = PlainOutput && holds_body ? holder : tracker->count - 1;
   const TokenLocation &brace = tracker->braces[chosen].loc;
   loc->first_line = loc->last_line = brace.first_line;
   loc->first_column = loc->last_column = brace.first_column;
