@@ -194,6 +194,20 @@ void ParseSetCurrentLine(int32_t line) {
 
 // ---- Brace tracking ---------------------------------------------------------
 
+namespace {
+
+// Where the tracker stands in a possible function head inside open braces.
+enum HeadState : int32_t {
+  kHeadNone = 0,         // outside any declaration head
+  kHeadSpecifiers = 1,   // after declaration specifiers
+  kHeadName = 2,         // after the declarator's name
+  kHeadParams = 3,       // inside the parameter list
+  kHeadAfterParams = 4,  // after the parameter list: "{" opens a function body
+  kHeadTag = 5,          // after struct, union or enum
+};
+
+}  // namespace
+
 bool IsDeclSpecifierToken(int32_t token) {
   return (token >= PT_EXTERN && token <= PT_FLOAT) || token == PT_TIDENT;
 }
@@ -201,45 +215,45 @@ bool IsDeclSpecifierToken(int32_t token) {
 void PreprocBraceTrack(BraceTracker *tracker, int32_t token, const TokenLocation *loc) {
   bool body = false;
   if (tracker->count == 0) {
-    tracker->head_state = 0;
+    tracker->head_state = kHeadNone;
     tracker->paren_depth = 0;
   } else {
     bool record_tag = token == PT_STRUCT || token == PT_UNION || token == PT_ENUM;
     switch (tracker->head_state) {
-      case 0:
+      case kHeadNone:
         if (record_tag) {
-          tracker->head_state = 5;
+          tracker->head_state = kHeadTag;
         } else if (IsDeclSpecifierToken(token)) {
-          tracker->head_state = 1;
+          tracker->head_state = kHeadSpecifiers;
         }
         break;
-      case 1:
+      case kHeadSpecifiers:
         if (record_tag) {
-          tracker->head_state = 5;
+          tracker->head_state = kHeadTag;
         } else if (IsDeclSpecifierToken(token) || token == PT_STAR) {
           // still in the specifiers
         } else if (token == PT_IDENT) {
-          tracker->head_state = 2;
+          tracker->head_state = kHeadName;
           return;
         } else {
-          tracker->head_state = 0;
+          tracker->head_state = kHeadNone;
         }
         break;
-      case 2:
+      case kHeadName:
         if (token == PT_LPAREN) {
-          tracker->head_state = 3;
+          tracker->head_state = kHeadParams;
           tracker->paren_depth = 1;
           return;
         }
-        tracker->head_state = 0;
+        tracker->head_state = kHeadNone;
         break;
-      case 3:
+      case kHeadParams:
         if (token == PT_SEMI) {
-          tracker->head_state = 0;
+          tracker->head_state = kHeadNone;
           return;
         }
         if (token == PT_RPAREN) {
-          if (tracker->paren_depth <= 1) tracker->head_state = 4;
+          if (tracker->paren_depth <= 1) tracker->head_state = kHeadAfterParams;
           tracker->paren_depth--;
           return;
         }
@@ -248,21 +262,19 @@ void PreprocBraceTrack(BraceTracker *tracker, int32_t token, const TokenLocation
           return;
         }
         break;
-      case 4:
-        tracker->head_state = 0;
+      case kHeadAfterParams:
+        tracker->head_state = kHeadNone;
         body = token == PT_LBRACE;
         break;
-      case 5:
+      case kHeadTag:
         if (token == PT_TIDENT || token == PT_IDENT) {
-          tracker->head_state = 1;
-        } else if (token == PT_LBRACE) {
-          tracker->head_state = 0;
-        } else if (!IsDeclSpecifierToken(token)) {
-          tracker->head_state = 0;
+          tracker->head_state = kHeadSpecifiers;
+        } else if (!IsDeclSpecifierToken(token)) {  // also the "{" of the body
+          tracker->head_state = kHeadNone;
         }
         break;
       default:
-        tracker->head_state = 0;
+        tracker->head_state = kHeadNone;
         break;
     }
   }
@@ -290,14 +302,11 @@ int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker 
   SetCurrentLocationFromToken(loc);
   if (tracker->count == 0) return 1;
 
-  int32_t chosen = tracker->count - 1;
-  bool holds_body = false;
-  for (int32_t i = tracker->count - 1; i >= 0; i--) {
-    if (tracker->braces[i].holds_function_body) {
-      if (!holds_body) chosen = PlainOutput ? i : chosen;
-      holds_body = true;
-    }
-  }
+  // The innermost open brace that holds a function body, if any.
+  int32_t holder = tracker->count - 1;
+  while (holder >= 0 && !tracker->braces[holder].holds_function_body) holder--;
+  bool holds_body = holder >= 0;
+  int32_t chosen = PlainOutput && holds_body ? holder : tracker->count - 1;
   const TokenLocation &brace = tracker->braces[chosen].loc;
   loc->first_line = loc->last_line = brace.first_line;
   loc->first_column = loc->last_column = brace.first_column;

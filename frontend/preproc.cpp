@@ -204,22 +204,6 @@ void HandleLine(PreprocInput *input) {
 
 }  // namespace
 
-int32_t TokenCarriesText(int32_t number) {
-  switch (number) {
-    case PT_ASM_OPERAND:
-    case PT_RAW:
-    case PT_TIDENT:
-    case PT_IDENT:
-    case PT_STRINGLIT:
-    case PT_FLOATLIT:
-    case PT_PRINT_INTERNAL_ASSERTION:
-    case PT_PRINT_USER_ASSERTION:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src) {
   *dst = *src;
   if (TokenCarriesText(src->number) && src->value.text != nullptr)
@@ -227,13 +211,7 @@ void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src) {
 }
 
 void PreprocTokenRelease(PreprocToken *token) {
-  if (token == nullptr) return;
-  if (TokenCarriesText(token->number)) {
-    // The text of a verbatim definition stays with the scanner.
-    if (token->number != PT_RAW || token->value.text != CScannerRawTextGet())
-      free(token->value.text);
-    token->value.text = nullptr;
-  }
+  if (token != nullptr) TokenValueRelease(token->number, &token->value);
 }
 
 void PreprocTokenVecRelease(PreprocTokenVec *vec) {

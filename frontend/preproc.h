@@ -33,9 +33,6 @@ struct PreprocToken {
   TokenLocation loc;
 };
 
-// 1 for the token numbers whose value holds an owned text (also PT_FLOATLIT
-// and the two assertion-printing tokens, so that copies never share a text).
-int32_t TokenCarriesText(int32_t number);
 // dst becomes a copy of src with its own text.
 void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src);
 // Frees the token's text (when its kind has one) and clears it; null is fine.

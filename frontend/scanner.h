@@ -64,6 +64,10 @@ void CScannerCondDepthSet(int32_t depth);
 void CScannerRawTextAppend(const char *text, int32_t length);
 void CScannerRawTextClear();
 const char *CScannerRawTextGet();
+// Frees the text of a token of this kind and clears it; kinds without a text
+// are left alone, and the PT_RAW text that stays in the raw text buffer is
+// cleared but not freed.
+void TokenValueRelease(int32_t number, TokenValue *value);
 
 // Installs the process-wide notifications (copied); null removes them.
 void CScannerSetHooks(const ScannerHooks *hooks);

@@ -277,6 +277,12 @@ void CScannerRawTextClear() {
 
 const char *CScannerRawTextGet() { return raw_text; }
 
+void TokenValueRelease(int32_t number, TokenValue *value) {
+  if (!TokenCarriesText(number)) return;
+  if (number != PT_RAW || value->text != raw_text) free(value->text);
+  value->text = nullptr;
+}
+
 const char *ScanContextWord(int32_t condition) {
   switch (condition) {
     case 0: return "C code";

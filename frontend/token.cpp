@@ -191,3 +191,19 @@ const char *TokenKindName(int32_t kind) {
   if (kind < kTokenKindFirst || kind > kTokenKindLast) return nullptr;
   return kTokenNames[kind - kTokenKindFirst];
 }
+
+int32_t TokenCarriesText(int32_t number) {
+  switch (number) {
+    case PT_ASM_OPERAND:
+    case PT_RAW:
+    case PT_TIDENT:
+    case PT_IDENT:
+    case PT_STRINGLIT:
+    case PT_FLOATLIT:
+    case PT_PRINT_INTERNAL_ASSERTION:
+    case PT_PRINT_USER_ASSERTION:
+      return 1;
+    default:
+      return 0;
+  }
+}

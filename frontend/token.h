@@ -223,3 +223,7 @@ struct TokenLocation {
 // The enumerator's name ("PT_IDENT") for token numbers 258-435, "PT_END_OF_INPUT"
 // for 0 and null for every other number.
 const char *TokenKindName(int32_t kind);
+
+// 1 for the token numbers whose value holds an owned text (also PT_FLOATLIT
+// and the two assertion-printing tokens, so that copies never share a text).
+int32_t TokenCarriesText(int32_t number);

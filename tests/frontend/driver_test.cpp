@@ -8,25 +8,14 @@
 
 #include "frontend/parse_driver.h"
 #include "tests/checker/run_helper.h"
+#include "tests/frontend/driver_support.h"
 
 namespace {
 
 using testrun::Result;
 using testrun::ScratchDir;
 
-std::string Tool() { return std::string(ORVO_TOOL_DIR) + "/tool_driver"; }
-
-// Runs tool_driver with args in dir and replaces dir's path by "<d>".
-Result Drive(const ScratchDir &dir, std::vector<std::string> args) {
-  args.insert(args.begin(), Tool());
-  Result r = testrun::RunProgram(args, dir.path);
-  for (std::string *text : {&r.out, &r.err}) {
-    for (size_t at; (at = text->find(dir.path)) != std::string::npos;) {
-      text->replace(at, dir.path.size(), "<d>");
-    }
-  }
-  return r;
-}
+using driver_test::Drive;
 
 const char kEofHint[] =
     "The file ended while the parser was still inside a function or block. Add a closing `}` for "

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/checker/run_helper.h"
+#include "tests/frontend/driver_support.h"
 
 namespace {
 
@@ -169,18 +170,8 @@ TEST(IncludeTest, RegistryScan) {
 
 // ---- Through the parse driver ---------------------------------------------
 
-std::string Tool() { return std::string(ORVO_TOOL_DIR) + "/tool_driver"; }
-
-Result Drive(const ScratchDir &dir, std::vector<std::string> args) {
-  args.insert(args.begin(), Tool());
-  Result r = testrun::RunProgram(args, dir.path);
-  for (std::string *text : {&r.out, &r.err}) {
-    for (size_t at; (at = text->find(dir.path)) != std::string::npos;) {
-      text->replace(at, dir.path.size(), "<d>");
-    }
-  }
-  return r;
-}
+using driver_test::Drive;
+using driver_test::Tool;
 
 // The "include" lines and the files of the items, in order.
 std::string Trail(const std::string &out) {

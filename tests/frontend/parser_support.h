@@ -16,6 +16,7 @@
 #include "frontend/partial_program.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
+#include "tests/frontend/preproc_support.h"
 
 namespace parser_test {
 
@@ -62,39 +63,25 @@ inline void ForEachBinding(void *context, const char *name, ScannerBindingVisito
 inline int Parse(const std::string &src, Recorder *rec) {
   PlainOutput = 1;
   InstallScannerHooks();
-  FILE *in = tmpfile();
-  fwrite(src.data(), 1, src.size(), in);
-  rewind(in);
-  SetCurrentFileName("t.c");
-  CScanner scanner = CScannerNew();
-  CScannerSetInput(scanner, in);
-  CScannerCondDepthSet(0);
-  ScannerEnv env{};
-  env.context = rec;
-  env.for_each_binding = ForEachBinding;
-  env.macro_literal = PreprocScannerMacroLiteral;
-  PreprocInput input;
-  PreprocInputInit(&input, scanner, &env);
-  static PreprocCondStack conds;
-  conds.depth = 0;
-  CParserState *state = CParserStateNew();
   int result = CPARSER_PUSH_MORE;
-  for (;;) {
-    CParserValue value{};
-    TokenLocation loc{};
-    int32_t number = PreprocNextToken(&value.tok, &loc, &input, &conds);
-    ++rec->tokens_fetched;
-    rec->last_pushed = loc;
-    // An empty file pushes nothing.
-    if (number == 0 && rec->tokens_fetched == 1) break;
-    result = CParserPush(state, number, &value, &loc, Record, rec);
-    if (number == 0 || result != CPARSER_PUSH_MORE) break;
+  {
+    preproc_test::Source source(src);
+    source.env.context = rec;
+    source.env.for_each_binding = ForEachBinding;
+    CParserState *state = CParserStateNew();
+    for (;;) {
+      CParserValue value{};
+      TokenLocation loc{};
+      int32_t number = source.Next(&value.tok, &loc);
+      ++rec->tokens_fetched;
+      rec->last_pushed = loc;
+      // An empty file pushes nothing.
+      if (number == 0 && rec->tokens_fetched == 1) break;
+      result = CParserPush(state, number, &value, &loc, Record, rec);
+      if (number == 0 || result != CPARSER_PUSH_MORE) break;
+    }
+    CParserStateFree(state);
   }
-  CParserStateFree(state);
-  PreprocInputFree(&input);
-  CScannerFree(scanner);
-  fclose(in);
-  PreprocMacroTableClear();
   AsmStringPiecesClear();
   CScannerRawTextClear();
   return result;
@@ -110,14 +97,7 @@ inline void ParseOk(const std::string &src, Recorder *rec) {
 }
 
 // The exact text as a regular expression.
-inline std::string Literal(const std::string &text) {
-  std::string re;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re;
-}
+using preproc_test::Literal;
 
 inline std::string Names(const StringList *names) {
   std::string out;

@@ -14,6 +14,45 @@
 
 namespace preproc_test {
 
+// Source text opened as the file "t.c" for the preprocessor: a scanner over
+// a temporary file, its input and an empty conditional stack. env has the
+// macro table's literal hook; a caller may fill in the rest before the first
+// token. Everything is freed and the macro table cleared at the end.
+class Source {
+ public:
+  explicit Source(const std::string &src) {
+    in_ = tmpfile();
+    fwrite(src.data(), 1, src.size(), in_);
+    rewind(in_);
+    SetCurrentFileName("t.c");
+    scanner_ = CScannerNew();
+    CScannerSetInput(scanner_, in_);
+    CScannerCondDepthSet(0);
+    env.macro_literal = PreprocScannerMacroLiteral;
+    PreprocInputInit(&input_, scanner_, &env);
+  }
+  ~Source() {
+    PreprocInputFree(&input_);
+    CScannerFree(scanner_);
+    fclose(in_);
+    PreprocMacroTableClear();
+  }
+  Source(const Source &) = delete;
+  Source &operator=(const Source &) = delete;
+
+  int32_t Next(TokenValue *value, TokenLocation *loc) {
+    return PreprocNextToken(value, loc, &input_, &conds_);
+  }
+
+  ScannerEnv env{};
+
+ private:
+  FILE *in_;
+  CScanner scanner_;
+  PreprocInput input_;
+  PreprocCondStack conds_{};
+};
+
 enum class Form { kText, kLocated };
 
 inline void AppendToken(std::string *out, Form form, int32_t number, TokenValue *value,
@@ -27,8 +66,7 @@ inline void AppendToken(std::string *out, Form form, int32_t number, TokenValue 
     *out += text;
   }
   free(text);
-  if (TokenCarriesText(number) && (number != PT_RAW || value->text != CScannerRawTextGet()))
-    free(value->text);
+  TokenValueRelease(number, value);
 }
 
 // Preprocesses src as the file "t.c" and returns the tokens the parser would
@@ -36,25 +74,13 @@ inline void AppendToken(std::string *out, Form form, int32_t number, TokenValue 
 // (kLocated, with a line "file NAME" wherever the current file name changes).
 // The macro table is cleared afterwards.
 inline std::string Preprocess(const std::string &src, Form form = Form::kText) {
-  FILE *in = tmpfile();
-  fwrite(src.data(), 1, src.size(), in);
-  rewind(in);
-  SetCurrentFileName("t.c");
-  CScanner scanner = CScannerNew();
-  CScannerSetInput(scanner, in);
-  CScannerCondDepthSet(0);
-  ScannerEnv env{};
-  env.macro_literal = PreprocScannerMacroLiteral;
-  PreprocInput input;
-  PreprocInputInit(&input, scanner, &env);
-  static PreprocCondStack conds;
-  conds.depth = 0;
+  Source source(src);
   std::string out;
   std::string file = "t.c";
   for (;;) {
     TokenValue value{};
     TokenLocation loc{};
-    int32_t number = PreprocNextToken(&value, &loc, &input, &conds);
+    int32_t number = source.Next(&value, &loc);
     if (form == Form::kLocated && file != CurrentFileName) {
       file = CurrentFileName;
       out += "file " + file + "\n";
@@ -62,10 +88,6 @@ inline std::string Preprocess(const std::string &src, Form form = Form::kText) {
     if (number == 0) break;
     AppendToken(&out, form, number, &value, &loc);
   }
-  PreprocInputFree(&input);
-  CScannerFree(scanner);
-  fclose(in);
-  PreprocMacroTableClear();
   return out;
 }
 

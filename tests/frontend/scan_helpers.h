@@ -75,7 +75,7 @@ inline std::vector<std::string> ScanText(const std::string &text, const ScannerE
     int kind = CScannerLex(&value, &location, scanner, env);
     if (kind == 0) break;
     lines.push_back(DumpToken(kind, value, location));
-    ReleaseTokenValue(kind, &value);
+    TokenValueRelease(kind, &value);
   }
   CScannerFree(scanner);
   fclose(in);

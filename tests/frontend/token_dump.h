@@ -33,22 +33,6 @@ inline std::string DumpQuoted(const char *text) {
   return out;
 }
 
-inline bool TokenCarriesText(int kind) {
-  switch (kind) {
-    case PT_IDENT:
-    case PT_TIDENT:
-    case PT_STRINGLIT:
-    case PT_FLOATLIT:
-    case PT_RAW:
-    case PT_ASM_OPERAND:
-    case PT_PRINT_INTERNAL_ASSERTION:
-    case PT_PRINT_USER_ASSERTION:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // "1:0-1:3 434 PT_IDENT "abc"": location, number, name and value.
 inline std::string DumpToken(int kind, const TokenValue &value, const TokenLocation &location) {
   char head[96];
@@ -73,12 +57,4 @@ inline std::string DumpToken(int kind, const TokenValue &value, const TokenLocat
     out.append(std::to_string(value.number));
   }
   return out;
-}
-
-// Frees a token's text unless the scanner keeps it (the raw definition text).
-inline void ReleaseTokenValue(int kind, TokenValue *value) {
-  if (!TokenCarriesText(kind)) return;
-  if (kind == PT_RAW && value->text == CScannerRawTextGet()) return;
-  free(value->text);
-  value->text = nullptr;
 }

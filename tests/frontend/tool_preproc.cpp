@@ -23,7 +23,7 @@ void PrintToken(int32_t number, TokenValue *value, const TokenLocation *loc) {
     printf(" %llu%s", (unsigned long long)value->number, value->is_unsigned ? "u" : "");
   } else if (TokenCarriesText(number)) {
     printf(" %s", value->text != nullptr ? value->text : "");
-    if (number != PT_RAW || value->text != CScannerRawTextGet()) free(value->text);
+    TokenValueRelease(number, value);
   }
   putchar('\n');
 }

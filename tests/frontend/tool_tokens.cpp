@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
     int kind = CScannerLex(&value, &location, scanner, &env);
     if (kind == 0) break;
     printf("%s\n", DumpToken(kind, value, location).c_str());
-    ReleaseTokenValue(kind, &value);
+    TokenValueRelease(kind, &value);
   }
   printf("end\n");
   CScannerFree(scanner);
