@@ -12,7 +12,7 @@ test: deps asan
 
 release:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build/release -j $(JOBS)
+	cmake --build build/release -j $(JOBS) --target varnel
 
 asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON
