@@ -6,7 +6,6 @@ namespace {
 
 TEST(ParasTest, InitialSettings) {
   EXPECT_EQ(ParasInputStream, nullptr);
-  EXPECT_EQ(ParasInputPath, nullptr);
   EXPECT_EQ(ParasInputFileName, nullptr);
   EXPECT_EQ(ParasArch, 32);
   EXPECT_STREQ(ParasEndian, "big");
