@@ -16,6 +16,7 @@
 #include "common/list.h"
 #include "common/mapping.h"
 #include "frontend/include.h"
+#include "frontend/preproc.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void PrintSettings() {
   Str("record strategy export folder", ParasExportRecordStrategyDir);
   Int("conassertion", ParasConassertion);
   Int("preprocessor debug", ParasDebugPreprocessor);
+  Int("preprocessor macro printing", PreprocessorDebug);
   Int("verbose trace", ExecInfoOutput);
   Int("full-auto", ParasFullAuto);
   Int("syntax-only", ParasSyntaxOnly);
