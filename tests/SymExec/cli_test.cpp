@@ -404,4 +404,58 @@ TEST_F(CliArgsFileTest, NestedFilesReadInPlace) {
             (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
+ChildResult ParseInChild(const CliOptionTable *table, std::vector<std::string> args) {
+  return RunPlainInChild([&] {
+    args.insert(args.begin(), "prog");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    CliParse(static_cast<int>(argv.size()), argv.data(), "", table);
+    printf("parsed\n");
+    fflush(stdout);
+  });
+}
+
+TEST(CliTest, ParseWithAnEmptyTable) {
+  CliOptionTable empty;
+  CliOptionTableInit(&empty);
+  ChildResult r = ParseInChild(&empty, {});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "parsed\n");
+  r = ParseInChild(&empty, {"file.c"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "fatal error: unknown option: file.c\n");
+  // Help needs no table.
+  r = ParseInChild(&empty, {"-h", "file.c"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind("Usage: prog [options]\n", 0), 0u);
+}
+
+TEST(CliTest, ParseTakesTheFirstDescriptorInTableOrder) {
+  int32_t a = 0, b = 0;
+  CliOption o[3];
+  CliFlagOption(&o[0], "--x", &a, 1, nullptr);
+  CliFlagOption(&o[1], "--x", &b, 2, nullptr);
+  CliCustomOption(&o[2], "--pair", CLI_MATCH_TWO_VALUES, Recording, nullptr);
+  CliOptionTable table;
+  CliOptionTableInit(&table);
+  CliOptionsAppend(&table, CLI_CATEGORY_EXECUTION, o, 3);
+  ChildResult r = RunPlainInChild([&] {
+    char prog[] = "p", x[] = "--x", pair[] = "--pair", v[] = "no", w[] = "w";
+    char *argv[] = {prog, x, pair, v, w};
+    CliParse(5, argv, nullptr, &table);
+  });
+  // The first "--x" descriptor took the flag; the callback's error is the message.
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "fatal error: refused no\n");
+  r = RunPlainInChild([&] {
+    char prog[] = "p", x[] = "--x";
+    char *argv[] = {prog, x};
+    CliParse(2, argv, nullptr, &table);
+    printf("%d %d\n", a, b);
+    fflush(stdout);
+  });
+  EXPECT_EQ(r.out, "1 0\n");
+  CliOptionTableFree(&table);
+}
+
 }  // namespace
