@@ -6,6 +6,7 @@
 
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/binder.h"
+#include "assertions/expr_val.h"
 #include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
@@ -72,9 +73,7 @@ void FreeProgVar(void *p) {
 void FreeLogicVar(void *p) {
   LogicVar *var = static_cast<LogicVar *>(p);
   LogicVarTypeClear(var);
-  if (var->array_length != nullptr) {
-    FatalInternalError("FreeLogicVar: lowered array lengths need the term module");
-  }
+  ExprValFree(var->array_length);
   CTypeRelease(var->array_ctype);
   free(var->name);
   free(var);
