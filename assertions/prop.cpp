@@ -41,28 +41,6 @@ StoreCType *ScalarStoreOf(Nimbratype *type) {
   return store;
 }
 
-// Predicate instantiation shared by propositions and atoms: an argument-free
-// application pattern naming the predicate re-heads it with the
-// replacement's head, type arguments (when it has any) and arguments; any
-// other pattern is substituted in the arguments only.
-void SubstPredicate(LogicVarRef *ref, PolyTypeList **type_args, ExprValList **args,
-                    const ExprVal *pattern, const ExprVal *replacement) {
-  if (pattern == nullptr || replacement == nullptr) return;
-  if (pattern->tag == EXPR_VAL_APP && replacement->tag == EXPR_VAL_APP &&
-      LogicVarRefEqual(&pattern->app.ref, ref) && ExprValListIsEmpty(pattern->app.args)) {
-    *ref = replacement->app.ref;
-    if (!PolyTypeListIsEmpty(replacement->app.type_args)) {
-      PolyTypeListFree(*type_args);
-      *type_args = PolyTypeListDeepCopy(replacement->app.type_args);
-    }
-    ExprValList *front = ExprValListDeepCopy(replacement->app.args);
-    ExprValListSubst(*args, pattern, replacement);
-    *args = ExprValListConcat(front, TakeSlot(args));
-    return;
-  }
-  ExprValListSubst(*args, pattern, replacement);
-}
-
 void SubstPredicateTypes(PolyTypeList *type_args, ExprValList *args, const PolyType *pattern,
                          const PolyType *replacement) {
   PolyTypeListSubst(type_args, pattern, replacement);
@@ -89,6 +67,27 @@ SepList *NewSepNode(Sep *sep, SepList *next) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Predicate applications
+
+void PredicateSubst(LogicVarRef *ref, PolyTypeList **type_args, ExprValList **args,
+                    const ExprVal *pattern, const ExprVal *replacement) {
+  if (pattern == nullptr || replacement == nullptr) return;
+  if (pattern->tag == EXPR_VAL_APP && replacement->tag == EXPR_VAL_APP &&
+      LogicVarRefEqual(&pattern->app.ref, ref) && ExprValListIsEmpty(pattern->app.args)) {
+    *ref = replacement->app.ref;
+    if (!PolyTypeListIsEmpty(replacement->app.type_args)) {
+      PolyTypeListFree(*type_args);
+      *type_args = PolyTypeListDeepCopy(replacement->app.type_args);
+    }
+    ExprValList *front = ExprValListDeepCopy(replacement->app.args);
+    ExprValListSubst(*args, pattern, replacement);
+    *args = ExprValListConcat(front, TakeSlot(args));
+    return;
+  }
+  ExprValListSubst(*args, pattern, replacement);
+}
 
 // ---------------------------------------------------------------------------
 // Prop constructors
@@ -301,7 +300,7 @@ Prop *PropSubst(Prop *prop, const ExprVal *pattern, const ExprVal *replacement) 
       prop->compare.right = ExprValSubst(prop->compare.right, pattern, replacement);
       return prop;
     case PROP_KIND_PRED:
-      SubstPredicate(&prop->pred.ref, &prop->pred.type_args, &prop->pred.args, pattern,
+      PredicateSubst(&prop->pred.ref, &prop->pred.type_args, &prop->pred.args, pattern,
                      replacement);
       return prop;
   }
@@ -608,7 +607,7 @@ Sep *SepSubst(Sep *sep, const ExprVal *pattern, const ExprVal *replacement) {
       sep->arr.length = ExprValSubst(sep->arr.length, pattern, replacement);
       return sep;
     case SEP_PRED:
-      SubstPredicate(&sep->pred.ref, &sep->pred.type_args, &sep->pred.args, pattern, replacement);
+      PredicateSubst(&sep->pred.ref, &sep->pred.type_args, &sep->pred.args, pattern, replacement);
       return sep;
   }
   FatalSymexecError("SepSubst: unknown separation tag %d", static_cast<int>(sep->tag));

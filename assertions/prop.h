@@ -170,6 +170,13 @@ bool PropositionCheckEqual(const Prop *a, const Prop *b);
 // in P x gives Q a x.
 Prop *PropSubst(Prop *prop, const ExprVal *pattern, const ExprVal *replacement);
 Prop *PropSubstPolyType(Prop *prop, const PolyType *pattern, const PolyType *replacement);
+// The substitution of a predicate application given by its parts (shared by
+// Prop, Sep and FPSpec predicates): an argument-free application pattern
+// naming the predicate re-heads it with the replacement's head, its type
+// arguments when it has any, and its arguments in front of the own ones;
+// any other pattern is substituted in the arguments only.
+void PredicateSubst(LogicVarRef *ref, PolyTypeList **type_args, ExprValList **args,
+                    const ExprVal *pattern, const ExprVal *replacement);
 // Searches terms, not type arguments or binder types.
 bool Used_ExprVal_in_Prop(const Prop *prop, const ExprVal *term);
 

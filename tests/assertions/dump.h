@@ -5,12 +5,19 @@
 // id), so dumps stay stable when the prelude grows. An application or
 // predicate lists its type arguments in brackets; a null argument list shows
 // as "args=null" because equality tells it from an empty one.
+//
+// Specifications, assertions and local tables dump as a head line and one
+// child line per non-empty part; binder lines list "name : type" without ids,
+// local entries name their program variable.
 #pragma once
 
 #include <cstdlib>
 #include <string>
 
+#include "SymExec/SymExec/LocalList.h"
+#include "assertions/assertion.h"
 #include "assertions/expr_val.h"
+#include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "semantics/env.h"
@@ -222,6 +229,136 @@ inline void SepNode(std::string *out, const Sep *s, SymbolEnv *env, int depth) {
   Line(out, depth, "tag " + std::to_string(s->tag));
 }
 
+inline std::string KindText(const CoreKind *kind) {
+  if (kind == nullptr) return "null";
+  if (kind->tag == CORE_KIND_STAR) return "*";
+  std::string from = KindText(kind->from);
+  if (kind->from != nullptr && kind->from->tag == CORE_KIND_ARROW) from = "(" + from + ")";
+  return from + " -> " + KindText(kind->to);
+}
+
+inline std::string BinderText(const char *name, int32_t sort, const CoreType *type,
+                              const CoreKind *kind, SymbolEnv *env) {
+  std::string s = name != nullptr ? name : "_";
+  return s + " : " + (sort == BINDER_TYPE ? KindText(kind) : CoreText(type, env));
+}
+
+inline void GroupLine(std::string *out, int depth, const char *word, const BinderGroup *group,
+                      SymbolEnv *env) {
+  size_t n = BinderGroupSize(group);
+  if (n == 0) return;
+  std::string s = word;
+  for (size_t i = 0; i < n; i++) {
+    const BinderDecl *d = BinderGroupAt(const_cast<BinderGroup *>(group), i);
+    s += (i == 0 ? " " : ", ") + BinderText(d->name, d->sort, d->type, d->kind, env);
+  }
+  Line(out, depth, s);
+}
+
+inline void ClosedLine(std::string *out, int depth, const char *word,
+                       const ClosedBinderList *list, SymbolEnv *env) {
+  size_t n = ClosedBinderListSize(list);
+  if (n == 0) return;
+  std::string s = word;
+  for (size_t i = 0; i < n; i++) {
+    const ClosedBinder *b = ClosedBinderListAt(const_cast<ClosedBinderList *>(list), i);
+    s += (i == 0 ? " " : ", ") + BinderText(b->name, b->sort, b->type, b->kind, env);
+  }
+  Line(out, depth, s);
+}
+
+inline void Locals(std::string *out, const LocalList *table, SymbolEnv *env, int depth) {
+  if (table == nullptr) return;
+  for (const LocalListEntry *e = table->head; e != nullptr; e = e->next) {
+    ProgVar *var = EnvFindProgVarById(e->id, env);
+    std::string s = "local " + (var != nullptr && var->name != nullptr
+                                    ? std::string(var->name)
+                                    : "?" + std::to_string(e->id));
+    if (e->kind == T_ASM_VALUE) s += " asm_value";
+    if (e->kind == T_ASM_MEM) s += " asm_mem";
+    if (e->asm_name != nullptr) s += " " + std::string(e->asm_name);
+    Line(out, depth, s);
+    Term(out, e->value, env, depth + 1);
+  }
+}
+
+inline void AssertionNode(std::string *out, const Assertion *a, SymbolEnv *env, int depth);
+inline void FuncSpecNode(std::string *out, const FuncSpec *spec, SymbolEnv *env, int depth);
+
+inline void Assertions(std::string *out, const AssertionList *list, SymbolEnv *env, int depth) {
+  for (; list != nullptr; list = list->next) AssertionNode(out, list->assertion, env, depth);
+}
+
+inline void FPSpecNode(std::string *out, const FPSpec *spec, SymbolEnv *env, int depth) {
+  if (spec == nullptr) return Line(out, depth, "null");
+  if (spec->kind == FP_SPEC_PRED) {
+    Line(out, depth, HeadText("fp_pred", spec->pred.ref, spec->pred.type_args, spec->pred.args,
+                              env));
+    return Args(out, spec->pred.args, env, depth + 1);
+  }
+  const func_info *info = spec->func.info;
+  Line(out, depth, "fp_func " + std::string(info != nullptr && info->name != nullptr
+                                                ? info->name
+                                                : "?"));
+  Term(out, spec->func.addr, env, depth + 1);
+  if (info == nullptr) return;
+  for (const FuncSpec *s = info->specs; s != nullptr; s = s->next) {
+    FuncSpecNode(out, s, env, depth + 1);
+  }
+}
+
+inline void AssertionNode(std::string *out, const Assertion *a, SymbolEnv *env, int depth) {
+  if (a == nullptr) return Line(out, depth, "null");
+  std::string head = "assertion";
+  if (a->spec_name != nullptr) head += " spec=" + std::string(a->spec_name);
+  if (a->branch_name != nullptr) head += " branch=" + std::string(a->branch_name);
+  if (a->next_branch_name != nullptr) head += " next=" + std::string(a->next_branch_name);
+  if (a->matched != 0) head += " matched";
+  Line(out, depth, head);
+  GroupLine(out, depth + 1, "context", &a->context_binders, env);
+  GroupLine(out, depth + 1, "given", &a->given_vars, env);
+  GroupLine(out, depth + 1, "exists", &a->exist_list, env);
+  ClosedLine(out, depth + 1, "closed", &a->closed_exists, env);
+  for (const PropList *p = a->prop_list; p != nullptr; p = p->next) {
+    PropNode(out, p->prop, env, depth + 1);
+  }
+  Locals(out, a->local_list, env, depth + 1);
+  for (const CompoundLiteralStorage *c = a->compound_literals; c != nullptr; c = c->next) {
+    Line(out, depth + 1, "compound_literal scope " + std::to_string(c->scope_id));
+    Term(out, c->addr, env, depth + 2);
+  }
+  for (const SepList *s = a->sep_list; s != nullptr; s = s->next) {
+    SepNode(out, s->sep, env, depth + 1);
+  }
+  if (a->fp_spec_list != nullptr) {
+    for (const FPSpecListNode *n = a->fp_spec_list->head; n != nullptr; n = n->next) {
+      FPSpecNode(out, n->spec, env, depth + 1);
+    }
+  }
+}
+
+inline void FuncSpecNode(std::string *out, const FuncSpec *spec, SymbolEnv *env, int depth) {
+  if (spec == nullptr) return Line(out, depth, "null");
+  std::string head = "func_spec " + std::string(spec->name != nullptr ? spec->name : "null");
+  if (spec->derived_by != nullptr) head += " derived_by=" + std::string(spec->derived_by);
+  head += " with_count=" + std::to_string(spec->with_count);
+  Line(out, depth, head);
+  ClosedLine(out, depth + 1, "type_binders", &spec->type_binders, env);
+  ClosedLine(out, depth + 1, "with", &spec->with_binders, env);
+  ClosedLine(out, depth + 1, "params", &spec->param_binders, env);
+  Line(out, depth + 1, "require");
+  Assertions(out, spec->require, env, depth + 2);
+  if (spec->post.ret.kind == SPEC_RETURN_EXPR) {
+    Line(out, depth + 1, "return expr");
+    Term(out, spec->post.ret.expr, env, depth + 2);
+  } else if (spec->post.ret.kind == SPEC_RETURN_VALUE) {
+    const ClosedBinder &b = spec->post.ret.binder;
+    Line(out, depth + 1, "return value " + BinderText(b.name, b.sort, b.type, b.kind, env));
+  }
+  Line(out, depth + 1, "ensure");
+  Assertions(out, spec->post.ensure, env, depth + 2);
+}
+
 }  // namespace dump
 
 inline std::string DumpExprVal(const ExprVal *e, SymbolEnv *env, int depth = 0) {
@@ -252,5 +389,35 @@ inline std::string DumpPropList(const PropList *list, SymbolEnv *env, int depth 
 inline std::string DumpSepList(const SepList *list, SymbolEnv *env, int depth = 0) {
   std::string out;
   for (; list != nullptr; list = list->next) dump::SepNode(&out, list->sep, env, depth);
+  return out;
+}
+
+inline std::string DumpAssertion(const Assertion *a, SymbolEnv *env, int depth = 0) {
+  std::string out;
+  dump::AssertionNode(&out, a, env, depth);
+  return out;
+}
+
+inline std::string DumpAssertionList(const AssertionList *list, SymbolEnv *env, int depth = 0) {
+  std::string out;
+  dump::Assertions(&out, list, env, depth);
+  return out;
+}
+
+inline std::string DumpFuncSpec(const FuncSpec *spec, SymbolEnv *env, int depth = 0) {
+  std::string out;
+  dump::FuncSpecNode(&out, spec, env, depth);
+  return out;
+}
+
+inline std::string DumpFPSpec(const FPSpec *spec, SymbolEnv *env, int depth = 0) {
+  std::string out;
+  dump::FPSpecNode(&out, spec, env, depth);
+  return out;
+}
+
+inline std::string DumpLocalList(const LocalList *table, SymbolEnv *env, int depth = 0) {
+  std::string out;
+  dump::Locals(&out, table, env, depth);
   return out;
 }

@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "SymExec/SymExec/LocalList.h"
+#include "assertions/assertion.h"
+#include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
@@ -25,9 +28,17 @@ struct PropDeleter {
 struct SepDeleter {
   void operator()(Sep *s) const { SepFree(s); }
 };
+struct AssertionDeleter {
+  void operator()(Assertion *a) const { AssertionFree(a); }
+};
+struct AssertionListDeleter {
+  void operator()(AssertionList *l) const { AssertionListFree(l); }
+};
 using ExprPtr = std::unique_ptr<ExprVal, ExprValDeleter>;
 using PropPtr = std::unique_ptr<Prop, PropDeleter>;
 using SepPtr = std::unique_ptr<Sep, SepDeleter>;
+using AssertionPtr = std::unique_ptr<Assertion, AssertionDeleter>;
+using AssertionListPtr = std::unique_ptr<AssertionList, AssertionListDeleter>;
 
 constexpr uint32_t kAtypeZ = 1;
 constexpr uint32_t kAtypeNat = 2;
@@ -40,22 +51,32 @@ class LogicEnvTest : public testing::Test {
   void SetUp() override {
     EnvInitBuiltin(&env);
     ExprValRealsUsedReset();
+    InstallLocalListCallbacks();
   }
   void TearDown() override {
     EnvFree(&env);
     ExprValRealsUsedReset();
+    AssertionLocalListCallbacksReset();
   }
 
   // The id of the logic variable of that name, created on first use.
   int32_t Id(const std::string &name) {
     auto it = ids_.find(name);
     if (it != ids_.end()) return it->second;
-    int32_t id = EnvNewLogicVar(LOGIC_FREE, name.c_str(), &env)->id;
+    LogicVar *var = EnvNewLogicVar(LOGIC_FREE, name.c_str(), &env);
+    LogicVarTypeSetMono(var, CZ());  // typed, so that assertions can declare it
+    int32_t id = var->id;
     ids_[name] = id;
     return id;
   }
 
   ExprVal *V(const std::string &name) { return ExprValNewVar(Id(name)); }
+  // LocalInsert of a value the caller hands over (the table keeps a copy).
+  static int32_t Insert(int32_t id, ExprVal *value, LocalList *table) {
+    int32_t done = LocalInsert(id, value, table);
+    ExprValFree(value);
+    return done;
+  }
   static ExprVal *C(uint64_t n) { return ExprValNewConst(n); }
   static ExprVal *Bound(uint64_t index, std::initializer_list<ExprVal *> args = {}) {
     LogicVarRef ref;
@@ -97,6 +118,8 @@ class LogicEnvTest : public testing::Test {
   std::string D(const ExprVal *e) { return DumpExprVal(e, &env); }
   std::string D(const Prop *p) { return DumpProp(p, &env); }
   std::string D(const Sep *s) { return DumpSep(s, &env); }
+  std::string D(const Assertion *a) { return DumpAssertion(a, &env); }
+  std::string D(const FuncSpec *s) { return DumpFuncSpec(s, &env); }
 
  private:
   std::map<std::string, int32_t> ids_;
