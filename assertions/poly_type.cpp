@@ -2,6 +2,7 @@
 // conversions to and from CoreType, and the two renderings of an Atype.
 #include "assertions/poly_type.h"
 
+#include "common/diag.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
 #include "semantics/env.h"
@@ -301,6 +302,20 @@ PolyType *PolyTypeFromCoreType(const CoreType *type) {
 Atype *PolyTypeToAtype(const PolyType *type, SymbolEnv *env) {
   CoreType *core = CoreTypeFromPolyType(type);
   Atype *result = AtypeFromCoreType(core, env);
+  CoreTypeRelease(core);
+  return result;
+}
+
+PolyType *AnnotTypeToPolyType(Atype *type) {
+  UnifyFailure report{};
+  CoreType *core = AtypeFreeze(type, nullptr, 0, &report);
+  if (core == nullptr) {
+    if (report.reason == UNIFY_FOREIGN_QVAR) {
+      FatalSyntaxError("Unexpected quantified type variable in concrete type translation");
+    }
+    return nullptr;
+  }
+  PolyType *result = PolyTypeFromCoreType(core);
   CoreTypeRelease(core);
   return result;
 }

@@ -6,6 +6,8 @@
 
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/binder.h"
+#include "assertions/expr_val.h"
+#include "assertions/func_spec.h"
 #include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
@@ -72,9 +74,7 @@ void FreeProgVar(void *p) {
 void FreeLogicVar(void *p) {
   LogicVar *var = static_cast<LogicVar *>(p);
   LogicVarTypeClear(var);
-  if (var->array_length != nullptr) {
-    FatalInternalError("FreeLogicVar: lowered array lengths need the term module");
-  }
+  ExprValFree(var->array_length);
   CTypeRelease(var->array_ctype);
   free(var->name);
   free(var);
@@ -1009,10 +1009,7 @@ ProjectionInfo *EnvAddProjection(const char *name, TypeParamList *type_params, A
 func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec *specs,
                           EnvTables *tables) {
   if (result == nullptr) FatalSyntaxError("function info requires a return type");
-  if (specs != nullptr) {
-    FatalInternalError(
-        "EnvNewFuncInfo: specification checks (FuncSpecCheckRedefinition) are not available yet");
-  }
+  FuncSpecListCheckNames(specs, nullptr);
   func_info *func = Zalloc<func_info>();
   func->id = EnvNextId(tables);
   func->name = name;
@@ -1029,9 +1026,13 @@ func_info *EnvNewFuncInfo(char *name, CType *result, CTypeList *params, FuncSpec
   return EnvNewFuncInfo(name, result, params, specs, &env->tables);
 }
 
-FuncSpec *FuncInfoFindSpecByName(func_info *func, const char *) {
-  if (func == nullptr || func->specs == nullptr) return nullptr;
-  FatalInternalError("FuncInfoFindSpecByName: specifications are not available yet");
+FuncSpec *FuncInfoFindSpecByName(func_info *func, const char *name) {
+  if (func == nullptr) return nullptr;
+  for (FuncSpec *spec = func->specs; spec != nullptr; spec = spec->next) {
+    if (spec->name == nullptr) FatalInternalError("function specification has no name");
+    if (StrEqual(spec->name, name)) return spec;
+  }
+  return nullptr;
 }
 
 // ---- Binding existing entities --------------------------------------------------------

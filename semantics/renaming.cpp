@@ -3,14 +3,21 @@
 
 #include <cstdlib>
 
+#include "assertions/binder.h"
+#include "assertions/func_spec.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
 #include "semantics/env.h"
+#include "compiler/logic_type.h"
 #include "semantics/env_internal.h"
 
 namespace {
+
+// The built-in atype FpSpec, the type of function-pointer specification
+// constants.
+const uint32_t kFpSpecAtypeId = 111;
 
 // A name that already has a renaming is fatal, after a hint naming the
 // earlier printed name.
@@ -103,8 +110,21 @@ bool EnvIsMarkedName(const char *name, SymbolEnv *env) {
   return found;
 }
 
-void EnvRegisterFnPtrSpec(func_info *, FuncSpec *, SymbolEnv *) {
-  FatalInternalError("EnvRegisterFnPtrSpec: function specifications are not available yet");
+void EnvRegisterFnPtrSpec(func_info *func, FuncSpec *spec, SymbolEnv *env) {
+  if (spec->fp_spec_id != 0 || spec->require == nullptr || spec->post.ensure == nullptr) return;
+  const char *func_prefix = CoqReservedNamePrefix(func->name);
+  const char *spec_prefix = CoqReservedNamePrefix(spec->name);
+  char *internal = xformat("FnPtrSpec::%s%s::%s%s", func_prefix, func->name, spec_prefix,
+                           spec->name);
+  char *display = xformat("FnPtrSpec.%s%s.%s%s", func_prefix, func->name, spec_prefix,
+                          spec->name);
+  LogicVar *var = EnvNewLogicVar(LOGIC_EXTERN, internal, env);
+  LogicVarTypeSetMono(var, CoreTypeNewFreeRef(kFpSpecAtypeId));
+  var->func = func;
+  var->spec = spec;
+  spec->fp_spec_id = static_cast<uint32_t>(var->id);
+  EnvBindLogicAlias(display, var, &env->ephemeral);  // not over a program variable
+  EnvAddCoqRenaming(internal, display, env);
 }
 
 int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *, void (*)(void *, SymbolEnv *, void *),

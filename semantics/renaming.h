@@ -32,9 +32,13 @@ const char *EnvFindLeanRenaming(const char *name, SymbolEnv *env);
 const char *EnvFindStrategyRenaming(const char *name, SymbolEnv *env);
 bool EnvIsMarkedName(const char *name, SymbolEnv *env);
 
-// Need the specification module; they stop with an internal error until it
-// lands.
+// Creates the FpSpec constant "FnPtrSpec::<function>::<specification>" of a
+// specification with Require and Ensure branches, once: its id goes into the
+// specification, its display name "FnPtrSpec.<function>.<specification>" is
+// bound in the innermost scope and recorded as its Coq renaming.
 void EnvRegisterFnPtrSpec(func_info *func, FuncSpec *spec, SymbolEnv *env);
+// Needs the specification instances of function definitions; it stops with
+// an internal error until they land.
 int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
                                void (*callback)(void *instance, SymbolEnv *env, void *data),
                                void *data);

@@ -1,18 +1,28 @@
-// Local-variable tables: insertion and lookup.
+// Local-variable tables and the addressability conversion of assertions.
 #include "SymExec/SymExec/LocalList.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "assertions/assertion.h"
+#include "assertions/expr_val.h"
+#include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "semantics/ctype.h"
+#include "semantics/env.h"
+#include "semantics/nimbratype.h"
 
 namespace {
+
+const char *const kPath = "SymExec/SymExec/LocalList";
+
+uint8_t HomeSlot(int32_t id) { return static_cast<uint8_t>(static_cast<uint32_t>(id) & 0xFF); }
 
 // Probe slots from the id's home slot; returns the slot index of the id, or
 // -1. first_free receives the first empty or deleted slot seen (or -1).
 int32_t Probe(int32_t id, const LocalList *table, int32_t *first_free) {
-  int32_t home = static_cast<int32_t>(static_cast<uint32_t>(id) & 0xFF);
+  int32_t home = HomeSlot(id);
   if (first_free != nullptr) *first_free = -1;
   for (int32_t i = 0; i < kLocalListCapacity; i++) {
     int32_t slot = (home + i) % kLocalListCapacity;
@@ -25,6 +35,23 @@ int32_t Probe(int32_t id, const LocalList *table, int32_t *first_free) {
     if (entry->id == id) return slot;
   }
   return -1;
+}
+
+bool IsAsmKind(int32_t kind) { return kind == T_ASM_VALUE || kind == T_ASM_MEM; }
+
+[[noreturn]] void AsmConversionUnsupported() {
+  FatalSymexecError("C addressability conversion of asm assertions is not implemented");
+}
+
+// The first data_at or undef_data_at node of the list at that address.
+SepList *FindCell(SepList *list, const ExprVal *addr) {
+  for (SepList *node = list; node != nullptr; node = node->next) {
+    const Sep *sep = node->sep;
+    if (sep == nullptr) continue;
+    if (sep->tag == SEP_DATA_AT && ExprValEqual(sep->data_at.addr, addr)) return node;
+    if (sep->tag == SEP_UNDEF_DATA_AT && ExprValEqual(sep->undef_data_at.addr, addr)) return node;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -47,20 +74,17 @@ ExprVal *LocalFind(int32_t id, LocalList *table) {
   return entry->value;
 }
 
-int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, ExprVal *value,
+int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const ExprVal *value,
                            LocalList *table) {
   if (table == nullptr || table->count >= kLocalListCapacity) return 0;
   int32_t free_slot = -1;
   if (Probe(id, table, &free_slot) >= 0 || free_slot < 0) return 0;
-  if (value != nullptr) {
-    FatalInternalError("LocalInsert: copying term values (ExprValDeepCopy) is not available yet");
-  }
   LocalListEntry *entry = &table->slots[free_slot];
   entry->id = id;
   entry->kind = kind;
   entry->asm_name = xstrdup(name);
-  entry->value = nullptr;
-  entry->home = static_cast<uint8_t>(static_cast<uint32_t>(id) & 0xFF);
+  entry->value = ExprValDeepCopy(value);
+  entry->home = HomeSlot(id);
   entry->state = LOCAL_SLOT_USED;
   entry->prev = nullptr;
   entry->next = table->head;
@@ -70,17 +94,205 @@ int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, ExprVal *
   return 1;
 }
 
-int32_t LocalInsert(int32_t id, ExprVal *value, LocalList *table) {
+int32_t LocalInsert(int32_t id, const ExprVal *value, LocalList *table) {
   return LocalInsertBinding(id, T_LOCAL_PLAIN, nullptr, value, table);
+}
+
+int32_t LocalInsertAsm(int32_t id, int32_t kind, const char *name, const ExprVal *value,
+                       LocalList *table) {
+  if (!IsAsmKind(kind) || name == nullptr || value == nullptr) return 0;
+  return LocalInsertBinding(id, kind, name, value, table);
+}
+
+int32_t LocalHasAsmBinding(const LocalList *table) {
+  if (table == nullptr) return 0;
+  for (const LocalListEntry *e = table->head; e != nullptr; e = e->next) {
+    if (e->kind != T_LOCAL_PLAIN) return 1;
+  }
+  return 0;
+}
+
+int32_t LocalHasAsmValue(const LocalList *table, const ExprVal *value) {
+  if (table == nullptr) return 0;
+  for (const LocalListEntry *e = table->head; e != nullptr; e = e->next) {
+    if (e->kind == T_ASM_VALUE && ExprValEqual(e->value, value)) return 1;
+  }
+  return 0;
+}
+
+int32_t LocalRemove(int32_t id, LocalList *table) {
+  LocalListEntry *entry = LocalFindEntry(id, table);
+  if (entry == nullptr) return 0;
+  if (entry->prev != nullptr) {
+    entry->prev->next = entry->next;
+  } else {
+    table->head = entry->next;
+  }
+  if (entry->next != nullptr) entry->next->prev = entry->prev;
+  ExprValFree(entry->value);
+  free(entry->asm_name);
+  entry->value = nullptr;
+  entry->asm_name = nullptr;
+  entry->next = nullptr;
+  entry->prev = nullptr;
+  entry->state = LOCAL_SLOT_DELETED;
+  table->count--;
+  return 1;
+}
+
+LocalList *LocalListCopy(const LocalList *table) {
+  if (table == nullptr) return nullptr;
+  LocalList *copy = LocalListNew();
+  const LocalListEntry *oldest = table->head;
+  while (oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
+  // Oldest first, so that the copy's insertion list runs like the source's.
+  for (const LocalListEntry *e = oldest; e != nullptr; e = e->prev) {
+    LocalInsertBinding(e->id, e->kind, e->asm_name, e->value, copy);
+  }
+  return copy;
+}
+
+LocalList *LocalListSubstExprVal(LocalList *table, const ExprVal *pattern,
+                                 const ExprVal *replacement) {
+  if (table == nullptr) return nullptr;
+  for (LocalListEntry *e = table->head; e != nullptr; e = e->next) {
+    e->value = ExprValSubst(e->value, pattern, replacement);
+  }
+  return table;
+}
+
+LocalList *LocalListSubstPolyType(LocalList *table, const PolyType *pattern,
+                                  const PolyType *replacement) {
+  if (table == nullptr) return nullptr;
+  for (LocalListEntry *e = table->head; e != nullptr; e = e->next) {
+    e->value = ExprValSubstPolyType(e->value, pattern, replacement);
+  }
+  return table;
+}
+
+LocalList *LocalListMerge(LocalList *destination, LocalList *source) {
+  if (destination == nullptr) return source;
+  if (source == nullptr || source == destination) return destination;
+  for (const LocalListEntry *e = source->head; e != nullptr; e = e->next) {
+    LocalListEntry *held = LocalFindEntry(e->id, destination);
+    if (held == nullptr) {
+      if (LocalInsertBinding(e->id, e->kind, e->asm_name, e->value, destination) == 0 &&
+          e->kind != T_LOCAL_PLAIN) {
+        FatalSymexecError("Asm LOCAL binding exceeds local map capacity");
+      }
+      continue;
+    }
+    if (e->kind == T_LOCAL_PLAIN && held->kind == T_LOCAL_PLAIN) continue;
+    if (e->kind != held->kind || e->asm_name == nullptr || held->asm_name == nullptr ||
+        strcmp(e->asm_name, held->asm_name) != 0 || !ExprValEqual(e->value, held->value)) {
+      FatalSymexecError("Conflicting asm LOCAL bindings during merge");
+    }
+  }
+  LocalListFree(source);
+  return destination;
 }
 
 void LocalListFree(LocalList *table) {
   if (table == nullptr) return;
-  for (LocalListEntry *entry = table->head; entry != nullptr; entry = entry->next) {
-    if (entry->value != nullptr) {
-      FatalInternalError("LocalListFree: releasing term values (ExprValFree) is not available yet");
-    }
-    free(entry->asm_name);
+  for (LocalListEntry *e = table->head; e != nullptr; e = e->next) {
+    ExprValFree(e->value);
+    free(e->asm_name);
   }
   free(table);
+}
+
+int32_t LocalListEqual(const LocalList *a, const LocalList *b) {
+  int32_t count_a = a != nullptr ? a->count : 0;
+  int32_t count_b = b != nullptr ? b->count : 0;
+  if (count_a != count_b) return 0;
+  if (a == nullptr) return 1;
+  for (const LocalListEntry *e = a->head; e != nullptr; e = e->next) {
+    const LocalListEntry *other = LocalFindEntry(e->id, const_cast<LocalList *>(b));
+    if (other == nullptr) return 0;
+    if (e->kind != T_LOCAL_PLAIN) {
+      if (other->kind != e->kind || !StrEqual(other->asm_name, e->asm_name) ||
+          !ExprValEqual(other->value, e->value)) {
+        return 0;
+      }
+      continue;
+    }
+    if (other->kind != T_LOCAL_PLAIN || other->value == nullptr ||
+        !ExprValEqual(other->value, e->value)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void InstallLocalListCallbacks() {
+  LocalListCallbacks callbacks{};
+  callbacks.copy = LocalListCopy;
+  callbacks.free = LocalListFree;
+  callbacks.subst_expr = LocalListSubstExprVal;
+  callbacks.subst_type = LocalListSubstPolyType;
+  callbacks.merge = LocalListMerge;
+  AssertionSetLocalListCallbacks(&callbacks);
+}
+
+// ---------------------------------------------------------------------------
+// Addressability
+
+Assertion *ToAddressable(Assertion *assertion, SymbolEnv *env) {
+  LocalList *old = assertion->local_list;
+  if (LocalHasAsmBinding(old)) AsmConversionUnsupported();
+  LocalList *table = LocalListNew();
+  for (const LocalListEntry *e = old != nullptr ? old->head : nullptr; e != nullptr; e = e->next) {
+    ProgVar *var = EnvFindProgVarById(e->id, env);
+    if (var == nullptr || var->ctype == nullptr) {
+      FatalSymexecError("ToAddressable: unknown local variable %d", e->id);
+    }
+    if (CTypeIsRecord(var->ctype)) {
+      LocalInsert(e->id, e->value, table);
+      continue;
+    }
+    ORVO_CHECK_AT(kPath, var->addr_var != NULL);
+    ExprVal *addr = ExprValNewVar(var->addr_var->id);
+    LocalInsert(e->id, addr, table);
+    // NOTE: a local that holds no value yet gets an undef_data_at cell, not a
+    // data_at cell without a value.
+    Sep *cell = e->value != nullptr
+                    ? SepNewDataAt(addr, TransType(var->ctype), ExprValDeepCopy(e->value))
+                    : SepNewUndefDataAt(addr, TransType(var->ctype));
+    assertion->sep_list = SepListPrepend(cell, assertion->sep_list);
+  }
+  LocalListFree(old);
+  assertion->local_list = table;
+  return assertion;
+}
+
+Assertion *FromAddressable(Assertion *assertion) {
+  LocalList *table = assertion->local_list;
+  if (LocalHasAsmBinding(table)) AsmConversionUnsupported();
+  for (LocalListEntry *e = table != nullptr ? table->head : nullptr; e != nullptr; e = e->next) {
+    ExprVal *addr = e->value;
+    e->value = nullptr;
+    SepList *cell = FindCell(assertion->sep_list, addr);
+    if (cell != nullptr) {
+      if (cell->sep->tag == SEP_DATA_AT) e->value = ExprValDeepCopy(cell->sep->data_at.value);
+      assertion->sep_list = SepListRemove(cell, assertion->sep_list);
+    }
+    ExprValFree(addr);
+  }
+  return assertion;
+}
+
+AssertionList *AssertionListToAddressable(const AssertionList *list, SymbolEnv *env) {
+  AssertionList *copy = AssertionListDeepCopy(list);
+  for (AssertionList *node = copy; node != nullptr; node = node->next) {
+    if (node->assertion != nullptr) ToAddressable(node->assertion, env);
+  }
+  return copy;
+}
+
+AssertionList *AssertionListFromAddressable(const AssertionList *list) {
+  AssertionList *copy = AssertionListDeepCopy(list);
+  for (AssertionList *node = copy; node != nullptr; node = node->next) {
+    if (node->assertion != nullptr) FromAddressable(node->assertion);
+  }
+  return copy;
 }

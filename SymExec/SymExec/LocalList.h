@@ -1,15 +1,25 @@
-// The local-variable table of an assertion: up to 256 bindings from program
-// variable ids to logic values, open-addressed with the id as its own hash
-// and kept in an insertion list that walks newest first.
+// The local-variable table of an assertion, and the conversion of
+// assertions between value form and addressable form.
 //
-// Values are owned ExprVal terms. Until the term module lands, only absent
-// values (null) can be stored; a term value stops with an internal error
-// naming the operation.
+// A table holds up to 256 bindings from program variable ids to logic
+// values, open-addressed with the id as its own hash (home slot id mod 256,
+// linear probing; removal leaves a deleted mark that lookups step over), and
+// kept in an insertion list that every walk follows newest first. Values and
+// asm names are owned. Besides plain bindings, the inline-assembly model
+// binds register operands (T_ASM_VALUE) and memory operands (T_ASM_MEM).
+//
+// In value form a local is bound to its current value; in addressable form
+// to its address logic variable, its value lying in a data_at cell at that
+// address. Locals of struct or union type are bound to their address in both.
 #pragma once
 
 #include <cstdint>
 
+struct Assertion;
+struct AssertionList;
 struct ExprVal;
+struct PolyType;
+struct SymbolEnv;
 
 enum LocalBindingKind : int32_t {
   T_LOCAL_PLAIN = 0,
@@ -44,10 +54,37 @@ struct LocalList {
 
 LocalList *LocalListNew();
 LocalListEntry *LocalFindEntry(int32_t id, LocalList *table);
-ExprVal *LocalFind(int32_t id, LocalList *table);
+ExprVal *LocalFind(int32_t id, LocalList *table);  // plain bindings only
 // 1 after entering a plain binding with a copy of the value; 0, changing
 // nothing, for no table, a full table or an id already present.
-int32_t LocalInsert(int32_t id, ExprVal *value, LocalList *table);
-int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, ExprVal *value,
+int32_t LocalInsert(int32_t id, const ExprVal *value, LocalList *table);
+int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const ExprVal *value,
                            LocalList *table);
-void LocalListFree(LocalList *table);
+// 0 unless kind is an asm kind and both name and value are given.
+int32_t LocalInsertAsm(int32_t id, int32_t kind, const char *name, const ExprVal *value,
+                       LocalList *table);
+int32_t LocalHasAsmBinding(const LocalList *table);
+int32_t LocalHasAsmValue(const LocalList *table, const ExprVal *value);
+int32_t LocalRemove(int32_t id, LocalList *table);
+LocalList *LocalListCopy(const LocalList *table);  // null gives null
+LocalList *LocalListSubstExprVal(LocalList *table, const ExprVal *pattern,
+                                 const ExprVal *replacement);
+LocalList *LocalListSubstPolyType(LocalList *table, const PolyType *pattern,
+                                  const PolyType *replacement);
+// Consumes source. A plain binding already in the destination wins without
+// comparison; a plain one that finds the destination full is dropped (it
+// fails loudly at the variable's next use); asm bindings must agree.
+LocalList *LocalListMerge(LocalList *destination, LocalList *source);
+void LocalListFree(LocalList *table);  // null is fine
+int32_t LocalListEqual(const LocalList *a, const LocalList *b);
+
+// Fills the assertion module's local-table callback slots with the
+// operations above; installing again is harmless.
+void InstallLocalListCallbacks();
+
+// In place; return the assertion.
+Assertion *ToAddressable(Assertion *assertion, SymbolEnv *env);
+Assertion *FromAddressable(Assertion *assertion);
+// Converted deep copies.
+AssertionList *AssertionListToAddressable(const AssertionList *list, SymbolEnv *env);
+AssertionList *AssertionListFromAddressable(const AssertionList *list);

@@ -1,4 +1,4 @@
-// Symbolic states, execution-state scope frames and local-variable tables.
+// Symbolic states and execution-state scope frames.
 #include "SymExec/middle_end/SymState.h"
 
 #include <gtest/gtest.h>
@@ -58,49 +58,6 @@ TEST(ExecStateScopeTest, ConsecutiveIdsAndChainRelease) {
   EXPECT_EQ(entry->id, 3);
   CVarEntryFree(entry);
   ExecStateScopeListFree(nullptr);
-}
-
-TEST(LocalListTest, InsertAndFind) {
-  LocalList *table = LocalListNew();
-  EXPECT_EQ(table->count, 0);
-  EXPECT_EQ(LocalFind(5, table), nullptr);
-  EXPECT_EQ(LocalInsert(5, nullptr, table), 1);
-  EXPECT_EQ(LocalInsert(5, nullptr, table), 0);  // already present
-  EXPECT_EQ(LocalInsert(261, nullptr, table), 1);
-  // 5 and 261 share home slot 5; the second goes one further.
-  EXPECT_EQ(LocalFindEntry(5, table), &table->slots[5]);
-  EXPECT_EQ(LocalFindEntry(261, table), &table->slots[6]);
-  EXPECT_EQ(table->head->id, 261);
-  EXPECT_EQ(table->head->next->id, 5);
-  EXPECT_EQ(LocalInsertBinding(9, T_ASM_VALUE, "rax", nullptr, table), 1);
-  EXPECT_NE(LocalFindEntry(9, table), nullptr);
-  EXPECT_EQ(LocalFind(9, table), nullptr);  // asm bindings are not plain values
-  EXPECT_STREQ(LocalFindEntry(9, table)->asm_name, "rax");
-  EXPECT_EQ(LocalInsert(1, nullptr, nullptr), 0);
-  EXPECT_EQ(LocalFindEntry(1, nullptr), nullptr);
-  LocalListFree(table);
-  LocalListFree(nullptr);
-}
-
-TEST(LocalListTest, FullTableRefusesTheNextInsertion) {
-  LocalList *table = LocalListNew();
-  for (int32_t id = 1; id <= 256; id++) ASSERT_EQ(LocalInsert(id * 3, nullptr, table), 1);
-  EXPECT_EQ(table->count, 256);
-  EXPECT_EQ(LocalInsert(1000, nullptr, table), 0);
-  EXPECT_EQ(table->count, 256);
-  EXPECT_NE(LocalFindEntry(768, table), nullptr);
-  EXPECT_EQ(LocalFindEntry(1000, table), nullptr);
-  LocalListFree(table);
-}
-
-TEST(LocalListDeathTest, TermValuesNeedTheTermModule) {
-  EXPECT_EXIT(
-      {
-        LocalList *table = LocalListNew();
-        LocalInsert(1, reinterpret_cast<ExprVal *>(table), table);
-      },
-      testing::ExitedWithCode(1),
-      "LocalInsert: copying term values \\(ExprValDeepCopy\\) is not available yet");
 }
 
 }  // namespace

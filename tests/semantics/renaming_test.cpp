@@ -79,8 +79,6 @@ TEST_F(RenamingDeathTest, SecondRenamingIsFatalAfterItsHint) {
        },
        "Warning: strategy renaming f already exists(.|\n)*The name one is already used for "
        "strategy renaming f"},
-      {"FnPtrSpecNotYet", [](SymbolEnv *e) { EnvRegisterFnPtrSpec(nullptr, nullptr, e); },
-       "EnvRegisterFnPtrSpec: function specifications are not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,301 @@
+// Locally nameless traversals: locally-closed tests and the term-binder
+// walks over terms, propositions and separation atoms.
+#include "assertions/nameless.h"
+
+#include <cstdint>
+
+#include "assertions/expr_val.h"
+#include "assertions/poly_type.h"
+#include "assertions/prop.h"
+#include "common/diag.h"
+
+namespace {
+
+template <typename T>
+T *TakeSlot(T **slot) {
+  T *taken = *slot;
+  *slot = nullptr;
+  return taken;
+}
+
+uint64_t Deeper(uint64_t k) {
+  if (k == UINT64_MAX) FatalInternalError("binder depth overflow");
+  return k + 1;
+}
+
+bool IsFreeRefTo(const LogicVarRef &ref, int32_t id) {
+  return ref.kind == LOGIC_REF_FREE &&
+         static_cast<uint32_t>(ref.value) == static_cast<uint32_t>(id);
+}
+
+bool IsBoundRefAt(const LogicVarRef &ref, uint64_t k) {
+  return ref.kind == LOGIC_REF_BOUND && ref.value == k;
+}
+
+// An application whose reference is replaced: a bare reference becomes the
+// copy; an applied one needs an application and keeps its own arguments and
+// type arguments behind the copy's.
+ExprVal *ReplaceReference(ExprVal *term, const ExprVal *replacement) {
+  ExprVal *copy = ExprValDeepCopy(replacement);
+  bool applied = !ExprValListIsEmpty(term->app.args) || !PolyTypeListIsEmpty(term->app.type_args);
+  if (!applied) {
+    ExprValFree(term);
+    return copy;
+  }
+  if (copy->tag != EXPR_VAL_APP) {
+    FatalInternalError("cannot instantiate an applied binder with a non-function expression");
+  }
+  copy->app.args = ExprValListConcat(copy->app.args, TakeSlot(&term->app.args));
+  copy->app.type_args = PolyTypeListConcat(copy->app.type_args, TakeSlot(&term->app.type_args));
+  ExprValFree(term);
+  return copy;
+}
+
+ExprVal *TraverseApplication(ExprVal *term, uint64_t k, const BinderAction *action) {
+  if (term->app.args != nullptr) {
+    for (ExprValListNode *node = term->app.args->head; node != nullptr; node = node->next) {
+      node->value = ExprValBinderTraverse(node->value, k, action);
+    }
+  }
+  LogicVarRef *ref = &term->app.ref;
+  switch (static_cast<BinderMode>(action->mode)) {
+    case BINDER_CLOSE:
+      if (IsFreeRefTo(*ref, action->bind_id)) LogicVarRefOfIndex(ref, k);
+      return term;
+    case BINDER_OPEN:
+      if (IsBoundRefAt(*ref, k)) return ReplaceReference(term, action->replacement);
+      return term;
+    case BINDER_SUBST:
+      if (IsFreeRefTo(*ref, action->id)) return ReplaceReference(term, action->replacement);
+      return term;
+  }
+  FatalInternalError("unknown binder action %u", action->mode);
+}
+
+// A predicate is walked as a temporary application of its reference and
+// lists, which are moved back afterwards.
+void TraversePredicate(LogicVarRef *ref, PolyTypeList **type_args, ExprValList **args, uint64_t k,
+                       const BinderAction *action) {
+  ExprVal *app = ExprValNewRefApp(*ref, TakeSlot(type_args), TakeSlot(args));
+  app = ExprValBinderTraverse(app, k, action);
+  if (app->tag != EXPR_VAL_APP) {
+    FatalInternalError("cannot instantiate a predicate binder with a non-predicate expression");
+  }
+  *ref = app->app.ref;
+  *type_args = TakeSlot(&app->app.type_args);
+  *args = TakeSlot(&app->app.args);
+  ExprValFree(app);
+}
+
+void RequireOpenable(const ExprVal *replacement) {
+  if (replacement == nullptr || !ExprValIsLocallyClosed(replacement)) {
+    FatalInternalError("opening a term binder requires a locally closed replacement");
+  }
+}
+
+BinderAction CloseAction(int32_t id) {
+  BinderAction action{};
+  action.mode = BINDER_CLOSE;
+  action.bind_id = id;
+  return action;
+}
+
+BinderAction OpenAction(const ExprVal *replacement) {
+  RequireOpenable(replacement);
+  BinderAction action{};
+  action.mode = BINDER_OPEN;
+  action.replacement = replacement;
+  return action;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Locally-closed tests
+
+bool PolyTypeIsLocallyClosed(const PolyType *type) {
+  if (type == nullptr) return true;
+  switch (static_cast<PolyTypeTag>(type->tag)) {
+    case POLY_TYPE_REF:
+      return type->head.kind != LOGIC_REF_BOUND;
+    case POLY_TYPE_APP:
+      if (type->head.kind == LOGIC_REF_BOUND) return false;
+      if (type->args != nullptr) {
+        for (const PolyTypeListNode *node = type->args->head; node != nullptr; node = node->next) {
+          if (!PolyTypeIsLocallyClosed(node->type)) return false;
+        }
+      }
+      return true;
+    case POLY_TYPE_ARROW:
+      return PolyTypeIsLocallyClosed(type->arrow.from) && PolyTypeIsLocallyClosed(type->arrow.to);
+  }
+  FatalInternalError("unknown polymorphic type in binder traversal");
+}
+
+bool ExprValIsLocallyClosed(const ExprVal *term) {
+  if (term == nullptr) return true;
+  switch (static_cast<ExprValTag>(term->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return true;
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValIsLocallyClosed(term->field_addr.base);
+    case EXPR_VAL_PTR_OFFSET:
+      return ExprValIsLocallyClosed(term->ptr_offset.base) &&
+             ExprValIsLocallyClosed(term->ptr_offset.index);
+    case EXPR_VAL_UNOP:
+      return ExprValIsLocallyClosed(term->unop.operand);
+    case EXPR_VAL_BINOP:
+      return ExprValIsLocallyClosed(term->binop.left) &&
+             ExprValIsLocallyClosed(term->binop.right);
+    case EXPR_VAL_INDEX:
+      return ExprValIsLocallyClosed(term->index.list) &&
+             ExprValIsLocallyClosed(term->index.index);
+    case EXPR_VAL_APP:
+      if (term->app.ref.kind == LOGIC_REF_BOUND) return false;
+      if (term->app.type_args != nullptr) {
+        for (const PolyTypeListNode *node = term->app.type_args->head; node != nullptr;
+             node = node->next) {
+          if (!PolyTypeIsLocallyClosed(node->type)) return false;
+        }
+      }
+      if (term->app.args != nullptr) {
+        for (const ExprValListNode *node = term->app.args->head; node != nullptr;
+             node = node->next) {
+          if (!ExprValIsLocallyClosed(node->value)) return false;
+        }
+      }
+      return true;
+  }
+  FatalInternalError("unknown expression in binder traversal");
+}
+
+// ---------------------------------------------------------------------------
+// General traversals
+
+ExprVal *ExprValBinderTraverse(ExprVal *term, uint64_t k, const BinderAction *action) {
+  if (term == nullptr) return nullptr;
+  switch (static_cast<ExprValTag>(term->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return term;
+    case EXPR_VAL_FIELD_ADDR:
+      term->field_addr.base = ExprValBinderTraverse(term->field_addr.base, k, action);
+      return term;
+    case EXPR_VAL_PTR_OFFSET:
+      term->ptr_offset.base = ExprValBinderTraverse(term->ptr_offset.base, k, action);
+      term->ptr_offset.index = ExprValBinderTraverse(term->ptr_offset.index, k, action);
+      return term;
+    case EXPR_VAL_INDEX:
+      term->index.list = ExprValBinderTraverse(term->index.list, k, action);
+      term->index.index = ExprValBinderTraverse(term->index.index, k, action);
+      return term;
+    case EXPR_VAL_UNOP:
+      term->unop.operand = ExprValBinderTraverse(term->unop.operand, k, action);
+      return term;
+    case EXPR_VAL_BINOP:
+      term->binop.left = ExprValBinderTraverse(term->binop.left, k, action);
+      term->binop.right = ExprValBinderTraverse(term->binop.right, k, action);
+      return term;
+    case EXPR_VAL_APP:
+      return TraverseApplication(term, k, action);
+  }
+  FatalInternalError("unknown expression in binder traversal");
+}
+
+Prop *PropBinderTraverse(Prop *prop, uint64_t k, const BinderAction *action) {
+  Prop *root = prop;
+  while (prop != nullptr) {
+    switch (static_cast<PropKind>(prop->tag)) {
+      case PROP_KIND_TRUE:
+      case PROP_KIND_FALSE:
+        return root;
+      case PROP_KIND_UNARY:
+        prop = prop->unary.operand;
+        continue;
+      case PROP_KIND_QUANT:
+        k = Deeper(k);
+        prop = prop->quant.body;
+        continue;
+      case PROP_KIND_BINARY:
+        PropBinderTraverse(prop->binary.left, k, action);
+        prop = prop->binary.right;
+        continue;
+      case PROP_KIND_PTR:
+        prop->ptr.term = ExprValBinderTraverse(prop->ptr.term, k, action);
+        return root;
+      case PROP_KIND_COMPARE:
+        prop->compare.left = ExprValBinderTraverse(prop->compare.left, k, action);
+        prop->compare.right = ExprValBinderTraverse(prop->compare.right, k, action);
+        return root;
+      case PROP_KIND_PRED:
+        TraversePredicate(&prop->pred.ref, &prop->pred.type_args, &prop->pred.args, k, action);
+        return root;
+    }
+    FatalInternalError("unknown proposition in binder traversal");
+  }
+  return root;
+}
+
+Sep *SepBinderTraverse(Sep *sep, uint64_t k, const BinderAction *action) {
+  if (sep == nullptr) return nullptr;
+  switch (static_cast<SepKind>(sep->tag)) {
+    case SEP_DATA_AT:
+      sep->data_at.addr = ExprValBinderTraverse(sep->data_at.addr, k, action);
+      sep->data_at.value = ExprValBinderTraverse(sep->data_at.value, k, action);
+      return sep;
+    case SEP_UNDEF_DATA_AT:
+      sep->undef_data_at.addr = ExprValBinderTraverse(sep->undef_data_at.addr, k, action);
+      return sep;
+    case SEP_ARR:
+      sep->arr.addr = ExprValBinderTraverse(sep->arr.addr, k, action);
+      sep->arr.value = ExprValBinderTraverse(sep->arr.value, k, action);
+      sep->arr.length = ExprValBinderTraverse(sep->arr.length, k, action);
+      return sep;
+    case SEP_PRED:
+      TraversePredicate(&sep->pred.ref, &sep->pred.type_args, &sep->pred.args, k, action);
+      return sep;
+  }
+  return sep;
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+ExprVal *ExprValClose(ExprVal *term, int32_t id) {
+  BinderAction action = CloseAction(id);
+  return ExprValBinderTraverse(term, 0, &action);
+}
+
+ExprVal *ExprValOpen(ExprVal *term, const ExprVal *replacement) {
+  BinderAction action = OpenAction(replacement);
+  return ExprValBinderTraverse(term, 0, &action);
+}
+
+Prop *PropClose(Prop *prop, int32_t id) {
+  BinderAction action = CloseAction(id);
+  return PropBinderTraverse(prop, 0, &action);
+}
+
+Prop *PropOpen(Prop *prop, const ExprVal *replacement) {
+  BinderAction action = OpenAction(replacement);
+  return PropBinderTraverse(prop, 0, &action);
+}
+
+Sep *SepClose(Sep *sep, int32_t id) {
+  BinderAction action = CloseAction(id);
+  return SepBinderTraverse(sep, 0, &action);
+}
+
+Sep *SepOpen(Sep *sep, const ExprVal *replacement) {
+  BinderAction action = OpenAction(replacement);
+  return SepBinderTraverse(sep, 0, &action);
+}
