@@ -85,7 +85,9 @@ void CheckBinary(ParsedExpr *e) {
     std::string l = TypeText(e->binop.left->type), r = TypeText(e->binop.right->type);
     AddErrorHint("left operand type: %s%sright operand type: %s%s", l.c_str(), "\n", r.c_str(),
                  "\n");
-    FatalSyntaxError("Invalid operand type in binary operation `%s'", BinOpSpelling(e->binop.op));
+    // The rendering spelling of `%' is doubled for format strings.
+    const char *spelling = e->binop.op == PBO_MOD ? "%" : BinOpSpelling(e->binop.op);
+    FatalSyntaxError("Invalid operand type in binary operation `%s'", spelling);
   }
   SetType(e, result);
 }

@@ -99,6 +99,9 @@ class Session {
     return "<other>";
   }
 
+  // The probe's slot, for passes that replace its top node.
+  ParsedExpr **ProbeSlot() { return &probe_; }
+
   SymbolEnv env{};
 
  private:
