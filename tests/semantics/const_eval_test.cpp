@@ -425,7 +425,7 @@ TEST(SizeOfDeathTest, UnresolvedAndFunctionTypes) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(FatalOf([&] {
                 PlainOutput = 1;
-                ParsedType *t = c.make();
+                ParsedType *t = sem_test::Kept(c.make());
                 if (c.align) {
                   ParsedTypeAlignOf(t);
                 } else {

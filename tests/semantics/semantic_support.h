@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "common/diag.h"
@@ -168,6 +169,16 @@ class Session {
   int32_t saved_arch_;
   ParsedExpr *probe_ = nullptr;
 };
+
+// Keeps a tree reachable until a fatal path ends the child process, so the
+// leak check at exit does not count it.
+template <typename T>
+T *Kept(T *tree) {
+  // Never destroyed: static destructors run before the leak check.
+  static auto *kept = new std::vector<void *>;
+  kept->push_back(tree);
+  return tree;
+}
 
 // Runs body in a child process; the fatal message and hints without the
 // location, or "<exit N>" with the captured error when it did not stop with 1.

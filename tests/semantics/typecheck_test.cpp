@@ -377,12 +377,12 @@ TEST(TypeCheckTest, PredicatesOverTypes) {
 TEST(TypeCheckDeathTest, InternalAndMissingForms) {
   EXPECT_EQ(FatalOf([] { TypeCheckExpr(nullptr); }), "Missing expression during type checking");
   EXPECT_EQ(FatalOf([] {
-              ParsedExpr *v = ParsedExprVar(xstrdup("x"));
+              ParsedExpr *v = sem_test::Kept(ParsedExprVar(xstrdup("x")));
               TypeCheckExpr(v);
             }),
             "Program variable `x' was not bound before type checking");
   EXPECT_EQ(FatalOf([] {
-              CType *s = CTypeStruct(nullptr);
+              CType *s = sem_test::Kept(CTypeStruct(nullptr));
               ArithCommonType(s, s);
             }),
             "integer promotion requires arithmetic type");
