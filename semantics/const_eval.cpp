@@ -740,7 +740,7 @@ void ArrayBoundsEvalInExpr(ParsedExpr *e) {
       BoundsInTypeName(e->sizeof_type.type_name, "sizeof is missing an operand type");
       return;
     case PE_COMPOUND_LIT:
-      BoundsInTypeName(e->compound.type_name, "Compound literal is missing a type");
+      BoundsInTypeName(e->compound.type_name, "Missing C type in compound literal");
       ArrayBoundsEvalInInitializer(e->compound.init);
       return;
     case PE_CALL:

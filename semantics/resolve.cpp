@@ -202,6 +202,19 @@ bool PointsToIncompleteArray(ParsedType *type) {
   }
 }
 
+// Adjusts a parameter's type in place. A typedef name that is replaced takes
+// its name along, so the specifier shell that still shows it forgets it.
+void AdjustParamSlot(ParsedTypeName *type_name) {
+  ParsedType *before = type_name->type;
+  const char *name = before->kind == PTY_TYPEDEF_NAME ? before->named.name : nullptr;
+  type_name->type = AdjustParamType(before);
+  ParsedTypeSpec *spec = type_name->spec;
+  if (type_name->type != before && name != nullptr && spec != nullptr &&
+      spec->kind == PTS_TYPEDEF_NAME && spec->named.name == name) {
+    spec->named.name = nullptr;
+  }
+}
+
 // ---- Folding ------------------------------------------------------------------------
 
 // Releases what the node owns and makes it an integer literal; the type and
@@ -531,7 +544,7 @@ void AdjustArrayParams(ParsedType *type) {
               p->decl->type_name->type == nullptr) {
             FatalSyntaxError("Malformed function parameter while adjusting array parameters");
           }
-          p->decl->type_name->type = AdjustParamType(p->decl->type_name->type);
+          AdjustParamSlot(p->decl->type_name);
         }
         return;
       case PTY_STRUCT_DEF:
@@ -598,7 +611,7 @@ void AdjustParamList(ParsedVarDeclList *params) {
     if (p->decl == nullptr || p->decl->type_name == nullptr) {
       FatalSyntaxError("Missing parameter type before array-to-pointer adjustment");
     }
-    p->decl->type_name->type = AdjustParamType(p->decl->type_name->type);
+    AdjustParamSlot(p->decl->type_name);
   }
 }
 

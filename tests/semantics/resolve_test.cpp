@@ -250,6 +250,23 @@ TEST(ResolveTest, ConversionKeepsShellsAndMovesParts) {
   EXPECT_EQ(tn->type, before);
 }
 
+// A replaced typedef parameter leaves the printers nothing stale to read.
+TEST(ResolveTest, AdjustedTypedefParameterPrintsSafely) {
+  Session s;
+  ParsedExpr *e = s.Run("typedef int A[4];\nint __probe = sizeof(int (*)(A, A *));\n");
+  ParsedType *type = e->sizeof_type.type_name->type;
+  AdjustArrayParams(type);
+  ParsedVarDeclList *params = type->pointer.pointee->function.params;
+  EXPECT_EQ(params->decl->type_name->type->kind, PTY_POINTER);
+  EXPECT_EQ(params->next->decl->type_name->type->kind, PTY_POINTER);
+  EXPECT_EQ(params->next->decl->type_name->type->pointer.pointee->kind, PTY_TYPEDEF_NAME);
+  EXPECT_EQ(sem_test::Take(ParsedExprToString(e)), "(sizeof(int (*)(, A (*))))");
+  CType *ctype = ParsedTypeToCType(type);
+  EXPECT_EQ(TypeText(ctype), "int32 (*)(int32 *, A *)");
+  ctype->references++;
+  CTypeRelease(ctype);
+}
+
 TEST(ResolveDeathTest, InternalStatesOfDamagedTrees) {
   EXPECT_EQ(FatalOf([] { CheckObjectType(nullptr); }), "Missing C type in object-type check");
   EXPECT_EQ(FatalOf([] { ResolveDeclaratorTypeNames(nullptr, nullptr); }),
