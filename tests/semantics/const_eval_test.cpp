@@ -36,43 +36,43 @@ std::string Decimal(BigConst *v) {
 
 struct ValueCase {
   const char *name;
-  int32_t arch;
+  int32_t arch;  // 0: the same under both data models
   const char *decls;
   const char *expr;
   int64_t want;
 };
 
 const ValueCase kValueCases[] = {
-    {"DirectSum", 32, "", "2 + 3", 5},
-    {"BigShift", 32, "", "1 << 3", 8},
-    {"UnsignedShiftTo31", 32, "", "1u << 31", 2147483648},
+    {"DirectSum", 0, "", "2 + 3", 5},
+    {"BigShift", 0, "", "1 << 3", 8},
+    {"UnsignedShiftTo31", 0, "", "1u << 31", 2147483648},
     {"LongShiftUnder64", 64, "", "1L << 40", 1099511627776},
-    {"CastCutsOnBigPath", 32, "", "(unsigned char)(300 + (1 << 2))", 48},
-    {"UnsignedWrapDirect", 32, "", "0u - 1", 4294967295},
-    {"UnsignedWrapBig", 32, "", "(0u - 1) + (0 << 1)", 4294967295},
-    {"SignedWrapDirect", 32, "", "2147483647 + 1", -2147483648LL},
-    {"SignedWrapBig", 32, "", "2147483647 + (1 << 0)", -2147483648LL},
-    {"MostNegativeByMinusOneDirect", 32, "", "(-2147483647 - 1) / -1", -2147483648LL},
-    {"MostNegativeModMinusOneDirect", 32, "", "(-2147483647 - 1) % -1", 0},
-    {"MostNegativeByMinusOneBig", 32, "", "((-2147483647 - 1) + (0 << 0)) / -1", -2147483648LL},
-    {"MostNegative64ByMinusOne", 32, "", "(-9223372036854775807LL - 1) / -1", INT64_MIN},
-    {"MostNegative64ModMinusOne", 32, "", "(-9223372036854775807LL - 1) % -1", 0},
-    {"Int128AtTheTop", 32, "", "(__int128)1 << 62", 4611686018427387904LL},
-    {"Int128MostNegative", 32, "", "-((__int128)1 << 63)", INT64_MIN},
-    {"UnsignedLongLongMaxBig", 32, "", "~0ull >> 0", -1},
+    {"CastCutsOnBigPath", 0, "", "(unsigned char)(300 + (1 << 2))", 48},
+    {"UnsignedWrapDirect", 0, "", "0u - 1", 4294967295},
+    {"UnsignedWrapBig", 0, "", "(0u - 1) + (0 << 1)", 4294967295},
+    {"SignedWrapDirect", 0, "", "2147483647 + 1", -2147483648LL},
+    {"SignedWrapBig", 0, "", "2147483647 + (1 << 0)", -2147483648LL},
+    {"MostNegativeByMinusOneDirect", 0, "", "(-2147483647 - 1) / -1", -2147483648LL},
+    {"MostNegativeModMinusOneDirect", 0, "", "(-2147483647 - 1) % -1", 0},
+    {"MostNegativeByMinusOneBig", 0, "", "((-2147483647 - 1) + (0 << 0)) / -1", -2147483648LL},
+    {"MostNegative64ByMinusOne", 0, "", "(-9223372036854775807LL - 1) / -1", INT64_MIN},
+    {"MostNegative64ModMinusOne", 0, "", "(-9223372036854775807LL - 1) % -1", 0},
+    {"Int128AtTheTop", 0, "", "(__int128)1 << 62", 4611686018427387904LL},
+    {"Int128MostNegative", 0, "", "-((__int128)1 << 63)", INT64_MIN},
+    {"UnsignedLongLongMaxBig", 0, "", "~0ull >> 0", -1},
     {"LongWrapsUnder32", 32, "", "2147483647L + 1", -2147483648LL},
     {"LongDoesNotWrapUnder64", 64, "", "2147483647L + 1", 2147483648LL},
-    {"CharArithmeticKeepsInt", 32, "char c;", "sizeof(c) + 0", 1},
-    {"CastToCharDirect", 32, "", "(char)200", -56},
-    {"CastToBool", 32, "", "(_Bool)256", 1},
-    {"CastToShortBig", 32, "", "(short)(65535 + (0 << 0))", -1},
-    {"LogicalShortCircuit", 32, "", "0 && 1 / 0", 0},
-    {"LogicalOr", 32, "", "0 || 2", 1},
-    {"Conditional", 32, "", "1 ? 7 : 1 / 0", 7},
-    {"ConditionalBig", 32, "", "0 ? 1 / 0 : (1 << 4)", 16},
-    {"Comparison", 32, "", "-1 < 1u", 0},
-    {"ComparisonBig", 32, "", "(-1 < 1u) + (0 << 0)", 0},
-    {"Enumerator", 32, "enum E { A = 5, B, C = A };", "B * 10 + C", 65},
+    {"CharArithmeticKeepsInt", 0, "char c;", "sizeof(c) + 0", 1},
+    {"CastToCharDirect", 0, "", "(char)200", -56},
+    {"CastToBool", 0, "", "(_Bool)256", 1},
+    {"CastToShortBig", 0, "", "(short)(65535 + (0 << 0))", -1},
+    {"LogicalShortCircuit", 0, "", "0 && 1 / 0", 0},
+    {"LogicalOr", 0, "", "0 || 2", 1},
+    {"Conditional", 0, "", "1 ? 7 : 1 / 0", 7},
+    {"ConditionalBig", 0, "", "0 ? 1 / 0 : (1 << 4)", 16},
+    {"Comparison", 0, "", "-1 < 1u", 0},
+    {"ComparisonBig", 0, "", "(-1 < 1u) + (0 << 0)", 0},
+    {"Enumerator", 0, "enum E { A = 5, B, C = A };", "B * 10 + C", 65},
     {"EnumeratorNegative", 32, "enum E { M = -3 };", "M * (1 << 0)", -3},
     {"SizeofStruct", 32, "struct S { char c; int i; char d; };", "sizeof(struct S)", 12},
     {"SizeofExpressionTyped", 64, "long l;", "sizeof l + (0 << 0)", 8},
@@ -83,22 +83,29 @@ const ValueCase kValueCases[] = {
     {"RightShiftPositive", 32, "", "100 >> 3", 12},
 };
 
+void CheckBothEvaluatorsAgree(int32_t arch, const ValueCase &c);
+
 TEST(ConstEvalTest, ValuesOnBothPathsAndModels) {
   for (const ValueCase &c : kValueCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ValueOf(c.arch, c.decls, c.expr), c.want);
-    // Without a shift both evaluators must agree.
-    Session s(c.arch);
-    ParsedExpr *e = s.Run(std::string(c.decls) + "\nint __probe = " + c.expr + ";\n");
-    if (!ExprHasShift(e)) {
-      int64_t direct = ConstExprEvalDirect(e);
-      BigConst *big = ConstExprEvalBig(e, CONST_EVAL_STRICT);
-      std::string want = direct < 0 && big->sign == 0 ? std::to_string(direct)
-                                                      : std::to_string(static_cast<uint64_t>(direct));
-      // Unsigned 64-bit values compare by their bit pattern.
-      EXPECT_EQ(Decimal(big), want);
+    for (int32_t arch : {32, 64}) {
+      if (c.arch != 0 && c.arch != arch) continue;
+      SCOPED_TRACE(std::string(c.name) + " arch " + std::to_string(arch));
+      EXPECT_EQ(ValueOf(arch, c.decls, c.expr), c.want);
+      CheckBothEvaluatorsAgree(arch, c);
     }
   }
+}
+
+void CheckBothEvaluatorsAgree(int32_t arch, const ValueCase &c) {
+  Session s(arch);
+  ParsedExpr *e = s.Run(std::string(c.decls) + "\nint __probe = " + c.expr + ";\n");
+  if (ExprHasShift(e)) return;
+  int64_t direct = ConstExprEvalDirect(e);
+  BigConst *big = ConstExprEvalBig(e, CONST_EVAL_STRICT);
+  // Unsigned 64-bit values compare by their bit pattern.
+  std::string want = direct < 0 && big->sign == 0 ? std::to_string(direct)
+                                                  : std::to_string(static_cast<uint64_t>(direct));
+  EXPECT_EQ(Decimal(big), want);
 }
 
 struct FatalCase {
