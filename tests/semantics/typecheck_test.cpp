@@ -29,7 +29,7 @@ const char kVars[] =
     "int *p; int *q; void *vp; int a[10]; struct S; struct S *sp;\n"
     "struct P { int x; char y; } pt; struct P *pp; union U { int i; char ch; } un;\n"
     "enum E { E0, E1 } e; int f(int, char); void g(void); int (*fp)(int, char);\n"
-    "typedef int T; T t; typedef int *IP; IP ip;";
+    "typedef int T; T t; typedef int *IP; IP ip; struct Q { struct P in; int c; };";
 
 const TypeCase kTypeCases[] = {
     // Literals.
@@ -121,6 +121,15 @@ const TypeCase kTypeCases[] = {
      "struct In { int a; int b; }; struct Out { struct In in; int c; };",
      "(struct Out){ { 1, 2 }, 3 }", "struct Out", nullptr},
     {"CompoundLiteralUnionOne", 32, kVars, "(union U){ 1 }", "union U", nullptr},
+    {"CompoundLiteralUnionDesignated", 32, kVars, "(union U){ .ch = 1 }", "union U", nullptr},
+    {"CompoundLiteralNestedThenDesignated", 32,
+     "struct In { int a; int b; }; struct Out { struct In in; int c; };",
+     "(struct Out){ 1, .c = 3 }", "struct Out", nullptr},
+    {"CompoundLiteralDesignatedBraces", 32,
+     "struct In { int a; int b; }; struct Out { struct In in; int c; };",
+     "(struct Out){ .in = { 1, 2 }, .c = 3 }", "struct Out", nullptr},
+    {"CompoundLiteralTextIsElided", 32, kVars, "(struct P){ 1.5, 2 }", "struct P",
+     "(struct P){...}"},
 };
 
 TEST(TypeCheckTest, TypesAndImplicitConversions) {
@@ -217,6 +226,14 @@ const ErrorCase kErrorCases[] = {
      "argument type: int32\nExpected parameter count: 0\nActual argument count: 1\nExpected "
      "parameter types: <none>\nActual argument types: int32\n"},
     {"CompoundTooMany", "(struct P){ 1, 2, 3 }", "Too many compound literal initializer elements"},
+    {"CompoundNestedTooMany", "(struct Q){ { 1, 2, 3 } }",
+     "Too many compound literal initializer elements"},
+    {"CompoundDesignatedRecordFromScalar", "(struct Q){ .in = 5 }",
+     "Incompatible compound literal field initializer"},
+    {"CompoundNoSuchField", "(struct P){ .z = 1 }",
+     "No member named `z' in `struct P'\nTried to access field `z' on `struct P'.\nAvailable "
+     "fields: x : int32, y : int8\nUse one of the declared field names or update the struct "
+     "definition before this access.\n"},
     {"CompoundUnionTwo", "(union U){ 1, 2 }", "Union compound literal supports one active field"},
     {"CompoundNotRecord", "(int){ 1 }", "Compound literal currently requires a struct or union type"},
     {"CompoundIncompatibleField", "(struct P){ p }", "Incompatible compound literal field initializer"},
@@ -254,6 +271,22 @@ TEST(TypeCheckTest, ErrorsNameTheNodeBeingTyped) {
               s.Run("int f(int);\nint __probe = f(1,\n  f);\n");
             }),
             "t.c:3:2");
+}
+
+TEST(TypeCheckTest, CompoundLiteralItemsAreConvertedToTheirFields) {
+  Session s;
+  ParsedExpr *e = s.Run(std::string(kVars) + "\nint __probe = (struct P){ 1.5, i, .x = c };\n");
+  ParsedInitItem *items = e->compound.init->items;
+  const char *want[][2] = {{"((<implicit>)1.5)", "int32"}, {"((<implicit>)i)", "int8"},
+                           {"((<implicit>)c)", "int32"}};
+  int n = 0;
+  for (ParsedInitItem *item = items; item != nullptr; item = item->next, n++) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 3);
+    EXPECT_EQ(sem_test::Take(ParsedExprToString(item->init->expr)), want[n][0]);
+    EXPECT_EQ(TypeText(item->init->expr->type), want[n][1]);
+  }
+  EXPECT_EQ(n, 3);
 }
 
 // The three slots of an increment: step type, type of the one, own type.
