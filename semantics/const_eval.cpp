@@ -7,17 +7,13 @@
 #include "common/diag.h"
 #include "frontend/expr_side_effects.h"
 #include "semantics/bigconst.h"
+#include "semantics/checks_internal.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/resolve.h"
 #include "semantics/typecheck.h"
 
 namespace {
-
-const char kNotConstantHint[] =
-    "Array bounds and other compile-time constants must be integer constant expressions; "
-    "variables, function calls, floating-point values, and non-integer expressions are not "
-    "allowed here.\n";
 
 [[noreturn]] void MissingExpression() {
   AddErrorHint("%s", kNotConstantHint);

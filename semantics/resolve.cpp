@@ -8,27 +8,20 @@
 #include "common/memory.h"
 #include "frontend/expr_side_effects.h"
 #include "frontend/parse_render.h"
+#include "semantics/checks_internal.h"
 #include "semantics/const_eval.h"
 #include "semantics/ctype.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/typecheck.h"
 
-namespace {
-
 const char kNotConstantHint[] =
     "Array bounds and other compile-time constants must be integer constant expressions; "
     "variables, function calls, floating-point values, and non-integer expressions are not "
     "allowed here.\n";
 
-void CopyLocation(SourceLocation **slot, const SourceLocation *from) {
-  if (from == nullptr) {
-    SourceLocationFree(*slot);
-    *slot = nullptr;
-    return;
-  }
-  SourceLocationReplace(slot, from->file, from->line, from->column);
-}
+namespace {
+
 
 // ---- Conversion ---------------------------------------------------------------
 
@@ -254,7 +247,7 @@ void ParsedVarDeclListConvert(ParsedVarDeclList *list) {
     ParsedVarDecl *decl = list->decl;
     if (decl == nullptr || decl->type_name == nullptr || decl->type_name->type != nullptr) continue;
     const SourceLocation *at = ParsedDeclaratorNameLocation(decl->type_name->declarator);
-    CopyLocation(&decl->loc, at);
+    LocationCopyInto(&decl->loc, at);
     const char *name = ParsedTypeNameConvert(decl->type_name);
     // The declarator shell never frees its identifier: the element takes it.
     decl->name = const_cast<char *>(name);

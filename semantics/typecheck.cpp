@@ -10,11 +10,9 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/parse_render.h"
+#include "semantics/checks_internal.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
-
-// Shared with the conversions: whether assignment accepts the expression.
-bool AssignmentAccepts(CType *target, const ParsedExpr *e);
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "SymExec/Paras.h"
 #include "common/diag.h"
+#include "semantics/checks_internal.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/typecheck.h"
@@ -44,14 +45,6 @@ int32_t PromotedKind(CType *t) {
   return t->basic.kind;
 }
 
-void CopyLocation(SourceLocation **slot, const SourceLocation *from) {
-  if (from == nullptr) {
-    SourceLocationFree(*slot);
-    *slot = nullptr;
-    return;
-  }
-  SourceLocationReplace(slot, from->file, from->line, from->column);
-}
 
 }  // namespace
 
@@ -361,7 +354,7 @@ ParsedExpr *ExprImplicitCast(CType *target, ParsedExpr *e) {
   type_name->type = CTypeToParsedType(target);
   ParsedTypeSetLocationFrom(type_name->type, e->loc);
   ParsedExpr *cast = ParsedExprCast(type_name, e);
-  CopyLocation(&cast->loc, e->loc);
+  LocationCopyInto(&cast->loc, e->loc);
   SetSlotType(&cast->type, target);
   return cast;
 }
@@ -371,13 +364,13 @@ CType *ExprDecayArray(ParsedExpr **slot) {
   CType *t = e != nullptr ? CTypeResolveAlias(e->type) : nullptr;
   if (t == nullptr || t->tag != CTYPE_ARRAY) return e != nullptr ? e->type : nullptr;
   ParsedExpr *zero = ParsedExprIntLiteral(0, 0, 0, 0);
-  CopyLocation(&zero->loc, e->loc);
+  LocationCopyInto(&zero->loc, e->loc);
   SetSlotType(&zero->type, CTypeBasic(CTYPE_INT));
   ParsedExpr *index = ParsedExprIndex(e, zero);
-  CopyLocation(&index->loc, e->loc);
+  LocationCopyInto(&index->loc, e->loc);
   SetSlotType(&index->type, t->array.element);
   ParsedExpr *address = ParsedExprAddressOf(index);
-  CopyLocation(&address->loc, e->loc);
+  LocationCopyInto(&address->loc, e->loc);
   SetSlotType(&address->type, CTypePointer(t->array.element));
   *slot = address;
   return address->type;
@@ -388,7 +381,7 @@ CType *ExprDecayFunction(ParsedExpr **slot) {
   CType *t = e != nullptr ? CTypeResolveAlias(e->type) : nullptr;
   if (t == nullptr || t->tag != CTYPE_FUNCTION) return e != nullptr ? e->type : nullptr;
   ParsedExpr *address = ParsedExprAddressOf(e);
-  CopyLocation(&address->loc, e->loc);
+  LocationCopyInto(&address->loc, e->loc);
   SetSlotType(&address->type, CTypePointer(e->type));
   *slot = address;
   return address->type;
@@ -456,7 +449,6 @@ bool IsPointer(CType *t) { return t != nullptr && t->tag == CTYPE_POINTER; }
 
 }  // namespace
 
-// Whether an expression of type S converts to T by assignment (nothing changes).
 bool AssignmentAccepts(CType *target, const ParsedExpr *e) {
   CType *t = CTypeResolveAlias(target);
   CType *s = e != nullptr ? CTypeResolveAlias(e->type) : nullptr;
