@@ -210,6 +210,12 @@ void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src) {
     dst->value.text = xstrdup(src->value.text);
 }
 
+void PreprocTokenOwnText(PreprocToken *token) {
+  if (token->number == PT_RAW && token->value.text != nullptr &&
+      token->value.text == CScannerRawTextGet())
+    token->value.text = xstrdup(token->value.text);
+}
+
 void PreprocTokenRelease(PreprocToken *token) {
   if (token != nullptr) TokenValueRelease(token->number, &token->value);
 }
@@ -254,6 +260,7 @@ int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out) {
 }
 
 void PreprocUngetToken(PreprocInput *input, PreprocToken *token) {
+  PreprocTokenOwnText(token);
   if (input->pos > 0) {
     input->pos--;
     input->pending[input->pos] = *token;
@@ -326,6 +333,7 @@ void PreprocReadDirectiveTokens(PreprocInput *input, PreprocTokenVec *vec) {
       PreprocTokenRelease(&t);
       FatalSyntaxError("Preprocessor directive is too long");
     }
+    PreprocTokenOwnText(&t);
     vec->tokens[vec->count++] = t;
   }
 }

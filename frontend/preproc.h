@@ -38,6 +38,10 @@ void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src);
 // Frees the token's text (when its kind has one) and clears it; null is fine.
 // The PT_RAW text of a verbatim definition belongs to the scanner and stays.
 void PreprocTokenRelease(PreprocToken *token);
+// Gives a PT_RAW token whose text is the scanner's raw text buffer a copy of
+// its own. Every token that is kept past the next scan goes through it: the
+// next verbatim definition frees that buffer.
+void PreprocTokenOwnText(PreprocToken *token);
 
 struct PreprocTokenVec {
   int32_t count;

@@ -113,6 +113,7 @@ void TokenListReserve(TokenList *list, int32_t needed) {
 }
 
 void TokenListTake(TokenList *list, PreprocToken *t) {  // takes the text
+  PreprocTokenOwnText(t);
   TokenListReserve(list, list->count + 1);
   list->tokens[list->count++] = *t;
   memset(t, 0, sizeof *t);

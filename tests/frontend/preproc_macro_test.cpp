@@ -53,6 +53,14 @@ const StreamCase kExpansionCases[] = {
     {"ObjectCallsFunctionBack", "#define A F()\n#define F() A\nA\n", "A"},
     {"SameMacroAfterItsExpansion", "#define X x\nX X\n", "x x"},
     {"RecursionInArgument", "#define F(x) x\n#define A F(A)\nA\n", "A"},
+    // The second verbatim text replaces the scanner's raw buffer while the
+    // first one still waits in the argument.
+    {"TwoRawTextsInOneArgument",
+     "#define M(x) x\nM(/*@ Definition Coq a */ /*@ Definition Coq b */)\n",
+     "<token 410> <token 332>  a  <token 410> <token 332>  b "},
+    {"RawTextsInTwoArguments",
+     "#define M(x, y) y x\nM(/*@ Definition Coq a */, /*@ Printing Coq Name n := b */)\n",
+     "<token 410> <token 333> n <token 423>  b  <token 410> <token 332>  a "},
 };
 
 TEST(PreprocMacroTest, Expansion) {
