@@ -659,13 +659,13 @@ for_init:
     PT_SEMI { $$ = nullptr; }
   | simple_cmd PT_SEMI { $$ = ParsedForInitCommand($1); }
   | declaration_specifier decl PT_SEMI
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, nullptr)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, nullptr)), user_data); }
   | declaration_specifier decl PT_EQ initializer PT_SEMI
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, nullptr)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, nullptr)), user_data); }
   | declaration_specifier decl PT_COMMA for_decls
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, $4)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, $4)), user_data); }
   | declaration_specifier decl PT_EQ initializer PT_COMMA for_decls
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, $6)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, $6)), user_data); }
   ;
 
 for_cond:

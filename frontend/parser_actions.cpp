@@ -64,7 +64,18 @@ void SpreadSpecSelectors(ParsedAssertItem *items, StringList *spec, const char *
   StringListFree(spec);
 }
 
+CParserForInitHook for_init_hook = nullptr;
+
 }  // namespace
+
+void CParserSetForInitHook(CParserForInitHook hook) { for_init_hook = hook; }
+
+void CParserForInitHookReset() { for_init_hook = nullptr; }
+
+ParsedForInit *ForInitDeclared(ParsedForInit *init, void *user_data) {
+  if (for_init_hook != nullptr) for_init_hook(init, user_data);
+  return init;
+}
 
 PartialProgram *SetItemRange(PartialProgram *item, const TokenLocation &loc) {
   PartialProgramSetRange(item, loc.first_line, loc.first_column, loc.last_line, loc.last_column);

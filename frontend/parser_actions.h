@@ -53,6 +53,9 @@ ParsedEnumerator *NewEnumerator(char *name, const TokenLocation &name_loc, int32
                                 int32_t negative, uint64_t value, char *value_name,
                                 const TokenLocation &value_loc, ParsedEnumerator *next);
 
+// Hands a for-initialisation declaration to the installed hook.
+ParsedForInit *ForInitDeclared(ParsedForInit *init, void *user_data);
+
 // Expressions.
 ParsedExpr *LocExpr(ParsedExpr *e, const TokenLocation &loc);
 ParsedExpr *BinExpr(int32_t op, ParsedExpr *left, ParsedExpr *right, const TokenLocation &loc);

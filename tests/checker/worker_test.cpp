@@ -135,6 +135,37 @@ const RecordCase kRecordCases[] = {
      "T after(void);\n",
      "function|<d>/u.c|f||||S|2|1|0\n"
      "function|<d>/u.c|after||||S|6|0|0\n"},
+    {"ForInitHidesTypedef",
+     "typedef int T;\nvoid h(void) { for (int T = 0; T < 3; T++) { } }\nT after(void);\n",
+     "function|<d>/u.c|h||||S|2|1|0\n"
+     "function|<d>/u.c|after||||S|3|0|0\n"},
+    {"ForInitScopeEndsWithTheLoopBody",
+     "typedef int T;\n"
+     "void h(void) {\n"
+     "  for (int T = 0, U = 3; T < U; T++) { T--; }\n"
+     "  T a = 0;\n"
+     "  for (int T = 0; T < 3; T++) T--;\n"
+     "  T b = a;\n"
+     "  for (long T = 0; T < 3; T++) switch (T) { default: T++; }\n"
+     "  T c = b;\n"
+     "  for (int i = 0; i < 1; i++) for (int T = i; T < 2; T++) if (T) T--;\n"
+     "  (void)c;\n"
+     "}\n"
+     "T after(void);\n",
+     "function|<d>/u.c|h||||S|2|1|0\n"
+     "function|<d>/u.c|after||||S|12|0|0\n"},
+    {"ForInitInsideAnotherLoopBody",
+     "typedef int T;\n"
+     "void h(void) {\n"
+     "  while (1) for (T i = 0; i < 2; i++) { int T = i; (void)T; }\n"
+     "  { T d = 0; (void)d; }\n"
+     "}\n",
+     "function|<d>/u.c|h||||S|2|1|0\n"},
+    {"RawTextsInOneMacroCall",
+     "#define M(x) x\n"
+     "M(/*@ Definition Coq a */ /*@ Definition Coq b */)\n"
+     "int f(void);\n",
+     "function|<d>/u.c|f||||S|3|0|0\n"},
     {"SwitchAndElseBlocksBalance",
      "int f(int x) {\n"
      "  switch (x) { case 1: { return 1; } default: break; }\n"
