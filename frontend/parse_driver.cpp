@@ -89,7 +89,10 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   InstallScannerHooks();
 
   if (parse_nesting == 0 && PreprocMacroTableSize() > 0) PreprocMacroTableClear();
-  if (parse_nesting == 0) CParserSetForInitHook(ForInitToHook);
+  if (parse_nesting == 0) {
+    CParserSetForInitHook(ForInitToHook);
+    PreprocExpandedTokenCountReset();
+  }
   ++parse_nesting;
 
   ParseContext ctx{callback, env};

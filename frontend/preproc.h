@@ -26,6 +26,10 @@
 constexpr int32_t kPreprocMaxLineTokens = 512;
 // Deepest nesting of #if/#ifdef/#ifndef blocks within one file.
 constexpr int32_t kPreprocMaxCondDepth = 128;
+// Most tokens that macro expansion may insert during one outermost parse (a
+// unit with its headers): a few lines of doubling macros would otherwise
+// expand for minutes and exhaust the memory.
+constexpr int64_t kPreprocMaxExpandedTokens = 10000000;
 
 struct PreprocToken {
   int32_t number;  // PT_* or 0 for the end of input
@@ -149,6 +153,11 @@ void PreprocDefineStdbool();
 int32_t PreprocMacroLiteralLookup(const char *name, TokenValue *value);
 // The same in the form of ScannerEnv::macro_literal (the context is unused).
 int32_t PreprocScannerMacroLiteral(void *context, const char *name, TokenValue *value);
+
+// Tokens inserted by expansions since the last reset; the parse driver
+// resets it when an outermost parse starts.
+int64_t PreprocExpandedTokenCount();
+void PreprocExpandedTokenCountReset();
 
 void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);
 int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);
