@@ -280,15 +280,18 @@ namespace {
 // read position grow over the gap, so what is inserted counts as part of
 // every expansion the read position is inside of.
 PreprocToken *OpenGap(PreprocInput *input, int32_t count) {
-  // The slots before the read position were handed out; dropping them keeps
-  // the buffer as small as what is still pending, however many expansions a
-  // long run of nested macros makes before the buffer runs empty.
-  if (input->pos > 0) {
-    int32_t pending = input->length - input->pos;
-    memmove(&input->pending[0], &input->pending[input->pos], sizeof(PreprocToken) * pending);
-    for (int32_t i = 0; i < input->frame_count; i++) input->frames[i].end -= input->pos;
-    input->length = pending;
-    input->pos = 0;
+  // The slots before the read position were handed out; dropping all but the
+  // last few (an unget steps back into them) keeps the buffer as small as
+  // what is still pending, however many expansions a long run of nested
+  // macros makes before the buffer runs empty.
+  constexpr int32_t kKeptSlots = 16;
+  if (input->pos > 2 * kKeptSlots) {
+    int32_t drop = input->pos - kKeptSlots;
+    memmove(&input->pending[0], &input->pending[drop],
+            sizeof(PreprocToken) * (input->length - drop));
+    for (int32_t i = 0; i < input->frame_count; i++) input->frames[i].end -= drop;
+    input->length -= drop;
+    input->pos -= drop;
   }
   for (int32_t i = 0; i < input->frame_count; i++)
     if (input->frames[i].end >= input->pos) input->frames[i].end += count;
