@@ -76,11 +76,11 @@ class Reader {
   }
 
   static bool NameChar(char c) {
-    return c != '\0' && !isspace(static_cast<unsigned char>(c)) && c != '(' && c != ')' &&
-           c != ',';
+    return c != '\0' && !isspace(static_cast<unsigned char>(c)) &&
+           strchr("(),<>=+-*/\\", c) == nullptr;
   }
 
-  static bool NameStart(char c) { return NameChar(c) && strchr("<>=+-*/\\", c) == nullptr; }
+  static bool NameStart(char c) { return NameChar(c); }
 
   std::string Name() {
     size_t start = pos_;
