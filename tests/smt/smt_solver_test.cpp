@@ -254,3 +254,24 @@ TEST_F(SmtSolverTest, SilentWithDiagnosticsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// An iff chain over eight atoms whose every model is refuted: the searches
+// learn clauses until the clause room is used up, and the check answers
+// unknown instead of searching on.
+TEST_F(SmtSolverTest, ExhaustedClauseRoomAnswersUnknown) {
+  std::string f = "x1 <= 0";
+  for (int i = 2; i <= 8; i++) f = "(x" + std::to_string(i) + " <= 0 <-> " + f + ")";
+  ChildResult r = RunInChild([&] {
+    smt_diag_set(1);
+    smt_solver_set_theory_check(RefuteWholeModel);
+    smt_solver_set_round_limit(1000000);
+    SmtPropOwner p = ReadProp(f.c_str());
+    printf("answer %d\n", smt_solver(p.get(), 0));
+  });
+  EXPECT_NE(r.out.find("too many clause\n"), std::string::npos);
+  EXPECT_TRUE(r.out.size() >= 9 && r.out.compare(r.out.size() - 9, 9, "answer 1\n") == 0) << r.out;
+}
+
+}  // namespace
