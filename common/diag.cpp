@@ -20,6 +20,7 @@ namespace {
 SourceLocation *LastSetLocation = nullptr;
 FatalErrorHook Hook = nullptr;
 FatalOutputHook OutputHook = nullptr;
+AllocFailureHook AllocHook = nullptr;
 
 // The reporting path allocates on its own, so that running out of memory
 // while reporting ends here instead of recursing into the raisers.
@@ -433,6 +434,16 @@ void AddErrorNote(const char *format, ...) {
 void SetFatalErrorHook(FatalErrorHook hook) { Hook = hook; }
 
 void SetFatalOutputHook(FatalOutputHook hook) { OutputHook = hook; }
+
+AllocFailureHook SetAllocFailureHook(AllocFailureHook hook) {
+  AllocFailureHook previous = AllocHook;
+  AllocHook = hook;
+  return previous;
+}
+
+void RunAllocFailureHook() {
+  if (AllocHook != nullptr) AllocHook();
+}
 
 void RunFatalOutputHook() {
   FatalOutputHook hook = OutputHook;

@@ -18,6 +18,14 @@ struct CheckBlock {
   SmtCheckContext context;
 };
 
+[[noreturn]] void ThrowBadAlloc() { throw std::bad_alloc(); }
+
+// While a check runs, a failed xmalloc ends the check (-2), not the process.
+struct AllocFailureScope {
+  AllocFailureHook previous = SetAllocFailureHook(ThrowBadAlloc);
+  ~AllocFailureScope() { SetAllocFailureHook(previous); }
+};
+
 // Thrown inside the guarded body to leave it with a result.
 struct CheckResult {
   int value;
@@ -150,6 +158,7 @@ int smt_solver(const SmtProp *prop, int mode) {
   int result = -2;
   bool ok = smt_guard_run(&block->guard, [&] {
     smt_guard_set_cleanup(&block->guard, smt_check_cleanup, &block->context);
+    AllocFailureScope alloc_failure;
     try {
       Run(&block->context, prop, mode);
     } catch (const CheckResult &r) {

@@ -275,3 +275,41 @@ TEST_F(SmtSolverTest, ExhaustedClauseRoomAnswersUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+int AllocateTooMuch(SmtSolverData *, const int32_t *, TheoryConflict *) {
+  free(xmalloc(static_cast<size_t>(1) << 62));
+  return 1;
+}
+
+// A failed allocation inside a check ends that check with -2; outside a check
+// it still ends the process with the out-of-memory message. The test runs
+// itself again with an allocator that returns null instead of aborting.
+TEST(SmtSolverAllocationTest, FailedAllocationEndsTheCheck) {
+  if (getenv("ORVO_SMT_ALLOC_CHILD") != nullptr) {
+    smt_diag_set(0);
+    smt_solver_set_theory_check(AllocateTooMuch);
+    SmtPropOwner p = ReadProp("x <= y");
+    printf("answer %d\n", smt_solver(p.get(), 1));
+    SmtSolverReset();
+    printf("after %d\n", smt_solver(p.get(), 1));
+    fflush(stdout);
+    free(xmalloc(static_cast<size_t>(1) << 62));
+    return;
+  }
+  ChildResult r = RunInChild([] {
+    setenv("ORVO_SMT_ALLOC_CHILD", "1", 1);
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1:detect_leaks=1", 1);
+    execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=SmtSolverAllocationTest.*",
+          static_cast<char *>(nullptr));
+    _exit(127);
+  });
+  EXPECT_NE(r.out.find("answer -2\nafter 1\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Error: out of memory (xmalloc failed to allocate 4611686018427387904 bytes)\n"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
