@@ -13,7 +13,6 @@ int32_t ParasNoCRules = 0;
 
 int32_t ParasSyntaxOnly = 0;
 
-int32_t ExecInfoOutput = 0;
 int32_t CoqOutput = 1;
 int32_t LeanOutput = 0;
 int32_t QuietOutput = 0;
@@ -46,4 +45,19 @@ const char *DefaultCRulesModuleNameByArch() {
 
 const char *DefaultCRulesModuleName() {
   return ParasCRulesModule != nullptr ? ParasCRulesModule : DefaultCRulesModuleNameByArch();
+}
+
+void ParasReset() {
+  if (ParasInputStream != nullptr && ParasInputStream != stdin) fclose(ParasInputStream);
+  ParasInputStream = nullptr;
+  ParasInputPath = nullptr;
+  ParasInputFileName = nullptr;
+  ParasArch = 32;
+  ParasEndian = "big";
+  ParasCRulesModule = nullptr;
+  ParasNoCRules = 0;
+  ParasSyntaxOnly = 0;
+  CoqOutput = 1;
+  LeanOutput = 0;
+  QuietOutput = 0;
 }

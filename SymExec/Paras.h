@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/diag.h"
+#include "common/trace.h"
 
 // Input ("--input-file" or the positional input).
 extern FILE *ParasInputStream;          // opened and kept
@@ -25,7 +26,7 @@ extern int32_t ParasNoCRules;          // 0 at start
 extern int32_t ParasSyntaxOnly;  // "--syntax-only": stop after checking; 0 at start
 
 // Output switches besides JsonOutput and PlainOutput.
-extern int32_t ExecInfoOutput;  // execution progress output; 0 at start
+// ExecInfoOutput (execution progress output) is declared with the trace printer.
 extern int32_t CoqOutput;       // Coq proof files; 1 at start
 extern int32_t LeanOutput;      // Lean proof files instead of Coq; 0 at start
 extern int32_t QuietOutput;     // silences the strategy and executor traces; no option sets it
@@ -46,3 +47,6 @@ int32_t ArchSizeTKind();                    // unsigned long under arch 64, else
 int32_t ArchPtrdiffTKind();                 // long under arch 64, else int
 const char *DefaultCRulesModuleNameByArch();
 const char *DefaultCRulesModuleName();  // "--CRules" when given, else by arch and endian
+
+// Every setting above back at its start value; the input stream is closed.
+void ParasReset();

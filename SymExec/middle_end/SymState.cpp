@@ -45,3 +45,5 @@ void ExecStateScopeListFree(ExecStateScope *chain) {
     chain = next;
   }
 }
+
+void SymStateReset() { next_scope_id = 1; }

@@ -11,6 +11,7 @@
 #include "common/memory.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
+#include "tests/common/process_state.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST(NimbratypeDeathTest, Errors) {
        "NimbratypeArray: negative array length -1"},
       {"PointedOfInt", [] { GetPointedType(NimbratypeInt(0)); }, "GetPointedType: not a pointer"},
       {"TransTypeNull", [] { TransType(nullptr); }, "TransType: null source type"},
-      {"TransTypeUnboundAlias", [] { TransType(CTypeAlias(nullptr)); },
+      {"TransTypeUnboundAlias", [] { TransType(HeldAtExit(CTypeAlias(nullptr))); },
        "TransType: null source type"},
       {"TransTypeUnresolvedStruct", [] { TransType(CTypeStruct(nullptr)); },
        "TransType: unresolved struct type"},

@@ -1,0 +1,48 @@
+#include "tests/common/process_state.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
+#include "SymExec/middle_end/SymState.h"
+#include "checker/checker.h"
+#include "common/diag.h"
+#include "common/staged_output.h"
+#include "common/trace.h"
+#include "frontend/annot_print.h"
+#include "frontend/include.h"
+#include "frontend/inline_asm.h"
+#include "frontend/literal.h"
+#include "frontend/parse_driver.h"
+#include "frontend/parse_print.h"
+#include "frontend/parser.h"
+#include "frontend/preproc.h"
+#include "frontend/scanner.h"
+#include "strategy/strategy_load.h"
+
+void ResetProcessState() {
+  // Settings and the current location first: the releases below may report.
+  DiagReset();
+  TraceReset();
+  ParasReset();
+  VerifyReportReset();
+  StagedOutputCleanup();
+  worker_reset();
+  StrategyLoadReset();
+  SymStateReset();
+  ParseDriverReset();
+  IncludeReset();
+  PreprocMacroReset();
+  CScannerStateReset();
+  CScannerLitReset();
+  AsmStringPiecesClear();
+  ExternCoqFormReset();
+  PrintIndentReset();
+  ParsedAssertionPrintIndentReset();
+}
+
+void HoldAtExit(const void *p) {
+  static std::vector<const void *> *held = new std::vector<const void *>;
+  held->push_back(p);
+}
