@@ -1,7 +1,9 @@
 #include "tests/common/process_state.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
@@ -42,7 +44,10 @@ void ResetProcessState() {
   ParsedAssertionPrintIndentReset();
 }
 
-void HoldAtExit(const void *p) {
-  static std::vector<const void *> *held = new std::vector<const void *>;
-  held->push_back(p);
+void EndFatalWithoutLeakCheck(int32_t) {
+  // What exit() would do for this program: the staged outputs' cleanup
+  // (its only at-exit handler) and flushing the streams.
+  StagedOutputCleanup();
+  fflush(nullptr);
+  _exit(1);
 }

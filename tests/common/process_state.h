@@ -6,18 +6,18 @@
 // adds process-wide state adds its reset to ResetProcessState.
 #pragma once
 
+#include <cstdint>
+
 // Every module's state back as at start; the diagnostics sink stays installed.
 void ResetProcessState();
 
-// Keeps p reachable from a static list until the process ends. A death-test
-// child that a fatal error ends while it still holds objects it built would
-// otherwise end on a leak report instead of the status under test.
-void HoldAtExit(const void *p);
-template <typename T>
-T *HeldAtExit(T *p) {
-  HoldAtExit(static_cast<const void *>(p));
-  return p;
-}
+// In the test programs a fatal error ends the process as exit(1) does but
+// without the at-exit leak check: what a fatal error leaves allocated is not
+// a leak, and which of it LeakSanitizer would still find reachable depends on
+// what earlier tests left on the stack. AddressSanitizer and
+// UndefinedBehaviorSanitizer reports still end the process with their own
+// status before the fatal error is reached, and every normal exit is checked.
+void EndFatalWithoutLeakCheck(int32_t kind);
 
 // The sanitizer options under which a report ends a process with a status of
 // its own: 86 for AddressSanitizer and LeakSanitizer, 87 for

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "SymExec/VerifyReport.h"
+#include "common/diag.h"
 #include "tests/common/process_state.h"
 
 // The options apply to this process (and its forked children) even when the
@@ -19,7 +20,10 @@ namespace {
 // The shared fixture of every test: a clean process before each test, and
 // nothing of one test left for the next.
 class ResetAroundEachTest : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo &) override { ResetProcessState(); }
+  void OnTestStart(const testing::TestInfo &) override {
+    ResetProcessState();
+    SetFatalErrorHook(EndFatalWithoutLeakCheck);
+  }
   void OnTestEnd(const testing::TestInfo &) override { ResetProcessState(); }
 };
 

@@ -1,7 +1,6 @@
 #include "compiler/logic_type.h"
 
 #include "semantics/env.h"
-#include "tests/common/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -350,8 +349,7 @@ TEST_F(LogicTypeDeathTest, CheckedFormsStopWithTheirMessages) {
       testing::ExitedWithCode(1), "Circular kind");
   EXPECT_EXIT(KindCheckResolved(KindNamedVar("K")), testing::ExitedWithCode(1),
               "Kind 'K' cannot be inferred");
-  EXPECT_EXIT(AtypeCheckResolved(
-                  HeldAtExit(AtypeNewArrow(Z(), AtypeNewUnifVarCopyName("t", KindStar())))),
+  EXPECT_EXIT(AtypeCheckResolved(AtypeNewArrow(Z(), AtypeNewUnifVarCopyName("t", KindStar()))),
               testing::ExitedWithCode(1), "Type variable '_t cannot be inferred");
   EXPECT_EXIT(AtypeFreezeChecked(AtypeNewUnifVarCopyName("t", KindStar())), testing::ExitedWithCode(1),
               "cannot freeze an unresolved or unbound binder type");

@@ -4,7 +4,8 @@
 // A fatal error would end the process; here the fatal hook throws instead,
 // and every process-wide state is reset after each input, so the next input
 // starts as a fresh worker would. What a stopped unit still held is dropped
-// (run with -detect_leaks=0), and descriptors it left open are closed.
+// (a few kilobytes per rejected input; leak checks are off), and descriptors
+// it left open are closed.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -56,6 +57,10 @@ void Prepare() {
 }
 
 }  // namespace
+
+// A stopped unit's memory is dropped on purpose, so neither libFuzzer's
+// per-input check (-detect_leaks=0) nor the one at exit may count it.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   const char *tmp = getenv("TMPDIR");

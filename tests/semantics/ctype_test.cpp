@@ -9,7 +9,6 @@
 #include "SymExec/Paras.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
-#include "tests/common/process_state.h"
 
 namespace {
 
@@ -189,7 +188,7 @@ TEST(CTypeDeathTest, SizeErrors) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(CTypeSizeOf(HeldAtExit(c.make())), testing::ExitedWithCode(1), c.message);
+    EXPECT_EXIT(CTypeSizeOf(c.make()), testing::ExitedWithCode(1), c.message);
   }
   EXPECT_EXIT(CTypeSizeOf(nullptr), testing::ExitedWithCode(1),
               "Cannot compute size of missing type\\.");

@@ -11,7 +11,6 @@
 #include "common/memory.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
-#include "tests/common/process_state.h"
 
 namespace {
 
@@ -239,7 +238,7 @@ TEST(NimbratypeDeathTest, Errors) {
        "NimbratypeArray: negative array length -1"},
       {"PointedOfInt", [] { GetPointedType(NimbratypeInt(0)); }, "GetPointedType: not a pointer"},
       {"TransTypeNull", [] { TransType(nullptr); }, "TransType: null source type"},
-      {"TransTypeUnboundAlias", [] { TransType(HeldAtExit(CTypeAlias(nullptr))); },
+      {"TransTypeUnboundAlias", [] { TransType(CTypeAlias(nullptr)); },
        "TransType: null source type"},
       {"TransTypeUnresolvedStruct", [] { TransType(CTypeStruct(nullptr)); },
        "TransType: unresolved struct type"},
