@@ -483,6 +483,17 @@ TEST(ManifestTest, LineLengthLimit) {
   }
 }
 
+TEST(CheckerRunTest, TakenIssuesOutliveTheRun) {
+  CheckerRun run;
+  CheckerRunInit(&run);
+  add_issue(&run, "CHECK_ERROR", "first", nullptr, nullptr);
+  JsonValue *issues = CheckerRunTakeIssues(&run);
+  EXPECT_EQ(run.issues, nullptr);
+  CheckerRunFree(&run);
+  EXPECT_EQ(Issues(issues), Rows{"CHECK_ERROR: first"});
+  JsonFree(issues);
+}
+
 TEST(ManifestTest, MissingFileCannotBeRead) {
   CheckerRun run;
   CheckerRunInit(&run);
