@@ -159,6 +159,7 @@ namespace {
 
 VerifyReport *current_report = nullptr;
 
+// The diagnostics module's way into the process-wide report.
 void SinkAdd(Diagnostic *diagnostic) { VerifyReportAddDiagnostic(VerifyReportCurrent(), diagnostic); }
 void SinkSetFile(const char *file) { VerifyReportSetFile(VerifyReportCurrent(), file); }
 void SinkSetStatus(const char *status) { VerifyReportSetStatus(VerifyReportCurrent(), status); }

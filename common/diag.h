@@ -3,9 +3,12 @@
 // Errors are never returned to callers: a fatal raiser prints the message
 // (or, in JSON output mode, records it in the verification report, which is
 // printed instead) followed by the pending hints, and ends the process with
-// status 1. The report lives in a higher layer: it reaches this module only
-// through the DiagnosticSink it installs, and without one hints are dropped. Warnings print and return. Hints given with AddErrorHint are held
+// status 1. Warnings print and return. Hints given with AddErrorHint are held
 // as notes of the report's error until the next fatal error prints them.
+//
+// The report belongs to a higher layer: this module reaches it only through
+// the DiagnosticSink that the report installs at start-up. Without a sink,
+// hints are dropped and a fatal error prints its own line only.
 #pragma once
 
 #include <cstdarg>
@@ -136,8 +139,8 @@ void AddErrorHint(const char *format, ...) ORVO_PRINTF(1, 2);
 void AddErrorNote(const char *format, ...) ORVO_PRINTF(1, 2);
 
 // Called after a fatal error is reported, just before the process ends. A
-// hook that does not return (an in-process fuzz target's) must call
-// DiagReset before the next raiser runs.
+// hook that unwinds instead (an in-process fuzz target's) must call DiagReset
+// before the next raiser runs.
 using FatalErrorHook = void (*)(int32_t kind);
 void SetFatalErrorHook(FatalErrorHook hook);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <functional>
 
 #include "SymExec/Paras.h"
@@ -21,6 +23,7 @@
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
 #include "strategy/strategy_load.h"
+#include "tests/common/child_run.h"
 
 namespace {
 
@@ -130,6 +133,50 @@ TEST(ProcessStateTest, ScopeIdsStartAgain) {
   ResetProcessState();
   ExecStateScopeInit(&again);
   EXPECT_EQ(again.scope_id, 1);
+}
+
+void *volatile leak_slot = nullptr;
+
+// A child that a test expects to end with the status 1 of a fatal error can
+// never pass on a sanitizer report: each report has a status of its own.
+TEST(SanitizerStatusTest, ReportsEndAProcessWithTheirOwnStatus) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "not a sanitizer build";
+#else
+  struct Case {
+    const char *name;
+    void (*body)();
+    int status;
+  };
+  const Case cases[] = {
+      {"HeapOverflow",
+       [] {
+         volatile char *p = static_cast<volatile char *>(malloc(4));
+         p[4] = 1;
+       },
+       86},
+      {"LeakAtExit",
+       [] {
+         // The only pointer to the block is overwritten before the exit.
+         leak_slot = malloc(32);
+         leak_slot = nullptr;
+       },
+       86},
+      {"SignedOverflow",
+       [] {
+         volatile int big = INT_MAX;
+         volatile int sum = big + 1;
+         (void)sum;
+       },
+       87},
+      {"FatalErrorStaysOne", [] { FatalSyntaxError("plain"); }, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunInChild(c.body);
+    EXPECT_EQ(r.exitCode, c.status) << r.err;
+  }
+#endif
 }
 
 }  // namespace
