@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps release asan clean
+.PHONY: run test deps release asan clean fuzz
 
 run: deps release
 	./build/release/varnel examples
@@ -17,6 +17,21 @@ release:
 asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
+
+# The worker's fuzz target (clang, libFuzzer, ASan and UBSan), run for
+# FUZZ_TIME seconds over a corpus seeded from the examples and the test
+# fixtures. Not part of `make test`; findings land in build/fuzz/.
+FUZZ_TIME ?= 60
+FUZZ_SEEDS := examples tests/checker/e2e_fixtures tests/checker/fingerprint_corpus \
+              tests/frontend/scanner_cases
+
+fuzz:
+	cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_worker
+	mkdir -p build/fuzz/corpus
+	./build/fuzz/fuzz_worker -max_total_time=$(FUZZ_TIME) -timeout=30 -detect_leaks=0 \
+	  -close_fd_mask=3 -artifact_prefix=build/fuzz/ build/fuzz/corpus $(FUZZ_SEEDS)
 
 # Installs the Debian packages that are missing, running apt-get update once.
 deps:

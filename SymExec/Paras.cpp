@@ -50,7 +50,6 @@ const char *ParasExportRecordStrategyDir = nullptr;
 
 int32_t ParasConassertion = 0;
 int32_t ParasDebugPreprocessor = 0;
-int32_t ExecInfoOutput = 0;
 int32_t ParasFullAuto = 0;
 int32_t ParasSyntaxOnly = 0;
 int32_t ParasFloatFiniteVc = 0;

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "common/diag.h"
+#include "common/trace.h"
 
 struct CliOptionTable;
 struct StringList;
@@ -60,7 +61,7 @@ extern const char *ParasExportRecordStrategyDir;
 // Execution.
 extern int32_t ParasConassertion;
 extern int32_t ParasDebugPreprocessor;
-extern int32_t ExecInfoOutput;  // execution progress output; 0 at start
+// ExecInfoOutput (execution progress output) is declared with the trace printer.
 extern int32_t ParasFullAuto;
 extern int32_t ParasSyntaxOnly;  // stop after checking
 extern int32_t ParasFloatFiniteVc;

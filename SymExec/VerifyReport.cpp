@@ -155,10 +155,36 @@ const char *ComputedStatus(const VerifyReport *report) {
 
 }  // namespace
 
+namespace {
+
+VerifyReport *current_report = nullptr;
+
+// The diagnostics module's way into the process-wide report.
+void SinkAdd(Diagnostic *diagnostic) { VerifyReportAddDiagnostic(VerifyReportCurrent(), diagnostic); }
+void SinkSetFile(const char *file) { VerifyReportSetFile(VerifyReportCurrent(), file); }
+void SinkSetStatus(const char *status) { VerifyReportSetStatus(VerifyReportCurrent(), status); }
+void SinkPrintJson() { VerifyReportPrintJson(VerifyReportCurrent()); }
+void SinkPrintErrorDetails(FILE *out) { VerifyReportPrintErrorDetails(VerifyReportCurrent(), out); }
+
+const DiagnosticSink kReportSink = {SinkAdd, SinkSetFile, SinkSetStatus, SinkPrintJson,
+                                    SinkPrintErrorDetails};
+
+}  // namespace
+
 VerifyReport *VerifyReportCurrent() {
-  static VerifyReport *current = nullptr;
-  if (current == nullptr) current = VerifyReportNew(nullptr);
-  return current;
+  if (current_report == nullptr) {
+    current_report = VerifyReportNew(nullptr);
+    VerifyReportInstallSink();
+  }
+  return current_report;
+}
+
+void VerifyReportInstallSink() { SetDiagnosticSink(&kReportSink); }
+
+void VerifyReportReset() {
+  VerifyReportFree(current_report);
+  current_report = nullptr;
+  VerifyReportInstallSink();
 }
 
 VerifyReport *VerifyReportNew(const char *file) {

@@ -19,6 +19,11 @@ bool is_worker_invocation(int argc, char **argv);
 // errors end the process with status 1.
 int worker_main(int argc, char **argv);
 
+// The worker's own process-wide state back as at start: the record stream of
+// a stopped unit closed, depths 0, the symbol environment freed. A unit that a fatal error stopped
+// may leave the rest of its parse behind; only what the worker owns is freed.
+void worker_reset();
+
 // Checker mode over argv[1] .. argv[argc - 1]. worker is the executable
 // started for each unit; null means this executable itself. Returns the exit
 // status 0, 1 or 2.

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char *kManifestHeader = "varnel-given-v2";
+// A byte is taken while the line holds at most this many, so a line may hold
+// one more: a full-length entry still fits with its carriage return.
 constexpr size_t kManifestLineLimit = 16777216;
 
 // One specification of the check, identified by (function, spec, scope key);
@@ -63,7 +65,7 @@ LineRead ReadManifestLine(FILE *in, StrBuf *line) {
     }
     any = true;
     if (c == '\n') return LINE_READ;
-    if (c == '\0' || line->length >= kManifestLineLimit) return LINE_BROKEN;
+    if (c == '\0' || line->length > kManifestLineLimit) return LINE_BROKEN;
     StrBufAppendChar(line, static_cast<char>(c));
   }
 }

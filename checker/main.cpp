@@ -1,8 +1,10 @@
 // varnel: the declaration-coverage checker, and its own worker.
+#include "SymExec/VerifyReport.h"
 #include "checker/checker.h"
 #include "platform/args.h"
 
 int main(int argc, char **argv) {
+  VerifyReportInstallSink();
   // An argument that is not UTF-8 cannot name anything the checker handles.
   if (!ArgsAreUtf8(argc, argv)) return 2;
   if (is_worker_invocation(argc, argv)) return worker_main(argc, argv);

@@ -47,8 +47,7 @@ int finish_run(CheckerRun *run) {
   JsonObjectSet(report, "specCount", JsonInt(spec_count));
   JsonObjectSet(report, "verifiedCount", JsonInt(verified));
   JsonObjectSet(report, "specs", specs);
-  JsonObjectSet(report, "issues", run->issues);
-  run->issues = nullptr;  // the report owns the issue array now
+  JsonObjectSet(report, "issues", CheckerRunTakeIssues(run));
   JsonObjectSet(
       report, "scopeMode",
       JsonString(run->scope_mode == SCOPE_TRANSLATION_UNIT ? "translation-unit" : "project"));

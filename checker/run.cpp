@@ -140,3 +140,9 @@ void report_path_error(CheckerRun *run, const char *path, const char *text) {
   add_issue(run, "CHECK_ERROR", message, nullptr, nullptr);
   free(message);
 }
+
+JsonValue *CheckerRunTakeIssues(CheckerRun *run) {
+  JsonValue *issues = run->issues;
+  run->issues = nullptr;
+  return issues;
+}

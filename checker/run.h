@@ -83,6 +83,8 @@ struct CheckerRun {
 
 void CheckerRunInit(CheckerRun *run);
 void CheckerRunFree(CheckerRun *run);
+// The issue array, which the caller now owns; the run is left without one.
+JsonValue *CheckerRunTakeIssues(CheckerRun *run);
 
 // Adds an issue: counts it, appends {"code", "message", "location",
 // "otherLocation"} to the issue array and prints it on standard error.

@@ -389,6 +389,7 @@ void run_scan_unit(FILE *out, const char *unit, int include_count, char **includ
   EnvFree(&worker_env);
   SetIncludeFolders(nullptr);
   SetCurrentInputPath(nullptr);
+  worker_out = nullptr;  // the caller closes it
 }
 
 }  // namespace
@@ -402,4 +403,16 @@ int worker_main(int argc, char **argv) {
   if (out == nullptr) return 2;
   run_scan_unit(out, argv[2], argc - 4, argv + 4);
   return fclose(out) == 0 ? 0 : 2;
+}
+
+void worker_reset() {
+  // A unit that a fatal error stopped leaves its record stream open.
+  if (worker_out != nullptr) fclose(worker_out);
+  worker_out = nullptr;
+  worker_include_depth = 0;
+  worker_block_depth = 0;
+  // Inline-assembly evidence needs the executor's release, which the worker
+  // never reaches; an environment holding some is dropped rather than freed.
+  if (worker_env.asm_evidence == nullptr) EnvFree(&worker_env);
+  worker_env = SymbolEnv{};
 }

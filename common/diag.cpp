@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/VerifyReport.h"
 #include "common/list.h"
 #include "common/memory.h"
 
@@ -21,6 +20,17 @@ SourceLocation *LastSetLocation = nullptr;
 FatalErrorHook Hook = nullptr;
 FatalOutputHook OutputHook = nullptr;
 AllocFailureHook AllocHook = nullptr;
+const DiagnosticSink *Sink = nullptr;
+// Set while a fatal error is being reported.
+bool Reporting = false;
+
+void SinkAdd(Diagnostic *d) {
+  if (Sink != nullptr) {
+    Sink->add(d);
+  } else {
+    DiagnosticFree(d);
+  }
+}
 
 // The reporting path allocates on its own, so that running out of memory
 // while reporting ends here instead of recursing into the raisers.
@@ -82,7 +92,7 @@ void AddHint(const char *format, va_list args) {
       DiagnosticNew(DIAG_ERROR, DIAG_SYNTAX, CurrentFileName, CurrentLine, CurrentColumn, nullptr);
   DiagnosticAddNote(d, hint);
   free(hint);
-  VerifyReportAddDiagnostic(VerifyReportCurrent(), d);
+  SinkAdd(d);
 }
 
 const char kEofHint[] =
@@ -299,26 +309,23 @@ void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t col
   Located r = Locate(FatalPrefix(), file, line, column, format, args);
   // A fatal error raised while the report of another one is being printed
   // goes straight to standard error instead of recursing.
-  static bool reporting = false;
-  if (reporting) {
+  if (Reporting) {
     fputs(r.text, stderr);
     fputc('\n', stderr);
     free(r.text);
     exit(1);
   }
-  reporting = true;
-  VerifyReport *report = VerifyReportCurrent();
-  VerifyReportSetFile(report, CurrentFileName);
+  Reporting = true;
+  if (Sink != nullptr) Sink->set_file(CurrentFileName);
   if (JsonOutput) {
-    VerifyReportSetStatus(report, "failed");
-    VerifyReportAddDiagnostic(report,
-                              DiagnosticNew(DIAG_ERROR, kind, r.file, r.line, r.column, r.text));
-    VerifyReportPrintJson(report);
+    if (Sink != nullptr) Sink->set_status("failed");
+    SinkAdd(DiagnosticNew(DIAG_ERROR, kind, r.file, r.line, r.column, r.text));
+    if (Sink != nullptr) Sink->print_json();
   } else {
     fflush(stdout);
     fputs(r.text, stderr);
     fputc('\n', stderr);
-    VerifyReportPrintErrorDetails(report, stderr);
+    if (Sink != nullptr) Sink->print_error_details(stderr);
     fflush(stderr);
   }
   free(r.text);
@@ -386,8 +393,7 @@ void WarningKindAtV(int32_t kind, const char *file, int32_t line, int32_t column
                     const char *format, va_list args) {
   Located r = Locate(WarningPrefix(), file, line, column, format, args);
   if (JsonOutput) {
-    VerifyReportAddDiagnostic(VerifyReportCurrent(),
-                              DiagnosticNew(DIAG_WARNING, kind, r.file, r.line, r.column, r.text));
+    SinkAdd(DiagnosticNew(DIAG_WARNING, kind, r.file, r.line, r.column, r.text));
   } else {
     fputs(r.text, stderr);
     fputc('\n', stderr);
@@ -449,4 +455,21 @@ void RunFatalOutputHook() {
   FatalOutputHook hook = OutputHook;
   OutputHook = nullptr;
   if (hook != nullptr) hook();
+}
+
+void SetDiagnosticSink(const DiagnosticSink *sink) { Sink = sink; }
+
+void DiagReset() {
+  JsonOutput = 0;
+  PlainOutput = 0;
+  free(CurrentFileName);
+  CurrentFileName = nullptr;
+  CurrentLine = 0;
+  CurrentColumn = 0;
+  SourceLocationFree(LastSetLocation);
+  LastSetLocation = nullptr;
+  Hook = nullptr;
+  OutputHook = nullptr;
+  AllocHook = nullptr;
+  Reporting = false;
 }

@@ -5,10 +5,15 @@
 // printed instead) followed by the pending hints, and ends the process with
 // status 1. Warnings print and return. Hints given with AddErrorHint are held
 // as notes of the report's error until the next fatal error prints them.
+//
+// The report belongs to a higher layer: this module reaches it only through
+// the DiagnosticSink that the report installs at start-up. Without a sink,
+// hints are dropped and a fatal error prints its own line only.
 #pragma once
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #define ORVO_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
@@ -133,6 +138,9 @@ void SymexecWarning(const char *format, ...) ORVO_PRINTF(1, 2);
 void AddErrorHint(const char *format, ...) ORVO_PRINTF(1, 2);
 void AddErrorNote(const char *format, ...) ORVO_PRINTF(1, 2);
 
+// Called after a fatal error is reported, just before the process ends. A
+// hook that unwinds instead (an in-process fuzz target's) must call DiagReset
+// before the next raiser runs.
 using FatalErrorHook = void (*)(int32_t kind);
 void SetFatalErrorHook(FatalErrorHook hook);
 
@@ -152,6 +160,21 @@ void RunFatalOutputHook();
 using AllocFailureHook = void (*)();
 AllocFailureHook SetAllocFailureHook(AllocFailureHook hook);
 void RunAllocFailureHook();
+
+// Where hints, and in JSON output fatal errors and warnings, are recorded:
+// the verification report installs itself here at start-up.
+struct DiagnosticSink {
+  void (*add)(Diagnostic *diagnostic);  // takes ownership
+  void (*set_file)(const char *file);   // the file of the fatal error's run
+  void (*set_status)(const char *status);
+  void (*print_json)();                   // the whole record, to standard output
+  void (*print_error_details)(FILE *out);  // the notes of the error
+};
+void SetDiagnosticSink(const DiagnosticSink *sink);  // null removes it; sink must outlive its use
+
+// Puts the output switches, the current location, the hook and the
+// reporting guard back as at start; the installed sink stays.
+void DiagReset();
 
 // Internal invariant check: "Internal check failed: <cond> (<path>:<line>)".
 // path is the module's source path without extension, such as "common/vec".

@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
-
+int32_t ExecInfoOutput = 0;
 int32_t TraceLastChar = 0;
 
 namespace {
@@ -108,4 +107,9 @@ void TraceBlock(const char *info, const char *content) {
 void TraceBlockOwned(const char *info, char *content) {
   TraceBlock(info, content);
   free(content);
+}
+
+void TraceReset() {
+  ExecInfoOutput = 0;
+  TraceLastChar = 0;
 }

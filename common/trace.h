@@ -9,6 +9,10 @@
 
 #include "common/diag.h"
 
+// Execution progress output; 0 at start. The verifier's options and the
+// worker set it; the printer owns it so that this layer reads no setting above it.
+extern int32_t ExecInfoOutput;
+
 // The last character the printer wrote (0 when unknown), so that a fenced
 // block can be closed on a line of its own.
 extern int32_t TraceLastChar;
@@ -26,3 +30,6 @@ void TraceBlockBegin(const char *info);  // "```" and the info string ("text" wh
 void TraceBlockEnd();                    // a line feed if needed, "```" and an empty line
 void TraceBlock(const char *info, const char *content);  // null content writes no text
 void TraceBlockOwned(const char *info, char *content);   // then frees content
+
+// ExecInfoOutput off and the last character unknown, as at start.
+void TraceReset();

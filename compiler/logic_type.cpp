@@ -327,12 +327,17 @@ Atype *AtypeNewQuantVar(const char *name, Kind *kind) {
   return type;
 }
 
+namespace {
+
+// Borrows name: kept private so that callers elsewhere use the copying form.
 Atype *AtypeNewUnifVar(const char *name, Kind *kind) {
   Atype *type = NewAtype(ATYPE_UVAR);
   type->var.name = name;
   type->var.kind = kind;
   return type;
 }
+
+}  // namespace
 
 Atype *AtypeNewQuantVarCopyName(const char *name, Kind *kind) {
   Atype *type = AtypeNewQuantVar(nullptr, kind);

@@ -171,7 +171,6 @@ Atype *AtypeNewConst(atype *decl);
 Atype *AtypeNewArrow(Atype *from, Atype *to);         // takes over both
 Atype *AtypeNewApp(Atype *function, Atype *argument);  // takes over both
 Atype *AtypeNewQuantVar(const char *name, Kind *kind);  // name borrowed, kind taken over
-Atype *AtypeNewUnifVar(const char *name, Kind *kind);   // name borrowed, kind taken over (may be null)
 Atype *AtypeNewBound(uint64_t index);
 Atype *AtypeRetain(Atype *type);
 void AtypeRelease(Atype *type);
@@ -206,7 +205,8 @@ bool AtypeIsProd(const Atype *type);
 bool AtypeIsProp(const Atype *type);
 bool AtypeIsFpSpec(const Atype *type);
 
-// Internal helpers shared with the signature code: a variable that owns a copy
-// of its name, for types that may outlive the text they were named after.
+// Variables that own a copy of their name (null stays null), for types that
+// may outlive the text they were named after. The unification variable has
+// only this form outside this module: a borrowed name is too easy to outlive.
 Atype *AtypeNewQuantVarCopyName(const char *name, Kind *kind);
-Atype *AtypeNewUnifVarCopyName(const char *name, Kind *kind);
+Atype *AtypeNewUnifVarCopyName(const char *name, Kind *kind);  // kind taken over (may be null)

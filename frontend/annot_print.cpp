@@ -421,3 +421,5 @@ void ParsedAssertionPrintLines(FILE *out, const ParsedAssertion *node) {
   PrintOut o{out, nullptr};
   WriteAssertionLines(&o, node);
 }
+
+void ParsedAssertionPrintIndentReset() { ParsedAssertionPrintIndent = 0; }

@@ -16,6 +16,7 @@
 
 // Blanks written after each line break by the multi-line form; 0 outside it.
 extern int32_t ParsedAssertionPrintIndent;
+void ParsedAssertionPrintIndentReset();  // back to 0
 
 int32_t ParsedAssertionPrecedence(const ParsedAssertion *node);  // null: 0
 

@@ -319,3 +319,16 @@ void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv 
   }
   free(canonical);
 }
+
+void IncludeReset() {
+  while (IncludeRegistry != nullptr) {
+    IncludeRegistryEntry *next = IncludeRegistry->next;
+    free(IncludeRegistry->path);
+    free(IncludeRegistry->guard);
+    free(IncludeRegistry);
+    IncludeRegistry = next;
+  }
+  SetIncludeFolders(nullptr);
+  SetCurrentInputPath(nullptr);
+  include_depth = 0;
+}

@@ -39,6 +39,9 @@ struct IncludeRegistryEntry {
 // Newest first; lives for the whole process.
 extern IncludeRegistryEntry *IncludeRegistry;
 
+// Frees the registry, the input path and the folder list; depth 0, as at start.
+void IncludeReset();
+
 // Called with the canonical path for every #include met, skipped files too.
 using IncludeFileCallback = void (*)(const char *canonical_path);
 

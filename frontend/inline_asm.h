@@ -102,7 +102,7 @@ struct AsmStringPiece {
 void AsmStringBegin(const char *file, int32_t line, int32_t column);
 void AsmStringMarkBoundary(uint32_t offset, const char *file, int32_t line, int32_t column);
 void AsmStringFinish(const char *text, int32_t line, int32_t column);
-void AsmStringPiecesClear();
+void AsmStringPiecesClear();  // also the reset of this module's process-wide state
 
 // Templates. New takes over text; Concat consumes second.
 ParsedAsmTemplate *ParsedAsmTemplateNew(char *text, int32_t line, int32_t column);

@@ -346,3 +346,8 @@ void PrintSubscriptNumber(int64_t n) {
   }
   PrintSubscriptDigits(n);
 }
+
+void ParseDriverReset() {
+  current_scanner = nullptr;
+  parse_nesting = 0;
+}

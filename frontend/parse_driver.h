@@ -49,6 +49,9 @@ void ParseStdin(const char *display_name, ParseItemCallback callback, SymbolEnv 
 
 // The scanner of the innermost parse now running, or null.
 CScanner ParseCurrentScanner();
+// No current scanner and no parse under way, as at start. A parse that a
+// fatal error left behind is abandoned, not freed.
+void ParseDriverReset();
 // Makes the next line of the innermost parse's input line number `line`.
 void ParseSetCurrentLine(int32_t line);
 

@@ -957,3 +957,5 @@ void NamedCellListFree(PtrCell *list) {
   if (list != nullptr) free(list->value);
   PtrCellListFree(list);
 }
+
+void PrintIndentReset() { PrintIndentLevel = 0; }

@@ -19,6 +19,7 @@ struct StringList;
 // item printer raises it inside struct, union and enum bodies (2), Branch
 // and Destruct cases (4) and Let bodies (6).
 extern int32_t PrintIndentLevel;
+void PrintIndentReset();  // back to 0
 void PrintIndent(FILE *out);
 void PrintIndentStdout();
 

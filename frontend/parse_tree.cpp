@@ -600,9 +600,8 @@ ParsedArg *ParsedArgCons(ParsedExpr *expr, ParsedArg *rest) {
 ParsedCommand *ParsedCommandFromExpr(ParsedExpr *e) {
   if (e != nullptr && e->kind == PE_UNOP && e->unop.op >= PUO_PRE_INC &&
       e->unop.op <= PUO_POST_DEC && !ExprHasSideEffects(e->unop.operand)) {
-    ParsedExpr *operand = e->unop.operand;
     int32_t code = e->unop.op - PUO_PRE_INC;
-    e->unop.operand = nullptr;
+    ParsedExpr *operand = ParsedExprTakeOperand(e);
     ParsedExprFree(e);
     return ParsedCommandIncDec(code, operand);
   }

@@ -668,6 +668,11 @@ void ParsedBinderListFree(ParsedBinder *list);
 void ParsedExternTermListFree(ParsedExternTerm *list);
 void ParsedArrayDeclListFree(ParsedArrayDecl *list);
 void ParsedAssertItemListFree(ParsedAssertItem *list);
+// Takers: each returns a slot's pointer and nulls the slot, so that the
+// release of the rest that follows leaves what was taken alone.
+ParsedExpr *ParsedExprTakeOperand(ParsedExpr *e);  // unop.operand of a PE_UNOP
+ParsedAssertion *ParsedAssertItemTakeAssertion(ParsedAssertItem *item);
+StringList *ParsedAssertItemTakeByNames(ParsedAssertItem *item);
 void ParsedBranchCaseListFree(ParsedBranchCase *list);
 void ParsedGivenListFree(ParsedGiven *list);
 void ParsedCaseTransitionListFree(ParsedCaseTransition *list);

@@ -5,6 +5,7 @@
 // (CType, Atype, Kind). Resolution slots are borrowed and left alone.
 #include <cstdlib>
 
+#include "common/diag.h"
 #include "common/list.h"
 #include "compiler/logic_type.h"
 #include "frontend/parse_tree.h"
@@ -534,4 +535,23 @@ void ParsedBranchCaseListShellFree(ParsedBranchCase *list) {
     free(list);
     list = next;
   }
+}
+
+ParsedExpr *ParsedExprTakeOperand(ParsedExpr *e) {
+  if (e->kind != PE_UNOP) FatalInternalError("ParsedExprTakeOperand: not a unary operation");
+  ParsedExpr *operand = e->unop.operand;
+  e->unop.operand = nullptr;
+  return operand;
+}
+
+ParsedAssertion *ParsedAssertItemTakeAssertion(ParsedAssertItem *item) {
+  ParsedAssertion *assertion = item->assertion;
+  item->assertion = nullptr;
+  return assertion;
+}
+
+StringList *ParsedAssertItemTakeByNames(ParsedAssertItem *item) {
+  StringList *names = item->by_names;
+  item->by_names = nullptr;
+  return names;
 }

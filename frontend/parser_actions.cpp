@@ -141,12 +141,12 @@ PartialProgram *InvWithSuffix(PartialProgram *inv, CParserSelectors selectors) {
 
 PartialProgram *WhichImpliesSource(ParsedAssertItem *item, const CParserSelectors *selectors) {
   if (!item->plain) FatalSyntaxError("Unexpected Assert before which implies");
+  ParsedAssertion *assertion = ParsedAssertItemTakeAssertion(item);
+  StringList *by_names = ParsedAssertItemTakeByNames(item);
   PartialProgram *pp =
-      PartialProgramWhichImplies(item->assertion, item->by_names, nullptr, nullptr,
+      PartialProgramWhichImplies(assertion, by_names, nullptr, nullptr,
                                  selectors != nullptr ? selectors->branch : nullptr, nullptr);
   if (selectors != nullptr) pp->spec_selectors = selectors->spec;
-  item->assertion = nullptr;
-  item->by_names = nullptr;
   ParsedAssertItemListFree(item);
   return pp;
 }

@@ -177,8 +177,7 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
   int32_t n = PreprocFetchRaw(input, &t);
   char *file = nullptr;
   if (n == PT_STRINGLIT) {
-    file = t.value.text;
-    t.value.text = nullptr;
+    file = TokenValueTakeText(&t.value);
     PreprocSkipLine(input);
   } else if (n != PT_NEWLINE && n != 0) {
     PreprocUngetToken(input, &t);

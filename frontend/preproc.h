@@ -145,6 +145,8 @@ void PreprocMacroDefine(const char *name, const PreprocTokenVec *body);
 void PreprocMacroUndefine(const char *name);  // no macro of that name is fine
 void PreprocMacroClear(PreprocMacro *macro);  // everything but the name
 void PreprocMacroTableClear();
+// The table emptied and the trace switch off, as at start.
+void PreprocMacroReset();
 int32_t PreprocMacroTableSize();
 // bool, true, false and __bool_true_false_are_defined as stdbool.h has them.
 void PreprocDefineStdbool();

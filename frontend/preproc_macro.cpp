@@ -183,8 +183,7 @@ int32_t ReadParams(PreprocInput *input, char ***params, int32_t *count) {
       capacity = capacity > 0 ? capacity * 2 : 4;
       *params = static_cast<char **>(xrealloc(*params, sizeof(char *) * capacity));
     }
-    (*params)[(*count)++] = t.value.text;
-    t.value.text = nullptr;
+    (*params)[(*count)++] = TokenValueTakeText(&t.value);
     PreprocFetchRaw(input, &t);
     if (t.number == PT_RPAREN) return 1;
     if (!IsCommaToken(&t)) break;
@@ -552,4 +551,9 @@ void PreprocDebugPrintDefine(FILE *out, const PreprocMacro *macro) {
   }
   fputc('\n', out);
   fflush(out);
+}
+
+void PreprocMacroReset() {
+  PreprocMacroTableClear();
+  PreprocessorDebug = 0;
 }

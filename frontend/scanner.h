@@ -63,11 +63,16 @@ void CScannerCondDepthSet(int32_t depth);
 // that stays with the scanner from one it owns.
 void CScannerRawTextAppend(const char *text, int32_t length);
 void CScannerRawTextClear();
+// The shared scanner state, hooks, conditional stack and raw text back as at
+// start.
+void CScannerStateReset();
 const char *CScannerRawTextGet();
 // Frees the text of a token of this kind and clears it; kinds without a text
 // are left alone, and the PT_RAW text that stays in the raw text buffer is
 // cleared but not freed.
 void TokenValueRelease(int32_t number, TokenValue *value);
+// Returns the text of a token that carries one and nulls it; the caller owns it.
+char *TokenValueTakeText(TokenValue *value);
 
 // Installs the process-wide notifications (copied); null removes them.
 void CScannerSetHooks(const ScannerHooks *hooks);

@@ -283,6 +283,12 @@ void TokenValueRelease(int32_t number, TokenValue *value) {
   value->text = nullptr;
 }
 
+char *TokenValueTakeText(TokenValue *value) {
+  char *text = value->text;
+  value->text = nullptr;
+  return text;
+}
+
 const char *ScanContextWord(int32_t condition) {
   switch (condition) {
     case 0: return "C code";
@@ -401,4 +407,11 @@ void ScanIfWithoutExpression(int32_t line, int32_t column) {
       "Common fixes: write a condition such as `#if 1` or `#if FEATURE`, or use `#ifdef NAME` "
       "when you only need to test whether a macro exists.\n");
   ScanFatalAt(line, column, "#if expects an expression");
+}
+
+void CScannerStateReset() {
+  memset(&scanner_shared, 0, sizeof scanner_shared);
+  memset(&scanner_hooks, 0, sizeof scanner_hooks);
+  cond_depth = 0;
+  CScannerRawTextClear();
 }

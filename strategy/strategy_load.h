@@ -9,3 +9,6 @@
 struct StringList;
 
 extern StringList *LoadedStrategyFiles;
+
+// Frees the list and leaves it null, as at start.
+void StrategyLoadReset();

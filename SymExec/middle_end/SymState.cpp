@@ -44,3 +44,5 @@ void ExecStateScopeListFree(ExecStateScope *chain) {
     chain = next;
   }
 }
+
+void SymStateReset() { next_scope_id = 1; }

@@ -28,6 +28,9 @@ struct SymState {
   };
 };
 
+// Scope ids start again at 1.
+void SymStateReset();
+
 SymState *SymStateEmpty();
 bool SymStateIsEmpty(const SymState *state);
 void SymStateFree(SymState *state);  // null is accepted

@@ -381,7 +381,7 @@ TEST_F(SignatureDeathTest, UnresolvableTypesStopTheRun) {
   EXPECT_EXIT(
       {
         LogicVar *var = NewVar(LOGIC_USER_EXISTS, "lonely");
-        LogicVarTypeSetInferred(var, nullptr, AtypeNewUnifVar("beta", KindStar()));
+        LogicVarTypeSetInferred(var, nullptr, AtypeNewUnifVarCopyName("beta", KindStar()));
         LogicVarCoreType(var);
       },
       testing::ExitedWithCode(1), "Cannot resolve the type of logic variable lonely");

@@ -230,12 +230,12 @@ TEST_F(AtypeRenderingTest, RoundTripThroughInferenceTypes) {
 }
 
 TEST_F(AtypeRenderingTest, VariablesAndBoundReferences) {
-  Atype *u = AtypeNewUnifVar("u", KindStar());
+  Atype *u = AtypeNewUnifVarCopyName("u", KindStar());
   Atype *b = AtypeNewConst(EnvFindAtypeById(3, &env_));
   ASSERT_EQ(AtypeUnify(u, b, nullptr), 1);
   EXPECT_EQ(Mangled(u), "bool");
   EXPECT_EQ(Unicode(u), "Bool");
-  Atype *free_u = AtypeNewUnifVar("w", KindStar());
+  Atype *free_u = AtypeNewUnifVarCopyName("w", KindStar());
   EXPECT_EQ(Mangled(free_u), "w");
   Atype *q = AtypeNewQuantVar("T", KindStar());
   EXPECT_EQ(Mangled(q), "T");

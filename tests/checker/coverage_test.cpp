@@ -443,27 +443,55 @@ TEST(ManifestTest, Validation) {
   }
 }
 
+// A line may hold 16,777,217 bytes, its carriage return included: bytes are
+// taken while the line holds at most 16,777,216.
+struct LineLimitCase {
+  const char *name;
+  size_t line_bytes;  // the entry line before its line feed
+  bool crlf;          // whether the last of those bytes is a carriage return
+  bool valid;
+};
+
 TEST(ManifestTest, LineLengthLimit) {
+  const size_t kMost = 16777217;
+  const LineLimitCase cases[] = {
+      {"FullEntryWithCrLf", kMost, true, true},
+      {"FullEntryWithLf", kMost, false, true},
+      {"OneBelowWithCrLf", kMost - 1, true, true},
+      {"OneOverWithCrLf", kMost + 1, true, false},
+      {"OneOverWithLf", kMost + 1, false, false},
+  };
   testrun::ScratchDir dir;
   std::string path = dir / "m.tsv";
-  std::string head = "varnel-given-v2\n.\tf\tA\ts\tc\t";
-  for (size_t reason : {size_t{16777216} - 11, size_t{16777216} - 10}) {
-    // The entry line holds 10 bytes before the reason.
-    testrun::WriteFile(path, head + std::string(reason, 'r') + "\n");
+  const std::string head = "varnel-given-v2\n";
+  const std::string fields = ".\tf\tA\ts\tc\t";
+  for (const LineLimitCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t reason = c.line_bytes - fields.size() - (c.crlf ? 1 : 0);
+    std::string line = fields + std::string(reason, 'r') + (c.crlf ? "\r" : "");
+    ASSERT_EQ(line.size(), c.line_bytes);
+    testrun::WriteFile(path, head + line + "\n");
     CheckerRun run;
     CheckerRunInit(&run);
     read_given_manifest(&run, path.c_str());
-    EXPECT_EQ(run.given_count, 1);
-    EXPECT_EQ(run.check_error_count, 0);
+    EXPECT_EQ(run.given_count, c.valid ? 1 : 0);
+    EXPECT_EQ(run.check_error_count, c.valid ? 0 : 1);
+    if (c.valid && run.given_count == 1) {
+      EXPECT_EQ(strlen(run.given[0].reason), reason);
+    }
     CheckerRunFree(&run);
   }
-  testrun::WriteFile(path, head + std::string(16777216 - 9, 'r') + "\n");
+}
+
+TEST(CheckerRunTest, TakenIssuesOutliveTheRun) {
   CheckerRun run;
   CheckerRunInit(&run);
-  read_given_manifest(&run, path.c_str());
-  EXPECT_EQ(run.given_count, 0);
-  EXPECT_EQ(run.check_error_count, 1);
+  add_issue(&run, "CHECK_ERROR", "first", nullptr, nullptr);
+  JsonValue *issues = CheckerRunTakeIssues(&run);
+  EXPECT_EQ(run.issues, nullptr);
   CheckerRunFree(&run);
+  EXPECT_EQ(Issues(issues), Rows{"CHECK_ERROR: first"});
+  JsonFree(issues);
 }
 
 TEST(ManifestTest, MissingFileCannotBeRead) {

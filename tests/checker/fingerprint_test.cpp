@@ -389,7 +389,7 @@ TEST_F(FingerprintTest, LogicTypesAndKinds) {
       {"NamelessConstant", [] { return AtypeNewConst(AtypeDecl(nullptr)); }, "0;N;"},
       {"ConstantWithoutDeclaration", [] { return AtypeNewConst(nullptr); }, "0;N;"},
       {"FreeVariableWithKind",
-       [] { return AtypeNewUnifVar("T", KindArrow(KindStar(), KindNamedVar("K"))); },
+       [] { return AtypeNewUnifVarCopyName("T", KindArrow(KindStar(), KindNamedVar("K"))); },
        "4;free1:T;1;0;2;1:K;"},
       {"Bound", [] { return AtypeNewBound(7); }, "5;7;"},
   };

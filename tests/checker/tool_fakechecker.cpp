@@ -4,9 +4,11 @@
 // translation unit instead of itself.
 #include <cstdio>
 
+#include "SymExec/VerifyReport.h"
 #include "checker/checker.h"
 
 int main(int argc, char **argv) {
+  VerifyReportInstallSink();
   if (argc < 2) {
     fprintf(stderr, "usage: tool_fakechecker <worker> [varnel arguments]...\n");
     return 2;

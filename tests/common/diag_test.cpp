@@ -163,6 +163,61 @@ TEST(DiagDeathTest, OutputHookRunsOnceBeforeAnythingIsWritten) {
   EXPECT_EQ(oom.err, "restored\n");
 }
 
+// The diagnostics reach the report only through the sink it installs: a
+// sink of the test's own sees every call, and without one hints are dropped.
+std::string sink_calls;
+
+const DiagnosticSink kRecordingSink = {
+    [](Diagnostic *d) {
+      sink_calls += std::string("add ") + (d->message != nullptr ? d->message : "<hint>") + "\n";
+      DiagnosticFree(d);
+    },
+    [](const char *file) { sink_calls += std::string("file ") + (file ? file : "-") + "\n"; },
+    [](const char *status) { sink_calls += std::string("status ") + status + "\n"; },
+    [] { sink_calls += "print json\n"; },
+    [](FILE *out) { fputs(sink_calls.c_str(), out); },
+};
+
+struct SinkCase {
+  const char *name;
+  const DiagnosticSink *sink;
+  bool json;
+  const char *out;
+  const char *err;
+};
+
+TEST(DiagDeathTest, FatalPathGoesThroughTheInstalledSink) {
+  const SinkCase cases[] = {
+      {"RecordingSink", &kRecordingSink, false, "",
+       "fatal error: bad in a.c:2:1\nadd <hint>\nfile cur.c\n"},
+      {"RecordingSinkJson", &kRecordingSink, true, "", ""},
+      {"NoSinkDropsTheHint", nullptr, false, "", "fatal error: bad in a.c:2:1\n"},
+      {"NoSinkJsonPrintsNothing", nullptr, true, "", ""},
+  };
+  for (const SinkCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunInChild([&c] {
+      ResetLocation(true);
+      SetDiagnosticSink(c.sink);
+      JsonOutput = c.json ? 1 : 0;
+      SetCurrentFileName("cur.c");
+      AddErrorHint("hint\n");
+      if (c.json) {
+        // In JSON output the sink records everything and prints the record.
+        SetFatalErrorHook([](int32_t) { fputs(sink_calls.c_str(), stderr); });
+      }
+      FatalSyntaxErrorAt("a.c", 2, 1, "bad");
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, c.out);
+    if (c.json && c.sink != nullptr) {
+      EXPECT_EQ(r.err, "add <hint>\nfile cur.c\nstatus failed\nadd fatal error: bad\nprint json\n");
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
 TEST(DiagDeathTest, JsonModeWritesTheReportToStdoutOnly) {
   ChildResult r = RunInChild([] {
     ResetLocation(false);

@@ -40,8 +40,8 @@ class LogicTypeTest : public testing::Test {
 };
 
 TEST_F(LogicTypeTest, UnifyingAVariableWithItselfBindsNothing) {
-  Atype *alpha = AtypeNewUnifVar("a", KindStar());
-  Atype *beta = AtypeNewUnifVar("b", KindStar());
+  Atype *alpha = AtypeNewUnifVarCopyName("a", KindStar());
+  Atype *beta = AtypeNewUnifVarCopyName("b", KindStar());
   UnifyFailure report;
   EXPECT_EQ(AtypeUnify(alpha, alpha, &report), 1);
   EXPECT_EQ(alpha->binding, nullptr);
@@ -54,14 +54,14 @@ TEST_F(LogicTypeTest, UnifyingAVariableWithItselfBindsNothing) {
 }
 
 TEST_F(LogicTypeTest, OccursCheckRefusesCircularTypes) {
-  Atype *alpha = AtypeNewUnifVar("a", KindStar());
+  Atype *alpha = AtypeNewUnifVarCopyName("a", KindStar());
   Atype *list_alpha = ListOf(AtypeRetain(alpha));
   UnifyFailure report;
   EXPECT_EQ(AtypeUnify(alpha, list_alpha, &report), 0);
   EXPECT_EQ(report.reason, UNIFY_CIRCULAR);
   EXPECT_EQ(alpha->binding, nullptr);
   // Through a chain of bound variables too.
-  Atype *beta = AtypeNewUnifVar("b", KindStar());
+  Atype *beta = AtypeNewUnifVarCopyName("b", KindStar());
   Atype *arrow = AtypeNewArrow(Z(), AtypeRetain(alpha));
   ASSERT_EQ(AtypeUnify(beta, arrow, &report), 1);
   Atype *list_beta = ListOf(AtypeRetain(beta));
@@ -85,7 +85,7 @@ TEST_F(LogicTypeTest, MismatchRecordsTheInnermostPair) {
 }
 
 TEST_F(LogicTypeTest, KindsMustAgreeWhenBinding) {
-  Atype *alpha = AtypeNewUnifVar("a", KindStar());
+  Atype *alpha = AtypeNewUnifVarCopyName("a", KindStar());
   Atype *list = AtypeNewConst(list_);
   UnifyFailure report;
   EXPECT_EQ(AtypeUnify(alpha, list, &report), 0);
@@ -98,7 +98,7 @@ TEST_F(LogicTypeTest, KindsMustAgreeWhenBinding) {
 TEST_F(LogicTypeTest, QuantifiedVariablesAreRigid) {
   Atype *alpha = AtypeNewQuantVar("a", KindStar());
   Atype *beta = AtypeNewQuantVar("b", KindStar());
-  Atype *gamma = AtypeNewUnifVar("c", KindStar());
+  Atype *gamma = AtypeNewUnifVarCopyName("c", KindStar());
   UnifyFailure report;
   EXPECT_EQ(AtypeUnify(alpha, beta, &report), 0);
   EXPECT_EQ(report.reason, UNIFY_TYPE_MISMATCH);
@@ -108,8 +108,8 @@ TEST_F(LogicTypeTest, QuantifiedVariablesAreRigid) {
 }
 
 TEST_F(LogicTypeTest, UnificationBindsThroughStructure) {
-  Atype *alpha = AtypeNewUnifVar("a", KindStar());
-  Atype *beta = AtypeNewUnifVar("b", KindStar());
+  Atype *alpha = AtypeNewUnifVarCopyName("a", KindStar());
+  Atype *beta = AtypeNewUnifVarCopyName("b", KindStar());
   Atype *left = AtypeNewArrow(AtypeRetain(alpha), ListOf(AtypeRetain(beta)));
   Atype *right = AtypeNewArrow(Z(), ListOf(Bool()));
   EXPECT_EQ(AtypeUnify(left, right, nullptr), 1);
@@ -120,7 +120,7 @@ TEST_F(LogicTypeTest, UnificationBindsThroughStructure) {
 
 TEST_F(LogicTypeTest, ResolveCompressesChains) {
   Atype *vars[4];
-  for (Atype *&v : vars) v = AtypeNewUnifVar("v", KindStar());
+  for (Atype *&v : vars) v = AtypeNewUnifVarCopyName("v", KindStar());
   // v0 -> v1 -> v2 -> v3 -> Z, each link held only by the variable before it.
   for (int i = 0; i < 3; i++) vars[i]->binding = AtypeRetain(vars[i + 1]);
   vars[3]->binding = Z();
@@ -193,7 +193,7 @@ TEST_F(LogicTypeTest, FreezeNumbersTheLastVariableZero) {
   EXPECT_EQ(AtypeFreeze(t, both, 1, &report), nullptr);
   EXPECT_EQ(report.reason, UNIFY_FOREIGN_QVAR);
 
-  Atype *gamma = AtypeNewUnifVar("c", KindStar());
+  Atype *gamma = AtypeNewUnifVarCopyName("c", KindStar());
   EXPECT_EQ(AtypeFreeze(gamma, nullptr, 0, &report), nullptr);
   EXPECT_EQ(report.reason, UNIFY_UNRESOLVED);
   // A bound unification variable freezes as what it stands for.
@@ -257,13 +257,13 @@ TEST_F(LogicTypeTest, AlphaEqualityIsOneToOne) {
 }
 
 TEST_F(LogicTypeTest, AlphaEqualityFollowsBindingsAndComparesConstantsById) {
-  Atype *u = AtypeNewUnifVar("u", KindStar());
+  Atype *u = AtypeNewUnifVarCopyName("u", KindStar());
   Atype *z = Z();
   ASSERT_EQ(AtypeUnify(u, z, nullptr), 1);
   Atype *list_u = ListOf(AtypeRetain(u));
   Atype *list_z = ListOf(Z());
   EXPECT_TRUE(AtypeAlphaEqual(list_u, list_z));
-  Atype *v = AtypeNewUnifVar("v", KindStar()), *w = AtypeNewUnifVar("w", KindStar());
+  Atype *v = AtypeNewUnifVarCopyName("v", KindStar()), *w = AtypeNewUnifVarCopyName("w", KindStar());
   EXPECT_FALSE(AtypeAlphaEqual(v, w));
   EXPECT_FALSE(AtypeAlphaEqual(v, nullptr));
   EXPECT_TRUE(AtypeAlphaEqual(nullptr, nullptr));
@@ -271,7 +271,7 @@ TEST_F(LogicTypeTest, AlphaEqualityFollowsBindingsAndComparesConstantsById) {
 }
 
 TEST_F(LogicTypeTest, CloneCopiesVariablesWithoutBindings) {
-  Atype *u = AtypeNewUnifVar("u", KindStar());
+  Atype *u = AtypeNewUnifVarCopyName("u", KindStar());
   Atype *z = Z();
   ASSERT_EQ(AtypeUnify(u, z, nullptr), 1);
   AtypeRelease(z);
@@ -325,13 +325,13 @@ using LogicTypeDeathTest = LogicTypeTest;
 TEST_F(LogicTypeDeathTest, CheckedFormsStopWithTheirMessages) {
   EXPECT_EXIT(
       {
-        Atype *a = AtypeNewUnifVar("a", KindStar());
+        Atype *a = AtypeNewUnifVarCopyName("a", KindStar());
         AtypeUnifyChecked(a, ListOf(AtypeRetain(a)));
       },
       testing::ExitedWithCode(1), "Circular type");
   EXPECT_EXIT(AtypeUnifyChecked(ListOf(Z()), ListOf(Bool())), testing::ExitedWithCode(1),
               "Cannot unify types Z and bool");
-  EXPECT_EXIT(AtypeUnifyChecked(AtypeNewUnifVar("a", KindStar()), AtypeNewConst(list_)),
+  EXPECT_EXIT(AtypeUnifyChecked(AtypeNewUnifVarCopyName("a", KindStar()), AtypeNewConst(list_)),
               testing::ExitedWithCode(1), "Incompatible kind");
   EXPECT_EXIT(AtypeUnifyChecked(Z(), nullptr), testing::ExitedWithCode(1),
               "Cannot unify missing assertion type");
@@ -349,9 +349,9 @@ TEST_F(LogicTypeDeathTest, CheckedFormsStopWithTheirMessages) {
       testing::ExitedWithCode(1), "Circular kind");
   EXPECT_EXIT(KindCheckResolved(KindNamedVar("K")), testing::ExitedWithCode(1),
               "Kind 'K' cannot be inferred");
-  EXPECT_EXIT(AtypeCheckResolved(AtypeNewArrow(Z(), AtypeNewUnifVar("t", KindStar()))),
+  EXPECT_EXIT(AtypeCheckResolved(AtypeNewArrow(Z(), AtypeNewUnifVarCopyName("t", KindStar()))),
               testing::ExitedWithCode(1), "Type variable '_t cannot be inferred");
-  EXPECT_EXIT(AtypeFreezeChecked(AtypeNewUnifVar("t", KindStar())), testing::ExitedWithCode(1),
+  EXPECT_EXIT(AtypeFreezeChecked(AtypeNewUnifVarCopyName("t", KindStar())), testing::ExitedWithCode(1),
               "cannot freeze an unresolved or unbound binder type");
   EXPECT_EXIT(KindFreeze(KindNewVar()), testing::ExitedWithCode(1),
               "cannot freeze unresolved binder kind");

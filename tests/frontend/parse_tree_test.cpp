@@ -885,7 +885,7 @@ TEST_F(ParseTreeTest, TypeBindersFromNamesShareOneKindWithOneReferenceEach) {
 }
 
 TEST_F(ParseTreeTest, BindersTakeTheirOwnReferencesOnTheType) {
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   ParsedBinder *binders =
       ParsedBindersFromNames(Cells({"x", "y"}), t, ParsedBinderCons(S("z"), nullptr, nullptr));
   EXPECT_EQ(tree_shape::Binders(binders), "{(\"x\" type)(\"y\" type)(\"z\" -)}");
@@ -900,7 +900,7 @@ TEST_F(ParseTreeTest, BindersTakeTheirOwnReferencesOnTheType) {
 }
 
 TEST_F(ParseTreeTest, ExternTermsGetTheirOwnBinderCopies) {
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   Kind *star = KindStar();
   ParsedTypeBinder *binders = ParsedTypeBinderCons(S("A"), star, nullptr);
   ParsedExternTerm *terms = ParsedExternTermsFromNames(Cells({"f", "g"}), binders, t, nullptr);
@@ -917,7 +917,7 @@ TEST_F(ParseTreeTest, ExternTermsGetTheirOwnBinderCopies) {
 }
 
 TEST_F(ParseTreeTest, ShellReleasesLeaveTheTakenParts) {
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   Kind *star = KindStar();
   char *a = S("A"), *x = S("x"), *f = S("f");
   ParsedTypeBinderListShellFree(ParsedTypeBinderCons(a, star, nullptr));
@@ -941,7 +941,7 @@ TEST_F(ParseTreeTest, ShellReleasesLeaveTheTakenParts) {
 
 TEST_F(ParseTreeTest, CallAnnotationCopyClonesTypesAndSharesTheCheckedForm) {
   int checked = 0;
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   ParsedTermBinding *bindings = ParsedTermBindingCons(S("v"), ParsedAssertionIntLiteral(4), nullptr);
   bindings->type = AtypeRetain(t);
   ParsedCallAnnotation *annot = ParsedCallAnnotationNew(
@@ -968,7 +968,7 @@ TEST_F(ParseTreeTest, CallAnnotationCopyClonesTypesAndSharesTheCheckedForm) {
 }
 
 TEST_F(ParseTreeTest, FuncSpecCopyKeepsEveryFieldAndTheRange) {
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   ParsedFuncSpec *spec = ParsedFuncSpecNew(
       S("good"), S("base"), ParsedTypeBinderCons(S("A"), KindStar(), nullptr),
       ParsedBinderCons(S("n"), t, nullptr), ParsedAssertionEmp(), ParsedAssertionTrue(),

@@ -48,7 +48,7 @@ const BuildCase kEveryKind[] = {
     {"LogicVar",
      [] {
        ParsedAssertion *a = ParsedAssertionLogicVar(nullptr);
-       a->type_args = TypeParamListCons(AtypeNewUnifVar("A", nullptr), nullptr);
+       a->type_args = TypeParamListCons(AtypeNewUnifVarCopyName("A", nullptr), nullptr);
        return a;
      },
      PA_LOGIC_VAR, "@cur.c:3:4"},
@@ -62,7 +62,7 @@ const BuildCase kEveryKind[] = {
      "@op:5:1"},
     {"Typed",
      [] {
-       Atype *t = AtypeNewUnifVar("Z", nullptr);
+       Atype *t = AtypeNewUnifVarCopyName("Z", nullptr);
        ParsedAssertion *a = ParsedAssertionTyped(t, P(6));
        AtypeRelease(t);  // the node took a reference of its own
        return a;
@@ -70,7 +70,7 @@ const BuildCase kEveryKind[] = {
      PA_TYPED, "@op:6:1"},
     {"TypeApply",
      [] {
-       return ParsedAssertionTypeApply(P(7), TypeParamListCons(AtypeNewUnifVar("A", nullptr), nullptr));
+       return ParsedAssertionTypeApply(P(7), TypeParamListCons(AtypeNewUnifVarCopyName("A", nullptr), nullptr));
      },
      PA_TYPE_APPLY, "@op:7:1"},
     {"Deref", [] { return ParsedAssertionDeref(IntTypeName(), P(8)); }, PA_DEREF, "@op:8:1"},
@@ -89,7 +89,7 @@ const BuildCase kEveryKind[] = {
      [] {
        return ParsedAssertionQuantifier(PQ_EXISTS, 1, S("v"),
                                         ParsedTypeBinderCons(S("A"), KindStar(), nullptr),
-                                        AtypeNewUnifVar("A", nullptr), P(13));
+                                        AtypeNewUnifVarCopyName("A", nullptr), P(13));
      },
      PA_QUANT, "@op:13:1"},
     {"Enumerator", [] { return ParsedAssertionEnumerator(S("RED")); }, PA_ENUMERATOR, "@cur.c:3:4"},
@@ -243,7 +243,7 @@ TEST_F(ParsedAssertionTest, EveryCountedSlotIsSharedOnCopy) {
 }
 
 TEST_F(ParsedAssertionTest, TypedNodeTakesItsOwnReference) {
-  Atype *t = AtypeNewUnifVar("Z", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("Z", nullptr);
   ParsedAssertion *a = ParsedAssertionTyped(t, P(1));
   EXPECT_EQ(t->refcnt, 2u);
   ParsedAssertion *copy = ParsedAssertionCopy(a);
@@ -257,7 +257,7 @@ TEST_F(ParsedAssertionTest, TypedNodeTakesItsOwnReference) {
 }
 
 TEST_F(ParsedAssertionTest, QuantifierChainBuildsOneNodePerNameOutermostFirst) {
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   AtypeRetain(t);  // the test's own reference, to watch the count
   Kind *star = KindStar();
   ParsedAssertion *body = P(9);
@@ -291,7 +291,7 @@ TEST_F(ParsedAssertionTest, QuantifierChainBuildsOneNodePerNameOutermostFirst) {
 TEST_F(ParsedAssertionTest, EmptyQuantifierChainReturnsTheBody) {
   Kind *star = KindStar();
   KindRetain(star);
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   AtypeRetain(t);
   ParsedAssertion *body = ParsedAssertionEmp();
   EXPECT_EQ(ParsedAssertionQuantifierChain(PQ_EXISTS, 1, nullptr,
@@ -305,7 +305,7 @@ TEST_F(ParsedAssertionTest, EmptyQuantifierChainReturnsTheBody) {
 }
 
 TEST_F(ParsedAssertionTest, QuantifierCopyTakesItsOwnReferenceOnTheBinderType) {
-  Atype *t = AtypeNewUnifVar("T", nullptr);
+  Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   AtypeRetain(t);
   ParsedAssertion *q = ParsedAssertionQuantifier(PQ_FORALL, 1, S("x"),
                                                  ParsedTypeBinderCons(S("A"), KindStar(), nullptr),

@@ -56,7 +56,7 @@ ParsedFuncSpecList *Specs() {
 }
 
 // A new reference that the item takes over.
-Atype *NewType() { return AtypeNewUnifVar("T", nullptr); }
+Atype *NewType() { return AtypeNewUnifVarCopyName("T", nullptr); }
 
 ParsedExternTerm *Terms() {
   Atype *t = NewType();

@@ -352,7 +352,7 @@ const AtypeCase kAtypeCases[] = {
     {"Arrow", [] { return AtypeNewArrow(TZ(), TList(TZ())); }, "(Z -> (list Z))",
      "(Z -> (list Z))"},
     {"RigidVariable", [] { return AtypeNewQuantVar("A", nullptr); }, "A", "A"},
-    {"NamelessUnificationVariable", [] { return AtypeNewUnifVar(nullptr, nullptr); }, "_", ""},
+    {"NamelessUnificationVariable", [] { return AtypeNewUnifVarCopyName(nullptr, nullptr); }, "_", ""},
     {"Bound", [] { return AtypeNewBound(3); }, "#3", "#3"},
 };
 

@@ -58,7 +58,7 @@ const RenderCase kDiffering[] = {
      "exists (x : <unknown atom>), P", "exists (x : ), P"},
     {"TypeArgumentsWithoutNames",
      [] {
-       return ParsedAssertionTypeApply(AV("nil"), TypeParamListCons(AtypeNewUnifVar(nullptr, nullptr), nullptr));
+       return ParsedAssertionTypeApply(AV("nil"), TypeParamListCons(AtypeNewUnifVarCopyName(nullptr, nullptr), nullptr));
      },
      "nil{_}", "nil{}"},
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -54,6 +55,7 @@ void OnItem(PartialProgram *item, SymbolEnv *env) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  VerifyReportInstallSink();
   int i = 1;
   bool folders = false;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {

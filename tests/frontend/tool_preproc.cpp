@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
@@ -36,6 +37,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  VerifyReportInstallSink();
   const char *path = nullptr;
   int32_t stdbool = 0;
   for (int i = 1; i < argc; i++) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "frontend/scanner.h"
 #include "tests/frontend/token_dump.h"
@@ -65,6 +66,7 @@ void HookAsmFinish(const char *text, int32_t line, int32_t column) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  VerifyReportInstallSink();
   setvbuf(stdout, nullptr, _IOLBF, 0);
   PlainOutput = 1;
   bool interactive = false;

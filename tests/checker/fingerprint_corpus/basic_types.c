@@ -1,0 +1,20 @@
+/* Every written basic type reaches the signature as its own code. */
+void t_void(void);
+char t_char(char a);
+signed char t_schar(signed char a);
+unsigned char t_uchar(unsigned char a);
+short t_short(short a, short int b, signed short c);
+unsigned short t_ushort(unsigned short a, unsigned short int b);
+int t_int(int a, signed b, signed int c);
+unsigned t_unsigned(unsigned a, unsigned int b);
+long t_long(long a, long int b, signed long c);
+unsigned long t_ulong(unsigned long a, unsigned long int b);
+long long t_llong(long long a, long long int b);
+unsigned long long t_ullong(unsigned long long a);
+float t_float(float a);
+double t_double(double a);
+long double t_ldouble(long double a);
+_Bool t_bool(_Bool a);
+__int128 t_int128(__int128 a, signed __int128 b, _BitInt(128) c, signed _BitInt(128) d);
+unsigned __int128 t_uint128(unsigned __int128 a, unsigned _BitInt(128) b);
+const int t_const(const int a, volatile int b);
