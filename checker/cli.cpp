@@ -115,6 +115,8 @@ int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
   if (status != kContinue) return status;
   status = CheckFolder(run, folder);
   if (status != kContinue) return status;
+  // Without "--json" there is no report to hold the issues' JSON form.
+  run->keep_issue_json = run->json_path != nullptr;
 
   scan_folder(run, run->folder);
   string_vec_sort(&run->files);

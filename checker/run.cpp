@@ -79,6 +79,7 @@ void CheckerRunInit(CheckerRun *run) {
   memset(run, 0, sizeof(*run));
   run->scope_mode = SCOPE_PROJECT;
   run->issues = JsonEmptyArray();
+  run->keep_issue_json = true;
 }
 
 void CheckerRunFree(CheckerRun *run) {
@@ -124,12 +125,14 @@ void add_issue(CheckerRun *run, const char *code, const char *message, const Wor
                const WorkerRecord *other) {
   run->issue_count++;
   if (strcmp(code, "CHECK_ERROR") == 0) run->check_error_count++;
-  JsonValue *issue = JsonEmptyObject();
-  JsonObjectSet(issue, "code", JsonString(code));
-  JsonObjectSet(issue, "message", JsonString(message));
-  JsonObjectSet(issue, "location", LocationJson(location));
-  JsonObjectSet(issue, "otherLocation", LocationJson(other));
-  JsonArrayAppend(run->issues, issue);
+  if (run->keep_issue_json) {
+    JsonValue *issue = JsonEmptyObject();
+    JsonObjectSet(issue, "code", JsonString(code));
+    JsonObjectSet(issue, "message", JsonString(message));
+    JsonObjectSet(issue, "location", LocationJson(location));
+    JsonObjectSet(issue, "otherLocation", LocationJson(other));
+    JsonArrayAppend(run->issues, issue);
+  }
   fprintf(stderr, "%s: %s\n", code, message);
   if (location != nullptr) PrintLocation(location);
   if (other != nullptr) PrintLocation(other);

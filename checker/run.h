@@ -70,8 +70,11 @@ struct CheckerRun {
   WorkerRecordTable records;  // function and spec records of the successful units
   int32_t units_run;
 
-  // Issues, as JSON objects in the order added.
+  // Issues, as JSON objects in the order added; kept only while
+  // keep_issue_json is set (a run without "--json" prints them and counts
+  // them, but has no report to put them in).
   JsonValue *issues;
+  bool keep_issue_json;
   int32_t issue_count;
   int32_t check_error_count;
   int32_t assumed_count;
