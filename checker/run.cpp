@@ -80,6 +80,8 @@ void CheckerRunInit(CheckerRun *run) {
   run->scope_mode = SCOPE_PROJECT;
   run->issues = JsonEmptyArray();
   run->keep_issue_json = true;
+  run->jobs = 1;
+  run->cpu_limit_seconds = kWorkerCpuLimitSeconds;
 }
 
 void CheckerRunFree(CheckerRun *run) {

@@ -57,6 +57,10 @@ struct GivenContract {
   int32_t line;  // 1-based line in the manifest
 };
 
+// A worker is stopped after ten minutes of CPU time: no unit needs that
+// much, and a hostile one must not hold up the run for ever.
+constexpr int32_t kWorkerCpuLimitSeconds = 600;
+
 struct CheckerRun {
   ScopeMode scope_mode;
   StringVec project_roots;    // absolute, sorted once the options are read
@@ -69,6 +73,8 @@ struct CheckerRun {
   StringVec reached;          // every file a worker read
   WorkerRecordTable records;  // function and spec records of the successful units
   int32_t units_run;
+  int32_t jobs;               // workers that may run at once (at least 1)
+  int32_t cpu_limit_seconds;  // CPU time each worker may use
 
   // Issues, as JSON objects in the order added; kept only while
   // keep_issue_json is set (a run without "--json" prints them and counts

@@ -77,3 +77,36 @@ TEST_F(ProcessTest, SelfPathIsThisTestProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProcessLimitTest : public TempDirTest {
+ protected:
+  ProcessLimitTest() : TempDirTest("orvo_process_limit") {}
+};
+
+TEST_F(ProcessLimitTest, CpuTimeLimitStopsTheChildAndIsToldApart) {
+  struct Case { const char *name; const char *script; int32_t limit; int status; bool limited; };
+  const Case kCases[] = {
+      {"Spinning", "while :; do :; done", 1, 1, true},
+      {"ExitsInTime", "exit 3", 1, 3, false},
+      {"KilledOtherwise", "kill -KILL $$", 1, 1, false},
+      {"NoLimitGiven", "exit 0", 0, 0, false},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    const char *argv[] = {"/bin/sh", "-c", c.script, nullptr};
+    int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), c.limit);
+    ASSERT_GT(pid, 0);
+    bool limited = !c.limited;
+    EXPECT_EQ(ProcessWait(pid, c.limit, &limited), c.status);
+    EXPECT_EQ(limited, c.limited);
+  }
+  bool limited = true;
+  EXPECT_EQ(ProcessWait(-1, 1, &limited), 1);  // never started
+  EXPECT_FALSE(limited);
+}
+
+TEST(ProcessCpuCountTest, AtLeastOne) { EXPECT_GE(ProcessCpuCount(), 1); }
+
+}  // namespace
