@@ -200,8 +200,19 @@ def main():
     ra, rb, ratio, wa, wb = paired(workers, trues, args.repeat)
     print("== 100 empty units: worker / /bin/true ==")
     print("worker %.3f s (%.2f ms per unit), /bin/true %.3f s, ratio %.2f" % (wa, wa * 10, wb, ratio))
+    print()
+
+    # A file of 1,200,000 declarations parses (more items than the parser's
+    # stack could ever hold when every item stayed on it).
+    big = os.path.join(out, "declarations.c")
+    write(big, "".join("int v%d;\n" % i for i in range(1200000)))
+    r = run([varnel, "--scan-unit", big, record])
+    print("== 1,200,000 declarations: worker status %d, %.2f s, %.1f MiB peak ==" %
+          (r.status, r.wall, r.rss_kib / 1024))
     if args.out is None:
         shutil.rmtree(out)
+    if r.status != 0:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

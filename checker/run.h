@@ -15,12 +15,16 @@
 
 struct JsonValue;
 
+struct HashMap;
+
 // A growable array of owned strings: capacity 16 on the first push, then
-// doubled.
+// doubled. Once it holds enough strings for a scan to cost, membership tests
+// go through a hash index of them (the strings themselves are the keys).
 struct StringVec {
   char **items;
   int32_t count;
   int32_t capacity;
+  HashMap *index;  // null until the first test that would scan many strings
 };
 
 void string_vec_push(StringVec *vec, char *string);  // takes ownership, no test
