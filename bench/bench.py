@@ -156,6 +156,23 @@ def main():
     print("growth exponent %d -> %d lines: worker %.2f, gcc %.2f" % (a, b, exp_w, exp_g))
     print()
 
+    # Allocation churn of the worker on the middle unit, counted by a
+    # preloaded shim around malloc and free.
+    shim = os.path.join(out, "alloc_count.so")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "alloc_count.c")
+    if subprocess.run([args.gcc, "-O2", "-shared", "-fPIC", "-o", shim, source, "-ldl"]).returncode == 0:
+        lines = sizes[1]
+        unit = os.path.join(out, "unit_%d.c" % lines)
+        p = subprocess.run([varnel, "--scan-unit", unit, os.path.join(out, "records"), out],
+                           env=dict(os.environ, LD_PRELOAD=shim), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        counts = p.stderr.strip().splitlines()[-1].split() if p.stderr.strip() else []
+        if len(counts) == 4:
+            allocations, frees = int(counts[1]), int(counts[3])
+            print("allocation churn on %d lines: %d allocations, %d frees (%.1f frees per line)" %
+                  (lines, allocations, frees, frees / lines))
+    print()
+
     # Folders: varnel (all workers, the checker) against a sequential gcc loop.
     print("== folders of units with 40 functions: varnel / sequential gcc loop (median of %d) ==" % args.repeat)
     print("%7s %8s %10s %10s %8s %14s" % ("units", "records", "varnel s", "gcc s", "ratio", "checker CPU s"))
