@@ -81,7 +81,7 @@ def run(argv, pin=None):
             os.sched_setaffinity(0, {pin})
     start = time.perf_counter()
     p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                         preexec_fn=pin_child)
+                         preexec_fn=pin_child if pin is not None else None)
     # Wait without reaping, so that the process's own CPU time can still be read.
     os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOWAIT)
     self_cpu = 0.0
@@ -118,6 +118,8 @@ def main():
     ap.add_argument("--out", default=None, help="corpus folder (default: a temporary one)")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--quick", action="store_true", help="smaller corpora, for a smoke run")
+    ap.add_argument("--only", default="units,folders,empty,big",
+                    help="comma-separated sections to run: units, folders, empty, big")
     ap.add_argument("--pin", type=int, default=None,
                     help="CPU to pin single-process runs to (best on a quiet machine)")
     args = ap.parse_args()
@@ -131,7 +133,22 @@ def main():
     print("corpora: %s" % out)
     print()
 
-    # One unit of each size: the worker against gcc -fsyntax-only, pinned.
+    sections = set(args.only.split(","))
+    record = os.path.join(out, "records")
+    if "units" in sections:
+        single_units(args, varnel, out, sizes, pin)
+    if "folders" in sections:
+        folder_runs(args, varnel, out, folders)
+    if "empty" in sections:
+        start_up(args, varnel, out, record)
+    status = big_file(varnel, out, record) if "big" in sections else 0
+    if args.out is None:
+        shutil.rmtree(out)
+    sys.exit(status)
+
+
+def single_units(args, varnel, out, sizes, pin):
+    # One unit of each size: the worker against gcc -fsyntax-only.
     where = "pinned to CPU %d" % pin if pin is not None else "not pinned"
     print("== one unit: worker / gcc -fsyntax-only (%s, median of %d) ==" % (where, args.repeat))
     print("%10s %10s %10s %8s %14s %14s" % ("lines", "worker s", "gcc s", "ratio", "worker MiB/10k", "gcc MiB/10k"))
@@ -173,6 +190,9 @@ def main():
                   (lines, allocations, frees, frees / lines))
     print()
 
+
+
+def folder_runs(args, varnel, out, folders):
     # Folders: varnel (all workers, the checker) against a sequential gcc loop.
     print("== folders of units with 40 functions: varnel / sequential gcc loop (median of %d) ==" % args.repeat)
     print("%7s %8s %10s %10s %8s %14s" % ("units", "records", "varnel s", "gcc s", "ratio", "checker CPU s"))
@@ -199,11 +219,13 @@ def main():
         print("%7d %8d %10.3f %10.3f %8.2f %14.3f" % (units, units * 160, wa, wb, ratio, checker_cpu))
     print()
 
+
+def start_up(args, varnel, out, record):
     # Start-up: empty units through the worker against /bin/true.
+    pin = args.pin
     path = os.path.join(out, "empty")
     empty_units(path, 100)
     units = sorted(os.path.join(path, f) for f in os.listdir(path))
-    record = os.path.join(out, "records")
     def workers():
         start = time.perf_counter()
         for u in units:
@@ -219,6 +241,8 @@ def main():
     print("worker %.3f s (%.2f ms per unit), /bin/true %.3f s, ratio %.2f" % (wa, wa * 10, wb, ratio))
     print()
 
+
+def big_file(varnel, out, record):
     # A file of 1,200,000 declarations parses (more items than the parser's
     # stack could ever hold when every item stayed on it).
     big = os.path.join(out, "declarations.c")
@@ -226,10 +250,7 @@ def main():
     r = run([varnel, "--scan-unit", big, record])
     print("== 1,200,000 declarations: worker status %d, %.2f s, %.1f MiB peak ==" %
           (r.status, r.wall, r.rss_kib / 1024))
-    if args.out is None:
-        shutil.rmtree(out)
-    if r.status != 0:
-        sys.exit(1)
+    return 0 if r.status == 0 else 1
 
 
 if __name__ == "__main__":
