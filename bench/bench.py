@@ -151,7 +151,9 @@ def single_units(args, varnel, out, sizes, pin):
     # One unit of each size: the worker against gcc -fsyntax-only.
     where = "pinned to CPU %d" % pin if pin is not None else "not pinned"
     print("== one unit: worker / gcc -fsyntax-only (%s, median of %d) ==" % (where, args.repeat))
-    print("%10s %10s %10s %8s %14s %14s" % ("lines", "worker s", "gcc s", "ratio", "worker MiB/10k", "gcc MiB/10k"))
+    print("%10s %10s %10s %8s %10s %10s %8s %14s %14s" % (
+        "lines", "worker s", "gcc s", "ratio", "worker cpu", "gcc cpu", "cpu ratio",
+        "worker MiB/10k", "gcc MiB/10k"))
     times = {}
     for lines in sizes:
         unit = os.path.join(out, "unit_%d.c" % lines)
@@ -165,12 +167,18 @@ def single_units(args, varnel, out, sizes, pin):
             sys.exit(1)
         rss_w = max(r.rss_kib for r in ra) / 1024 / (real / 10000)
         rss_g = max(r.rss_kib for r in rb) / 1024 / (real / 10000)
-        times[lines] = (wa, wb)
-        print("%10d %10.3f %10.3f %8.2f %14.2f %14.2f" % (real, wa, wb, ratio, rss_w, rss_g))
+        ca = statistics.median(r.cpu for r in ra)
+        cb = statistics.median(r.cpu for r in rb)
+        times[lines] = (wa, wb, ca, cb)
+        print("%10d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f %14.2f %14.2f" % (
+            real, wa, wb, ratio, ca, cb, ca / cb, rss_w, rss_g))
     a, b = sizes[-2], sizes[-1]
     exp_w = math.log(times[b][0] / times[a][0]) / math.log(b / a)
     exp_g = math.log(times[b][1] / times[a][1]) / math.log(b / a)
-    print("growth exponent %d -> %d lines: worker %.2f, gcc %.2f" % (a, b, exp_w, exp_g))
+    print("growth exponent %d -> %d lines: worker %.2f, gcc %.2f (wall)" % (a, b, exp_w, exp_g))
+    exp_w = math.log(times[b][2] / times[a][2]) / math.log(b / a)
+    exp_g = math.log(times[b][3] / times[a][3]) / math.log(b / a)
+    print("growth exponent %d -> %d lines: worker %.2f, gcc %.2f (cpu)" % (a, b, exp_w, exp_g))
     print()
 
     # Allocation churn of the worker on the middle unit, counted by a
@@ -195,7 +203,9 @@ def single_units(args, varnel, out, sizes, pin):
 def folder_runs(args, varnel, out, folders):
     # Folders: varnel (all workers, the checker) against a sequential gcc loop.
     print("== folders of units with 40 functions: varnel / sequential gcc loop (median of %d) ==" % args.repeat)
-    print("%7s %8s %10s %10s %8s %14s" % ("units", "records", "varnel s", "gcc s", "ratio", "checker CPU s"))
+    print("%7s %8s %10s %10s %8s %10s %10s %8s %14s" % (
+        "units", "records", "varnel s", "gcc s", "ratio", "varnel cpu", "gcc cpu", "cpu ratio",
+        "checker CPU s"))
     for units in folders:
         path = os.path.join(out, "folder_%d" % units)
         if os.path.exists(path):
@@ -216,7 +226,10 @@ def folder_runs(args, varnel, out, folders):
             print("varnel did not pass on %s" % path)
             sys.exit(1)
         checker_cpu = statistics.median(r.self_cpu for r in ra)
-        print("%7d %8d %10.3f %10.3f %8.2f %14.3f" % (units, units * 160, wa, wb, ratio, checker_cpu))
+        ca = statistics.median(r.cpu for r in ra)
+        cb = statistics.median(r.cpu for r in rb)
+        print("%7d %8d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f %14.3f" % (
+            units, units * 160, wa, wb, ratio, ca, cb, ca / cb, checker_cpu))
     print()
 
 

@@ -131,12 +131,38 @@ void HashMapForEach(const HashMap *map, HashMapVisitFn visit) {
 }
 
 void HashMapClear(HashMap *map) {
-  // Group the entries by hash modulo 211, each group oldest first, through
-  // their bucket links, then release group by group.
-  HashMapEntry *heads[kReleaseGroups] = {};
-  HashMapEntry *tails[kReleaseGroups] = {};
+  // Release by hash modulo 211, each group oldest first. Entries are taken
+  // oldest first and put in group order by a stable sort: an insertion sort
+  // for the few entries of most scopes, a pass through 211 lists otherwise.
   HashMapEntry *oldest = map->newest;
   while (oldest != nullptr && oldest->older != nullptr) oldest = oldest->older;
+  const uint32_t count = map->count;
+  free(map->buckets);
+  map->buckets = nullptr;
+  map->newest = nullptr;
+  map->bucket_count = 0;
+  map->count = 0;
+  if (oldest == nullptr) return;
+
+  constexpr uint32_t kFew = 32;
+  if (count <= kFew) {
+    HashMapEntry *few[kFew];
+    uint32_t n = 0;
+    for (HashMapEntry *e = oldest; e != nullptr && n < kFew; e = e->newer) {
+      HashMapEntry *moving = e;
+      uint32_t at = n++;
+      while (at > 0 && few[at - 1]->hash % kReleaseGroups > moving->hash % kReleaseGroups) {
+        few[at] = few[at - 1];
+        at--;
+      }
+      few[at] = moving;
+    }
+    for (uint32_t i = 0; i < n; i++) ReleaseEntry(map, few[i]);
+    return;
+  }
+
+  HashMapEntry *heads[kReleaseGroups] = {};
+  HashMapEntry *tails[kReleaseGroups] = {};
   for (HashMapEntry *e = oldest; e != nullptr; e = e->newer) {
     uint32_t g = e->hash % kReleaseGroups;
     e->next = nullptr;
@@ -147,11 +173,6 @@ void HashMapClear(HashMap *map) {
     }
     tails[g] = e;
   }
-  free(map->buckets);
-  map->buckets = nullptr;
-  map->newest = nullptr;
-  map->bucket_count = 0;
-  map->count = 0;
   for (HashMapEntry *e : heads) {
     while (e != nullptr) {
       HashMapEntry *next = e->next;

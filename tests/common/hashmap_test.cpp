@@ -298,24 +298,30 @@ TEST(HashMapTest, ChainsStayNewestFirstAcrossGrowth) {
 // table: by hash modulo 211, then oldest first.
 uint32_t IdentityHash(const void *key) { return uint32_t(HashKeyToInt(key)); }
 
-TEST(HashMapTest, ClearOfAGrownMapKeepsTheReleaseOrder) {
-  g_release_order.clear();
-  HashMap map;
-  HashMapInit(&map, IdentityHash, IntKeyEqual, RecordRelease, nullptr);
-  std::vector<int> keys;
-  for (int i = 0; i < 1000; i++) keys.push_back((i * 389) % 1000);
-  for (int k : keys) HashMapInsert(&map, IntToHashKey(k), nullptr);
-  ASSERT_GT(map.bucket_count, 211u);
-  std::vector<intptr_t> want;
-  for (int g = 0; g < 211; g++) {
-    for (int k : keys) {
-      if (k % 211 == g) want.push_back(k);
+TEST(HashMapTest, ClearOfAnySizeKeepsTheReleaseOrder) {
+  for (int n : {1, 5, 32, 33, 1000}) {
+    SCOPED_TRACE(n);
+    g_release_order.clear();
+    HashMap map;
+    HashMapInit(&map, IdentityHash, IntKeyEqual, RecordRelease, nullptr);
+    // Keys spread over the groups and repeating groups out of age order.
+    std::vector<int> keys;
+    for (int i = 0; i < n; i++) keys.push_back((i * 389 + 7) % 1000 + (i % 3) * 211 * 5);
+    for (int k : keys) HashMapInsert(&map, IntToHashKey(k), nullptr);
+    if (n == 1000) {
+      ASSERT_GT(map.bucket_count, 211u);
     }
+    std::vector<intptr_t> want;
+    for (int g = 0; g < 211; g++) {
+      for (int k : keys) {
+        if (k % 211 == g) want.push_back(k);
+      }
+    }
+    HashMapClear(&map);
+    EXPECT_EQ(g_release_order, want);
+    EXPECT_EQ(map.count, 0u);
+    EXPECT_EQ(map.bucket_count, 0u);
   }
-  HashMapClear(&map);
-  EXPECT_EQ(g_release_order, want);
-  EXPECT_EQ(map.count, 0u);
-  EXPECT_EQ(map.bucket_count, 0u);
 }
 
 }  // namespace
