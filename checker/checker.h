@@ -58,7 +58,7 @@ void unit_start(CheckerRun *run, const char *worker, const char *unit, UnitJob *
 // Waits for the worker and does everything a unit's run adds: its records,
 // its reached files or its CHECK_ERROR issue, and the unit count.
 void unit_finish(CheckerRun *run, UnitJob *job);
-// Waits for the worker and drops what it did, as if it had never run.
+// Stops the worker and drops what it did, as if it had never run.
 void unit_discard(UnitJob *job);
 
 // Runs one translation unit through the worker and keeps its records.

@@ -79,7 +79,7 @@ void RemoveTempFiles(UnitJob *job) {
 }  // namespace
 
 void unit_discard(UnitJob *job) {
-  ProcessWait(job->pid, 0, nullptr);
+  ProcessStop(job->pid);
   RemoveTempFiles(job);
 }
 

@@ -105,6 +105,12 @@ int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited) {
   return 1;
 }
 
+void ProcessStop(int64_t pid) {
+  if (pid <= 0) return;
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  ProcessWait(pid, 0, nullptr);
+}
+
 int ProcessRunCaptured(const char *const *argv, const char *capture_path) {
   return ProcessWait(ProcessStartCaptured(argv, capture_path, 0), 0, nullptr);
 }

@@ -30,5 +30,9 @@ int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
 // CPU-time limit stopped it.
 int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited);
 
+// Stops a child of ProcessStartCaptured whose result is not wanted and
+// waits for it (-1 is fine: nothing happens).
+void ProcessStop(int64_t pid);
+
 // ProcessStartCaptured without a CPU-time limit, then ProcessWait.
 int ProcessRunCaptured(const char *const *argv, const char *capture_path);

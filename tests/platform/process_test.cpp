@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -105,6 +106,15 @@ TEST_F(ProcessLimitTest, CpuTimeLimitStopsTheChildAndIsToldApart) {
   bool limited = true;
   EXPECT_EQ(ProcessWait(-1, 1, &limited), 1);  // never started
   EXPECT_FALSE(limited);
+}
+
+TEST_F(ProcessLimitTest, StopEndsAChildAtOnce) {
+  const char *argv[] = {"/bin/sh", "-c", "sleep 600", nullptr};
+  int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), 0);
+  ASSERT_GT(pid, 0);
+  ProcessStop(pid);
+  EXPECT_NE(kill(static_cast<pid_t>(pid), 0), 0);  // reaped: the id is gone
+  ProcessStop(-1);
 }
 
 TEST(ProcessCpuCountTest, AtLeastOne) { EXPECT_GE(ProcessCpuCount(), 1); }
