@@ -1,14 +1,19 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README, `make run` and `make test`, and `make bench`.
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps release asan clean fuzz
+.PHONY: run test bench deps release asan clean fuzz
 
 run: deps release
 	./build/release/varnel examples
 
 test: deps asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+# Speed against gcc -fsyntax-only on generated corpora (not part of make test).
+bench: deps release
+	@command -v python3 >/dev/null || { echo "make bench needs python3" >&2; exit 1; }
+	python3 bench/bench.py --varnel build/release/varnel $(BENCH_ARGS)
 
 release:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release

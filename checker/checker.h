@@ -27,7 +27,11 @@ void worker_reset();
 // Checker mode over argv[1] .. argv[argc - 1]. worker is the executable
 // started for each unit; null means this executable itself. Returns the exit
 // status 0, 1 or 2.
-int checker_main(int argc, char **argv, const char *worker);
+// jobs is the most workers that run at once, 0 meaning one per processor;
+// every worker may use cpu_limit_seconds of CPU time. Both change only how
+// fast a run goes, never what it prints or writes.
+int checker_main(int argc, char **argv, const char *worker, int32_t jobs = 0,
+                 int32_t cpu_limit_seconds = kWorkerCpuLimitSeconds);
 
 // Whether the text after the last '.' of the whole path is exactly ext.
 bool has_extension(const char *path, const char *ext);
@@ -44,5 +48,26 @@ char *create_temp_file();
 // and ';' then 'm') removed and CR LF turned into LF. New string.
 char *clean_worker_output(const char *text);
 
+// One translation unit on its way through a worker: started, then finished
+// (or discarded) in unit order, so that several may run at once while every
+// issue, record and count comes out as if they had run one after another.
+struct UnitJob {
+  const char *unit;   // borrowed from the file list
+  char *record_path;  // null when the temporary file could not be made
+  char *output_path;
+  int64_t pid;        // -1 when no worker runs
+};
+
+// Makes the temporary files and starts the worker; nothing is reported yet.
+void unit_start(CheckerRun *run, const char *worker, const char *unit, UnitJob *job);
+// Waits for the worker and does everything a unit's run adds: its records,
+// its reached files or its CHECK_ERROR issue, and the unit count.
+void unit_finish(CheckerRun *run, UnitJob *job);
+// Stops the worker and drops what it did, as if it had never run.
+void unit_discard(UnitJob *job);
+
 // Runs one translation unit through the worker and keeps its records.
 void run_unit(CheckerRun *run, const char *worker, const char *unit);
+
+// Runs the units of the two passes, up to run->jobs workers at once.
+void run_units(CheckerRun *run, const char *worker);

@@ -115,6 +115,8 @@ int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
   if (status != kContinue) return status;
   status = CheckFolder(run, folder);
   if (status != kContinue) return status;
+  // Without "--json" there is no report to hold the issues' JSON form.
+  run->keep_issue_json = run->json_path != nullptr;
 
   scan_folder(run, run->folder);
   string_vec_sort(&run->files);
@@ -134,25 +136,19 @@ int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
     }
     worker = self;
   }
-  for (int32_t i = 0; i < run->files.count; i++) {
-    if (has_extension(run->files.items[i], "c")) run_unit(run, worker, run->files.items[i]);
-  }
-  // A header is a unit of its own only when no earlier unit included it.
-  for (int32_t i = 0; i < run->files.count; i++) {
-    const char *file = run->files.items[i];
-    if (has_extension(file, "h") && !contains_path(&run->reached, file)) {
-      run_unit(run, worker, file);
-    }
-  }
+  run_units(run, worker);
   free(self);
   return finish_run(run);
 }
 
 }  // namespace
 
-int checker_main(int argc, char **argv, const char *worker) {
+int checker_main(int argc, char **argv, const char *worker, int32_t jobs,
+                 int32_t cpu_limit_seconds) {
   CheckerRun run;
   CheckerRunInit(&run);
+  run.jobs = jobs > 0 ? jobs : ProcessCpuCount();
+  run.cpu_limit_seconds = cpu_limit_seconds;
   int status = Run(&run, argc, argv, worker);
   CheckerRunFree(&run);
   return status;

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/file.h"
@@ -108,20 +111,88 @@ void AppendGiven(CheckerRun *run, const GivenContract &entry) {
   run->given[run->given_count++] = entry;
 }
 
-// Whether any spec record with content of r's unit and function is named spec.
-bool HasFullSpec(const WorkerRecordTable *records, const WorkerRecord *r, const char *spec) {
-  return has_earlier_full_spec(records, records->count, r, spec);
+// A map key made of several strings; NUL separates them, since no part
+// holds one.
+std::string Key(const char *a, const char *b) {
+  std::string k(a);
+  k.push_back('\0');
+  k.append(b);
+  return k;
 }
 
-int32_t FindGroup(const std::vector<SpecGroup> &groups, const char *function, const char *spec,
-                  const char *key) {
-  for (size_t g = 0; g < groups.size(); g++) {
-    if (strcmp(groups[g].function, function) == 0 && strcmp(groups[g].spec, spec) == 0 &&
-        strcmp(groups[g].scope_key, key) == 0)
-      return static_cast<int32_t>(g);
-  }
-  return -1;
+std::string Key(const char *a, const char *b, const char *c) {
+  std::string k = Key(a, b);
+  k.push_back('\0');
+  k.append(c);
+  return k;
 }
+
+enum RecordKind { RK_OTHER, RK_FUNCTION, RK_SPEC };
+
+RecordKind KindOf(const WorkerRecord *r) {
+  if (IsKind(r, "spec")) return RK_SPEC;
+  if (IsKind(r, "function")) return RK_FUNCTION;
+  return RK_OTHER;
+}
+
+// The scope key once whether the record's function is static in its unit is
+// known; see scope_key_of.
+const char *ScopeKeyGiven(CheckerRun *run, WorkerRecord *record, bool is_static) {
+  if (record->scope_key != nullptr) return record->scope_key;
+  const char *unit = UnitOf(record);
+  const char *key = nullptr;
+  if (is_static) {
+    key = unit;
+  } else {
+    // The longest root holding the unit; roots are sorted, so among equal
+    // lengths the first in that order wins.
+    for (int32_t i = 0; i < run->project_roots.count; i++) {
+      const char *root = run->project_roots.items[i];
+      if (path_within(root, unit) && (key == nullptr || strlen(root) > strlen(key))) key = root;
+    }
+    if (key == nullptr) {
+      bool per_unit = run->project_roots.count > 0 || run->scope_mode == SCOPE_TRANSLATION_UNIT;
+      key = per_unit ? unit : "";
+    }
+  }
+  record->scope_key = xstrdup(key);
+  return record->scope_key;
+}
+
+// Lookups over the whole record table that the check asks again and again,
+// each answered by one hash probe instead of a scan.
+struct RecordIndex {
+  // (unit, function) of every record with the storage code 2.
+  std::unordered_map<std::string, bool> static_functions;
+  // (unit, function, spec) of spec records with content: the first index.
+  std::unordered_map<std::string, int32_t> first_full_spec;
+
+  explicit RecordIndex(const WorkerRecordTable *records) {
+    for (int32_t i = 0; i < records->count; i++) {
+      const WorkerRecord *r = records->items[i];
+      if (r->storage == 2) static_functions.emplace(Key(UnitOf(r), r->function), true);
+      if (IsKind(r, "spec") && r->canonical[0] != '\0')
+        first_full_spec.emplace(Key(UnitOf(r), r->function, r->spec), i);
+    }
+  }
+
+  const char *ScopeKey(CheckerRun *run, WorkerRecord *r) const {
+    if (r->scope_key != nullptr) return r->scope_key;
+    bool is_static = static_functions.count(Key(UnitOf(r), r->function)) != 0;
+    return ScopeKeyGiven(run, r, is_static);
+  }
+
+  // has_earlier_full_spec (records, limit, r, spec).
+  bool EarlierFullSpec(int32_t limit, const WorkerRecord *r, const char *spec) const {
+    auto it = first_full_spec.find(Key(UnitOf(r), r->function, spec));
+    return it != first_full_spec.end() && it->second < limit;
+  }
+
+  // Whether any spec record with content of r's unit and function is named spec.
+  bool FullSpec(const WorkerRecord *r, const char *spec) const {
+    return first_full_spec.count(Key(UnitOf(r), r->function, spec)) != 0;
+  }
+};
 
 JsonValue *StringArray(const std::vector<const char *> &items) {
   JsonValue *a = JsonEmptyArray();
@@ -189,23 +260,7 @@ const char *scope_key_of(CheckerRun *run, WorkerRecord *record) {
     is_static = r->storage == 2 && strcmp(UnitOf(r), unit) == 0 &&
                 strcmp(r->function, record->function) == 0;
   }
-  const char *key = nullptr;
-  if (is_static) {
-    key = unit;
-  } else {
-    // The longest root holding the unit; roots are sorted, so among equal
-    // lengths the first in that order wins.
-    for (int32_t i = 0; i < run->project_roots.count; i++) {
-      const char *root = run->project_roots.items[i];
-      if (path_within(root, unit) && (key == nullptr || strlen(root) > strlen(key))) key = root;
-    }
-    if (key == nullptr) {
-      bool per_unit = run->project_roots.count > 0 || run->scope_mode == SCOPE_TRANSLATION_UNIT;
-      key = per_unit ? unit : "";
-    }
-  }
-  record->scope_key = xstrdup(key);
-  return record->scope_key;
+  return ScopeKeyGiven(run, record, is_static);
 }
 
 char *relative_scope_key(const CheckerRun *run, const char *key) {
@@ -230,29 +285,37 @@ bool has_earlier_full_spec(const WorkerRecordTable *records, int32_t limit,
   return false;
 }
 
-JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spec_count) {
+JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spec_count,
+                          bool build_report) {
   WorkerRecordTable *records = &run->records;
   const int32_t n = records->count;
+  const RecordIndex index(records);
+  std::vector<RecordKind> kind(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; i++) kind[static_cast<size_t>(i)] = KindOf(records->items[i]);
   std::vector<int32_t> group_of(static_cast<size_t>(n), -1);
   std::vector<SpecGroup> groups;
   std::vector<DerivationEdge> edges;
+  // (function, spec, scope key) to its group.
+  std::unordered_map<std::string, int32_t> group_index;
+  auto find_group = [&](const char *function, const char *spec, const char *key) {
+    auto it = group_index.find(Key(function, spec, key));
+    return it != group_index.end() ? it->second : -1;
+  };
 
   // 1. Groups, declarations and differing contents.
   for (int32_t i = 0; i < n; i++) {
     WorkerRecord *r = records->items[i];
-    if (!IsKind(r, "spec")) continue;
+    if (kind[static_cast<size_t>(i)] != RK_SPEC) continue;
     if (r->canonical[0] == '\0' && strcmp(r->spec, "default") == 0 &&
-        !has_earlier_full_spec(records, i, r, "default") &&
-        has_earlier_full_spec(records, i, r, "")) {
+        !index.EarlierFullSpec(i, r, "default") && index.EarlierFullSpec(i, r, "")) {
       free(r->spec);
       r->spec = xstrdup("");
     }
-    const char *key = scope_key_of(run, r);
-    int32_t g = FindGroup(groups, r->function, r->spec, key);
-    if (g < 0) {
-      groups.push_back(SpecGroup{r->function, r->spec, key, nullptr, 0, 0, 0, -1, 0});
-      g = static_cast<int32_t>(groups.size()) - 1;
-    }
+    const char *key = index.ScopeKey(run, r);
+    auto [it, added] =
+        group_index.emplace(Key(r->function, r->spec, key), static_cast<int32_t>(groups.size()));
+    if (added) groups.push_back(SpecGroup{r->function, r->spec, key, nullptr, 0, 0, 0, -1, 0});
+    int32_t g = it->second;
     group_of[static_cast<size_t>(i)] = g;
     SpecGroup &group = groups[static_cast<size_t>(g)];
     if (r->canonical[0] == '\0') continue;
@@ -266,33 +329,35 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
   }
 
   // 2. Every function record against the first earlier one of its scope.
-  for (int32_t i = 1; i < n; i++) {
+  std::unordered_map<std::string, std::vector<int32_t>> groups_of_function;
+  for (size_t g = 0; g < groups.size(); g++) {
+    groups_of_function[Key(groups[g].function, groups[g].scope_key)].push_back(
+        static_cast<int32_t>(g));
+  }
+  std::unordered_map<std::string, int32_t> first_function;
+  for (int32_t i = 0; i < n; i++) {
     WorkerRecord *r = records->items[i];
-    if (!IsKind(r, "function")) continue;
-    const char *key = scope_key_of(run, r);
-    for (int32_t j = 0; j < i; j++) {
-      WorkerRecord *earlier = records->items[j];
-      if (!IsKind(earlier, "function") || strcmp(earlier->function, r->function) != 0 ||
-          strcmp(scope_key_of(run, earlier), key) != 0)
-        continue;
-      if (strcmp(earlier->signature, r->signature) != 0) {
-        add_issue(run, "SIGNATURE_MISMATCH", r->function, r, earlier);
-        for (SpecGroup &group : groups) {
-          if (strcmp(group.function, r->function) == 0 && strcmp(group.scope_key, key) == 0)
-            group.mismatch = 1;
-        }
+    if (kind[static_cast<size_t>(i)] != RK_FUNCTION) continue;
+    const char *key = index.ScopeKey(run, r);
+    auto [it, added] = first_function.emplace(Key(r->function, key), i);
+    if (added) continue;
+    WorkerRecord *earlier = records->items[it->second];
+    if (strcmp(earlier->signature, r->signature) != 0) {
+      add_issue(run, "SIGNATURE_MISMATCH", r->function, r, earlier);
+      auto marked = groups_of_function.find(it->first);
+      if (marked != groups_of_function.end()) {
+        for (int32_t g : marked->second) groups[static_cast<size_t>(g)].mismatch = 1;
       }
-      break;
     }
   }
 
   // 3. Selection by implementations, and derivation edges.
   for (int32_t i = 0; i < n; i++) {
     WorkerRecord *r = records->items[i];
-    if (!IsKind(r, "spec")) continue;
+    if (kind[static_cast<size_t>(i)] != RK_SPEC) continue;
     SpecGroup &group = groups[static_cast<size_t>(group_of[static_cast<size_t>(i)])];
     if (r->canonical[0] == '\0') {
-      if (r->implementation != 0 && has_earlier_full_spec(records, i, r, r->spec)) {
+      if (r->implementation != 0 && index.EarlierFullSpec(i, r, r->spec)) {
         group.selected = 1;
       } else {
         AddSpecIssue(run, "UNKNOWN_SPEC", r, r->spec,
@@ -306,11 +371,11 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
     }
     if (r->derived_from[0] == '\0') continue;
     const char *source_name = r->derived_from;
-    if (strcmp(source_name, "default") == 0 && !HasFullSpec(records, r, "default") &&
-        HasFullSpec(records, r, ""))
+    if (strcmp(source_name, "default") == 0 && !index.FullSpec(r, "default") &&
+        index.FullSpec(r, ""))
       source_name = "";
-    int32_t source = FindGroup(groups, r->function, source_name, group.scope_key);
-    if (source >= 0 && HasFullSpec(records, r, source_name)) {
+    int32_t source = find_group(r->function, source_name, group.scope_key);
+    if (source >= 0 && index.FullSpec(r, source_name)) {
       edges.push_back(DerivationEdge{source, group_of[static_cast<size_t>(i)], r});
     } else {
       AddSpecIssue(run, "UNKNOWN_DERIVATION_SOURCE", r, r->spec,
@@ -338,20 +403,24 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
     }
   }
 
-  // 6. Given contracts, in manifest order.
+  // 6. Given contracts, in manifest order, matched through (function, spec,
+  // relative scope key).
+  std::vector<char *> relative(groups.size());
+  std::unordered_map<std::string, std::vector<int32_t>> groups_by_relative;
+  for (size_t g = 0; g < groups.size(); g++) {
+    relative[g] = relative_scope_key(run, groups[g].scope_key);
+    if (run->given_count > 0) {
+      groups_by_relative[Key(groups[g].function, groups[g].spec, relative[g])].push_back(
+          static_cast<int32_t>(g));
+    }
+  }
   for (int32_t k = 0; k < run->given_count; k++) {
     const GivenContract &entry = run->given[k];
     int32_t matches = 0, last = -1;
-    for (size_t g = 0; g < groups.size(); g++) {
-      if (strcmp(groups[g].function, entry.function) != 0 ||
-          strcmp(groups[g].spec, entry.spec) != 0)
-        continue;
-      char *relative = relative_scope_key(run, groups[g].scope_key);
-      if (strcmp(relative, entry.scope_key) == 0) {
-        matches++;
-        last = static_cast<int32_t>(g);
-      }
-      free(relative);
+    auto found = groups_by_relative.find(Key(entry.function, entry.spec, entry.scope_key));
+    if (found != groups_by_relative.end()) {
+      matches = static_cast<int32_t>(found->second.size());
+      last = found->second.back();
     }
     const char *problem = nullptr;
     if (matches != 1) {
@@ -400,7 +469,7 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
     if (group_of[static_cast<size_t>(i)] >= 0)
       members[static_cast<size_t>(group_of[static_cast<size_t>(i)])].push_back(i);
   }
-  JsonValue *specs = JsonEmptyArray();
+  JsonValue *specs = build_report ? JsonEmptyArray() : nullptr;
   int32_t verified = 0;
   for (size_t g = 0; g < groups.size(); g++) {
     const SpecGroup &group = groups[g];
@@ -414,26 +483,28 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
     }
     if (group.verified) verified++;
     if (group.given != 0) run->assumed_count++;
+    if (!build_report) continue;
 
-    std::vector<const char *> chain;
+    std::vector<const char *> chain;  // built from the group towards its root
     if (group.verified || group.given != 0) {
       size_t at = g;
       chain.push_back(groups[at].spec);
       for (size_t steps = 0; groups[at].chain_edge >= 0 && steps <= groups.size(); steps++) {
         at = static_cast<size_t>(edges[static_cast<size_t>(groups[at].chain_edge)].source);
-        chain.insert(chain.begin(), groups[at].spec);
+        chain.push_back(groups[at].spec);
       }
+      std::reverse(chain.begin(), chain.end());
     }
 
     const char *status = group.mismatch   ? "SPEC_MISMATCH"
                          : group.verified ? "VERIFIED"
                          : group.given    ? "ASSUMED"
                                           : "UNVERIFIED";
-    const char *kind = "none";
+    const char *verification = "none";
     if (group.verified)
-      kind = group.chain_edge < 0 ? "implementation" : "derivation";
+      verification = group.chain_edge < 0 ? "implementation" : "derivation";
     else if (group.given)
-      kind = group.chain_edge < 0 ? "external-contract" : "assumed-derivation";
+      verification = group.chain_edge < 0 ? "external-contract" : "assumed-derivation";
 
     JsonValue *assumption;
     if (group.given != 0) {
@@ -464,19 +535,18 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
     JsonObjectSet(spec, "function", JsonString(group.function));
     JsonObjectSet(spec, "spec", JsonString(group.spec));
     JsonObjectSet(spec, "scope", JsonString(group.scope_key));
-    char *relative = relative_scope_key(run, group.scope_key);
-    JsonObjectSet(spec, "scopeKey", JsonString(relative));
-    free(relative);
+    JsonObjectSet(spec, "scopeKey", JsonString(relative[g]));
     const WorkerRecord *declaration = group.declaration;
     JsonObjectSet(spec, "signature", JsonString(declaration ? declaration->signature : ""));
     JsonObjectSet(spec, "canonical", JsonString(declaration ? declaration->canonical : ""));
     JsonObjectSet(spec, "status", JsonString(status));
-    JsonObjectSet(spec, "verificationKind", JsonString(kind));
+    JsonObjectSet(spec, "verificationKind", JsonString(verification));
     JsonObjectSet(spec, "assumption", assumption);
     JsonObjectSet(spec, "chain", StringArray(chain));
     JsonObjectSet(spec, "occurrences", occurrences);
     JsonArrayAppend(specs, spec);
   }
+  for (char *r : relative) free(r);
   *verified_count = verified;
   *spec_count = static_cast<int32_t>(groups.size());
   return specs;

@@ -30,8 +30,11 @@ bool has_earlier_full_spec(const WorkerRecordTable *records, int32_t limit,
                            const WorkerRecord *record, const char *spec);
 
 // Runs the check over run->records and returns the JSON array of
-// specifications; stores the verified and total counts.
-JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spec_count);
+// specifications (null when build_report is false: the issues, counts and
+// exit status are the same either way); stores the verified and total
+// counts.
+JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spec_count,
+                          bool build_report = true);
 
 // After the last unit: reads the manifest (when given), checks coverage,
 // writes the JSON report (with "--json") and the summary. Returns the exit

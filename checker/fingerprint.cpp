@@ -17,11 +17,29 @@ constexpr size_t kInitialBinders = 16;
 
 void Put(FingerprintBuilder *b, const char *text) { StrBufAppend(&b->text, text); }
 
-void PutInt(FingerprintBuilder *b, int32_t value) { StrBufAppendF(&b->text, "%d;", value); }
-
-void PutUnsigned(FingerprintBuilder *b, uint64_t value) {
-  StrBufAppendF(&b->text, "%llu;", static_cast<unsigned long long>(value));
+// Decimal digits of value followed by the terminator, written straight
+// into the text (no format pass, no temporary allocation).
+void PutDecimal(FingerprintBuilder *b, bool negative, uint64_t magnitude, char terminator) {
+  char digits[24];
+  size_t at = sizeof digits;
+  digits[--at] = terminator;
+  do {
+    digits[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) digits[--at] = '-';
+  StrBufAppendBytes(&b->text, digits + at, sizeof digits - at);
 }
+
+void PutInt(FingerprintBuilder *b, int32_t value) {
+  const bool negative = value < 0;
+  const uint64_t magnitude =
+      negative ? uint64_t(0) - static_cast<uint64_t>(static_cast<int64_t>(value))
+               : static_cast<uint64_t>(value);
+  PutDecimal(b, negative, magnitude, ';');
+}
+
+void PutUnsigned(FingerprintBuilder *b, uint64_t value) { PutDecimal(b, false, value, ';'); }
 
 // Takes over text (may be null).
 void PutOwnedName(FingerprintBuilder *b, char *text) {
@@ -185,7 +203,7 @@ void fingerprint_name(FingerprintBuilder *b, const char *name) {
     Put(b, "N;");
     return;
   }
-  StrBufAppendF(&b->text, "%zu:", strlen(name));
+  PutDecimal(b, false, strlen(name), ':');
   Put(b, name);
   Put(b, ";");
 }
@@ -195,7 +213,8 @@ void fingerprint_var(FingerprintBuilder *b, const char *name, int32_t kind) {
     for (size_t i = b->binder_count; i > 0; i--) {
       const FingerprintBinder &e = b->binders[i - 1];
       if (e.kind == kind && e.name != nullptr && strcmp(e.name, name) == 0) {
-        StrBufAppendF(&b->text, "bound%d;", static_cast<int32_t>(i - 1));
+        Put(b, "bound");
+        PutInt(b, static_cast<int32_t>(i - 1));
         return;
       }
     }

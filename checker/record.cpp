@@ -20,6 +20,15 @@ uint32_t GetU32(const unsigned char *in) {
          static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
+// Bytes of one record in the file.
+long RecordSize(const WorkerRecord *r) {
+  const char *strings[] = {r->kind, r->file, r->function, r->spec,
+                           r->derived_from, r->canonical, r->signature};
+  long size = 12;
+  for (const char *s : strings) size += 4 + static_cast<long>(s == nullptr ? 0 : strlen(s));
+  return size;
+}
+
 [[noreturn]] void WriteFailed() { FatalError("Cannot write varnel worker output"); }
 
 void WriteBytes(FILE *out, const void *bytes, size_t n) {
@@ -152,7 +161,13 @@ void write_worker_record(FILE *out, const WorkerRecord *record) {
   WriteInt(out, record->line);
   WriteInt(out, record->implementation);
   WriteInt(out, record->storage);
-  if (fflush(out) != 0 || ferror(out)) WriteFailed();
+  // The "done" record marks a complete file, so a flush there is enough for
+  // the checker, which reads nothing of a file whose worker did not succeed.
+  // The first record is flushed too, so an output that takes no bytes at all
+  // fails before any parsing, as it always did.
+  if (ferror(out)) WriteFailed();
+  bool first = ftell(out) == RecordSize(record);
+  if ((first || strcmp(record->kind, "done") == 0) && fflush(out) != 0) WriteFailed();
 }
 
 bool read_worker_records(FILE *in, WorkerRecordTable *table) {

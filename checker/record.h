@@ -49,8 +49,9 @@ void WorkerRecordFree(WorkerRecord *record);  // null is fine
 void WorkerRecordTableAppend(WorkerRecordTable *table, WorkerRecord *record);  // takes ownership
 void WorkerRecordTableClear(WorkerRecordTable *table);  // frees every record and the array
 
-// Writes one record and flushes; a failed write ends the process with
-// "Cannot write varnel worker output".
+// Writes one record, flushing the stream after the "done" record (the one
+// that completes a file); a failed write ends the process with "Cannot write
+// varnel worker output".
 void write_worker_record(FILE *out, const WorkerRecord *record);
 
 // Reads records up to and including the first "done" record, appending all

@@ -31,38 +31,40 @@ bool WriteReport(const char *path, const JsonValue *report, bool *opened) {
 int finish_run(CheckerRun *run) {
   if (run->manifest_path != nullptr) read_given_manifest(run, run->manifest_path);
   int32_t verified = 0, spec_count = 0;
-  JsonValue *specs = check_coverage(run, &verified, &spec_count);
+  // The report is built only when it is written.
+  const bool report_wanted = run->json_path != nullptr;
+  JsonValue *specs = check_coverage(run, &verified, &spec_count, report_wanted);
 
   int status = run->check_error_count > 0 ? 2 : run->issue_count > 0 ? 1 : 0;
   string_vec_sort(&run->reached);
 
-  JsonValue *report = JsonEmptyObject();
-  JsonObjectSet(report, "schemaVersion", JsonInt(1));
-  JsonObjectSet(report, "folder", JsonString(run->folder));
-  JsonObjectSet(report, "verificationMode", JsonString("declaration-coverage"));
-  JsonObjectSet(report, "proofsChecked", JsonBool(0));
-  JsonObjectSet(report, "exitCode", JsonInt(status));
-  JsonObjectSet(report, "translationUnits", JsonInt(run->units_run));
-  JsonObjectSet(report, "files", StringVecJson(&run->reached));
-  JsonObjectSet(report, "specCount", JsonInt(spec_count));
-  JsonObjectSet(report, "verifiedCount", JsonInt(verified));
-  JsonObjectSet(report, "specs", specs);
-  JsonObjectSet(report, "issues", CheckerRunTakeIssues(run));
-  JsonObjectSet(
-      report, "scopeMode",
-      JsonString(run->scope_mode == SCOPE_TRANSLATION_UNIT ? "translation-unit" : "project"));
-  JsonObjectSet(report, "projectRoots", StringVecJson(&run->project_roots));
-  JsonObjectSet(report, "assumedCount", JsonInt(run->assumed_count));
-  JsonObjectSet(report, "givenContracts", JsonStringOrNull(run->manifest_path));
+  if (report_wanted) {
+    JsonValue *report = JsonEmptyObject();
+    JsonObjectSet(report, "schemaVersion", JsonInt(1));
+    JsonObjectSet(report, "folder", JsonString(run->folder));
+    JsonObjectSet(report, "verificationMode", JsonString("declaration-coverage"));
+    JsonObjectSet(report, "proofsChecked", JsonBool(0));
+    JsonObjectSet(report, "exitCode", JsonInt(status));
+    JsonObjectSet(report, "translationUnits", JsonInt(run->units_run));
+    JsonObjectSet(report, "files", StringVecJson(&run->reached));
+    JsonObjectSet(report, "specCount", JsonInt(spec_count));
+    JsonObjectSet(report, "verifiedCount", JsonInt(verified));
+    JsonObjectSet(report, "specs", specs);
+    JsonObjectSet(report, "issues", CheckerRunTakeIssues(run));
+    JsonObjectSet(
+        report, "scopeMode",
+        JsonString(run->scope_mode == SCOPE_TRANSLATION_UNIT ? "translation-unit" : "project"));
+    JsonObjectSet(report, "projectRoots", StringVecJson(&run->project_roots));
+    JsonObjectSet(report, "assumedCount", JsonInt(run->assumed_count));
+    JsonObjectSet(report, "givenContracts", JsonStringOrNull(run->manifest_path));
 
-  if (run->json_path != nullptr) {
     bool opened;
     if (!WriteReport(run->json_path, report, &opened)) {
       if (!opened) fprintf(stderr, "Cannot write report: %s\n", run->json_path);
       status = 2;
     }
+    JsonFree(report);
   }
-  JsonFree(report);
 
   printf(
       "%s: %d/%d specs verified by declaration coverage; %d files, %d translation units, %d "

@@ -4,9 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/hashmap.h"
 #include "common/json.h"
 #include "common/memory.h"
 #include "common/path.h"
+
+namespace {
+
+// Strings a membership test scans before it builds the index.
+constexpr int32_t kStringVecIndexFrom = 16;
+
+}  // namespace
 
 void string_vec_push(StringVec *vec, char *string) {
   if (vec->count == vec->capacity) {
@@ -16,9 +24,23 @@ void string_vec_push(StringVec *vec, char *string) {
     vec->capacity = capacity;
   }
   vec->items[vec->count++] = string;
+  // An equal string already indexed keeps the first one's entry, as a scan
+  // would find that one first.
+  if (vec->index != nullptr && !HashMapFindSlot(vec->index, string))
+    HashMapInsert(vec->index, string, nullptr);
 }
 
 bool string_vec_contains(const StringVec *vec, const char *string) {
+  if (vec->index == nullptr && vec->count >= kStringVecIndexFrom) {
+    // The index is a cache of the items: building it changes nothing visible.
+    auto *mutable_vec = const_cast<StringVec *>(vec);
+    mutable_vec->index = HashMapNew(StrKeyHash, StrKeyEqual, nullptr, nullptr);
+    for (int32_t i = 0; i < vec->count; i++) {
+      if (!HashMapFindSlot(vec->index, vec->items[i]))
+        HashMapInsert(vec->index, vec->items[i], nullptr);
+    }
+  }
+  if (vec->index != nullptr) return HashMapFindSlot(vec->index, string) != nullptr;
   for (int32_t i = 0; i < vec->count; i++) {
     if (strcmp(vec->items[i], string) == 0) return true;
   }
@@ -35,6 +57,8 @@ void string_vec_sort(StringVec *vec) {
 }
 
 void string_vec_free(StringVec *vec) {
+  HashMapFree(vec->index);
+  vec->index = nullptr;
   for (int32_t i = 0; i < vec->count; i++) free(vec->items[i]);
   free(vec->items);
   vec->items = nullptr;
@@ -79,6 +103,9 @@ void CheckerRunInit(CheckerRun *run) {
   memset(run, 0, sizeof(*run));
   run->scope_mode = SCOPE_PROJECT;
   run->issues = JsonEmptyArray();
+  run->keep_issue_json = true;
+  run->jobs = 1;
+  run->cpu_limit_seconds = kWorkerCpuLimitSeconds;
 }
 
 void CheckerRunFree(CheckerRun *run) {
@@ -124,12 +151,14 @@ void add_issue(CheckerRun *run, const char *code, const char *message, const Wor
                const WorkerRecord *other) {
   run->issue_count++;
   if (strcmp(code, "CHECK_ERROR") == 0) run->check_error_count++;
-  JsonValue *issue = JsonEmptyObject();
-  JsonObjectSet(issue, "code", JsonString(code));
-  JsonObjectSet(issue, "message", JsonString(message));
-  JsonObjectSet(issue, "location", LocationJson(location));
-  JsonObjectSet(issue, "otherLocation", LocationJson(other));
-  JsonArrayAppend(run->issues, issue);
+  if (run->keep_issue_json) {
+    JsonValue *issue = JsonEmptyObject();
+    JsonObjectSet(issue, "code", JsonString(code));
+    JsonObjectSet(issue, "message", JsonString(message));
+    JsonObjectSet(issue, "location", LocationJson(location));
+    JsonObjectSet(issue, "otherLocation", LocationJson(other));
+    JsonArrayAppend(run->issues, issue);
+  }
   fprintf(stderr, "%s: %s\n", code, message);
   if (location != nullptr) PrintLocation(location);
   if (other != nullptr) PrintLocation(other);

@@ -15,12 +15,16 @@
 
 struct JsonValue;
 
+struct HashMap;
+
 // A growable array of owned strings: capacity 16 on the first push, then
-// doubled.
+// doubled. Once it holds enough strings for a scan to cost, membership tests
+// go through a hash index of them (the strings themselves are the keys).
 struct StringVec {
   char **items;
   int32_t count;
   int32_t capacity;
+  HashMap *index;  // null until the first test that would scan many strings
 };
 
 void string_vec_push(StringVec *vec, char *string);  // takes ownership, no test
@@ -57,6 +61,10 @@ struct GivenContract {
   int32_t line;  // 1-based line in the manifest
 };
 
+// A worker is stopped after ten minutes of CPU time: no unit needs that
+// much, and a hostile one must not hold up the run for ever.
+constexpr int32_t kWorkerCpuLimitSeconds = 600;
+
 struct CheckerRun {
   ScopeMode scope_mode;
   StringVec project_roots;    // absolute, sorted once the options are read
@@ -69,9 +77,14 @@ struct CheckerRun {
   StringVec reached;          // every file a worker read
   WorkerRecordTable records;  // function and spec records of the successful units
   int32_t units_run;
+  int32_t jobs;               // workers that may run at once (at least 1)
+  int32_t cpu_limit_seconds;  // CPU time each worker may use
 
-  // Issues, as JSON objects in the order added.
+  // Issues, as JSON objects in the order added; kept only while
+  // keep_issue_json is set (a run without "--json" prints them and counts
+  // them, but has no report to put them in).
   JsonValue *issues;
+  bool keep_issue_json;
   int32_t issue_count;
   int32_t check_error_count;
   int32_t assumed_count;

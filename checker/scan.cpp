@@ -1,5 +1,7 @@
 // The folder scan: every .c and .h file below the folder, without following
 // symbolic links to directories.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +12,12 @@
 #include "platform/dirscan.h"
 
 namespace {
+
+// Whether path (links followed) is a regular file.
+bool IsRegularFile(const char *path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // One entry of a folder that is not a link to a directory.
 void ScanEntry(CheckerRun *run, const char *path) {
@@ -22,7 +30,13 @@ void ScanEntry(CheckerRun *run, const char *path) {
       scan_folder(run, path);
       return;
     case FS_FILE:
-      if (has_extension(path, "c") || has_extension(path, "h")) add_unique_path(&run->files, path);
+      if (!has_extension(path, "c") && !has_extension(path, "h")) return;
+      // A FIFO or device would block or mislead the worker that opens it.
+      if (!IsRegularFile(path)) {
+        report_path_error(run, path, "Not a regular file");
+        return;
+      }
+      add_unique_path(&run->files, path);
       return;
   }
   FatalInternalError("scan_folder: unknown path kind %d", static_cast<int>(kind));

@@ -2,6 +2,7 @@
 // its captured output.
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "checker/checker.h"
@@ -53,26 +54,50 @@ char *clean_worker_output(const char *text) {
   return StrBufDetach(&lf);
 }
 
-void run_unit(CheckerRun *run, const char *worker, const char *unit) {
-  char *record_path = create_temp_file();
-  char *output_path = record_path != nullptr ? create_temp_file() : nullptr;
-  if (record_path == nullptr || output_path == nullptr) {
+void unit_start(CheckerRun *run, const char *worker, const char *unit, UnitJob *job) {
+  *job = UnitJob{unit, nullptr, nullptr, -1};
+  job->record_path = create_temp_file();
+  job->output_path = job->record_path != nullptr ? create_temp_file() : nullptr;
+  if (job->record_path == nullptr || job->output_path == nullptr) return;
+  std::vector<const char *> argv = {worker, "--scan-unit", unit, job->record_path};
+  for (int32_t i = 0; i < run->includes.count; i++) argv.push_back(run->includes.items[i]);
+  argv.push_back(nullptr);
+  job->pid = ProcessStartCaptured(argv.data(), job->output_path, run->cpu_limit_seconds);
+}
+
+namespace {
+
+void RemoveTempFiles(UnitJob *job) {
+  if (job->record_path != nullptr) TempFileRemove(job->record_path);
+  if (job->output_path != nullptr) TempFileRemove(job->output_path);
+  free(job->record_path);
+  free(job->output_path);
+  job->record_path = nullptr;
+  job->output_path = nullptr;
+}
+
+}  // namespace
+
+void unit_discard(UnitJob *job) {
+  ProcessStop(job->pid);
+  RemoveTempFiles(job);
+}
+
+void unit_finish(CheckerRun *run, UnitJob *job) {
+  const char *unit = job->unit;
+  if (job->record_path == nullptr || job->output_path == nullptr) {
     report_path_error(run, unit, "Cannot create temporary files");
-    if (record_path != nullptr) TempFileRemove(record_path);
-    free(record_path);
+    RemoveTempFiles(job);
     run->units_run++;
     return;
   }
-
-  std::vector<const char *> argv = {worker, "--scan-unit", unit, record_path};
-  for (int32_t i = 0; i < run->includes.count; i++) argv.push_back(run->includes.items[i]);
-  argv.push_back(nullptr);
-  int status = ProcessRunCaptured(argv.data(), output_path);
+  bool cpu_limited = false;
+  int status = ProcessWait(job->pid, run->cpu_limit_seconds, &cpu_limited);
 
   WorkerRecordTable got = {};
   bool complete = false;
   if (status == 0) {
-    FILE *in = PathFopen(record_path, "rb");
+    FILE *in = PathFopen(job->record_path, "rb");
     if (in != nullptr) {
       complete = read_worker_records(in, &got);
       fclose(in);
@@ -90,18 +115,73 @@ void run_unit(CheckerRun *run, const char *worker, const char *unit) {
       }
     }
     free(got.items);
+  } else if (cpu_limited) {
+    WorkerRecordTableClear(&got);
+    char *message = xformat("Worker stopped: it used more than its CPU time limit of %d seconds",
+                            run->cpu_limit_seconds);
+    report_path_error(run, unit, message);
+    free(message);
   } else {
     WorkerRecordTableClear(&got);
-    char *text = ReadWholeFile(output_path);
+    char *text = ReadWholeFile(job->output_path);
     char *cleaned = text != nullptr ? clean_worker_output(text) : nullptr;
     bool said = cleaned != nullptr && cleaned[0] != '\0';
     report_path_error(run, unit, said ? cleaned : "Parser worker failed or output was incomplete");
     free(cleaned);
     free(text);
   }
-  TempFileRemove(record_path);
-  TempFileRemove(output_path);
-  free(record_path);
-  free(output_path);
+  RemoveTempFiles(job);
   run->units_run++;
+}
+
+void run_unit(CheckerRun *run, const char *worker, const char *unit) {
+  UnitJob job;
+  unit_start(run, worker, unit, &job);
+  unit_finish(run, &job);
+}
+
+namespace {
+
+// Runs the units in order with up to window workers at once, handing each
+// result over in that order. With skip_reached, a unit that an earlier one
+// has reached by then is dropped: it is not started when that is already
+// known, and a worker started for it before is discarded.
+void RunInOrder(CheckerRun *run, const char *worker, const std::vector<const char *> &units,
+                size_t window, bool skip_reached) {
+  std::deque<UnitJob> running;
+  size_t next = 0;
+  for (;;) {
+    while (running.size() < window && next < units.size()) {
+      const char *unit = units[next++];
+      if (skip_reached && contains_path(&run->reached, unit)) continue;
+      running.emplace_back();
+      unit_start(run, worker, unit, &running.back());
+    }
+    if (running.empty()) return;
+    UnitJob job = running.front();
+    running.pop_front();
+    if (skip_reached && contains_path(&run->reached, job.unit)) {
+      unit_discard(&job);
+    } else {
+      unit_finish(run, &job);
+    }
+  }
+}
+
+}  // namespace
+
+void run_units(CheckerRun *run, const char *worker) {
+  const size_t window = run->jobs > 1 ? static_cast<size_t>(run->jobs) : 1;
+  std::vector<const char *> sources, headers;
+  for (int32_t i = 0; i < run->files.count; i++) {
+    if (has_extension(run->files.items[i], "c")) sources.push_back(run->files.items[i]);
+  }
+  RunInOrder(run, worker, sources, window, false);
+  // A header is a unit of its own only when no earlier unit included it,
+  // pass-2 units included: those are checked again as each result comes in.
+  for (int32_t i = 0; i < run->files.count; i++) {
+    const char *file = run->files.items[i];
+    if (has_extension(file, "h") && !contains_path(&run->reached, file)) headers.push_back(file);
+  }
+  RunInOrder(run, worker, headers, window, true);
 }

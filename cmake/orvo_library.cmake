@@ -35,4 +35,7 @@ endforeach()
 
 add_library(orvo STATIC ${ORVO_SOURCES})
 target_include_directories(orvo PUBLIC ${ORVO_ROOT} ${ORVO_GEN_DIR} ${GMP_INCLUDE_DIR})
-target_link_libraries(orvo PUBLIC ${GMP_LIBRARY})
+if(NOT DEFINED ORVO_GMP_LINK)
+  set(ORVO_GMP_LINK ${GMP_LIBRARY})
+endif()
+target_link_libraries(orvo PUBLIC ${ORVO_GMP_LINK})

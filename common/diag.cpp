@@ -108,6 +108,15 @@ const char kEofMessage[] =
 void SetCurrentLocation(const char *file, int32_t line, int32_t column) {
   CurrentLine = line;
   CurrentColumn = column;
+  // Called for every token: while the file stays the same, only the position
+  // changes, so the kept location is updated in place.
+  const char *kept = LastSetLocation != nullptr ? LastSetLocation->file : nullptr;
+  if (LastSetLocation != nullptr &&
+      (kept == file || (kept != nullptr && file != nullptr && strcmp(kept, file) == 0))) {
+    LastSetLocation->line = line;
+    LastSetLocation->column = column;
+    return;
+  }
   SourceLocationFree(LastSetLocation);
   LastSetLocation = nullptr;
   // A location that cannot be allocated is simply not kept.

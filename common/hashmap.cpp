@@ -4,36 +4,51 @@
 #include <cstring>
 
 #include "common/diag.h"
-#include "common/list_scheme.h"
 
 namespace {
 
-HashMapEntry **BucketOf(const HashMap *map, const void *key) {
-  return &map->buckets[map->hash(key) % kHashMapBuckets];
+constexpr uint32_t kFirstBucketCount = 16;
+// Clearing releases entries grouped as the first fixed 211-bucket table did.
+constexpr uint32_t kReleaseGroups = 211;
+
+HashMapEntry **BucketOf(const HashMap *map, uint32_t hash) {
+  return &map->buckets[hash & (map->bucket_count - 1)];
 }
 
-HashMapEntry *FindEntry(const HashMap *map, const void *key) {
+HashMapEntry *FindEntry(const HashMap *map, const void *key, uint32_t hash) {
   if (map->buckets == nullptr) return nullptr;
-  for (HashMapEntry *e = *BucketOf(map, key); e != nullptr; e = e->next) {
-    if (map->equal(e->key, key)) return e;
+  for (HashMapEntry *e = *BucketOf(map, hash); e != nullptr; e = e->next) {
+    if (e->hash == hash && map->equal(e->key, key)) return e;
   }
   return nullptr;
+}
+
+HashMapEntry **NewBuckets(uint32_t count) {
+  auto **buckets = static_cast<HashMapEntry **>(calloc(count, sizeof(HashMapEntry *)));
+  if (buckets == nullptr) FatalInternalError("failure in malloc().");
+  return buckets;
+}
+
+// Doubles the bucket array. Entries are relinked from the oldest to the
+// newest, so every chain still starts with its most recent entry.
+void Grow(HashMap *map) {
+  if (map->bucket_count >= (1u << 30)) return;
+  HashMapEntry *oldest = map->newest;
+  while (oldest != nullptr && oldest->older != nullptr) oldest = oldest->older;
+  free(map->buckets);
+  map->bucket_count *= 2;
+  map->buckets = NewBuckets(map->bucket_count);
+  for (HashMapEntry *e = oldest; e != nullptr; e = e->newer) {
+    HashMapEntry **bucket = BucketOf(map, e->hash);
+    e->next = *bucket;
+    *bucket = e;
+  }
 }
 
 void ReleaseEntry(const HashMap *map, HashMapEntry *e) {
   if (map->release_key != nullptr) map->release_key(e->key);
   if (map->release_value != nullptr) map->release_value(e->value);
   free(e);
-}
-
-// Frees a bucket chain from its oldest entry (its tail) to its newest.
-void ReleaseChainOldestFirst(const HashMap *map, HashMapEntry *e) {
-  HashMapEntry *reversed = list_scheme::ReverseNodes(e);
-  while (reversed != nullptr) {
-    HashMapEntry *next = reversed->next;
-    ReleaseEntry(map, reversed);
-    reversed = next;
-  }
 }
 
 }  // namespace
@@ -48,15 +63,16 @@ HashMap *HashMapNew(HashMapHashFn hash, HashMapEqualFn equal, HashMapReleaseFn r
 
 void HashMapInit(HashMap *map, HashMapHashFn hash, HashMapEqualFn equal,
                  HashMapReleaseFn release_key, HashMapReleaseFn release_value) {
-  *map = HashMap{hash, equal, release_key, release_value, nullptr, nullptr};
+  *map = HashMap{hash, equal, release_key, release_value, nullptr, nullptr, 0, 0};
 }
 
 void HashMapInsert(HashMap *map, void *key, void *value) {
   if (map->buckets == nullptr) {
-    map->buckets = static_cast<HashMapEntry **>(calloc(kHashMapBuckets, sizeof(HashMapEntry *)));
-    if (map->buckets == nullptr) FatalInternalError("failure in malloc().");
+    map->bucket_count = kFirstBucketCount;
+    map->buckets = NewBuckets(map->bucket_count);
   }
-  if (HashMapEntry *e = FindEntry(map, key)) {
+  const uint32_t hash = map->hash(key);
+  if (HashMapEntry *e = FindEntry(map, key, hash)) {
     if (e->key != key && map->release_key != nullptr) map->release_key(e->key);
     if (e->value != value && map->release_value != nullptr) map->release_value(e->value);
     e->key = key;
@@ -65,34 +81,37 @@ void HashMapInsert(HashMap *map, void *key, void *value) {
   }
   HashMapEntry *e = static_cast<HashMapEntry *>(malloc(sizeof(HashMapEntry)));
   if (e == nullptr) FatalInternalError("failure in malloc().");
-  HashMapEntry **bucket = BucketOf(map, key);
-  *e = HashMapEntry{key, value, *bucket, map->newest, nullptr};
+  HashMapEntry **bucket = BucketOf(map, hash);
+  *e = HashMapEntry{key, value, *bucket, map->newest, nullptr, hash};
   *bucket = e;
   if (map->newest != nullptr) map->newest->newer = e;
   map->newest = e;
+  if (++map->count > map->bucket_count) Grow(map);
 }
 
 void *HashMapFind(const HashMap *map, const void *key, int *found) {
-  HashMapEntry *e = FindEntry(map, key);
+  HashMapEntry *e = map->buckets != nullptr ? FindEntry(map, key, map->hash(key)) : nullptr;
   if (found != nullptr) *found = e != nullptr;
   return e != nullptr ? e->value : nullptr;
 }
 
 void **HashMapFindSlot(const HashMap *map, const void *key) {
-  HashMapEntry *e = FindEntry(map, key);
+  HashMapEntry *e = map->buckets != nullptr ? FindEntry(map, key, map->hash(key)) : nullptr;
   return e != nullptr ? &e->value : nullptr;
 }
 
 void *HashMapRemove(HashMap *map, const void *key, int *found) {
   if (found != nullptr) *found = 0;
   if (map->buckets == nullptr) return nullptr;
-  for (HashMapEntry **link = BucketOf(map, key); *link != nullptr; link = &(*link)->next) {
+  const uint32_t hash = map->hash(key);
+  for (HashMapEntry **link = BucketOf(map, hash); *link != nullptr; link = &(*link)->next) {
     HashMapEntry *e = *link;
-    if (!map->equal(e->key, key)) continue;
+    if (e->hash != hash || !map->equal(e->key, key)) continue;
     *link = e->next;
     if (e->newer != nullptr) e->newer->older = e->older;
     if (e->older != nullptr) e->older->newer = e->newer;
     if (map->newest == e) map->newest = e->older;
+    map->count--;
     void *value = e->value;
     if (map->release_key != nullptr) map->release_key(e->key);
     free(e);
@@ -112,12 +131,55 @@ void HashMapForEach(const HashMap *map, HashMapVisitFn visit) {
 }
 
 void HashMapClear(HashMap *map) {
-  if (map->buckets != nullptr) {
-    for (uint32_t i = 0; i < kHashMapBuckets; i++) ReleaseChainOldestFirst(map, map->buckets[i]);
-    free(map->buckets);
-  }
+  // Release by hash modulo 211, each group oldest first. Entries are taken
+  // oldest first and put in group order by a stable sort: an insertion sort
+  // for the few entries of most scopes, a pass through 211 lists otherwise.
+  HashMapEntry *oldest = map->newest;
+  while (oldest != nullptr && oldest->older != nullptr) oldest = oldest->older;
+  const uint32_t count = map->count;
+  free(map->buckets);
   map->buckets = nullptr;
   map->newest = nullptr;
+  map->bucket_count = 0;
+  map->count = 0;
+  if (oldest == nullptr) return;
+
+  constexpr uint32_t kFew = 32;
+  if (count <= kFew) {
+    HashMapEntry *few[kFew];
+    uint32_t n = 0;
+    for (HashMapEntry *e = oldest; e != nullptr && n < kFew; e = e->newer) {
+      HashMapEntry *moving = e;
+      uint32_t at = n++;
+      while (at > 0 && few[at - 1]->hash % kReleaseGroups > moving->hash % kReleaseGroups) {
+        few[at] = few[at - 1];
+        at--;
+      }
+      few[at] = moving;
+    }
+    for (uint32_t i = 0; i < n; i++) ReleaseEntry(map, few[i]);
+    return;
+  }
+
+  HashMapEntry *heads[kReleaseGroups] = {};
+  HashMapEntry *tails[kReleaseGroups] = {};
+  for (HashMapEntry *e = oldest; e != nullptr; e = e->newer) {
+    uint32_t g = e->hash % kReleaseGroups;
+    e->next = nullptr;
+    if (tails[g] != nullptr) {
+      tails[g]->next = e;
+    } else {
+      heads[g] = e;
+    }
+    tails[g] = e;
+  }
+  for (HashMapEntry *e : heads) {
+    while (e != nullptr) {
+      HashMapEntry *next = e->next;
+      ReleaseEntry(map, e);
+      e = next;
+    }
+  }
 }
 
 void HashMapFree(HashMap *map) {

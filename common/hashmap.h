@@ -1,10 +1,12 @@
-// HashMap: a chained hash table of 211 buckets with caller-supplied callbacks.
+// HashMap: a chained hash table with caller-supplied callbacks.
 //
 // Keys and values are opaque words; whether the map owns them is decided by
 // the release callbacks given at creation (null callbacks release nothing).
 // Besides its buckets the map keeps every entry in one list by age, so
 // iteration runs from the newest entry to the oldest whatever the hashes.
-// The table never rehashes: it serves tables of a few thousand entries.
+// The bucket array is a power of two that doubles as the entry count passes
+// it, so chains stay short however large a scope grows; iteration and
+// release orders never depend on the bucket count.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +17,13 @@ using HashMapEqualFn = bool (*)(const void *a, const void *b);
 using HashMapReleaseFn = void (*)(void *word);
 using HashMapVisitFn = void (*)(void *key, void *value);
 
-constexpr uint32_t kHashMapBuckets = 211;
-
 struct HashMapEntry {
   void *key;
   void *value;
   HashMapEntry *next;   // next entry of the same bucket (older)
   HashMapEntry *older;  // age list, towards the oldest entry
   HashMapEntry *newer;  // age list, towards the newest entry
+  uint32_t hash;        // the key's hash, kept so growing never calls back
 };
 
 struct HashMap {
@@ -30,8 +31,10 @@ struct HashMap {
   HashMapEqualFn equal;
   HashMapReleaseFn release_key;    // may be null
   HashMapReleaseFn release_value;  // may be null
-  HashMapEntry **buckets;          // kHashMapBuckets chains; null until the first insertion
+  HashMapEntry **buckets;          // bucket_count chains; null until the first insertion
   HashMapEntry *newest;            // head of the age list
+  uint32_t bucket_count;           // a power of two; 0 without buckets
+  uint32_t count;                  // entries stored
 };
 
 HashMap *HashMapNew(HashMapHashFn hash, HashMapEqualFn equal, HashMapReleaseFn release_key,
@@ -47,7 +50,10 @@ void **HashMapFindSlot(const HashMap *map, const void *key);  // null when missi
 // Releases the stored key and returns the value, which is not released.
 void *HashMapRemove(HashMap *map, const void *key, int *found);
 void HashMapForEach(const HashMap *map, HashMapVisitFn visit);  // newest first
-void HashMapClear(HashMap *map);  // releases everything; the map stays usable
+// Releases everything, grouped by hash modulo 211 from group 0 and each group
+// from its oldest entry (the order of the first fixed-size table); the map
+// stays usable.
+void HashMapClear(HashMap *map);
 void HashMapFree(HashMap *map);   // null is fine
 
 // Ready-made key callbacks. Integer and id keys are words made by IntToHashKey.

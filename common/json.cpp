@@ -20,9 +20,12 @@ void AppendMember(JsonValue *container, char *key, JsonValue *value) {
   m->key = key;
   m->value = value;
   m->next = nullptr;
-  JsonMember **slot = &container->members;
-  while (*slot != nullptr) slot = &(*slot)->next;
-  *slot = m;
+  if (container->last != nullptr) {
+    container->last->next = m;
+  } else {
+    container->members = m;
+  }
+  container->last = m;
 }
 
 void FreeMembers(JsonMember *m) {
@@ -126,20 +129,24 @@ void JsonObjectSet(JsonValue *object, const char *key, JsonValue *value) {
   if (key == nullptr) FatalSymexecError("JsonObjectSet received NULL key");
   if (value == nullptr) FatalSymexecError("JsonObjectSet received NULL value for key `%s`", key);
   JsonMember *found = nullptr;
+  JsonMember *last = nullptr;
   JsonMember **slot = &object->members;
   while (*slot != nullptr) {
     JsonMember *m = *slot;
     if (strcmp(m->key, key) != 0) {
       slot = &m->next;
+      last = m;
     } else if (found == nullptr) {
       found = m;
       slot = &m->next;
+      last = m;
     } else {
       *slot = m->next;
       m->next = nullptr;
       FreeMembers(m);
     }
   }
+  object->last = last;
   if (found == nullptr) {
     AppendMember(object, xstrdup(key), value);
   } else if (found->value != value) {

@@ -36,6 +36,7 @@ struct JsonValue {
     char *string;
     JsonMember *members;
   };
+  JsonMember *last;  // last member of an array or object, so appends take constant time
 };
 
 // A (key, value) pair for JsonObjectOf; the value is taken over.

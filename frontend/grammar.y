@@ -142,11 +142,13 @@ void cparser_error(TokenLocation *location, CParserCallback callback, void *user
 
 %%
 
+/* Left-recursive, so the parser stack holds one item at a time, however
+   long the file. */
 next:
     partial_program
   | preprocess_cmd
-  | partial_program next
-  | preprocess_cmd next
+  | next partial_program { (void)$2; }
+  | next preprocess_cmd { (void)$2; }
   ;
 
 ident:

@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,8 @@ namespace {
 
 // The same bound the wide module-name buffer had.
 constexpr size_t kSelfPathCapacity = 32768;
+// CPU seconds between the soft limit (SIGXCPU) and the hard one (SIGKILL).
+constexpr rlim_t kCpuGraceSeconds = 5;
 
 }  // namespace
 
@@ -34,32 +39,78 @@ char *ProcessSelfPath() {
   return path;
 }
 
-int ProcessRunCaptured(const char *const *argv, const char *capture_path) {
-  int status = 1;
-  if (argv == nullptr || argv[0] == nullptr || capture_path == nullptr) return status;
+int32_t ProcessCpuCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int32_t>(online) : 1;
+}
+
+int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
+                             int32_t cpu_seconds) {
+  if (argv == nullptr || argv[0] == nullptr || capture_path == nullptr) return -1;
   int out = open(capture_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t pid = -1;
   if (out >= 0 && in >= 0) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, out, 2);
-    pid_t pid;
     // posix_spawn's argv is not const-qualified, but it does not write to it.
     int rc =
         posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc == 0) {
-      int wstatus = 0;
-      pid_t done;
-      do {
-        done = waitpid(pid, &wstatus, 0);
-      } while (done < 0 && errno == EINTR);
-      if (done == pid && WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus);
+    if (rc != 0) pid = -1;
+  }
+  if (pid > 0 && cpu_seconds > 0) {
+    // The limit counts all CPU time the child ever used, so setting it just
+    // after the start binds the whole run. SIGXCPU comes at the soft limit;
+    // the hard one a little later kills a child that ignores it.
+    struct rlimit limit;
+    limit.rlim_cur = static_cast<rlim_t>(cpu_seconds);
+    limit.rlim_max = static_cast<rlim_t>(cpu_seconds) + kCpuGraceSeconds;
+    if (prlimit(pid, RLIMIT_CPU, &limit, nullptr) != 0) {
+      // An unlimited worker could hang the run: do not let it run at all.
+      kill(pid, SIGKILL);
     }
   }
   if (out >= 0) close(out);
   if (in >= 0) close(in);
-  return status;
+  return pid;
+}
+
+int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited) {
+  if (cpu_limited != nullptr) *cpu_limited = false;
+  if (pid <= 0) return 1;
+  int wstatus = 0;
+  struct rusage usage;
+  pid_t done;
+  do {
+    done = wait4(static_cast<pid_t>(pid), &wstatus, 0, &usage);
+  } while (done < 0 && errno == EINTR);
+  if (done != pid) return 1;
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus) && cpu_limited != nullptr && cpu_seconds > 0) {
+    int sig = WTERMSIG(wstatus);
+    // Past the hard limit the kernel sends SIGKILL; tell it from any other
+    // kill by the CPU time used.
+    long used = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+    *cpu_limited = sig == SIGXCPU || (sig == SIGKILL && used >= cpu_seconds);
+  }
+  return 1;
+}
+
+void ProcessStop(int64_t pid) {
+  if (pid <= 0) return;
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  ProcessWait(pid, 0, nullptr);
+}
+
+int ProcessRunCaptured(const char *const *argv, const char *capture_path) {
+  return ProcessWait(ProcessStartCaptured(argv, capture_path, 0), 0, nullptr);
 }

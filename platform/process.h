@@ -4,14 +4,35 @@
 // string, so no quoting is involved), with standard input from /dev/null and
 // standard output and error both written into one capture file, and waits
 // for it. Only a normal exit reports the child's status: a failed start, a
-// failed wait or a death by signal all come back as status 1.
+// failed wait or a death by signal all come back as status 1. Several
+// children may run at once; each is waited for by its own id.
 #pragma once
+
+#include <cstdint>
 
 // New absolute path of this executable (from /proc/self/exe); null when it
 // cannot be read.
 char *ProcessSelfPath();
 
-// Runs argv[0] with the null-terminated argv and the caller's environment,
-// capturing both output streams into capture_path (truncated first). Returns
-// the exit status, or 1 when the child did not exit normally or never ran.
+// The number of processors this process may run on (at least 1).
+int32_t ProcessCpuCount();
+
+// Starts argv[0] with the null-terminated argv and the caller's environment,
+// capturing both output streams into capture_path (truncated first). A
+// positive cpu_seconds limits the child's CPU time: past it the system stops
+// the child. Returns the child's id, or -1 when it did not start.
+int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
+                             int32_t cpu_seconds);
+
+// Waits for a child of ProcessStartCaptured (-1 is fine: status 1) started
+// with the limit cpu_seconds. Returns its exit status, or 1 when it did not
+// exit normally or never ran; cpu_limited (may be null) tells whether its
+// CPU-time limit stopped it.
+int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited);
+
+// Stops a child of ProcessStartCaptured whose result is not wanted and
+// waits for it (-1 is fine: nothing happens).
+void ProcessStop(int64_t pid);
+
+// ProcessStartCaptured without a CPU-time limit, then ProcessWait.
 int ProcessRunCaptured(const char *const *argv, const char *capture_path);

@@ -2,7 +2,11 @@
 // of a fixture folder (tests/checker/e2e_fixtures) and reports coverage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/checker/run_helper.h"
@@ -152,6 +156,113 @@ TEST(EndToEndTest, ExamplesPass) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("PASS: ", 0), 0u) << r.out;
+}
+
+// The decoded records of a record file, one line per record, fields joined
+// by " | ", the folder's path written as "<f>".
+std::string DecodeRecords(const std::string &bytes, const std::string &folder) {
+  std::string out;
+  size_t at = 0;
+  auto u32 = [&](size_t p) {
+    return uint32_t(uint8_t(bytes[p])) | uint32_t(uint8_t(bytes[p + 1])) << 8 |
+           uint32_t(uint8_t(bytes[p + 2])) << 16 | uint32_t(uint8_t(bytes[p + 3])) << 24;
+  };
+  while (at + 4 <= bytes.size()) {
+    std::string line;
+    for (int i = 0; i < 7; i++) {
+      uint32_t n = u32(at);
+      at += 4;
+      line += (i ? " | " : "") + bytes.substr(at, n);
+      at += n;
+    }
+    for (int i = 0; i < 3; i++, at += 4) line += " | " + std::to_string(int32_t(u32(at)));
+    Replace(&line, folder, "<f>");
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The worker's record files, byte for byte (decoded), of every fixture unit
+// and example, against the records the worker wrote before its speed-ups.
+TEST(EndToEndTest, RecordFilesStayTheSame) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> folders;  // golden name, folder
+  for (const auto &entry : fs::directory_iterator(std::string(ORVO_TEST_DATA) + "/checker/e2e_fixtures"))
+    folders.emplace_back("fixtures_" + entry.path().filename().string(), entry.path().string());
+  folders.emplace_back("examples", std::string(ORVO_TEST_DATA) + "/../examples");
+  for (const auto &[name, given_folder] : folders) {
+    SCOPED_TRACE(name);
+    const std::string folder = fs::canonical(given_folder).string();
+    std::vector<std::pair<std::string, std::string>> units;  // folder, name
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+      std::string ext = entry.path().extension().string();
+      if (entry.is_regular_file() && (ext == ".c" || ext == ".h"))
+        units.emplace_back(entry.path().parent_path().string(), entry.path().filename().string());
+    }
+    std::sort(units.begin(), units.end());
+    ScratchDir scratch;
+    std::string got;
+    for (const auto &[dir, file] : units) {
+      const std::string unit = dir + "/" + file, record = scratch / "records";
+      Result r = testrun::RunProgram({testrun::Varnel(), "--scan-unit", unit, record, folder},
+                                     scratch.path);
+      got += "unit <f>" + unit.substr(folder.size()) + " status " + std::to_string(r.status) + "\n";
+      if (r.status == 0) got += DecodeRecords(testrun::ReadFile(record), folder);
+    }
+    EXPECT_EQ(got, testrun::ReadFile(std::string(ORVO_TEST_DATA) + "/checker/e2e_records/" +
+                                     name + ".txt"));
+  }
+}
+
+struct ParallelCase {
+  const char *name;
+  std::string folder;
+  std::vector<std::string> extra;
+};
+
+// The checker with the real worker, at most jobs workers at once.
+Result VarnelJobs(const char *jobs, const ParallelCase &c, const std::string &json) {
+  ScratchDir scratch;
+  std::vector<std::string> args = {testrun::FakeChecker(), "--jobs", jobs, testrun::Varnel(),
+                                   c.folder, "--json", json};
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+  return testrun::RunProgram(args, scratch.path);
+}
+
+// Issues and their order, the summary, the exit status and the JSON report
+// come out byte for byte the same with one worker and with several.
+TEST(EndToEndTest, SeveralWorkersGiveTheOutputOfOne) {
+  // All fixtures side by side in one folder as well, so that many units run.
+  ScratchDir all;
+  std::filesystem::copy(std::string(ORVO_TEST_DATA) + "/checker/e2e_fixtures", all / "src",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::string(ORVO_TEST_DATA) + "/../examples", all / "src/examples",
+                        std::filesystem::copy_options::recursive);
+  const std::string given = Fixture("given");
+  const ParallelCase kCases[] = {
+      {"Pass", Fixture("pass"), {}},
+      {"Derived", Fixture("derived"), {}},
+      {"DerivedUnimplemented", Fixture("derived_unimplemented"), {}},
+      {"SyntaxError", Fixture("syntax_error"), {}},
+      {"MissingHeader", Fixture("missing_header"), {}},
+      {"Given", given, {"--given-contracts", given + "/given.tsv"}},
+      {"Stale", given, {"--given-contracts", given + "/stale.tsv"}},
+      {"AllTogether", all / "src", {}},
+      {"AllTogetherPerUnit", all / "src", {"--scope", "translation-unit"}},
+  };
+  ScratchDir out;
+  for (const ParallelCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Result one = VarnelJobs("1", c, out / "one.json");
+    for (const char *jobs : {"4"}) {
+      SCOPED_TRACE(jobs);
+      Result many = VarnelJobs(jobs, c, out / "many.json");
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      EXPECT_EQ(testrun::ReadFile(out / "many.json"), testrun::ReadFile(out / "one.json"));
+    }
+  }
 }
 
 }  // namespace

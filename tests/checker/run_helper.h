@@ -106,6 +106,17 @@ inline Result Check(const std::vector<std::string> &args, const std::string &scr
   return RunProgram(all, scratch);
 }
 
+// The checker with the stand-in worker and checker options (--jobs N,
+// --cpu-limit S) before the varnel arguments.
+inline Result CheckWith(const std::vector<std::string> &options,
+                        const std::vector<std::string> &args, const std::string &scratch) {
+  std::vector<std::string> all = {FakeChecker()};
+  all.insert(all.end(), options.begin(), options.end());
+  all.push_back(FakeWorker());
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(all, scratch);
+}
+
 // A fake-worker command line: "//! " and the TAB-joined fields.
 inline std::string Cmd(const std::vector<std::string> &fields) {
   std::string line = "//! ";

@@ -1,6 +1,7 @@
 // Whole checker runs with the stand-in worker: folder scan, the two passes,
 // failed workers, record files, the report and the exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -386,6 +387,77 @@ TEST(CheckerRunTest, ReportWithAFailedWriteEndsWith2) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 1, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckerRunTest, SpecialFilesNamedLikeUnitsAreNotRun) {
+  ScratchDir dir;
+  dir.Put("src/ok.c", SpecCmd("A", 1));
+  ASSERT_EQ(mkfifo((dir / "src/pipe.c").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "src/pipe.h").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "src/other").c_str(), 0600), 0);  // not named like a unit: ignored
+  Result r = Check({dir / "src"}, dir.path);
+  EXPECT_EQ(r.status, 2);
+  // The scan order of the entries is the system's; both are reported.
+  const std::string c_line = "CHECK_ERROR: " + dir / "src/pipe.c" + ": Not a regular file\n";
+  const std::string h_line = "CHECK_ERROR: " + dir / "src/pipe.h" + ": Not a regular file\n";
+  EXPECT_TRUE(r.err == c_line + h_line || r.err == h_line + c_line) << r.err;
+  EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 1, 2));
+}
+
+TEST(CheckerRunTest, WorkerOverItsCpuTimeLimitIsStopped) {
+  ScratchDir dir;
+  dir.Put("src/a.c", Cmd({"say", "working\\n"}) + Cmd({"spin"}));
+  dir.Put("src/b.c", SpecCmd("B", 1));
+  for (const char *jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    Result r = testrun::CheckWith({"--jobs", jobs, "--cpu-limit", "1"}, {dir / "src"}, dir.path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "CHECK_ERROR: " + dir / "src/a.c" +
+                         ": Worker stopped: it used more than its CPU time limit of 1 seconds\n");
+    // The other unit still runs and counts.
+    EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 2, 1));
+  }
+}
+
+// Several workers at once give the same output as one at a time, byte for
+// byte: issues and their order, the summary, the JSON report. Early units
+// sleep so that later ones finish first, and pass-2 headers reach each other.
+TEST(CheckerRunTest, ParallelWorkersChangeNothing) {
+  ScratchDir dir;
+  dir.Put("src/a.c", Cmd({"sleep", "150"}) + SpecCmd("A", 1) + Cmd({"file", "h1.h"}));
+  dir.Put("src/b.c", Cmd({"say", "b broke\\n"}) + Cmd({"exit", "1"}));
+  dir.Put("src/c.c", SpecCmd("A", 0, "other") + Cmd({"file", "h2.h"}));
+  dir.Put("src/d.c", Cmd({"sleep", "50"}) + SpecCmd("D", 0));
+  dir.Put("src/e.c", Cmd({"file", "/no/such/file.h"}));
+  dir.Put("src/h1.h", Cmd({"exit", "1"}));  // reached in pass 1: never a unit
+  dir.Put("src/h2.h", Cmd({"exit", "1"}));
+  // Pass 2: p.h sleeps and then reaches q.h and s.h; q.h must not run then,
+  // although a worker may already have started for it.
+  dir.Put("src/p.h", Cmd({"sleep", "200"}) + Cmd({"file", "q.h"}) + Cmd({"file", "s.h"}) +
+                         SpecCmd("P", 1));
+  dir.Put("src/q.h", Cmd({"say", "q ran\\n"}) + Cmd({"exit", "1"}));
+  dir.Put("src/r.h", Cmd({"say", "r broke\\n"}) + Cmd({"exit", "1"}));
+  dir.Put("src/s.h", Cmd({"say", "s ran\\n"}) + Cmd({"exit", "1"}));
+  dir.Put("src/t.h", SpecCmd("T", 0));
+  Result want = testrun::CheckWith({"--jobs", "1"}, {dir / "src", "--json", dir / "one.json"},
+                                   dir.path);
+  EXPECT_EQ(want.status, 2);
+  EXPECT_EQ(want.err.find("q ran"), std::string::npos);
+  EXPECT_EQ(want.err.find("s ran"), std::string::npos);
+  EXPECT_NE(want.err.find("r broke"), std::string::npos);
+  for (const char *jobs : {"2", "4", "16"}) {
+    SCOPED_TRACE(jobs);
+    Result got = testrun::CheckWith({"--jobs", jobs}, {dir / "src", "--json", dir / "many.json"},
+                                    dir.path);
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.err, want.err);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(testrun::ReadFile(dir / "many.json"), testrun::ReadFile(dir / "one.json"));
+  }
 }
 
 }  // namespace

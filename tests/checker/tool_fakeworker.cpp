@@ -11,10 +11,14 @@
 //   args               every argument on standard error, one per line
 //   exit N             ends at once with status N, without "done"
 //   signal             ends by SIGKILL
+//   spin               burns CPU time for ever
+//   sleep MS           waits MS milliseconds (so later units finish first)
 //   nodone             ends with status 0, without "done"
 //   trailing           writes bytes after "done"
 //   toolong            writes a string length of 67,108,865 and ends with 0
 // After the last command the worker writes "done" and ends with 0.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +102,11 @@ int main(int argc, char **argv) {
     } else if (cmd == "signal") {
       fflush(stderr);
       raise(SIGKILL);
+    } else if (cmd == "spin") {
+      fflush(stderr);
+      for (;;) asm volatile("");
+    } else if (cmd == "sleep") {
+      usleep(static_cast<useconds_t>(atoi(f.at(1).c_str())) * 1000);
     } else if (cmd == "nodone") {
       return 0;
     } else if (cmd == "toolong") {

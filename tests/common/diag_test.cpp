@@ -523,6 +523,45 @@ TEST(DiagTest, LocationSettersAndCopies) {
   EXPECT_EQ(CurrentFileName, nullptr);
 }
 
+// The kept location is updated in place while the file stays the same; every
+// copy stays independent of it.
+TEST(DiagTest, RepeatedLocationsInOneFile) {
+  struct Step { const char *file; int32_t line; int32_t column; };
+  const Step kSteps[] = {{"a.c", 1, 0}, {"a.c", 1, 4}, {"a.c", 2, 0}, {"b.h", 7, 1},
+                         {nullptr, 3, 3}, {nullptr, 4, 4}, {"a.c", 9, 9}};
+  std::vector<SourceLocation *> copies;
+  for (const Step &step : kSteps) {
+    std::string file = step.file != nullptr ? step.file : "";  // a fresh pointer each time
+    SetCurrentLocation(step.file != nullptr ? file.c_str() : nullptr, step.line, step.column);
+    copies.push_back(CopyCurrentLocation());
+  }
+  for (size_t i = 0; i < copies.size(); i++) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(copies[i], nullptr);
+    if (kSteps[i].file == nullptr) {
+      EXPECT_EQ(copies[i]->file, nullptr);
+    } else {
+      EXPECT_STREQ(copies[i]->file, kSteps[i].file);
+    }
+    EXPECT_EQ(copies[i]->line, kSteps[i].line);
+    EXPECT_EQ(copies[i]->column, kSteps[i].column);
+    SourceLocationFree(copies[i]);
+  }
+  // Setting from a copy of the kept location and from a location whose
+  // file name is the very string kept.
+  SourceLocation *kept = CopyCurrentLocation();
+  SetCurrentLocationFrom(kept);
+  SourceLocationFree(kept);
+  SourceLocation *again = CopyCurrentLocation();
+  SetCurrentLocation(again->file, 10, 2);
+  SourceLocation *last = CopyCurrentLocation();
+  EXPECT_STREQ(last->file, "a.c");
+  EXPECT_EQ(last->line, 10);
+  EXPECT_EQ(last->column, 2);
+  SourceLocationFree(again);
+  SourceLocationFree(last);
+}
+
 TEST(DiagDeathTest, CopyBeforeAnySetGivesTheCurrentLocation) {
   // A fresh process, so that no earlier test has set a location.
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -226,3 +226,102 @@ TEST(HashMapTest, IntegerKeyHashIsLowHalfOfFmix64) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys that all land in one bucket whatever its count, so growing has to
+// keep chains in order even when every entry shares one.
+uint32_t ConstantHash(const void *) { return 7; }
+
+TEST(HashMapTest, GrowingKeepsNewestFirstOrderAndLookups) {
+  struct Case { const char *name; HashMapHashFn hash; int n; };
+  const Case kCases[] = {
+      {"SpreadHash", IntKeyHash, 100000},
+      {"OneChain", ConstantHash, 300},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    HashMap map;
+    HashMapInit(&map, c.hash, IntKeyEqual, nullptr, nullptr);
+    // Keys inserted in a scrambled order, so the age order differs from the
+    // key order and from any bucket order.
+    std::vector<intptr_t> inserted;
+    for (int i = 0; i < c.n; i++) {
+      intptr_t k = (static_cast<int64_t>(i) * 7919) % c.n;
+      HashMapInsert(&map, IntToHashKey(int32_t(k)), IntToHashKey(int32_t(-k)));
+      inserted.push_back(k);
+    }
+    EXPECT_GE(map.bucket_count, uint32_t(c.n));
+    EXPECT_EQ(map.bucket_count & (map.bucket_count - 1), 0u);  // a power of two
+    EXPECT_EQ(map.count, uint32_t(c.n));
+    std::vector<intptr_t> want(inserted.rbegin(), inserted.rend());
+    EXPECT_EQ(IterationOrder(&map), want);
+    // Re-inserting an old key keeps its place; removal and lookups still work.
+    HashMapInsert(&map, IntToHashKey(int32_t(inserted[0])), IntToHashKey(1));
+    EXPECT_EQ(IterationOrder(&map), want);
+    for (int i = 0; i < c.n; i += 3) {
+      HashMapRemove(&map, IntToHashKey(int32_t(inserted[size_t(i)])), nullptr);
+    }
+    std::vector<intptr_t> left;
+    for (int i = c.n - 1; i >= 0; i--) {
+      if (i % 3 != 0) left.push_back(inserted[size_t(i)]);
+    }
+    EXPECT_EQ(IterationOrder(&map), left);
+    for (int i = 0; i < c.n; i++) {
+      int found = -1;
+      void *v = HashMapFind(&map, IntToHashKey(int32_t(inserted[size_t(i)])), &found);
+      ASSERT_EQ(found, i % 3 != 0) << i;
+      if (found) {
+        ASSERT_EQ(HashKeyToInt(v), -inserted[size_t(i)]);
+      }
+    }
+    HashMapClear(&map);
+  }
+}
+
+// Chains of one bucket start with the most recent entry, before and after
+// the bucket array grows.
+TEST(HashMapTest, ChainsStayNewestFirstAcrossGrowth) {
+  HashMap map;
+  HashMapInit(&map, ConstantHash, IntKeyEqual, nullptr, nullptr);
+  for (int k = 1; k <= 40; k++) HashMapInsert(&map, IntToHashKey(k), nullptr);
+  ASSERT_GT(map.bucket_count, 16u);
+  int want = 40;
+  for (HashMapEntry *e = map.buckets[7 & (map.bucket_count - 1)]; e != nullptr; e = e->next) {
+    EXPECT_EQ(HashKeyToInt(e->key), want--);
+  }
+  EXPECT_EQ(want, 0);
+  HashMapClear(&map);
+}
+
+// Clearing a grown map releases in the same order as the fixed 211-bucket
+// table: by hash modulo 211, then oldest first.
+uint32_t IdentityHash(const void *key) { return uint32_t(HashKeyToInt(key)); }
+
+TEST(HashMapTest, ClearOfAnySizeKeepsTheReleaseOrder) {
+  for (int n : {1, 5, 32, 33, 1000}) {
+    SCOPED_TRACE(n);
+    g_release_order.clear();
+    HashMap map;
+    HashMapInit(&map, IdentityHash, IntKeyEqual, RecordRelease, nullptr);
+    // Keys spread over the groups and repeating groups out of age order.
+    std::vector<int> keys;
+    for (int i = 0; i < n; i++) keys.push_back((i * 389 + 7) % 1000 + (i % 3) * 211 * 5);
+    for (int k : keys) HashMapInsert(&map, IntToHashKey(k), nullptr);
+    if (n == 1000) {
+      ASSERT_GT(map.bucket_count, 211u);
+    }
+    std::vector<intptr_t> want;
+    for (int g = 0; g < 211; g++) {
+      for (int k : keys) {
+        if (k % 211 == g) want.push_back(k);
+      }
+    }
+    HashMapClear(&map);
+    EXPECT_EQ(g_release_order, want);
+    EXPECT_EQ(map.count, 0u);
+    EXPECT_EQ(map.bucket_count, 0u);
+  }
+}
+
+}  // namespace

@@ -161,7 +161,22 @@ TEST(JsonTest, ObjectSetReplacesInPlaceAndDropsDuplicates) {
   JsonValue *same = v->members->value;
   JsonObjectSet(v, "x", same);  // setting the value it already holds frees nothing
   EXPECT_EQ(Print(v), "{\n  \"x\": \"new\",\n  \"y\": true,\n  \"z\": 3\n}");
+  // The dropped duplicate was the last member: a new key still goes at the end.
+  JsonObjectSet(v, "w", JsonNull());
+  EXPECT_EQ(Print(v), "{\n  \"x\": \"new\",\n  \"y\": true,\n  \"z\": 3,\n  \"w\": null\n}");
   JsonFree(v);
+}
+
+TEST(JsonTest, ArrayAppendKeepsOrderOverManyItems) {
+  JsonValue *a = JsonEmptyArray();
+  const int n = 50000;
+  for (int i = 0; i < n; i++) JsonArrayAppend(a, JsonInt(i));
+  int want = 0;
+  for (const JsonMember *m = a->members; m != nullptr; m = m->next) {
+    ASSERT_EQ(m->value->number, want++);
+  }
+  EXPECT_EQ(want, n);
+  JsonFree(a);
 }
 
 TEST(JsonTest, ObjectOfUsesSetSemantics) {
@@ -196,19 +211,19 @@ TEST(JsonDeathTest, MisuseMessages) {
        "JsonObjectSet received NULL object"},
       {"SetOnArray",
        [] {
-         static JsonValue array{JSON_ARRAY, {}};
+         static JsonValue array{JSON_ARRAY, {}, nullptr};
          JsonObjectSet(&array, "k", nullptr);
        },
        "JsonObjectSet expected JSON_OBJECT container"},
       {"SetNullKey",
        [] {
-         static JsonValue object{JSON_OBJECT, {}};
+         static JsonValue object{JSON_OBJECT, {}, nullptr};
          JsonObjectSet(&object, nullptr, nullptr);
        },
        "JsonObjectSet received NULL key"},
       {"SetNullValue",
        [] {
-         static JsonValue object{JSON_OBJECT, {}};
+         static JsonValue object{JSON_OBJECT, {}, nullptr};
          JsonObjectSet(&object, "name", nullptr);
        },
        "JsonObjectSet received NULL value for key `name`"},
@@ -224,26 +239,26 @@ TEST(JsonDeathTest, MisuseMessages) {
        "JsonArrayAppend received NULL array"},
       {"AppendToObject",
        [] {
-         static JsonValue object{JSON_OBJECT, {}};
+         static JsonValue object{JSON_OBJECT, {}, nullptr};
          JsonArrayAppend(&object, nullptr);
        },
        "JsonArrayAppend expected JSON_ARRAY container"},
       {"AppendNullValue",
        [] {
-         static JsonValue array{JSON_ARRAY, {}};
+         static JsonValue array{JSON_ARRAY, {}, nullptr};
          JsonArrayAppend(&array, nullptr);
        },
        "JsonArrayAppend received NULL value"},
       {"PrintNullStream",
        [] {
-         static JsonValue null{JSON_NULL, {}};
+         static JsonValue null{JSON_NULL, {}, nullptr};
          JsonPrint(nullptr, &null);
        },
        "JsonPrint received NULL output stream"},
       {"PrintNullValue", [] { JsonPrint(stdout, nullptr); }, "JsonPrintValue received NULL value"},
       {"PrintInvalidKind",
        [] {
-         static JsonValue bad{17, {}};
+         static JsonValue bad{17, {}, nullptr};
          JsonPrintValue(stdout, &bad, 0);
        },
        "JsonPrintValue received invalid JSON kind 17"},

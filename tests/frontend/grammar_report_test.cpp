@@ -130,6 +130,17 @@ TEST(GrammarReport, TableFigures) {
   EXPECT_EQ(r.defines.at("YYNSTATES"), 1469);
 }
 
+// The top rule is left-recursive: a delivered item is reduced into `next` at
+// once instead of waiting on the stack for the end of the file.
+TEST(GrammarReport, TopRuleIsLeftRecursive) {
+  const Report &r = TheReport();
+  EXPECT_NE(r.text.find("    1 next: partial_program\n"
+                        "    2     | preprocess_cmd\n"
+                        "    3     | next partial_program\n"
+                        "    4     | next preprocess_cmd\n"),
+            std::string::npos);
+}
+
 // Nonterminals run from $accept (181) to fun_specs (327).
 TEST(GrammarReport, NonterminalRange) {
   const Report &r = TheReport();

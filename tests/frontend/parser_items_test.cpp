@@ -442,17 +442,27 @@ TEST(ParserPush, AbortReleasesAsmValues) {
   AsmStringPiecesClear();
 }
 
-// Each delivered item keeps one stack entry until the end of the file.
-TEST(ParserPush, StacksGrowOnceForThreeHundredItems) {
-  Recorder rec;
+// A delivered item leaves nothing on the stack (the top rule is
+// left-recursive), so the stack never grows past its first capacity,
+// however many items the file holds.
+void CountAndFree(PartialProgram *item, void *user_data) {
+  ++*static_cast<size_t *>(user_data);
+  PartialProgramFree(item);
+}
+
+TEST(ParserPush, ItemsDoNotPileUpOnTheStack) {
+  // More items than the parser's 1,000,000-entry stack limit could ever hold.
+  size_t delivered = 0;
   CParserState *state = CParserStateNew();
-  for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(CParserPush(state, PT_SEMI, nullptr, nullptr, parser_test::Record, &rec),
+  const size_t n = 1200000;
+  for (size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(CParserPush(state, PT_SEMI, nullptr, nullptr, CountAndFree, &delivered),
               CPARSER_PUSH_MORE);
+    ASSERT_EQ(delivered, i + 1);  // inside the push of its last token
   }
-  EXPECT_EQ(CParserStackCapacity(state), 400);
-  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, parser_test::Record, &rec), CPARSER_ACCEPTED);
-  EXPECT_EQ(rec.items.size(), 300u);
+  EXPECT_EQ(CParserStackCapacity(state), 200);
+  EXPECT_EQ(CParserPush(state, 0, nullptr, nullptr, CountAndFree, &delivered), CPARSER_ACCEPTED);
+  EXPECT_EQ(delivered, n);
   CParserStateFree(state);
 }
 

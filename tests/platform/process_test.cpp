@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,5 +76,47 @@ TEST_F(ProcessTest, SelfPathIsThisTestProgram) {
   EXPECT_EQ(s.substr(s.rfind('/') + 1), "platform_tests");
   free(self);
 }
+
+}  // namespace
+
+namespace {
+
+class ProcessLimitTest : public TempDirTest {
+ protected:
+  ProcessLimitTest() : TempDirTest("orvo_process_limit") {}
+};
+
+TEST_F(ProcessLimitTest, CpuTimeLimitStopsTheChildAndIsToldApart) {
+  struct Case { const char *name; const char *script; int32_t limit; int status; bool limited; };
+  const Case kCases[] = {
+      {"Spinning", "while :; do :; done", 1, 1, true},
+      {"ExitsInTime", "exit 3", 1, 3, false},
+      {"KilledOtherwise", "kill -KILL $$", 1, 1, false},
+      {"NoLimitGiven", "exit 0", 0, 0, false},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    const char *argv[] = {"/bin/sh", "-c", c.script, nullptr};
+    int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), c.limit);
+    ASSERT_GT(pid, 0);
+    bool limited = !c.limited;
+    EXPECT_EQ(ProcessWait(pid, c.limit, &limited), c.status);
+    EXPECT_EQ(limited, c.limited);
+  }
+  bool limited = true;
+  EXPECT_EQ(ProcessWait(-1, 1, &limited), 1);  // never started
+  EXPECT_FALSE(limited);
+}
+
+TEST_F(ProcessLimitTest, StopEndsAChildAtOnce) {
+  const char *argv[] = {"/bin/sh", "-c", "sleep 600", nullptr};
+  int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), 0);
+  ASSERT_GT(pid, 0);
+  ProcessStop(pid);
+  EXPECT_NE(kill(static_cast<pid_t>(pid), 0), 0);  // reaped: the id is gone
+  ProcessStop(-1);
+}
+
+TEST(ProcessCpuCountTest, AtLeastOne) { EXPECT_GE(ProcessCpuCount(), 1); }
 
 }  // namespace

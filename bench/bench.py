@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""Speed of varnel's worker and checker against `gcc -fsyntax-only`.
+
+Generates annotated C corpora, runs each measurement paired with its gcc
+counterpart (alternating, so both see the same machine state), and prints
+ratios, growth exponents and peak memory. Not part of the tests: timings
+depend on the machine.
+
+  bench.py --varnel build/release/varnel [--out DIR] [--repeat N] [--quick] [--pin CPU]
+"""
+import argparse
+import math
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+FUNCTION = """typedef int t{u}_{i};
+int f{u}_{i}(int a, int b)
+  /*@ Require 0 <= a && a < 100
+      Ensure 0 <= __return */
+{{
+  t{u}_{i} x = a;
+  int y = b + 1;
+  if (x > y) {{
+    int z = x - y;
+    return z;
+  }}
+  return x + y;
+}}
+"""
+FUNCTION_LINES = FUNCTION.count("\n")
+
+PROTOTYPE = """int f{u}_{i}(int a, int b)
+  /*@ Require 0 <= a && a < 100
+      Ensure 0 <= __return */
+  ;
+"""
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def one_unit(path, lines):
+    n = max(1, lines // FUNCTION_LINES)
+    write(path, "".join(FUNCTION.format(u=0, i=i) for i in range(n)))
+    return n * FUNCTION_LINES
+
+
+def folder(path, units, functions=40):
+    os.makedirs(path, exist_ok=True)
+    for u in range(units):
+        header = "".join(PROTOTYPE.format(u=u, i=i) for i in range(functions))
+        write(os.path.join(path, "u%04d.h" % u),
+              "#ifndef U%04d_H\n#define U%04d_H\n%s#endif\n" % (u, u, header))
+        body = "".join(FUNCTION.format(u=u, i=i) for i in range(functions))
+        write(os.path.join(path, "u%04d.c" % u), '#include "u%04d.h"\n%s' % (u, body))
+
+
+def empty_units(path, count):
+    os.makedirs(path, exist_ok=True)
+    for u in range(count):
+        write(os.path.join(path, "e%03d.c" % u), "/* empty */\n")
+
+
+class Run:
+    def __init__(self, wall, cpu, self_cpu, rss_kib, status):
+        self.wall, self.cpu, self.self_cpu, self.rss_kib, self.status = wall, cpu, self_cpu, rss_kib, status
+
+
+def run(argv, pin=None):
+    """Runs argv; wall time, CPU time of it and its children, its own CPU
+    time (without children), peak RSS."""
+    def pin_child():
+        if pin is not None:
+            os.sched_setaffinity(0, {pin})
+    start = time.perf_counter()
+    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         preexec_fn=pin_child if pin is not None else None)
+    # Wait without reaping, so that the process's own CPU time can still be read.
+    os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOWAIT)
+    self_cpu = 0.0
+    try:
+        with open("/proc/%d/stat" % p.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        tick = os.sysconf("SC_CLK_TCK")
+        self_cpu = (int(fields[11]) + int(fields[12])) / tick
+    except OSError:
+        pass
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - start
+    p.returncode = status
+    return Run(wall, usage.ru_utime + usage.ru_stime, self_cpu, usage.ru_maxrss, status)
+
+
+def paired(a, b, repeat, pin=None):
+    """Runs a and b alternately; the median of each, and the median ratio."""
+    ra, rb, ratios = [], [], []
+    for _ in range(repeat):
+        x = a()
+        y = b()
+        ra.append(x)
+        rb.append(y)
+        ratios.append(x.wall / y.wall if y.wall > 0 else float("inf"))
+    med = lambda runs, key: statistics.median(getattr(r, key) for r in runs)
+    return ra, rb, statistics.median(ratios), med(ra, "wall"), med(rb, "wall")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--varnel", required=True)
+    ap.add_argument("--gcc", default="gcc")
+    ap.add_argument("--out", default=None, help="corpus folder (default: a temporary one)")
+    ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--quick", action="store_true", help="smaller corpora, for a smoke run")
+    ap.add_argument("--only", default="units,folders,empty,big",
+                    help="comma-separated sections to run: units, folders, empty, big")
+    ap.add_argument("--pin", type=int, default=None,
+                    help="CPU to pin single-process runs to (best on a quiet machine)")
+    args = ap.parse_args()
+    varnel = os.path.abspath(args.varnel)
+    out = args.out or tempfile.mkdtemp(prefix="varnel-bench-")
+    os.makedirs(out, exist_ok=True)
+    pin = args.pin
+    sizes = [2000, 10000, 40000] if args.quick else [20000, 100000, 400000]
+    folders = [10, 50] if args.quick else [10, 50, 200, 500]
+    print("varnel: %s" % varnel)
+    print("corpora: %s" % out)
+    print()
+
+    sections = set(args.only.split(","))
+    record = os.path.join(out, "records")
+    if "units" in sections:
+        single_units(args, varnel, out, sizes, pin)
+    if "folders" in sections:
+        folder_runs(args, varnel, out, folders)
+    if "empty" in sections:
+        start_up(args, varnel, out, record)
+    status = big_file(varnel, out, record) if "big" in sections else 0
+    if args.out is None:
+        shutil.rmtree(out)
+    sys.exit(status)
+
+
+def single_units(args, varnel, out, sizes, pin):
+    # One unit of each size: the worker against gcc -fsyntax-only.
+    where = "pinned to CPU %d" % pin if pin is not None else "not pinned"
+    print("== one unit: worker / gcc -fsyntax-only (%s, median of %d) ==" % (where, args.repeat))
+    print("%10s %10s %10s %8s %10s %10s %8s %14s %14s" % (
+        "lines", "worker s", "gcc s", "ratio", "worker cpu", "gcc cpu", "cpu ratio",
+        "worker MiB/10k", "gcc MiB/10k"))
+    times = {}
+    for lines in sizes:
+        unit = os.path.join(out, "unit_%d.c" % lines)
+        real = one_unit(unit, lines)
+        record = os.path.join(out, "records")
+        ra, rb, ratio, wa, wb = paired(
+            lambda: run([varnel, "--scan-unit", unit, record, out], pin),
+            lambda: run([args.gcc, "-fsyntax-only", unit], pin), args.repeat)
+        if any(r.status != 0 for r in ra):
+            print("worker failed on %s" % unit)
+            sys.exit(1)
+        rss_w = max(r.rss_kib for r in ra) / 1024 / (real / 10000)
+        rss_g = max(r.rss_kib for r in rb) / 1024 / (real / 10000)
+        ca = statistics.median(r.cpu for r in ra)
+        cb = statistics.median(r.cpu for r in rb)
+        times[lines] = (wa, wb, ca, cb)
+        print("%10d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f %14.2f %14.2f" % (
+            real, wa, wb, ratio, ca, cb, ca / cb, rss_w, rss_g))
+    a, b = sizes[-2], sizes[-1]
+    exp_w = math.log(times[b][0] / times[a][0]) / math.log(b / a)
+    exp_g = math.log(times[b][1] / times[a][1]) / math.log(b / a)
+    print("growth exponent %d -> %d lines: worker %.2f, gcc %.2f (wall)" % (a, b, exp_w, exp_g))
+    exp_w = math.log(times[b][2] / times[a][2]) / math.log(b / a)
+    exp_g = math.log(times[b][3] / times[a][3]) / math.log(b / a)
+    print("growth exponent %d -> %d lines: worker %.2f, gcc %.2f (cpu)" % (a, b, exp_w, exp_g))
+    print()
+
+    # Allocation churn of the worker on the middle unit, counted by a
+    # preloaded shim around malloc and free.
+    shim = os.path.join(out, "alloc_count.so")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "alloc_count.c")
+    if subprocess.run([args.gcc, "-O2", "-shared", "-fPIC", "-o", shim, source, "-ldl"]).returncode == 0:
+        lines = sizes[1]
+        unit = os.path.join(out, "unit_%d.c" % lines)
+        p = subprocess.run([varnel, "--scan-unit", unit, os.path.join(out, "records"), out],
+                           env=dict(os.environ, LD_PRELOAD=shim), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        counts = p.stderr.strip().splitlines()[-1].split() if p.stderr.strip() else []
+        if len(counts) == 4:
+            allocations, frees = int(counts[1]), int(counts[3])
+            print("allocation churn on %d lines: %d allocations, %d frees (%.1f frees per line)" %
+                  (lines, allocations, frees, frees / lines))
+    print()
+
+
+
+def folder_runs(args, varnel, out, folders):
+    # Folders: varnel (all workers, the checker) against a sequential gcc loop.
+    print("== folders of units with 40 functions: varnel / sequential gcc loop (median of %d) ==" % args.repeat)
+    print("%7s %8s %10s %10s %8s %10s %10s %8s %14s" % (
+        "units", "records", "varnel s", "gcc s", "ratio", "varnel cpu", "gcc cpu", "cpu ratio",
+        "checker CPU s"))
+    for units in folders:
+        path = os.path.join(out, "folder_%d" % units)
+        if os.path.exists(path):
+            shutil.rmtree(path)
+        folder(path, units)
+        sources = sorted(os.path.join(path, f) for f in os.listdir(path) if f.endswith(".c"))
+        def gcc_loop():
+            total = Run(0, 0, 0, 0, 0)
+            start = time.perf_counter()
+            for s in sources:
+                r = run([args.gcc, "-fsyntax-only", s])
+                total.cpu += r.cpu
+                total.rss_kib = max(total.rss_kib, r.rss_kib)
+            total.wall = time.perf_counter() - start
+            return total
+        ra, rb, ratio, wa, wb = paired(lambda: run([varnel, path]), gcc_loop, args.repeat)
+        if any(r.status != 0 for r in ra):
+            print("varnel did not pass on %s" % path)
+            sys.exit(1)
+        checker_cpu = statistics.median(r.self_cpu for r in ra)
+        ca = statistics.median(r.cpu for r in ra)
+        cb = statistics.median(r.cpu for r in rb)
+        print("%7d %8d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f %14.3f" % (
+            units, units * 160, wa, wb, ratio, ca, cb, ca / cb, checker_cpu))
+    print()
+
+
+def start_up(args, varnel, out, record):
+    # Start-up: empty units through the worker against /bin/true.
+    pin = args.pin
+    path = os.path.join(out, "empty")
+    empty_units(path, 100)
+    units = sorted(os.path.join(path, f) for f in os.listdir(path))
+    def workers():
+        start = time.perf_counter()
+        for u in units:
+            run([varnel, "--scan-unit", u, record], pin)
+        return Run(time.perf_counter() - start, 0, 0, 0, 0)
+    def trues():
+        start = time.perf_counter()
+        for _ in units:
+            run(["/bin/true"], pin)
+        return Run(time.perf_counter() - start, 0, 0, 0, 0)
+    ra, rb, ratio, wa, wb = paired(workers, trues, args.repeat)
+    print("== 100 empty units: worker / /bin/true ==")
+    print("worker %.3f s (%.2f ms per unit), /bin/true %.3f s, ratio %.2f" % (wa, wa * 10, wb, ratio))
+    print()
+
+
+def big_file(varnel, out, record):
+    # A file of 1,200,000 declarations parses (more items than the parser's
+    # stack could ever hold when every item stayed on it).
+    big = os.path.join(out, "declarations.c")
+    write(big, "".join("int v%d;\n" % i for i in range(1200000)))
+    r = run([varnel, "--scan-unit", big, record])
+    print("== 1,200,000 declarations: worker status %d, %.2f s, %.1f MiB peak ==" %
+          (r.status, r.wall, r.rss_kib / 1024))
+    return 0 if r.status == 0 else 1
+
+
+if __name__ == "__main__":
+    main()
