@@ -362,9 +362,10 @@ AssertionList *FuncSpecPostWithResult(const SpecReturnPart *part, const ExprVal 
   return ensure;
 }
 
-void FuncSpecOpenReturn(SpecReturnOpen *out, const SpecReturnPart *part, SymbolEnv *env) {
-  memset(static_cast<void *>(out), 0, sizeof(*out));
-  BinderGroupInit(&out->group);
+namespace {
+
+// The return term and the ensure copy of an opened return part.
+void OpenReturnPart(SpecReturnOpen *out, const SpecReturnPart *part, SymbolEnv *env) {
   switch (static_cast<SpecReturnKind>(part->ret.kind)) {
     case SPEC_RETURN_VALUE: {
       LogicVar *var = FreshVar(LOGIC_USER_EXISTS, &part->ret.binder, env);
@@ -372,7 +373,7 @@ void FuncSpecOpenReturn(SpecReturnOpen *out, const SpecReturnPart *part, SymbolE
                          CoreTypeRetain(part->ret.binder.type));
       out->ret = ExprValNewVar(var->id);
       out->ensure = FuncSpecPostWithResult(part, out->ret);
-      break;
+      return;
     }
     case SPEC_RETURN_EXPR:
       if (!ExprValIsLocallyClosed(part->ret.expr)) {
@@ -380,13 +381,20 @@ void FuncSpecOpenReturn(SpecReturnOpen *out, const SpecReturnPart *part, SymbolE
       }
       out->ret = ExprValDeepCopy(part->ret.expr);
       out->ensure = AssertionListDeepCopy(part->ensure);
-      break;
+      return;
     case SPEC_RETURN_NONE:
       out->ensure = AssertionListDeepCopy(part->ensure);
-      break;
-    default:
-      FatalInternalError("invalid spec return kind");
+      return;
   }
+  FatalInternalError("invalid spec return kind");
+}
+
+}  // namespace
+
+void FuncSpecOpenReturn(SpecReturnOpen *out, const SpecReturnPart *part, SymbolEnv *env) {
+  memset(static_cast<void *>(out), 0, sizeof(*out));
+  BinderGroupInit(&out->group);
+  OpenReturnPart(out, part, env);
   AsrtListFreshenBinders(out->ensure, env);
   // The return variable becomes an existential of every postcondition branch.
   for (AssertionList *n = out->ensure; n != nullptr; n = n->next) {
