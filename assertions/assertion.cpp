@@ -118,6 +118,12 @@ void AssertionSetLocalListCallbacks(const LocalListCallbacks *callbacks) {
 
 void AssertionLocalListCallbacksReset() { slots = LocalListCallbacks{}; }
 
+LocalList *AssertionLocalListSubst(LocalList *table, const ExprVal *pattern,
+                                   const ExprVal *replacement) {
+  if (table == nullptr) return nullptr;
+  return Slot(slots.subst_expr)(table, pattern, replacement);
+}
+
 // ---------------------------------------------------------------------------
 // Assertion
 

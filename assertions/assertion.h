@@ -70,6 +70,9 @@ struct LocalListCallbacks {
 
 void AssertionSetLocalListCallbacks(const LocalListCallbacks *callbacks);
 void AssertionLocalListCallbacksReset();  // empties the slots, as at start
+// The term-substitution slot applied to a table (null stays null).
+LocalList *AssertionLocalListSubst(LocalList *table, const ExprVal *pattern,
+                                   const ExprVal *replacement);
 
 // ---- Assertion --------------------------------------------------------------
 

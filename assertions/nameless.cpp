@@ -1,13 +1,17 @@
 // Locally nameless traversals: locally-closed tests and the term-binder
-// walks over terms, propositions and separation atoms.
+// walks over terms, propositions, separation atoms, function-pointer
+// specifications and assertions.
 #include "assertions/nameless.h"
 
 #include <cstdint>
 
+#include "assertions/assertion.h"
 #include "assertions/expr_val.h"
+#include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
+#include "semantics/env.h"
 
 namespace {
 
@@ -18,9 +22,11 @@ T *TakeSlot(T **slot) {
   return taken;
 }
 
-uint64_t Deeper(uint64_t k) {
-  if (k == UINT64_MAX) FatalInternalError("binder depth overflow");
-  return k + 1;
+uint64_t Deeper(uint64_t k) { return BinderDepthAdd(k, 1); }
+
+uint64_t OwnBinderCount(const Assertion *a) {
+  uint64_t count = BinderDepthAdd(BinderGroupSize(&a->given_vars), BinderGroupSize(&a->exist_list));
+  return BinderDepthAdd(count, ClosedBinderListSize(&a->closed_exists));
 }
 
 bool IsFreeRefTo(const LogicVarRef &ref, int32_t id) {
@@ -112,6 +118,11 @@ BinderAction OpenAction(const ExprVal *replacement) {
 
 // ---------------------------------------------------------------------------
 // Locally-closed tests
+
+uint64_t BinderDepthAdd(uint64_t depth, uint64_t count) {
+  if (depth > UINT64_MAX - count) FatalInternalError("binder depth overflow");
+  return depth + count;
+}
 
 bool PolyTypeIsLocallyClosed(const PolyType *type) {
   if (type == nullptr) return true;
@@ -298,4 +309,119 @@ Sep *SepClose(Sep *sep, int32_t id) {
 Sep *SepOpen(Sep *sep, const ExprVal *replacement) {
   BinderAction action = OpenAction(replacement);
   return SepBinderTraverse(sep, 0, &action);
+}
+
+// ---------------------------------------------------------------------------
+// Function-pointer specifications and assertions
+
+FPSpec *FPSpecBinderTraverse(FPSpec *spec, uint64_t k, const BinderAction *action) {
+  if (spec == nullptr) return nullptr;
+  switch (static_cast<FPSpecKind>(spec->kind)) {
+    case FP_SPEC_PRED:
+      TraversePredicate(&spec->pred.ref, &spec->pred.type_args, &spec->pred.args, k, action);
+      return spec;
+    case FP_SPEC_FUNC:
+      spec->func.addr = ExprValBinderTraverse(spec->func.addr, k, action);
+      if (spec->func.info == nullptr) return spec;
+      for (FuncSpec *held = spec->func.info->specs; held != nullptr; held = held->next) {
+        uint64_t d = BinderDepthAdd(k, ClosedBinderListSize(&held->with_binders));
+        d = BinderDepthAdd(d, ClosedBinderListSize(&held->param_binders));
+        uint64_t e = held->post.ret.kind == SPEC_RETURN_VALUE ? BinderDepthAdd(d, 1) : d;
+        for (AssertionList *n = held->require; n != nullptr; n = n->next) {
+          AsrtTermBinderTraverse(n->assertion, d, action);
+        }
+        if (held->post.ret.kind == SPEC_RETURN_EXPR) {
+          held->post.ret.expr = ExprValBinderTraverse(held->post.ret.expr, d, action);
+        }
+        for (AssertionList *n = held->post.ensure; n != nullptr; n = n->next) {
+          AsrtTermBinderTraverse(n->assertion, e, action);
+        }
+      }
+      return spec;
+  }
+  FatalInternalError("unknown function pointer specification in binder traversal");
+}
+
+FPSpec *FPSpecClose(FPSpec *spec, int32_t id) {
+  BinderAction action = CloseAction(id);
+  return FPSpecBinderTraverse(spec, 0, &action);
+}
+
+FPSpec *FPSpecOpen(FPSpec *spec, const ExprVal *replacement) {
+  BinderAction action = OpenAction(replacement);
+  return FPSpecBinderTraverse(spec, 0, &action);
+}
+
+Assertion *AsrtTermBinderTraverse(Assertion *a, uint64_t outer, const BinderAction *action) {
+  if (a == nullptr) return nullptr;
+  return AsrtTermBinderApply(a, BinderDepthAdd(outer, OwnBinderCount(a)), action);
+}
+
+Assertion *AsrtTermBinderApply(Assertion *a, uint64_t k, const BinderAction *action) {
+  if (a == nullptr) return nullptr;
+  // Closing binds the variable: it stops being declared outside the branch.
+  if (action->mode == BINDER_CLOSE) BinderGroupRemoveById(&a->context_binders, action->bind_id);
+  for (CompoundLiteralStorage *c = a->compound_literals; c != nullptr; c = c->next) {
+    c->addr = ExprValBinderTraverse(c->addr, k, action);
+  }
+  if (action->mode == BINDER_SUBST) {
+    BinderGroupRemoveById(&a->context_binders, action->id);
+    BinderGroupRemoveById(&a->given_vars, action->id);
+    BinderGroupRemoveById(&a->exist_list, action->id);
+  }
+  for (PropList *n = a->prop_list; n != nullptr; n = n->next) {
+    PropBinderTraverse(n->prop, k, action);
+  }
+  for (SepList *n = a->sep_list; n != nullptr; n = n->next) {
+    n->sep = SepBinderTraverse(n->sep, k, action);
+  }
+  if (a->fp_spec_list != nullptr) {
+    for (FPSpecListNode *n = a->fp_spec_list->head; n != nullptr; n = n->next) {
+      FPSpecBinderTraverse(n->spec, k, action);
+    }
+  }
+  if (a->local_list == nullptr) return a;
+  // The local bindings are rewritten as a substitution of one reference.
+  ExprVal *pattern = nullptr;
+  ExprVal *built = nullptr;
+  const ExprVal *replacement = action->replacement;
+  LogicVarRef bound;
+  LogicVarRefOfIndex(&bound, k);
+  switch (static_cast<BinderMode>(action->mode)) {
+    case BINDER_CLOSE:
+      pattern = ExprValNewVar(action->bind_id);
+      built = ExprValNewRefApp(bound, PolyTypeListNew(), ExprValListNew());
+      replacement = built;
+      break;
+    case BINDER_OPEN:
+      pattern = ExprValNewRefApp(bound, PolyTypeListNew(), ExprValListNew());
+      break;
+    case BINDER_SUBST:
+      pattern = ExprValNewVar(action->id);
+      break;
+  }
+  if (pattern == nullptr) FatalInternalError("unknown binder action %u", action->mode);
+  a->local_list = AssertionLocalListSubst(a->local_list, pattern, replacement);
+  ExprValFree(pattern);
+  ExprValFree(built);
+  return a;
+}
+
+Assertion *AsrtCloseVar(Assertion *a, int32_t id) {
+  BinderAction action = CloseAction(id);
+  return AsrtTermBinderTraverse(a, 0, &action);
+}
+
+Assertion *AsrtOpenOuter(Assertion *a, const ExprVal *replacement) {
+  BinderAction action = OpenAction(replacement);
+  return AsrtTermBinderTraverse(a, 0, &action);
+}
+
+Assertion *AsrtSubstFreeVar(Assertion *a, int32_t id, const ExprVal *replacement) {
+  RequireOpenable(replacement);
+  BinderAction action{};
+  action.mode = BINDER_SUBST;
+  action.id = id;
+  action.replacement = replacement;
+  return AsrtTermBinderTraverse(a, 0, &action);
 }

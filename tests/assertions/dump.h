@@ -8,7 +8,8 @@
 //
 // Specifications, assertions and local tables dump as a head line and one
 // child line per non-empty part; binder lines list "name : type" without ids,
-// local entries name their program variable.
+// local entries name their program variable. Opened specifications and
+// instances dump their groups first, then their lists.
 #pragma once
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
+#include "assertions/spec_instance.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
@@ -419,5 +421,43 @@ inline std::string DumpFPSpec(const FPSpec *spec, SymbolEnv *env, int depth = 0)
 inline std::string DumpLocalList(const LocalList *table, SymbolEnv *env, int depth = 0) {
   std::string out;
   dump::Locals(&out, table, env, depth);
+  return out;
+}
+
+inline std::string DumpOpenedFuncSpec(const OpenedFuncSpec *opened, SymbolEnv *env) {
+  std::string out;
+  dump::Line(&out, 0, "opened");
+  dump::GroupLine(&out, 1, "types", &opened->type_group, env);
+  dump::GroupLine(&out, 1, "with", &opened->with_group, env);
+  dump::GroupLine(&out, 1, "params", &opened->param_group, env);
+  dump::Line(&out, 1, "require");
+  dump::Assertions(&out, opened->require, env, 2);
+  if (opened->post.ret.kind == SPEC_RETURN_EXPR) {
+    dump::Line(&out, 1, "return expr");
+    dump::Term(&out, opened->post.ret.expr, env, 2);
+  } else if (opened->post.ret.kind == SPEC_RETURN_VALUE) {
+    const ClosedBinder &b = opened->post.ret.binder;
+    dump::Line(&out, 1, "return value " + dump::BinderText(b.name, b.sort, b.type, b.kind, env));
+  }
+  dump::Line(&out, 1, "ensure");
+  dump::Assertions(&out, opened->post.ensure, env, 2);
+  return out;
+}
+
+inline std::string DumpFuncSpecInstance(const FuncSpecInstance *instance, SymbolEnv *env) {
+  std::string out;
+  dump::Line(&out, 0, "instance");
+  dump::GroupLine(&out, 1, "types", &instance->type_group, env);
+  dump::GroupLine(&out, 1, "with", &instance->with_group, env);
+  dump::GroupLine(&out, 1, "params", &instance->param_group, env);
+  dump::GroupLine(&out, 1, "return", &instance->return_group, env);
+  if (instance->ret != nullptr) {
+    dump::Line(&out, 1, "ret");
+    dump::Term(&out, instance->ret, env, 2);
+  }
+  dump::Line(&out, 1, "require");
+  dump::Assertions(&out, instance->require, env, 2);
+  dump::Line(&out, 1, "ensure");
+  dump::Assertions(&out, instance->ensure, env, 2);
   return out;
 }

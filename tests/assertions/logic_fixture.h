@@ -115,6 +115,17 @@ class LogicEnvTest : public testing::Test {
   static CoreType *CZ() { return CoreTypeNewFreeRef(kAtypeZ); }
   static CoreType *CNat() { return CoreTypeNewFreeRef(kAtypeNat); }
 
+  // Declares the variable of that name (typed Z) in a group.
+  void DeclareIn(BinderGroup *group, const std::string &name) {
+    BinderGroupAddTerm(group, Id(name), name.c_str(), CZ());
+  }
+  static PolyType *TVar(uint32_t atype_id) { return PolyTypeApp(atype_id, PolyTypeListNew()); }
+  static PolyType *TBound(uint64_t index) {
+    LogicTypeRef ref;
+    LogicTypeRefOfIndex(&ref, index);
+    return PolyTypeNewAppOf(ref, PolyTypeListNew());
+  }
+
   std::string D(const ExprVal *e) { return DumpExprVal(e, &env); }
   std::string D(const Prop *p) { return DumpProp(p, &env); }
   std::string D(const Sep *s) { return DumpSep(s, &env); }
