@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "SymExec/Trans/Cexpr.h"
 #include "common/diag.h"
 #include "common/list.h"
 
@@ -37,9 +38,7 @@ IdList *ExecStateScopeInit(ExecStateScope *frame) {
 void ExecStateScopeListFree(ExecStateScope *chain) {
   while (chain != nullptr) {
     ExecStateScope *next = chain->next;
-    if (chain->locals != nullptr) {
-      FatalInternalError("ExecStateScopeListFree: local-variable lists are not available yet");
-    }
+    CVarEntryListShellFree(chain->locals);  // the entries are shared, not owned
     IdListFree(chain->givens);
     free(chain);
     chain = next;

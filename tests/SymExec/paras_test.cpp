@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SymExec/Cli.h"
+#include "common/list.h"
+#include "common/mapping.h"
+#include "frontend/include.h"
+#include "frontend/preproc.h"
+#include "tests/common/child_run.h"
+#include "tests/common/temp_dir.h"
+
 namespace {
 
 TEST(ParasTest, InitialSettings) {
   EXPECT_EQ(ParasInputStream, nullptr);
-  EXPECT_EQ(ParasInputPath, nullptr);
   EXPECT_EQ(ParasInputFileName, nullptr);
   EXPECT_EQ(ParasArch, 32);
   EXPECT_STREQ(ParasEndian, "big");
@@ -19,6 +30,13 @@ TEST(ParasTest, InitialSettings) {
   EXPECT_EQ(CoqOutput, 1);
   EXPECT_EQ(LeanOutput, 0);
   EXPECT_EQ(QuietOutput, 0);
+  EXPECT_EQ(ParasStrategyApplicationLimit, 4096);
+  EXPECT_EQ(ParasStrategyGen, 0);
+  EXPECT_EQ(AssertionFormat, 1);
+  EXPECT_STREQ(ParasInputFolder, "");
+  EXPECT_EQ(ParasStrategyFolderLogicPaths, nullptr);
+  EXPECT_EQ(ParasStrategyFolders, nullptr);
+  EXPECT_EQ(coq_prog_path, nullptr);
 }
 
 struct DataModelCase {
@@ -80,6 +98,169 @@ TEST(ParasTest, DataModel) {
   ParasArch = savedArch;
   ParasEndian = savedEndian;
   ParasCRulesModule = savedCRules;
+}
+
+// Parses args with every option group, as a driver would.
+void ParseWithGroups(std::vector<std::string> args) {
+  CliOptionTable table;
+  CliOptionTableInit(&table);
+  ParasAddInputOptions(&table);
+  ParasAddOutputOptions(&table);
+  ParasAddLogicOptions(&table);
+  ParasAddStrategyOptions(&table);
+  ParasAddExecutionOptions(&table);
+  ParasAddDiagnosticsOptions(&table);
+  ParasAddAssertionFormatOptions(&table);
+  args.insert(args.begin(), "prog");
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  CliParse(static_cast<int>(argv.size()), argv.data(), nullptr, &table);
+  CliOptionTableFree(&table);
+}
+
+class ParasOptionsTest : public TempDirTest {
+ protected:
+  ParasOptionsTest() : TempDirTest("orvo_paras") {}
+  void TearDown() override {
+    ParasReset();
+    SetIncludeFolders(nullptr);
+    SetCurrentInputPath(nullptr);
+    SetPreprocessorDebug(0);
+    TempDirTest::TearDown();
+  }
+};
+
+TEST_F(ParasOptionsTest, ResetPutsEverySettingBack) {
+  Write("a.c", "int x;");
+  ParasStrategyFolderLogicPaths = charMappingNew(1);
+  ParseWithGroups({"--arch", "64", "--endian", "little", "--CRules", "M", "--coq-output-dir",
+                   Path("out"), "--coq-logic-path", "A", "--coq-logic-path", "B", "-slp", dir_,
+                   "L", "--no-coq-gen", "--strategy-application-limit", "7", "--user-assertion",
+                   "--full-auto", "--debug-preprocessor", Path("a.c")});
+  ParasCheckOptions();
+  EXPECT_EQ(ParasArch, 64);
+  EXPECT_STREQ(ParasCoqLogicPath, "B");
+  EXPECT_NE(ParasInputStream, nullptr);
+  EXPECT_EQ(std::string(ParasGoalPath), Path("out") + "/a_goal.v");
+  EXPECT_EQ(std::string(ParasInputFolder), dir_);
+  EXPECT_EQ(PreprocessorDebug, 1);
+  EXPECT_EQ(AssertionFormat, 0);
+  // Everything the options and checks made is released (LeakSanitizer watches).
+  ParasReset();
+  EXPECT_EQ(ParasInputStream, nullptr);
+  EXPECT_EQ(ParasArch, 32);
+  EXPECT_STREQ(ParasEndian, "big");
+  EXPECT_EQ(ParasCRulesModule, nullptr);
+  EXPECT_EQ(ParasCoqOutputDir, nullptr);
+  EXPECT_EQ(ParasCoqLogicPath, nullptr);
+  EXPECT_EQ(ParasStrategyFolderLogicPaths, nullptr);
+  EXPECT_EQ(ParasStrategyFolders, nullptr);
+  EXPECT_EQ(CoqOutput, 1);
+  EXPECT_EQ(ParasStrategyApplicationLimit, 4096);
+  EXPECT_EQ(AssertionFormat, 1);
+  EXPECT_EQ(ParasFullAuto, 0);
+  EXPECT_EQ(ParasDebugPreprocessor, 0);
+  EXPECT_EQ(ParasGoalPath, nullptr);
+  EXPECT_EQ(coq_prog_path, nullptr);
+  EXPECT_EQ(ParasFieldDefModuleName, nullptr);
+  EXPECT_STREQ(ParasInputFolder, "");
+  EXPECT_STREQ(DefaultCRulesModuleName(), "naive_C_Rules");
+}
+
+TEST_F(ParasOptionsTest, WritersNotBuiltYetStopBeforeTouchingFiles) {
+  struct Case {
+    const char *name;
+    const char **setting;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"UndecidedCheckDump", &ParasSmtUnknownDumpPath,
+       "fatal error: SmtUnknownDumpRegister is not available yet\n"},
+      {"AutoVcReport", &ParasAutoVCCheckingReportPath,
+       "fatal error: AutoVCCheckingReportWrite is not available yet\n"},
+  };
+  const std::string target = Path("dump.txt");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunPlainInChild([&] {
+      *c.setting = target.c_str();
+      ParasCheckOptions();
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  // Both given: the dump comes first.
+  ChildResult r = RunPlainInChild([&] {
+    ParasSmtUnknownDumpPath = target.c_str();
+    ParasAutoVCCheckingReportPath = target.c_str();
+    ParasCheckOptions();
+  });
+  EXPECT_EQ(r.err, cases[0].message);
+  // Without an open report stream the exit handler has nothing to do.
+  AutoVCCheckingReportAtExit();
+}
+
+TEST(ParasJsonTest, FindStringField) {
+  struct Case {
+    const char *name;
+    const char *object;
+    const char *key;
+    const char *want;  // null: none
+  };
+  const Case cases[] = {
+      {"Plain", "{\"file\": \"a.c\"}", "file", "a.c"},
+      {"NoBlank", "{\"file\":\"a.c\"}", "file", "a.c"},
+      {"BlanksAroundColon", "{\"file\"  \n:\t \"a.c\"}", "file", "a.c"},
+      {"Missing", "{\"dir\": \"x\"}", "file", nullptr},
+      {"NotAString", "{\"file\": 3}", "file", nullptr},
+      {"NoColon", "{\"file\"", "file", nullptr},
+      {"EscapesTakeTheNextCharacter", "{\"c\": \"a\\\"b\\\\c\\nd\"}", "c", "a\"b\\cnd"},
+      {"FinalBackslashStays", "{\"c\": \"ab\\", "c", "ab\\"},
+      {"UnterminatedRunsToTheEnd", "{\"c\": \"abc", "c", "abc"},
+      {"Empty", "{\"c\": \"\"}", "c", ""},
+      // The first occurrence may be a value: the next colon then belongs to another key.
+      {"FirstOccurrenceEvenAsAValue", "{\"x\": \"file\", \"y\": \"z\"}", "file", "z"},
+      {"FirstOccurrenceWins", "{\"file\": \"a.c\", \"file\": \"b.c\"}", "file", "a.c"},
+      {"KeyNeedsItsQuotes", "{file: \"a.c\", \"xfile\": \"b.c\"}", "file", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    char *got = JsonFindStringField(c.object, c.key);
+    if (c.want == nullptr) {
+      EXPECT_EQ(got, nullptr) << got;
+    } else {
+      ASSERT_NE(got, nullptr);
+      EXPECT_STREQ(got, c.want);
+    }
+    free(got);
+  }
+}
+
+std::vector<std::string> IncludeList() {
+  std::vector<std::string> v;
+  for (const StringListNode *n = IncludeFolders != nullptr ? IncludeFolders->head : nullptr; n;
+       n = n->next) {
+    v.push_back(n->str);
+  }
+  return v;
+}
+
+TEST(ParasIncludeTest, ArgumentsAddFoldersOnce) {
+  SetIncludeFolders(nullptr);  // a missing list counts as empty
+  int32_t expecting = 0;
+  for (const char *arg : {"cc", "-I", "inc", "-Isrc", "-isystem", "/usr/x", "-DX", "-iquote", "q/",
+                          "-Iwin\\", "-I", "-Isrc", "-I", "", "-iquote"}) {
+    CompileCommandsArgument("dir", &expecting, arg);
+  }
+  EXPECT_EQ(expecting, 1);  // the last "-iquote" waits for its folder
+  // "-I" takes "-Isrc" as its folder; the empty folder resolves to dir itself.
+  EXPECT_EQ(IncludeList(), (std::vector<std::string>{"dir/inc/", "dir/src/", "/usr/x/", "dir/q/",
+                                                     "dir/win\\", "dir/-Isrc/", "dir/"}));
+  IncludeDirAdd("other", "/usr/x");
+  IncludeDirAdd("dir", "inc/");
+  EXPECT_EQ(IncludeList().size(), 7u);
+  SetIncludeFolders(nullptr);
 }
 
 }  // namespace

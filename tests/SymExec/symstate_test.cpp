@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/Trans/Cexpr.h"
 #include "common/list.h"
 
 namespace {
@@ -49,7 +50,13 @@ TEST(ExecStateScopeTest, ConsecutiveIdsAndChainRelease) {
   EXPECT_EQ(inner->next, nullptr);
   inner->next = outer;
   inner->givens = IdListCons(7, IdListCons(8, nullptr));
-  ExecStateScopeListFree(inner);  // frees both frames and the givens
+  // The frames own their locals cells but share the entries.
+  CVarEntry *entry = CVarEntryNew(3, nullptr, nullptr);
+  inner->locals = CVarEntryListCons(entry, nullptr);
+  outer->locals = CVarEntryListCons(entry, CVarEntryListCons(entry, nullptr));
+  ExecStateScopeListFree(inner);  // frees both frames, their cells and the givens
+  EXPECT_EQ(entry->id, 3);
+  CVarEntryFree(entry);
   ExecStateScopeListFree(nullptr);
 }
 
