@@ -19,6 +19,7 @@ const char kPrelude[] =
     "struct S *ps; union U *pu;\n"
     "int f(int); int f2(int, int); int *fp(int *);\n"
     "enum E { E0, E1 };\n"
+    "struct Inc; struct Inc *pi;\n"
     "void t(int i, int j, int *p, char *c, int *q, double d, enum E e, long long ll) {\n";
 
 std::string Body(const std::string &statements) {
@@ -120,6 +121,34 @@ TEST(ExprChecksTest, StatementExpressions) {
       {"ReturnIncompatible", "int r(int *ptr) { return ptr; }",
        "error: Returning from a function with incompatible result type\n"
        "Function return type: int32\nReturned expression type: int32 *\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Outcome(c.text), c.want);
+  }
+}
+
+TEST(ExprChecksTest, TypeNamesAddressesAndCommands) {
+  const Case cases[] = {
+      {"SizeofIncomplete", Body("sizeof(struct Inc);"),
+       "error: Invalid application of `sizeof' to an incomplete type\nOperand type: struct Inc\n"
+       "`sizeof` needs a complete object type; define the struct or union fields before applying "
+       "`sizeof` to it.\n"},
+      {"SizeofVoid", Body("sizeof(void);"),
+       "error: Invalid application of `sizeof' to void type\nOperand type: void\n"},
+      {"DereferenceOfIncomplete", Body("*pi;"),
+       "error: Incomplete type where a complete type is required"},
+      {"AddressOfDereferenceOfIncomplete", Body("&*pi;"), "(&(*pi))"},
+      {"AddressOfValue", Body("&(i + 1);"),
+       "error: Expression is not assignable\nExpression: (i + 1)\n"},
+      {"PointerCompoundAddition", Body("p += 1;"), "1"},
+      {"RecordCompoundAssignment", Body("s += 1;"),
+       "error: record compound assignment is not supported"},
+      {"ShiftAssignmentPromotes", Body("i <<= 2;"), "2"},
+      {"AssignmentConvertsValue", Body("int x; x = 1.5;"), "((<implicit>)1.5)"},
+      {"AssignmentIncompatible", Body("c = 1.5;"),
+       "error: Assigning to incompatible type\nAssignment target type: int8 *\n"
+       "Assigned value type: double\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
