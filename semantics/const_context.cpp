@@ -1,11 +1,18 @@
 #include "semantics/const_context.h"
 
-#include "common/diag.h"
 #include "frontend/expr_side_effects.h"
+#include "semantics/const_eval.h"
+#include "semantics/expr_checks.h"
 
 void CheckInitializerExpr(ParsedExpr **slot, SymbolEnv *env) {
-  (void)env;
   const ParsedExpr *e = slot != nullptr ? *slot : nullptr;
-  if (!ExprHasShift(e) && !ExprHasSideEffects(e)) return;
-  FatalInternalError("CheckExprPasses is not available yet");
+  bool shift = ExprHasShift(e) != 0;
+  bool updates = ExprHasSideEffects(e) != 0;
+  if (!shift && !updates) return;
+  CheckExprPasses(slot, env);
+  if (updates) {
+    CheckUnsequencedAccesses(*slot);
+    CheckConstantUpdates(*slot);
+  }
+  if (shift) ConstExprCheckShifts(*slot);
 }

@@ -8,5 +8,6 @@ struct SymbolEnv;
 
 // An expression with neither a shift nor an increment or decrement needs no
 // check here: its caller evaluates it. The others go through the expression
-// passes, which stop with an internal error naming themselves until they exist.
+// passes; an update that would be evaluated is rejected, and so is a shift
+// that breaks the rules of constant shifts.
 void CheckInitializerExpr(ParsedExpr **slot, SymbolEnv *env);

@@ -50,6 +50,36 @@ void DeclareFields(ParsedVarDeclList *fields, RecordInfo *record, SymbolEnv *env
 void DeclareEnumerators(ParsedEnumerator *enumerators, int32_t start, EnumInfo *owner,
                         SymbolEnv *env);
 
+// ---- Objects, typedefs, parameters and function bindings ------------------------
+
+struct FuncSpec;
+struct PtrList;
+
+// The resolved type of a declaration's specifier alone (new, owned by the
+// caller); the specifier itself is left unchanged.
+ParsedType *CheckDeclSpecType(ParsedTypeSpec *spec, SymbolEnv *env);
+// The declarator is applied to spec_type and its part released again; the
+// caller keeps both. A declarator of function type declares a function.
+ProgVar *DeclareObject(ParsedType *spec_type, const ParsedDeclarator *declarator,
+                       SymbolEnv *env);
+TypeAliasInfo *DeclareTypedef(ParsedType *spec_type, const ParsedDeclarator *declarator,
+                              SymbolEnv *env);
+// Both take over ctype (count 0) and copy the name.
+ProgVar *DeclareGlobalObject(CType *ctype, const char *name, SymbolEnv *env);
+ProgVar *DeclareLocalObject(const char *name, CType *ctype, SymbolEnv *env);
+TypeAliasInfo *DeclareTypedefName(const char *name, CType *ctype, SymbolEnv *env);
+// The ProgVars of the parameters in declaration order (a new PtrList).
+PtrList *DeclareParams(ParsedVarDeclList *params, SymbolEnv *env);
+// Bind a function to its name. They take over ret (count 0) and params (a
+// PtrList of ProgVars, kept by a definition's instance record, released
+// otherwise); the name is copied.
+func_info *BindFunctionDeclaration(CType *ret, const char *name, PtrList *params, FuncSpec *specs,
+                                   SymbolEnv *env);
+func_info *BindFunctionDefinition(CType *ret, const char *name, PtrList *params, FuncSpec *specs,
+                                  SymbolEnv *env);
+// The hints comparing a new signature with an existing function's.
+void PrintSignatureMismatch(CType *ret, const CTypeList *params, const func_info *func);
+
 // ---- Shared reports -------------------------------------------------------
 
 [[noreturn]] void IncompleteTypeError(const char *message, ParsedType *type, const char *context);

@@ -1,16 +1,46 @@
-// Per-item dispatcher: prologue and the directive items of the front end.
+// Per-item dispatcher: the item prologue, directives, C declarations and
+// definitions, and function heads.
 #include "semantics/dispatch.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/include.h"
 #include "frontend/partial_program.h"
+#include "semantics/declarations.h"
 #include "semantics/env.h"
+#include "semantics/function_head.h"
+#include "semantics/initializer.h"
+#include "semantics/renaming.h"
 
 namespace {
+
+// Loading of "include strategies" files is also suppressed by the strategy
+// snapshot switch, which nothing in this program sets.
+int32_t strategy_snapshot = 0;
+int32_t strategy_file_list_loaded = 0;
+
+// The strategy library is built by a later stage; these stand-ins are reached
+// only without --syntax-only.
+[[noreturn]] void loadBuiltinStrategies(SymbolEnv *) {
+  FatalInternalError("loadBuiltinStrategies is not available yet");
+}
+[[noreturn]] void initStrategyIncludePaths() {
+  FatalInternalError("initStrategyIncludePaths is not available yet");
+}
+[[noreturn]] void loadDSLFileListIncludePaths() {
+  FatalInternalError("loadDSLFileListIncludePaths is not available yet");
+}
+[[noreturn]] void loadDSLFileList(SymbolEnv *) {
+  FatalInternalError("loadDSLFileList is not available yet");
+}
+[[noreturn]] void loadStrategyFile(const char *, SymbolEnv *) {
+  FatalInternalError("loadStrategyFile is not available yet");
+}
 
 void NoteSourceFile(const char *file, SymbolEnv *env) {
   if (file == nullptr) return;
@@ -20,6 +50,12 @@ void NoteSourceFile(const char *file, SymbolEnv *env) {
     }
   }
   env->files = StringListAppend(xstrdup(file), env->files);
+}
+
+char *TakeString(char **slot) {
+  char *s = *slot;
+  *slot = nullptr;
+  return s;
 }
 
 void DispatchDirective(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env) {
@@ -33,18 +69,90 @@ void DispatchDirective(PartialProgram *item, ParseItemCallback callback, SymbolE
       SetCurrentFileName(directive->line_marker.file);
       ParseSetCurrentLine(directive->line_marker.line);
       return;
-    case PDIR_RAW:
-    case PDIR_COQ_NAME:
-    case PDIR_LEAN_NAME:
-    case PDIR_STRATEGY_NAME:
-    case PDIR_STRATEGY_NO_AT:
-    case PDIR_INCLUDE_STRATEGIES:
-      // Registered by the semantic analysis.
+    case PDIR_RAW: {
+      ExternCoqItem *added = EnvAddExternCoqItem(
+          directive->raw.sub_kind, TakeString(&directive->raw.text), &env->extern_items);
+      if (item->start != nullptr) {
+        added->file = item->start->file != nullptr ? xstrdup(item->start->file) : nullptr;
+        added->line = item->start->line;
+      }
       return;
+    }
+    case PDIR_COQ_NAME:
+      EnvAddCoqRenaming(TakeString(&directive->named.name), TakeString(&directive->named.text),
+                        env);
+      return;
+    case PDIR_LEAN_NAME:
+      EnvAddLeanRenaming(directive->named.name, directive->named.text, env);
+      return;
+    case PDIR_STRATEGY_NAME:
+      EnvAddStrategyRenaming(TakeString(&directive->named.name),
+                             TakeString(&directive->named.text), env);
+      return;
+    case PDIR_STRATEGY_NO_AT:
+      EnvAddMarkedName(directive->named.name, env);
+      return;
+    case PDIR_INCLUDE_STRATEGIES: {
+      const char *base = item->start != nullptr ? item->start->file : ParasInputFileName;
+      char *path = JoinIncludePath(base, directive->include.path);
+      if (!ParasSyntaxOnly && !strategy_snapshot) loadStrategyFile(path, env);
+      free(path);
+      return;
+    }
     case PDIR_END_PREDICATE_DEF:
       break;
   }
   FatalSyntaxError("Unsupported command in global environment update.");
+}
+
+void DispatchDeclaration(PartialProgram *item, SymbolEnv *env) {
+  if (env->at_file_scope != 1) return;
+  ParsedType *spec_type = CheckDeclSpecType(item->declaration.spec, env);
+  for (ParsedInitDeclarator *d = item->declaration.declarators; d != nullptr; d = d->next) {
+    if (item->declaration.is_typedef) {
+      DeclareTypedef(spec_type, d->declarator, env);
+    } else {
+      DeclareObject(spec_type, d->declarator, env);
+      CheckInitializer(d->init, env, 1);
+    }
+  }
+  ParsedTypeFree(spec_type);
+}
+
+// The specification derivations go into the verification report, whose
+// hook attaches the specifications' assertions in JSON output mode. Heads
+// with specifications stop before this point until specifications are
+// lowered, so there is nothing to record yet.
+void RecordDerivations(PartialProgram *item, func_info *func) {
+  (void)func;
+  if (JsonOutput && item->func.specs != nullptr) {
+    FatalInternalError("AttachFunctionSpecsToReport is not available yet");
+  }
+}
+
+func_info *DispatchFunctionDefinition(PartialProgram *item, SymbolEnv *env) {
+  if (!ParasSyntaxOnly) loadBuiltinStrategies(env);
+  func_info *func = DeclareFunctionDefinition(item->func.type_name, item->func.specs, env);
+  env->ephemeral->current_function = func;
+  RecordDerivations(item, func);
+  env->at_file_scope = 0;
+  if (!ParasSyntaxOnly && !strategy_file_list_loaded) {
+    initStrategyIncludePaths();
+    loadDSLFileListIncludePaths();
+    loadDSLFileList(env);
+    strategy_file_list_loaded = 1;
+  }
+  return func;
+}
+
+void DispatchFunctionDeclaration(PartialProgram *item, SymbolEnv *env) {
+  if (!ParasSyntaxOnly) loadBuiltinStrategies(env);
+  func_info *func = DeclareFunction(item->func.type_name, item->func.specs, env);
+  RecordDerivations(item, func);
+}
+
+[[noreturn]] void LogicDeclarationsMissing(const char *operation) {
+  FatalInternalError("%s is not available yet", operation);
 }
 
 }  // namespace
@@ -54,6 +162,90 @@ func_info *GlobalEnvUpdate(PartialProgram *item, ParseItemCallback callback, Sym
     SetCurrentLocationFrom(item->start);
     NoteSourceFile(item->start->file, env);
   }
-  if (item->kind == PP_DIRECTIVE) DispatchDirective(item, callback, env);
-  return nullptr;
+  switch (static_cast<PartialProgramKind>(item->kind)) {
+    case PP_DIRECTIVE:
+      DispatchDirective(item, callback, env);
+      return nullptr;
+    case PP_DECLARATION:
+      DispatchDeclaration(item, env);
+      return nullptr;
+    case PP_STRUCT_DEF:
+      DefineStruct(item->record.tag, item->record.fields, item->record.field_strategy, env);
+      return nullptr;
+    case PP_UNION_DEF:
+      DefineUnion(item->record.tag, item->record.fields, env);
+      return nullptr;
+    case PP_ENUM_DEF:
+      DefineEnum(item->enum_def.tag, item->enum_def.enumerators, env);
+      return nullptr;
+    case PP_STRUCT_DECL:
+      DeclareStructTag(item->tag, env);
+      return nullptr;
+    case PP_UNION_DECL:
+      DeclareUnionTag(item->tag, env);
+      return nullptr;
+    case PP_ENUM_DECL:
+      DeclareEnumTag(item->tag, env);
+      return nullptr;
+    case PP_FUNC_DEF:
+      return DispatchFunctionDefinition(item, env);
+    case PP_FUNC_DECL:
+      DispatchFunctionDeclaration(item, env);
+      return nullptr;
+    case PP_ASM:
+      // Inside a function body the statement checks take asm statements.
+      if (env->at_file_scope == 1) FatalSyntaxError("File-scope inline assembly is not supported");
+      return nullptr;
+    case PP_LET:
+      LogicDeclarationsMissing("DeclareSepDef");
+    case PP_EXTERN_COQ_TYPEDEF:
+      LogicDeclarationsMissing("DeclareLogicTypeAlias");
+    case PP_EXTERN_COQ_TERMS:
+      LogicDeclarationsMissing("DeclareExternLogicVar");
+    case PP_EXTERN_COQ_TYPES:
+      LogicDeclarationsMissing("DeclareLogicAtype");
+    case PP_EXTERN_COQ_FIELD:
+      LogicDeclarationsMissing("DeclareProjection");
+    case PP_EXTERN_COQ_RECORD:
+      LogicDeclarationsMissing("DeclareLogicRecord");
+    case PP_PROOF_TAG:
+    case PP_EXPR_STMT:
+    case PP_BREAK:
+    case PP_GOTO:
+    case PP_LABEL:
+    case PP_CONTINUE:
+    case PP_RETURN:
+    case PP_WHILE:
+    case PP_IF:
+    case PP_ELSE:
+    case PP_DO:
+    case PP_FOR:
+    case PP_SWITCH:
+    case PP_CASE:
+    case PP_DEFAULT:
+    case PP_BLOCK_BEGIN:
+    case PP_BLOCK_END:
+    case PP_ASSERT:
+    case PP_INV:
+    case PP_WHICH_IMPLIES:
+    case PP_PROOF_LINE:
+    case PP_FILL_INV:
+    case PP_PRINT_ASSERTION:
+    case PP_DO_STRATEGY:
+    case PP_GIVEN:
+    case PP_CASE_TRANSITION:
+    case PP_EMPTY:
+    case PP_BRANCH_NAME:
+    case PP_BRANCH_CLEAR:
+    case PP_BRANCH_JOIN:
+    case PP_DESTRUCT:
+      // Statements belong to whoever drives a function body.
+      return nullptr;
+  }
+  FatalInternalError("GlobalEnvUpdate: unknown item kind %d", item->kind);
+}
+
+void GlobalEnvUpdateReset() {
+  strategy_file_list_loaded = 0;
+  strategy_snapshot = 0;
 }

@@ -1,10 +1,12 @@
 // The per-item dispatcher: the entry of the verification pipeline, which the
 // parser's callback hands every finished top-level item.
 //
-// This build holds the item prologue (current location, list of source files
-// seen) and the directive items that the front end itself needs: #include
-// and line markers. Declarations, definitions and logic declarations are
-// entered by the semantic analysis, which extends GlobalEnvUpdate.
+// Declarations (only while the environment is at file scope), aggregate
+// definitions and tags, function heads and directives are handled here;
+// statement items (kinds 3 to 32) belong to whoever drives a function body
+// and are ignored. Logic declarations stop with an internal error until the
+// logic-declaration stage exists, and so does strategy loading, which is
+// reached only without --syntax-only.
 #pragma once
 
 #include "frontend/parse_driver.h"
@@ -16,3 +18,5 @@ struct func_info;
 // The item stays the caller's; callback is passed on to include processing.
 // Returns the function of a definition item, null for every other item.
 func_info *GlobalEnvUpdate(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env);
+// Forgets that the strategy file list was loaded (tests).
+void GlobalEnvUpdateReset();

@@ -94,7 +94,11 @@ void FreeFuncInfo(void *p) {
   CTypeRelease(func->result);
   CTypeListFree(func->params);
   if (func->instances != nullptr) {
-    FatalInternalError("FreeFuncInfo: specification instances need the specification module");
+    if (func->instances->instances != nullptr) {
+      FatalInternalError("FreeFuncInfo: specification instances need the specification module");
+    }
+    PtrListFree(func->instances->params);
+    free(func->instances);
   }
   free(func);
 }

@@ -22,6 +22,7 @@
 #include "semantics/ctype.h"
 
 struct HashMap;
+struct PtrList;
 struct StringList;
 struct IdList;
 struct Kind;
@@ -132,6 +133,15 @@ struct func_info {
   FuncSpec *specs;    // borrowed chain
   ProgVar *progvar;
   FuncDefInstances *instances;  // set for a defined function
+};
+
+// The specification instances of a defined function: the function, its
+// parameter ProgVars (a PtrList, owned cells) and the list of closed
+// specification instances (null while empty).
+struct FuncDefInstances {
+  func_info *func;
+  PtrList *params;
+  void *instances;
 };
 
 struct TypeAliasInfo {

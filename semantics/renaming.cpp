@@ -132,6 +132,8 @@ int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *, void (*)(void *, Sy
   func_info *func =
       env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
   // Without a defined current function there is nothing to iterate over.
-  if (func == nullptr || func->instances == nullptr) return 0;
+  if (func == nullptr || func->instances == nullptr || func->instances->instances == nullptr) {
+    return 0;
+  }
   FatalInternalError("EnvForEachFunctionSpec: specification instances are not available yet");
 }

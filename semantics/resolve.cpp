@@ -13,6 +13,7 @@
 #include "semantics/ctype.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
+#include "semantics/expr_checks.h"
 #include "semantics/typecheck.h"
 
 const char kNotConstantHint[] =
@@ -572,9 +573,10 @@ ParsedType *AdjustParamType(ParsedType *type) {
       case PTY_ARRAY: {
         ParsedExpr *size = type->array.size;
         if (size != nullptr && ExprHasSideEffects(size)) {
-          FatalInternalError(
-              "Declarations, function heads and full-expression checks, with a semantic-check "
-              "driver for file scope is not available yet");
+          // The size goes away with the adjustment, but an update in it
+          // would still have been evaluated.
+          TypeCheckExpr(size);
+          CheckConstantUpdates(size);
         }
         ParsedType *pointer = ParsedTypePointer(type->array.element);
         ParsedTypeSetLocationFrom(pointer, type->loc);

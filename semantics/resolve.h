@@ -49,6 +49,16 @@ ParsedType *AdjustParamType(ParsedType *type);
 void AdjustParamList(ParsedVarDeclList *params);
 void CheckObjectType(ParsedType *type);
 
+// ---- Type names inside expressions ------------------------------------------------
+
+// Parameter adjustment of every cast target, sizeof(T) type and compound
+// literal type.
+void ExprAdjustTypeNames(ParsedExpr *e);
+// Completeness of casts, sizeof(T) and compound literals (not of callees).
+void ExprCheckCompleteness(ParsedExpr *e);
+// Object-type checks there, rejecting function types.
+void ExprCheckTypeCategories(ParsedExpr *e);
+
 // ---- Predicates ---------------------------------------------------------------
 
 int32_t ParsedTypeIsIncomplete(ParsedType *type);

@@ -66,6 +66,17 @@ void CheckIncDec(ParsedExpr *operand, CType **step_type, CType **one_type,
 // ---- Typing ------------------------------------------------------------------------
 
 void TypeCheckExpr(ParsedExpr *e);
+// Before typing: every & has an lvalue operand.
+void CheckAddressOperands(ParsedExpr *e);
+// After typing: no arithmetic on, or dereference of, pointers to incomplete types.
+void CheckPointerArithCompleteness(ParsedExpr *e);
+
+// ---- Commands ---------------------------------------------------------------------
+
+void TypeCheckCommand(ParsedCommand *command);
+void CheckCommandAssignable(ParsedCommand *command);
+void CheckCommandPointerArith(ParsedCommand *command);
+
 FieldInfo *RecordFindField(RecordInfo *record, const char *name);
 // Checks and converts the items against the record's fields (mode 0 a whole
 // brace list, mode 1 a nested record filled without braces); returns the

@@ -13,6 +13,7 @@
 #include "frontend/partial_program.h"
 #include "semantics/dispatch.h"
 #include "semantics/env.h"
+#include "semantics/prelude.h"
 #include "tests/checker/run_helper.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(DriverDispatchTest, FilesSeenOnceAndIncludesOnTheVerificationPath) {
         "int second;\n");
   seen.clear();
   SymbolEnv env;
-  EnvInit(&env);
+  EnvInitBuiltin(&env);
   SetCurrentInputPath((d / "a.c").c_str());
   ParseFile((d / "a.c").c_str(), Collect, &env);
   const std::string a = d / "a.c", h = d / "h.h";
@@ -72,7 +73,7 @@ TEST(DriverDispatchTest, LineMarkerRenumbersTheInput) {
   seen.clear();
   inject_marker = true;
   SymbolEnv env;
-  EnvInit(&env);
+  EnvInitBuiltin(&env);
   ParseFile((d / "a.c").c_str(), Collect, &env);
   // The marker takes effect right after `int first;` was handed over, before
   // the line feed behind it was scanned: that line feed leads to line 101.
@@ -84,7 +85,7 @@ TEST(DriverDispatchTest, LineMarkerRenumbersTheInput) {
 
 TEST(DriverDispatchDeathTest, EndPredicateDefIsUnsupported) {
   SymbolEnv env;
-  EnvInit(&env);
+  EnvInitBuiltin(&env);
   PartialProgram *item = PartialProgramDirective(ParsedDirectiveEndPredicateDef());
   PlainOutput = 1;
   EXPECT_EXIT(GlobalEnvUpdate(item, Collect, &env), testing::ExitedWithCode(1),

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ParserErrorDeathTest, testing::ValuesIn(kErrorCa
 
 // The bit-field width goes through the constant-context check: a plain width
 // is left to its caller (the grammar warns that it is ignored); one with a
-// shift needs the expression passes, which this build does not have yet.
+// shift is checked against the constant shift rules first.
 TEST(ParserBitFieldTest, PlainWidthIsIgnoredWithAWarning) {
   testing::internal::CaptureStderr();
   Recorder rec;
@@ -186,14 +186,17 @@ TEST(ParserBitFieldTest, PlainWidthIsIgnoredWithAWarning) {
   EXPECT_NE(err.find("bitfield width is ignored for this declaration"), std::string::npos) << err;
 }
 
-TEST(ParserMissingCheckDeathTest, ShiftedBitFieldWidthNamesTheMissingPasses) {
+TEST(ParserBitFieldDeathTest, ShiftedBitFieldWidthFollowsTheConstantShiftRules) {
   EXPECT_EXIT(
       {
         Recorder rec;
-        Parse("struct P { int x : 1 << 2; };", &rec);
+        Parse("struct P { int x : 1 << 40; };", &rec);
       },
       testing::ExitedWithCode(1),
-      "^" + Literal("fatal error: CheckExprPasses is not available yet in t.c:1:25\n") + "$");
+      "^" +
+          Literal("fatal error: Shift count is outside the range [0, 32) in a constant "
+                  "expression in t.c:1:21\n") +
+          "$");
 }
 
 // A million nested parentheses fill the stacks to their last capacity.

@@ -93,8 +93,7 @@ const ErrorCase kErrorCases[] = {
                  "type: int32\n") +
          kNotConstant},
     {"ParameterBoundWithIncrement", "int x; int f(int a[x++]);",
-     "Declarations, function heads and full-expression checks, with a semantic-check driver "
-     "for file scope is not available yet"},
+     "Increment/decrement is not allowed in a constant expression"},
     {"CallAnnotation", "int f(int); int __probe = f(1) /*@ where x = 1 */;",
      "Annotations in function bodies, call annotations and logic declarations is not available "
      "yet"},

@@ -1,0 +1,138 @@
+// Function heads without specifications.
+#include "semantics/function_head.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
+#include "common/diag.h"
+#include "common/list.h"
+#include "semantics/check_support.h"
+#include "semantics/const_eval.h"
+#include "semantics/declarations.h"
+#include "semantics/env.h"
+#include "semantics/resolve.h"
+
+namespace {
+
+ParsedType *ParamType(const ParsedVarDecl *decl) {
+  return decl != nullptr && decl->type_name != nullptr ? decl->type_name->type : nullptr;
+}
+
+// The parameter check of a head: invalid void parameters are fatal, and a
+// single unnamed void parameter is taken out of the list.
+void CheckHeadParams(ParsedType *t) {
+  ParsedVarDeclList *params = t->function.params;
+  int32_t n = 0;
+  for (ParsedVarDeclList *p = params; p != nullptr; p = p->next) n++;
+  for (ParsedVarDeclList *p = params; p != nullptr; p = p->next) {
+    ParsedType *type = ParamType(p->decl);
+    if (type == nullptr || !ParsedTypeIsVoid(type)) continue;
+    if (n > 1 || p->decl->name != nullptr) InvalidVoidParamError(p->decl, n);
+    ParsedVarDeclListFree(params);
+    t->function.params = nullptr;
+    return;
+  }
+}
+
+// Resolution shared by both heads; returns the declared name, which the
+// converted type name no longer frees.
+char *ResolveHead(ParsedTypeName *type_name, SymbolEnv *env) {
+  char *name = const_cast<char *>(ParsedTypeNameConvert(type_name));
+  ParsedType *type = type_name->type;
+  ResolveTypeNames(type, env);
+  AdjustArrayParams(type);
+  CheckObjectType(type);
+  ArrayBoundsEvalInType(type);
+  return name;
+}
+
+}  // namespace
+
+func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList *specs,
+                             SymbolEnv *env, int32_t definition, int32_t bind) {
+  SourceLocation *saved = CopyCurrentLocation();
+  if (t == nullptr || t->kind != PTY_FUNCTION) {
+    FatalSyntaxError("Function declaration does not have function type");
+  }
+  if (name != nullptr && JsonOutput) VerifyReportSetFunction(VerifyReportCurrent(), name);
+  AdjustParamList(t->function.params);
+  CheckHeadParams(t);
+  ParsedType *result = t->function.result;
+  if (ParsedTypeIsFunction(result)) FatalSyntaxError("Function cannot return function type");
+  if (definition) {
+    if (!ParsedTypeIsVoid(result) && ParsedTypeIsIncomplete(result)) {
+      IncompleteTypeError("Incomplete result type in function definition", result,
+                          "function return type");
+    }
+    for (ParsedVarDeclList *p = t->function.params; p != nullptr; p = p->next) {
+      ParsedType *type = ParamType(p->decl);
+      if (type != nullptr && ParsedTypeIsIncomplete(type)) {
+        IncompleteTypeError("Function parameter has incomplete type", type,
+                            "function parameter passed by value");
+      }
+    }
+  }
+  CType *ret = ParsedTypeToCType(result);
+  ret->references++;  // held while the specifications would be lowered
+  if (definition || bind) {
+    EnvEnterEphemeralEnv(&env->ephemeral);
+  } else {
+    EnvPushScope(env);
+  }
+  PtrList *params = DeclareParams(t->function.params, env);
+  if (specs != nullptr) {
+    FatalInternalError(
+        "Function specifications: lowering, binding and specification scopes is not available "
+        "yet");
+  }
+  ret->references--;  // the binding takes the type over
+  func_info *func = nullptr;
+  if (definition && bind) {
+    SetCurrentLocationFrom(saved);
+    func = BindFunctionDefinition(ret, name, params, nullptr, env);
+  } else if (bind) {
+    EnvLeaveEphemeralEnv(&env->ephemeral);
+    SetCurrentLocationFrom(saved);
+    func = BindFunctionDeclaration(ret, name, params, nullptr, env);
+  } else {
+    EnvPopScope(env);
+    CTypeList *types = nullptr;
+    CTypeList **tail = &types;
+    for (PtrListNode *n = params->head; n != nullptr; n = n->next) {
+      auto *var = static_cast<ProgVar *>(n->ptr);
+      if (var == nullptr || var->ctype == nullptr) {
+        FatalSyntaxError("Malformed function parameter while creating signature");
+      }
+      *tail = CTypeListCons(var->ctype, nullptr);
+      tail = &(*tail)->next;
+    }
+    PtrListFree(params);
+    func = EnvNewFuncInfo(const_cast<char *>(name), ret, types, nullptr, env);
+  }
+  SourceLocationFree(saved);
+  return func;
+}
+
+func_info *DeclareFunctionDefinition(ParsedTypeName *type_name, ParsedFuncSpecList *specs,
+                                     SymbolEnv *env) {
+  char *name = ResolveHead(type_name, env);
+  const SourceLocation *at = ParsedDeclaratorNameLocation(type_name->declarator);
+  if (at != nullptr) SetCurrentLocationFrom(at);
+  func_info *func = CheckFunctionDecl(type_name->type, name, specs, env, 1, 1);
+  free(name);
+  return func;
+}
+
+func_info *DeclareFunction(ParsedTypeName *type_name, ParsedFuncSpecList *specs, SymbolEnv *env) {
+  char *name = ResolveHead(type_name, env);
+  if (!PlainOutput && !JsonOutput && !ParasSyntaxOnly) {
+    printf("Start to parse function declaration of function %s\n", name);
+  }
+  const SourceLocation *at = ParsedDeclaratorNameLocation(type_name->declarator);
+  if (at != nullptr) SetCurrentLocationFrom(at);
+  func_info *func = CheckFunctionDecl(type_name->type, name, specs, env, 0, 1);
+  free(name);
+  return func;
+}

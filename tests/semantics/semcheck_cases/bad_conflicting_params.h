@@ -1,0 +1,2 @@
+int f(int, char *);
+int f(int);

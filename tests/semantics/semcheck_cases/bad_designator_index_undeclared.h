@@ -1,0 +1,1 @@
+int arr[4] = { [missing] = 1 };

@@ -1,0 +1,1 @@
+__asm__ volatile ("nop" ::: "memory");

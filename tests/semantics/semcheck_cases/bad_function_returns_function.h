@@ -1,0 +1,2 @@
+typedef int F(int);
+F make(void);

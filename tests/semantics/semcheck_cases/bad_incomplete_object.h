@@ -1,0 +1,2 @@
+struct S;
+struct S s;

@@ -1,0 +1,2 @@
+struct s { int a; } v;
+int g = v * 2;

@@ -1,0 +1,2 @@
+int i;
+int g = i++;

@@ -1,0 +1,3 @@
+#define DECLARE_PTR(T, n) T * n
+int size, count;
+DECLARE_PTR(size, count);

@@ -1,0 +1,3 @@
+struct s;
+struct s { int a; };
+union s { int b; };

@@ -1,0 +1,2 @@
+struct s { char c; long l; void *p; };
+long big;

@@ -1,0 +1,4 @@
+#include "sub/defs.h"
+#include "sub/defs.h"
+struct pair p;
+word w = sizeof(struct pair);

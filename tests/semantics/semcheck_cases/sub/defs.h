@@ -1,0 +1,5 @@
+#ifndef DEFS_H
+#define DEFS_H
+typedef long word;
+struct pair { word a; word b; };
+#endif

@@ -1,0 +1,153 @@
+// Runs the file-scope semantic checks over a file, following its includes,
+// and prints one line per entity an item entered:
+//
+//   tool_semcheck [--arch 32|64] [--no-CRules] file [include folder]...
+//
+// object <C declaration>                     a global object
+// typedef <C declaration>                    a typedef name
+// struct|union <name> size S align A { field@offset ... } (or "incomplete")
+// enum <name> (or "enum <name> incomplete" for a forward declaration)
+// enumerator <name> = <value>
+// function <C declaration> declared|defined
+//
+// "--syntax-only" is set. Errors go through the standard fatal path
+// (message, hints, status 1); a clean run prints "end" and exits with 0.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "SymExec/Paras.h"
+#include "common/diag.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "frontend/include.h"
+#include "frontend/partial_program.h"
+#include "semantics/ctype.h"
+#include "semantics/env.h"
+#include "semantics/pipeline.h"
+
+namespace {
+
+// Entities with ids below this were printed (or belong to the prelude).
+int32_t printed_below = 0;
+
+const char *NameOr(const char *name, const char *fallback) {
+  return name != nullptr ? name : fallback;
+}
+
+void PrintDecl(const char *what, CType *type, const char *name, const char *suffix) {
+  char *text = CTypeToDeclString(type, name);
+  printf("%s %s%s\n", what, text != nullptr ? text : "<null>", suffix);
+  free(text);
+}
+
+void PrintRecord(const RecordInfo *record) {
+  const char *word = record->is_union ? "union" : "struct";
+  if (!record->defined && record->name != nullptr && record->name[0] != '<') {
+    printf("%s %s incomplete\n", word, record->name);
+    return;
+  }
+  printf("%s %s size %u align %u {", word, NameOr(record->name, "<anonymous>"), record->size,
+         record->align);
+  for (const FieldInfo *f = record->fields; f != nullptr; f = f->next) {
+    printf(" %s@%d", f->name, f->offset);
+  }
+  printf(" }\n");
+}
+
+void PrintEnum(const EnumInfo *info) {
+  printf("enum %s%s\n", NameOr(info->name, "<anonymous enum>"), info->defined ? "" : " incomplete");
+}
+
+void PrintFunction(const func_info *func) {
+  if (func->progvar == nullptr) return;
+  PrintDecl("function", func->progvar->ctype, func->name,
+            func->instances != nullptr ? " defined" : " declared");
+}
+
+// Every entity with an id in [printed_below, next id), in id order. Fields
+// and address variables are shown with their owners or not at all.
+void PrintNewEntities(SymbolEnv *env) {
+  int32_t end = static_cast<int32_t>(env->tables.next_id);
+  for (int32_t id = printed_below; id < end; id++) {
+    if (ProgVar *var = EnvFindProgVarById(id, env)) {
+      if (var->kind == PROGVAR_GLOBAL) PrintDecl("object", var->ctype, var->name, "");
+    } else if (TypeAliasInfo *alias = EnvFindTypeAliasById(id, &env->tables)) {
+      PrintDecl("typedef", alias->ctype, alias->name, "");
+    } else if (RecordInfo *s = EnvFindStructById(id, env)) {
+      PrintRecord(s);
+    } else if (RecordInfo *u = EnvFindUnionById(id, env)) {
+      PrintRecord(u);
+    } else if (EnumInfo *e = EnvFindEnumById(id, env)) {
+      PrintEnum(e);
+    } else if (EnumeratorInfo *en = EnvFindEnumeratorById(id, &env->tables)) {
+      printf("enumerator %s = %d\n", en->name, en->value);
+    } else if (func_info *func = EnvFindFuncInfoById(id, env)) {
+      PrintFunction(func);
+    }
+  }
+  printed_below = end;
+}
+
+// A definition that completes an earlier tag or function makes no new
+// entity; it is shown again in its new state.
+void PrintCompleted(PartialProgram *item, func_info *defined, SymbolEnv *env) {
+  if (item->kind == PP_STRUCT_DEF || item->kind == PP_UNION_DEF) {
+    RecordInfo *record = item->record.tag != nullptr
+                             ? EnvLookupRecordTagInnermost(item->record.tag, &env->ephemeral)
+                             : nullptr;
+    if (record != nullptr && record->id < printed_below) PrintRecord(record);
+  } else if (item->kind == PP_ENUM_DEF && item->enum_def.tag != nullptr) {
+    EnumInfo *info = EnvLookupEnumTagInnermost(item->enum_def.tag, &env->ephemeral);
+    if (info != nullptr && info->id < printed_below) PrintEnum(info);
+  } else if (defined != nullptr && defined->id < printed_below) {
+    PrintFunction(defined);
+  }
+}
+
+void OnItem(PartialProgram *item, SymbolEnv *env) {
+  func_info *defined = SemanticProcessItem(item, OnItem, env);
+  PrintCompleted(item, defined, env);
+  PrintNewEntities(env);
+  fflush(stdout);
+  PartialProgramFree(item);
+}
+
+// The first item of the parse: everything before it is the prelude.
+void SkipPrelude(PartialProgram *item, SymbolEnv *env) {
+  if (printed_below == 0) printed_below = static_cast<int32_t>(env->tables.next_id);
+  OnItem(item, env);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int i = 1;
+  ParasSyntaxOnly = 1;
+  for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
+    if (strcmp(argv[i], "--no-CRules") == 0) {
+      ParasNoCRules = 1;
+    } else if (strcmp(argv[i], "--arch") == 0 && i + 1 < argc &&
+               (strcmp(argv[i + 1], "32") == 0 || strcmp(argv[i + 1], "64") == 0)) {
+      ParasArch = atoi(argv[++i]);
+    } else {
+      i = argc;
+    }
+  }
+  if (i >= argc) {
+    fprintf(stderr, "usage: tool_semcheck [--arch 32|64] [--no-CRules] file [include folder]...\n");
+    return 2;
+  }
+  const char *file = argv[i++];
+  StringList *folders = StringListNew();
+  for (; i < argc; i++) StringListAppend(xstrdup(argv[i]), folders);
+  SetIncludeFolders(folders);
+  SetCurrentInputPath(file);
+  SymbolEnv env{};
+  SemanticCheckFile(file, &env, SkipPrelude);
+  printf("end\n");
+  EnvFree(&env);
+  SetIncludeFolders(nullptr);
+  SetCurrentInputPath(nullptr);
+  return 0;
+}
