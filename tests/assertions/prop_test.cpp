@@ -85,7 +85,7 @@ TEST_F(PropTest, QuantifierFromAnnotationType) {
   EXPECT_EQ(D(p.get()), "forall l : list Z\n  eq\n    app #0\n    app m\n");
 
   // A unification variable bound to Z translates as Z.
-  Atype *var = AtypeNewUnifVar("T", KindStar());
+  Atype *var = AtypeNewUnifVarCopyName("T", KindStar());
   Atype *z = EnvPolyTypeZ(&env.tables);
   AtypeUnifyChecked(var, z);
   AtypeRelease(z);
@@ -107,9 +107,9 @@ TEST_F(PropTest, AnnotTypeToPolyType) {
       {"Arrow",
        [&] { return AtypeNewArrow(EnvPolyTypeZ(&env.tables), EnvPolyTypeProp(&env.tables)); },
        "Z -> Prop"},
-      {"UnboundVariable", [] { return AtypeNewUnifVar("T", KindStar()); }, nullptr},
+      {"UnboundVariable", [] { return AtypeNewUnifVarCopyName("T", KindStar()); }, nullptr},
       {"UnboundArgument",
-       [&] { return AtypeNewApp(EnvPolyTypeList(&env.tables), AtypeNewUnifVar("T", KindStar())); },
+       [&] { return AtypeNewApp(EnvPolyTypeList(&env.tables), AtypeNewUnifVarCopyName("T", KindStar())); },
        nullptr},
       {"Null", [] { return nullptr; }, nullptr},
   };
@@ -423,7 +423,7 @@ TEST_F(SepDeathTest, Failures) {
 }
 
 TEST_F(PropDeathTest, Failures) {
-  EXPECT_EXIT(PropNewQuantAnnot(PROP_FORALL, Id("x"), "x", AtypeNewUnifVar("T", KindStar()),
+  EXPECT_EXIT(PropNewQuantAnnot(PROP_FORALL, Id("x"), "x", AtypeNewUnifVarCopyName("T", KindStar()),
                                 PropNewTrue()),
               testing::ExitedWithCode(1), "quantifier binder type is unresolved");
   EXPECT_EXIT(PropNewQuant(PROP_FORALL, Id("x"), "x", nullptr, PropNewTrue()),
