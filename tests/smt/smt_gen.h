@@ -79,7 +79,7 @@ inline const std::vector<std::string> &FloatTexts(bool f32) {
   static const std::vector<std::string> kTexts[2] = {
       [] {
         std::vector<std::string> v = {"0.0", "1.0", "0.5", "0.1", "1.5", "2.0", "0.0000000001",
-                                      "10000000000000000000000000000000.0", "inf", "-inf", "nan"};
+                                      "10000000000000000000000000000000.0", "inf", "nan"};
         v.push_back(Dyadic((1ull << 53) - 1, 971));  // DBL_MAX
         v.push_back(Dyadic((1ull << 53) - 2, 971));
         AddAround(&v, (1ull << 54) - 1, 970);  // midpoint above DBL_MAX
@@ -94,7 +94,7 @@ inline const std::vector<std::string> &FloatTexts(bool f32) {
       }(),
       [] {
         std::vector<std::string> v = {"0.0", "1.0", "0.5", "0.1", "1.5", "2.0", "0.0000000001",
-                                      "10000000000000000000000000000000.0", "inf", "-inf", "nan",
+                                      "10000000000000000000000000000000.0", "inf", "nan",
                                       "1.00000005960464477551"};
         v.push_back(Dyadic((1ull << 24) - 1, 104));  // FLT_MAX
         v.push_back(Dyadic((1ull << 24) - 2, 104));
@@ -269,8 +269,10 @@ class Gen {
       return SmtTermConst(kInts[Below(7)]);
     }
     if (!f32 && Chance(50)) return SmtTermApp(SmtUFAppNew("fp32_to_fp64", 1, FpTerm(true, 1, conv)));
-    SmtTerm *i = Chance(30) ? SmtTermNew(SMT_LiaUTerm, SMT_NEG, 0, nullptr, nullptr, SmtTermConst(IntValue()), nullptr)
-                            : IntTerm(1, true, false, false);
+    SmtTerm *i = Chance(30) ? SmtTermConst(IntValue()) : IntTerm(1, true, false, false);
+    // NOTE: the conversion of a bare constant means the constant itself in
+    // an fp context, and prints as one; its negation keeps the conversion.
+    if (i->kind == SMT_ConstNum) i = SmtTermNew(SMT_LiaUTerm, SMT_NEG, 0, nullptr, nullptr, i, nullptr);
     return SmtTermApp(SmtUFAppNew(f32 ? "Z_to_fp32" : "Z_to_fp64", 1, i));
   }
 

@@ -288,6 +288,7 @@ class Reader {
   void Declare(const Sexp &name, const std::vector<Sexp> &args, const Sexp &sort) {
     if (name.kind != Sexp::kSymbol) throw ReadError("a declared name must be a symbol");
     if (decls_.count(name.text) != 0) throw ReadError("name declared twice: " + name.text);
+    if (name.text == "true" || name.text == "false") throw ReadError("name reserved by SMT-LIB: " + name.text);
     Decl d;
     d.sort = ParseSort(sort);
     for (const Sexp &a : args) d.args.push_back(ParseSort(a));
@@ -332,6 +333,7 @@ class Reader {
     const Sexp &name = c.items[1];
     if (name.kind != Sexp::kSymbol) throw ReadError("a defined name must be a symbol");
     if (decls_.count(name.text) != 0) throw ReadError("name declared twice: " + name.text);
+    if (name.text == "true" || name.text == "false") throw ReadError("name reserved by SMT-LIB: " + name.text);
     if (!c.items[2].IsList()) throw ReadError("define-fun needs a parameter list");
     Decl d;
     d.sort = ParseSort(c.items[3]);
