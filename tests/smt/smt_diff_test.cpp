@@ -298,11 +298,17 @@ TEST(SmtDiffHarness, FixedSeedSlice) {
     ok = h.RunGenerated(part.fragments, part.n, 2027, params, stats.data()) && ok;
   }
   EXPECT_TRUE(ok) << log.Text();
-  // Propositional formulas are decided: their theory is the SAT core alone.
+  // Propositional formulas are decided: their theory is the SAT core alone,
+  // so every unsatisfiable one answers 0 and every other answer 1 comes
+  // from a model, not from running out of room.
   const SmtDiffStats &prop = stats[kFragProp];
-  EXPECT_EQ(prop.decided[0], prop.formulas);
-  EXPECT_EQ(prop.decided[1], prop.formulas);
+  EXPECT_EQ(prop.sat + prop.unsat, prop.formulas);
   EXPECT_GT(prop.unsat, 0);
+  for (int mode = 0; mode < 2; mode++) {
+    EXPECT_EQ(prop.decided[mode], prop.unsat);
+    EXPECT_EQ(prop.unknown_on_unsat[mode], 0);
+    EXPECT_EQ(prop.room[mode], 0);
+  }
   for (int f = 0; f < kFragCount; f++) {
     SCOPED_TRACE(SmtFragmentName(f));
     EXPECT_EQ(stats[static_cast<size_t>(f)].unprintable, 0);
