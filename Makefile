@@ -1,8 +1,12 @@
-# The two commands of the README: `make run` and `make test`.
+# The commands of the README: `make run` and `make test`; for the solver,
+# `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`.
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps release asan clean
+.PHONY: run test deps release asan clean smt-difftest smt-bench smt-tools
+
+N    ?= 1000
+SEED ?= 1
 
 run: deps release
 	./build/release/varnel examples
@@ -13,6 +17,17 @@ test: deps asan
 release:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target varnel
+
+# The solver's test programs, built with optimisation.
+smt-tools:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target tool_smtdiff tool_smtbench
+
+smt-difftest: deps smt-tools
+	./build/release/tests/tool_smtdiff --n $(N) --seed $(SEED)
+
+smt-bench: deps smt-tools
+	./build/release/tests/tool_smtbench --corpus tests/smt/corpus
 
 asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON
@@ -26,6 +41,8 @@ deps:
 	command -v g++ >/dev/null || missing="$$missing g++"; \
 	command -v flex >/dev/null || missing="$$missing flex"; \
 	command -v bison >/dev/null || missing="$$missing bison"; \
+	command -v z3 >/dev/null || missing="$$missing z3"; \
+	command -v cvc5 >/dev/null || missing="$$missing cvc5"; \
 	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev"; \
 	[ -f /usr/include/gmp.h ] || [ -f /usr/include/x86_64-linux-gnu/gmp.h ] || missing="$$missing libgmp-dev"; \
 	if [ -n "$$missing" ]; then \
