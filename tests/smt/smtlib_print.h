@@ -222,6 +222,9 @@ class Printer {
         return true;
       }
     }
+    // NOTE: '@' separates the sort suffix; a name holding one could take
+    // another name's symbol.
+    if (name.find('@') != std::string::npos) return Fail("name " + name + " cannot be printed");
     std::string base = name;
     if (s == kInt && IsSmtLibWord(name)) base += "@int";
     if (s != kInt) base += Suffix(s);
@@ -297,6 +300,7 @@ class Printer {
         return Args(t, kInt, 1, out);
       case SMT_UFTerm: {
         const SmtUFApp *uf = t->uf;
+        if (strchr(uf->name, '@') != nullptr) return Fail(std::string("name ") + uf->name + " cannot be printed");
         std::string base = std::string(uf->name) + "@" + std::to_string(uf->count);
         std::string sym = Symbol(base);
         if (sym.empty()) return Fail(std::string("name ") + uf->name + " cannot be printed");

@@ -108,6 +108,11 @@ const PrintCase kPrintCases[] = {
      "(set-logic ALL)\n(declare-const x@f32 Float32)\n(assert (fp.eq ((_ to_fp 8 24) RNE 0.5) x@f32))\n(check-sat)\n"},
     {"NamesSmtLibReserves", "and = abs", "(set-logic ALL)\n(declare-const and@int Int)\n(declare-const abs@int Int)\n"
      "(assert (= and@int abs@int))\n(check-sat)\n"},
+    {"QuotedNames", "(a#b = $orvo.bound.0 /\\ ORVO$QUANT$7$0(x_12) = true)",
+     "(set-logic ALL)\n(declare-const |a#b| Int)\n(declare-const $orvo.bound.0 Int)\n"
+     "(declare-fun ORVO$QUANT$7$0@1 (Int) Int)\n(declare-const x_12 Int)\n(declare-const orvo@true Int)\n"
+     "(assert (and (= |a#b| $orvo.bound.0) (= (ORVO$QUANT$7$0@1 x_12) orvo@true)))\n(check-sat)\n"},
+    {"NameWithSuffixSeparator", "x@f32 = 1", "error: name x@f32 cannot be printed"},
     {"DivisionIsNotPrinted", "(x / 2) = 1", "error: SMT_DIV is not printed"},
     {"TanIsNotPrinted", "(tan[fp32] x) =[fp32] x", "error: tan is not printed"},
     {"PropositionalVariablesAreNotPrinted", "(P1 /\\ x = 1)", "error: propositional variables are not printed"},
