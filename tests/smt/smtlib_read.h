@@ -161,7 +161,7 @@ class Reader {
   std::set<std::pair<int, std::string>> taken_;
   std::vector<std::unique_ptr<Sexp>> kept_;  // bodies of definitions
   int rename_ = 0;
-  long budget_ = 2000000;
+  long budget_ = 500000;  // terms and propositions built, let and define-fun expanded
   int depth_ = 0;
 
   static constexpr int kMaxDepth = 1000;
