@@ -24,12 +24,16 @@ namespace {
 const std::string kRegress = std::string(ORVO_TEST_DATA) + "/smt/regress";
 constexpr int kTimeoutMs = 4000;
 
-void RequireOracles() {
+// False, with a failure, when a reference solver is missing.
+bool RequireOracles() {
+  bool ok = true;
   for (const char *o : {"z3", "cvc5"}) {
-    ASSERT_TRUE(OracleInstalled(o)) << o
-                                    << " is not installed: the differential solver tests need z3 and cvc5 "
-                                       "(run make deps)";
+    if (!OracleInstalled(o)) {
+      ADD_FAILURE() << o << " is not installed: the differential solver tests need z3 and cvc5 (run make deps)";
+      ok = false;
+    }
   }
+  return ok;
 }
 
 // A log the harness writes into, read back as a string.
@@ -103,7 +107,7 @@ const KnownCase kKnown[] = {
 };
 
 TEST(SmtOracle, KnownAnswersThroughBothSolvers) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   Oracle z3("z3", kTimeoutMs);
   Oracle cvc5("cvc5", kTimeoutMs);
   for (const KnownCase &c : kKnown) {
@@ -118,7 +122,7 @@ TEST(SmtOracle, KnownAnswersThroughBothSolvers) {
 }
 
 TEST(SmtOracle, ErrorsAndRestarts) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   Oracle z3("z3", kTimeoutMs);
   SmtLibText bad{"", "(undeclared_name)"};
   EXPECT_EQ(z3.Query(bad), kOracleError);
@@ -153,7 +157,7 @@ int AlwaysValid(const SmtProp *, int, bool *room) {
 }
 
 TEST(SmtDiffHarness, CatchesSolverThatAlwaysAnswersUnsat) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   Log log;
   SmtDiffHarness h(AlwaysUnsat, kTimeoutMs, log.File());
   std::vector<SmtDiffStats> stats(kFragCount);
@@ -172,7 +176,7 @@ TEST(SmtDiffHarness, CatchesSolverThatAlwaysAnswersUnsat) {
 }
 
 TEST(SmtDiffHarness, ShrinksToASmallFailingFormula) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   Log log;
   SmtDiffHarness h(AlwaysUnsat, kTimeoutMs, log.File());
   SmtPropOwner p = ReadProp("((x < 0 /\\ y = 1) \\/ (x > 5 -> (NOT (x + y) = 3)))");
@@ -189,7 +193,7 @@ TEST(SmtDiffHarness, ShrinksToASmallFailingFormula) {
 }
 
 TEST(SmtDiffHarness, FailureRules) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   struct Case {
     const char *name;
     int (*solver)(const SmtProp *, int, bool *);
@@ -220,7 +224,7 @@ TEST(SmtDiffHarness, FailureRules) {
 }
 
 TEST(SmtDiffHarness, BothOraclesAskedForConversionsAndUnsatAnswers) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   Log log;
   SmtDiffHarness h(AlwaysUnsat, kTimeoutMs, log.File());
   SmtPropOwner p(SmtLibRead(ReadFile(kRegress + "/z3_int_to_fp32_conversion.smt2")));
@@ -247,7 +251,7 @@ TEST(SmtDiffHarness, BothOraclesAskedForConversionsAndUnsatAnswers) {
 }
 
 TEST(SmtDiffHarness, RegressionFiles) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   std::vector<std::string> names;
   DIR *dir = opendir(kRegress.c_str());
   ASSERT_NE(dir, nullptr);
@@ -277,7 +281,7 @@ TEST(SmtDiffHarness, RegressionFiles) {
 // formulas per fragment, fewer and smaller for floating point, where the
 // reference solvers are slowest.
 TEST(SmtDiffHarness, FixedSeedSlice) {
-  RequireOracles();
+  if (!RequireOracles()) return;
   Log log;
   SmtDiffHarness h(SmtDiffRealSolver, kTimeoutMs, log.File());
   std::vector<SmtDiffStats> stats(kFragCount);
