@@ -1,8 +1,13 @@
-# The two commands of the README, `make run` and `make test`, and `make bench`.
+# The commands of the README: `make run` and `make test`; `make bench` (the
+# worker and the checker against gcc), `make fuzz`; for the solver,
+# `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`.
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench deps release asan clean fuzz
+.PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools
+
+N    ?= 1000
+SEED ?= 1
 
 run: deps release
 	./build/release/varnel examples
@@ -19,6 +24,17 @@ release:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target varnel
 
+# The solver's test programs, built with optimisation.
+smt-tools:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target tool_smtdiff tool_smtbench
+
+smt-difftest: deps smt-tools
+	./build/release/tests/tool_smtdiff --n $(N) --seed $(SEED)
+
+smt-bench: deps smt-tools
+	./build/release/tests/tool_smtbench --corpus tests/smt/corpus
+
 asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
@@ -30,7 +46,8 @@ FUZZ_TIME ?= 60
 FUZZ_SEEDS := examples tests/checker/e2e_fixtures tests/checker/fingerprint_corpus \
               tests/frontend/scanner_cases
 
-fuzz:
+fuzz: deps
+	@command -v clang++ >/dev/null || { [ "$$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang </dev/null; } || { echo "make fuzz needs clang: apt-get install -y clang" >&2; exit 1; }
 	cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_worker
@@ -46,6 +63,8 @@ deps:
 	command -v g++ >/dev/null || missing="$$missing g++"; \
 	command -v flex >/dev/null || missing="$$missing flex"; \
 	command -v bison >/dev/null || missing="$$missing bison"; \
+	command -v z3 >/dev/null || missing="$$missing z3"; \
+	command -v cvc5 >/dev/null || missing="$$missing cvc5"; \
 	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev"; \
 	[ -f /usr/include/gmp.h ] || [ -f /usr/include/x86_64-linux-gnu/gmp.h ] || missing="$$missing libgmp-dev"; \
 	if [ -n "$$missing" ]; then \

@@ -1,10 +1,12 @@
-// tool_smtcheck [--mode 0|1] [--diag] (FORMULA | --file PATH)
+// tool_smtcheck [--mode 0|1] [--diag] [--smtlib] (FORMULA | --file PATH)
 //
-// Runs one solver check on a formula written as the solver prints it and
-// prints the answer as its number and a word: -1 valid, 0 unsat, 1 unknown,
-// -2 internal error. --diag turns the solver's diagnostics on (otherwise a
-// check writes nothing). Exit status 0 after an answer, 2 for usage or
-// unreadable input.
+// Runs one solver check on a formula written as the solver prints it, or
+// read from an SMT-LIB file (a PATH ending in ".smt2"), and prints the
+// answer as its number and a word: -1 valid, 0 unsat, 1 unknown, -2
+// internal error. --diag turns the solver's diagnostics on (otherwise a
+// check writes nothing). --smtlib prints the formula's SMT-LIB translation
+// instead of checking it. Exit status 0 after an answer or a translation, 2
+// for usage or unreadable input or a formula that has no translation.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,8 @@
 
 #include "smt/smt_solver.h"
 #include "tests/smt/smt_reader.h"
+#include "tests/smt/smtlib_print.h"
+#include "tests/smt/smtlib_read.h"
 
 namespace {
 
@@ -27,7 +31,7 @@ const char *Word(int answer) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: tool_smtcheck [--mode 0|1] [--diag] (FORMULA | --file PATH)\n");
+  fprintf(stderr, "usage: tool_smtcheck [--mode 0|1] [--diag] [--smtlib] (FORMULA | --file PATH)\n");
   return 2;
 }
 
@@ -36,6 +40,8 @@ int Usage() {
 int main(int argc, char **argv) {
   int mode = 1;
   bool diag = false;
+  bool smtlib = false;
+  bool smt2 = false;
   std::string text;
   bool have_text = false;
   for (int i = 1; i < argc; i++) {
@@ -45,6 +51,8 @@ int main(int argc, char **argv) {
       mode = m[0] - '0';
     } else if (strcmp(argv[i], "--diag") == 0) {
       diag = true;
+    } else if (strcmp(argv[i], "--smtlib") == 0) {
+      smtlib = true;
     } else if (strcmp(argv[i], "--file") == 0 && i + 1 < argc && !have_text) {
       std::ifstream in(argv[++i]);
       if (!in) {
@@ -55,6 +63,8 @@ int main(int argc, char **argv) {
       ss << in.rdbuf();
       text = ss.str();
       have_text = true;
+      size_t len = strlen(argv[i]);
+      smt2 = len >= 5 && strcmp(argv[i] + len - 5, ".smt2") == 0;
     } else if (strncmp(argv[i], "--", 2) != 0 && !have_text) {
       text = argv[i];
       have_text = true;
@@ -64,10 +74,21 @@ int main(int argc, char **argv) {
   }
   if (!have_text) return Usage();
   std::string error;
-  SmtProp *p = SmtReadProp(text.c_str(), &error);
+  SmtProp *p = smt2 ? SmtLibRead(text, &error) : SmtReadProp(text.c_str(), &error);
   if (p == nullptr) {
     fprintf(stderr, "tool_smtcheck: %s\n", error.c_str());
     return 2;
+  }
+  if (smtlib) {
+    SmtLibText out;
+    bool printed = SmtLibPrint(p, &out, &error);
+    SmtPropFree(p);
+    if (!printed) {
+      fprintf(stderr, "tool_smtcheck: %s\n", error.c_str());
+      return 2;
+    }
+    fputs(out.Script().c_str(), stdout);
+    return 0;
   }
   if (diag) smt_diag_set(1);
   int answer = smt_solver(p, mode);

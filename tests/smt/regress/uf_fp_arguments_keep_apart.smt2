@@ -1,0 +1,10 @@
+; P(a + b) and P(c - d) are two atoms, not one.
+(set-logic ALL)
+(declare-fun P (Float32) Bool)
+(declare-const a Float32)
+(declare-const b Float32)
+(declare-const c Float32)
+(declare-const d Float32)
+(assert (P (fp.add RNE a b)))
+(assert (not (P (fp.sub RNE c d))))
+(check-sat)
