@@ -470,8 +470,13 @@ Atype *ResolveLogicType(ParsedTypeBinder *binders, Atype *type, TypeParamList **
         FatalSyntaxError("Redefinition of quantified type %s", b->name);
       }
     }
-    if (b->kind == nullptr) b->kind = KindNamedVar(b->name);
     vars[i] = AtypeNewQuantVarCopyName(b->name, KindRetain(b->kind));
+    if (b->kind == nullptr) {
+      // Named after the variable's own copy of the name: the binder's copy
+      // goes with the parse tree, the variable may live on in a signature.
+      vars[i]->var.kind = KindNamedVar(vars[i]->var.name);
+      b->kind = KindRetain(vars[i]->var.kind);
+    }
     bound.push_back({b->name, vars[i]});
   }
   Atype *resolved = ResolveAtypeNode(type, bound, env);
@@ -629,8 +634,13 @@ IdList *DeclareQuantifiedTypeNames(ParsedTypeBinder *binders, SymbolEnv *env) {
     int found = 0;
     HashMapFind(scope->atypes, b->name, &found);
     if (found) FatalSyntaxError("Redefinition of `%s'", b->name);
-    if (b->kind == nullptr) b->kind = KindNamedVar(b->name);
     atype *decl = EnvAddQuantifiedAtype(b->name, KindRetain(b->kind), env);
+    if (b->kind == nullptr) {
+      // Named after the environment's copy of the name, which outlives the
+      // binder.
+      decl->kind = KindNamedVar(decl->name);
+      b->kind = KindRetain(decl->kind);
+    }
     ids = IdListCons(static_cast<uint32_t>(decl->id), ids);
   }
   return ids;

@@ -355,6 +355,29 @@ TEST(AnnotResolveTest, BindersAreDeclaredLastFirstAndListedInOrder) {
   EXPECT_STREQ(b->next->next->type->var.name, "c");
 }
 
+// The kind variables of binders without kind outlive the binders.
+TEST(AnnotResolveTest, KindVariablesOutliveTheirBinders) {
+  sem_test::Session session;
+  SymbolEnv *env = &session.env;
+  EnvPushScope(env);
+  ParsedTypeBinder *declared = Binders({"A"});
+  IdList *ids = DeclareQuantifiedTypeNames(declared, env);
+  ParsedTypeBinderListFree(declared);
+  Kind *kind = EnvFindAtypeById(ids->id, env)->kind;
+  ASSERT_EQ(kind->tag, KIND_VAR);
+  EXPECT_STREQ(kind->var.name, "A");
+  IdListFree(ids);
+
+  ParsedTypeBinder *binders = Binders({"B"});
+  TypeParamList *quantified = nullptr;
+  Atype *t = ResolveLogicType(binders, Named("B"), &quantified, env);
+  ParsedTypeBinderListFree(binders);
+  ASSERT_EQ(t->tag, ATYPE_QVAR);
+  EXPECT_STREQ(t->var.kind->var.name, "B");
+  TypeParamListFree(quantified);
+  AtypeRelease(t);
+}
+
 TEST(AnnotResolveTest, BinderDeclarationErrors) {
   struct Row {
     const char *name;
