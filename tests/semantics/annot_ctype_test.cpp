@@ -177,4 +177,18 @@ TEST(AnnotCTypeTest, TreesThatSkippedResolutionStop) {
   }
 }
 
+TEST(AnnotCTypeTest, FloatLiteralsTakeTheirPrecision) {
+  const std::pair<FloatKind, const char *> rows[] = {
+      {FP_KIND_FP32, "float"}, {FP_KIND_FP64, "double"}, {FP_KIND_FP128, "long double"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.second);
+    FloatValue value{};
+    value.kind = r.first;
+    ParsedAssertion *a = ParsedAssertionFloatLiteral(value);
+    AsrtComputeCTypes(a);
+    EXPECT_EQ(sem_test::TypeText(a->ctype), r.second);
+    ParsedAssertionFree(a);
+  }
+}
+
 }  // namespace

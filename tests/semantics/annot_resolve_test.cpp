@@ -30,23 +30,20 @@ const char kIndexHints[] =
     "Describe program memory with predicates such as `data_at', `store_*', `Arr', or "
     "`pointer_offset' instead.\n";
 
-std::string Resolved(const std::string &require) {
-  SpecSession s;
-  s.LoadParts(require);
-  s.ResolveBoth();
-  return Show(s.Require());
-}
-
+// One child run: the resolved form it prints, or its fatal message.
 std::string ResolvedOrFatal(const std::string &require) {
-  std::string fatal = FatalOf([&] {
+  ChildResult r = RunInChild([&] {
+    PlainOutput = 1;
     auto *s = Kept(new SpecSession);
     s->LoadParts(require);
     s->ResolveBoth();
     printf("%s", Show(s->Require()).c_str());
+    fflush(stdout);
     exit(0);
   });
-  if (fatal.rfind("<exit 0>", 0) == 0) return Resolved(require);
-  return fatal;
+  if (r.exitCode == 0) return r.out;
+  if (r.exitCode != 1) return "<exit " + std::to_string(r.exitCode) + ">" + r.err;
+  return sem_test::WithoutLocation(r.err);
 }
 
 TEST(AnnotResolveTest, NamesResolveOrStopWithTheirMessages) {
@@ -516,6 +513,48 @@ TEST(AnnotResolveTest, ArrayBoundsFoldInsideAnnotationTypeNames) {
             "Array with a negative size\nArray bound evaluates to -1.\nC array bounds must be "
             "non-negative integer constants; use a positive constant or change this object to a "
             "pointer if the size is not known here.\n");
+}
+
+TEST(AnnotResolveTest, ArrayBoundsInCallAnnotationBindings) {
+  SpecSession s;
+  s.LoadParts("sizeof(int[1 + 1]) == 8");
+  s.ResolveBoth();
+  ParsedAssertion *value = s.Spec()->require;
+  s.Spec()->require = nullptr;
+  ParsedTermBinding *bindings = ParsedTermBindingCons(xstrdup("v"), value, nullptr);
+  ArrayBoundsEvalInAnnotationList(bindings);
+  ParsedExpr *bound = value->left->type_name->type->array.size;
+  ASSERT_EQ(bound->kind, PE_INT_LIT);
+  EXPECT_EQ(bound->int_lit.value, 2u);
+  ParsedTermBindingListFree(bindings);
+}
+
+TEST(AnnotResolveTest, ArrayBoundsNeedTheirTypeNames) {
+  struct Row {
+    const char *name;
+    ParsedAssertion *(*build)();
+    const char *expected;
+  };
+  const Row rows[] = {
+      {"cast", [] { return ParsedAssertionCast(nullptr, ParsedAssertionIntLiteral(1)); },
+       "Annotation cast is missing a target type"},
+      {"sizeof", [] { return ParsedAssertionSizeof(nullptr); },
+       "Annotation sizeof is missing an operand type"},
+      {"pointer_offset",
+       [] {
+         return ParsedAssertionPointerOffset(ParsedAssertionIntLiteral(0),
+                                             ParsedAssertionIntLiteral(1), nullptr);
+       },
+       "pointer_offset is missing an operand type"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(FatalOf([&] {
+                ArrayBoundsEvalInAnnotation(Kept(r.build()));
+                exit(0);
+              }),
+              r.expected);
+  }
 }
 
 }  // namespace
