@@ -7,9 +7,17 @@
 // other identifiers. Names declared by parameters and block-scope
 // declarations are bound too, so that a local or a parameter that shadows a
 // typedef name is scanned as an ordinary identifier, as in C.
+//
+// A for-initialisation declaration is bound by the parser's for-init hook,
+// in a scope of its own, while the loop head is still being read. The item
+// after the PP_FOR item decides how long that scope lasts: a block body (or a
+// switch) ends it with its block, a simple statement right after itself, and
+// any other statement head (a nested loop, an if) with the enclosing block,
+// which keeps the names a little longer than C does but never too short.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "checker/checker.h"
@@ -35,6 +43,17 @@ FILE *worker_out = nullptr;
 int32_t worker_include_depth = 0;
 int32_t worker_block_depth = 0;
 SymbolEnv worker_env;
+
+// The loop scopes that end with an open block: `above` were opened inside it
+// (popped before its own scope), `below` right under it (a loop whose body
+// the block is, popped after it).
+struct BlockLoopScopes {
+  int32_t above;
+  int32_t below;
+};
+std::vector<BlockLoopScopes> worker_block_loops;
+int32_t worker_loop_head_open = 0;     // the hook opened a scope, no PP_FOR yet
+int32_t worker_loop_body_pending = 0;  // PP_FOR seen, its body not yet
 
 void write_record(const char *kind, const char *file, const char *function, const char *spec,
                   const char *derived_from, const char *canonical, const char *signature,
@@ -136,15 +155,20 @@ void write_declaration_records(const PartialProgram *item, const ParsedTypeName 
   free(signature);
 }
 
-void open_block(SymbolEnv *env) {
+void open_block(SymbolEnv *env, int32_t loop_scope_below = 0) {
   worker_block_depth++;
+  worker_block_loops.push_back(BlockLoopScopes{0, loop_scope_below});
   EnvPushScope(env);
 }
 
 void close_block(SymbolEnv *env) {
   if (worker_block_depth == 0) FatalError("Unmatched closing block in varnel");
   worker_block_depth--;
+  BlockLoopScopes loops = worker_block_loops.back();
+  worker_block_loops.pop_back();
+  for (int32_t i = 0; i < loops.above; i++) EnvPopScope(env);
   EnvPopScope(env);
+  for (int32_t i = 0; i < loops.below; i++) EnvPopScope(env);
 }
 
 // A program variable of that name in the innermost scope hides any typedef
@@ -166,6 +190,81 @@ void bind_parameters(const ParsedTypeName *type_name, SymbolEnv *env) {
   }
 }
 
+void on_for_init(const ParsedForInit *init, SymbolEnv *env) {
+  EnvPushScope(env);
+  worker_loop_head_open = 1;
+  if (init == nullptr || init->kind != PFI_DECLARATION) return;
+  for (const ParsedInitDeclarator *d = init->decl.declarators; d != nullptr; d = d->next) {
+    bind_ordinary_name(declarator_name(d->declarator), env);
+  }
+}
+
+// How the item after a PP_FOR item ends the loop's scope.
+enum LoopBodyEnd {
+  LOOP_BODY_NOT_YET,      // annotations and directives before the body
+  LOOP_BODY_BLOCK,        // the item opens the body's block
+  LOOP_BODY_STATEMENT,    // the item is the whole body
+  LOOP_BODY_ENCLOSING,    // a statement head: the enclosing block ends it
+};
+
+LoopBodyEnd loop_body_end(int32_t kind) {
+  switch (static_cast<PartialProgramKind>(kind)) {
+    case PP_BLOCK_BEGIN:
+    case PP_SWITCH:
+      return LOOP_BODY_BLOCK;
+    case PP_DECLARATION:
+    case PP_EXPR_STMT:
+    case PP_BREAK:
+    case PP_GOTO:
+    case PP_CONTINUE:
+    case PP_RETURN:
+    case PP_EMPTY:
+    case PP_ASM:
+      return LOOP_BODY_STATEMENT;
+    case PP_PROOF_TAG:
+    case PP_DIRECTIVE:
+    case PP_ASSERT:
+    case PP_INV:
+    case PP_WHICH_IMPLIES:
+    case PP_PROOF_LINE:
+    case PP_FILL_INV:
+    case PP_PRINT_ASSERTION:
+    case PP_DO_STRATEGY:
+    case PP_GIVEN:
+    case PP_CASE_TRANSITION:
+    case PP_BRANCH_NAME:
+    case PP_BRANCH_CLEAR:
+    case PP_BRANCH_JOIN:
+    case PP_DESTRUCT:
+      return LOOP_BODY_NOT_YET;
+    case PP_LABEL:
+    case PP_WHILE:
+    case PP_IF:
+    case PP_ELSE:
+    case PP_DO:
+    case PP_FOR:
+    case PP_CASE:
+    case PP_DEFAULT:
+    case PP_BLOCK_END:
+    case PP_STRUCT_DEF:
+    case PP_UNION_DEF:
+    case PP_ENUM_DEF:
+    case PP_STRUCT_DECL:
+    case PP_UNION_DECL:
+    case PP_ENUM_DECL:
+    case PP_LET:
+    case PP_FUNC_DEF:
+    case PP_FUNC_DECL:
+    case PP_EXTERN_COQ_TYPEDEF:
+    case PP_EXTERN_COQ_TERMS:
+    case PP_EXTERN_COQ_TYPES:
+    case PP_EXTERN_COQ_FIELD:
+    case PP_EXTERN_COQ_RECORD:
+      return LOOP_BODY_ENCLOSING;
+  }
+  return LOOP_BODY_ENCLOSING;
+}
+
 void on_declaration(PartialProgram *item, SymbolEnv *env) {
   for (const ParsedInitDeclarator *d = item->declaration.declarators; d != nullptr; d = d->next) {
     const char *name = declarator_name(d->declarator);
@@ -182,6 +281,31 @@ void on_declaration(PartialProgram *item, SymbolEnv *env) {
 
 void on_partial_statement(PartialProgram *item, SymbolEnv *env) {
   if (item->start != nullptr) SetCurrentLocationFrom(item->start);
+  // The body of a loop whose head opened a scope.
+  int32_t loop_scope_below = 0;
+  int32_t pop_loop_scope_after = 0;
+  if (worker_loop_body_pending) {
+    switch (loop_body_end(item->kind)) {
+      case LOOP_BODY_NOT_YET:
+        break;
+      case LOOP_BODY_BLOCK:
+        worker_loop_body_pending = 0;
+        loop_scope_below = 1;
+        break;
+      case LOOP_BODY_STATEMENT:
+        worker_loop_body_pending = 0;
+        pop_loop_scope_after = 1;
+        break;
+      case LOOP_BODY_ENCLOSING:
+        worker_loop_body_pending = 0;
+        if (worker_block_loops.empty()) {
+          pop_loop_scope_after = 1;
+        } else {
+          worker_block_loops.back().above++;
+        }
+        break;
+    }
+  }
   switch (static_cast<PartialProgramKind>(item->kind)) {
     case PP_DIRECTIVE:
       if (item->directive->kind == PDIR_INCLUDE) {
@@ -203,7 +327,13 @@ void on_partial_statement(PartialProgram *item, SymbolEnv *env) {
       break;
     case PP_SWITCH:
     case PP_BLOCK_BEGIN:
-      open_block(env);
+      open_block(env, loop_scope_below);
+      break;
+    case PP_FOR:
+      if (worker_loop_head_open) {
+        worker_loop_head_open = 0;
+        worker_loop_body_pending = 1;
+      }
       break;
     case PP_BLOCK_END:
       close_block(env);
@@ -223,6 +353,7 @@ void on_partial_statement(PartialProgram *item, SymbolEnv *env) {
     default:
       break;
   }
+  if (pop_loop_scope_after) EnvPopScope(env);
   PartialProgramFree(item);
 }
 
@@ -247,12 +378,14 @@ void run_scan_unit(FILE *out, const char *unit, int include_count, char **includ
     StringListAppend(full, IncludeFolders);
   }
   EnvInitBuiltin(&worker_env);
+  ParseSetForInitHook(on_for_init);
   on_include_file(unit);
   // Messages after the parse (the block check) still name the unit.
   SetCurrentFileName(unit);
   ParseFile(unit, on_partial_statement, &worker_env);
   if (worker_block_depth != 0) FatalError("Unclosed function or block in varnel");
   write_record("done", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+  ParseSetForInitHook(nullptr);
   EnvFree(&worker_env);
   SetIncludeFolders(nullptr);
   SetCurrentInputPath(nullptr);

@@ -19,10 +19,13 @@ namespace {
 
 SourceLocation *LastSetLocation = nullptr;
 FatalErrorHook Hook = nullptr;
+FatalOutputHook OutputHook = nullptr;
+AllocFailureHook AllocHook = nullptr;
 
 // The reporting path allocates on its own, so that running out of memory
 // while reporting ends here instead of recursing into the raisers.
 [[noreturn]] void OutOfMemory() {
+  RunFatalOutputHook();
   fputs("Error: out of memory (DiagnosticMalloc failed)\n", stderr);
   exit(1);
 }
@@ -244,6 +247,7 @@ char *DiagnosticFormatV(const char *format, va_list args) {
   int n = vsnprintf(nullptr, 0, format, measure);
   va_end(measure);
   if (n < 0) {
+    RunFatalOutputHook();
     fputs("Error: formatting diagnostic message failed\n", stderr);
     exit(1);
   }
@@ -253,6 +257,7 @@ char *DiagnosticFormatV(const char *format, va_list args) {
   int written = vsnprintf(text, static_cast<size_t>(n) + 1, format, write);
   va_end(write);
   if (written < 0) {
+    RunFatalOutputHook();
     fputs("Error: formatting diagnostic message failed\n", stderr);
     exit(1);
   }
@@ -290,6 +295,7 @@ char *DiagnosticAppendFormat(char *text, const char *format, ...) {
 
 void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,
                        const char *format, va_list args) {
+  RunFatalOutputHook();
   Located r = Locate(FatalPrefix(), file, line, column, format, args);
   // A fatal error raised while the report of another one is being printed
   // goes straight to standard error instead of recursing.
@@ -426,3 +432,21 @@ void AddErrorNote(const char *format, ...) {
 }
 
 void SetFatalErrorHook(FatalErrorHook hook) { Hook = hook; }
+
+void SetFatalOutputHook(FatalOutputHook hook) { OutputHook = hook; }
+
+AllocFailureHook SetAllocFailureHook(AllocFailureHook hook) {
+  AllocFailureHook previous = AllocHook;
+  AllocHook = hook;
+  return previous;
+}
+
+void RunAllocFailureHook() {
+  if (AllocHook != nullptr) AllocHook();
+}
+
+void RunFatalOutputHook() {
+  FatalOutputHook hook = OutputHook;
+  OutputHook = nullptr;
+  if (hook != nullptr) hook();
+}

@@ -136,6 +136,23 @@ void AddErrorNote(const char *format, ...) ORVO_PRINTF(1, 2);
 using FatalErrorHook = void (*)(int32_t kind);
 void SetFatalErrorHook(FatalErrorHook hook);
 
+// Runs first on every fatal path (the raisers, running out of memory), before
+// anything is written: a module that sends standard output and error to the
+// null device for a while (the solver's checks) installs it to put them back,
+// so that the fatal message stays visible. Null removes it.
+using FatalOutputHook = void (*)();
+void SetFatalOutputHook(FatalOutputHook hook);
+// Runs the installed hook once (it is removed before it runs).
+void RunFatalOutputHook();
+
+// Runs when xmalloc or xrealloc cannot allocate, before the out-of-memory
+// fatal path: a caller that can recover installs one that throws (a solver
+// check then ends as an internal error instead of ending the process).
+// Returns the hook it replaces; null removes it.
+using AllocFailureHook = void (*)();
+AllocFailureHook SetAllocFailureHook(AllocFailureHook hook);
+void RunAllocFailureHook();
+
 // Internal invariant check: "Internal check failed: <cond> (<path>:<line>)".
 // path is the module's source path without extension, such as "common/vec".
 #define ORVO_CHECK_AT(path, cond) \

@@ -9,6 +9,8 @@
 void *xmalloc(size_t size) {
   void *p = malloc(size);
   if (p == nullptr && size != 0) {
+    RunAllocFailureHook();
+    RunFatalOutputHook();
     fprintf(stderr, "Error: out of memory (xmalloc failed to allocate %zu bytes)\n", size);
     exit(1);
   }
@@ -22,6 +24,8 @@ void *xrealloc(void *block, size_t size) {
   }
   void *p = realloc(block, size);
   if (p == nullptr) {
+    RunAllocFailureHook();
+    RunFatalOutputHook();
     fprintf(stderr, "Error: out of memory (xrealloc failed to allocate %zu bytes)\n", size);
     exit(1);
   }

@@ -659,13 +659,13 @@ for_init:
     PT_SEMI { $$ = nullptr; }
   | simple_cmd PT_SEMI { $$ = ParsedForInitCommand($1); }
   | declaration_specifier decl PT_SEMI
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, nullptr)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, nullptr)), user_data); }
   | declaration_specifier decl PT_EQ initializer PT_SEMI
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, nullptr)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, nullptr)), user_data); }
   | declaration_specifier decl PT_COMMA for_decls
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, $4)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, nullptr, $4)), user_data); }
   | declaration_specifier decl PT_EQ initializer PT_COMMA for_decls
-      { $$ = ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, $6)); }
+      { $$ = ForInitDeclared(ParsedForInitDeclaration($1, ParsedInitDeclaratorNew($2, $4, $6)), user_data); }
   ;
 
 for_cond:
@@ -688,7 +688,7 @@ exprs:
   ;
 
 expr0:
-    PT_LPAREN expr PT_RPAREN { $$ = $2; }
+    PT_LPAREN expr PT_RPAREN { $$ = ParenExpr($2, @1); }
   | PT_NATLIT { $$ = LocExpr(ParsedExprIntLiteral($1.number, $1.non_decimal, $1.long_count, $1.is_unsigned), @1); }
   | PT_FLOATLIT { $$ = LocExpr(ParsedExprFloatLiteral($1.text), @1); }
   | PT_STRINGLIT { $$ = LocExpr(ParsedExprStringLiteral($1.text), @1); }
@@ -1183,65 +1183,65 @@ sepdef:
   ;
 
 ra0_5:
-    PT_IDENT { $$ = LocAssn(ParsedAssertionVar($1.text), @1); }
-  | PT_HASH ra0_5 { $$ = ParsedAssertionShadow($2); }
+    PT_IDENT { $$ = AssnNest(LocAssn(ParsedAssertionVar($1.text), @1)); }
+  | PT_HASH ra0_5 { $$ = AssnNest(ParsedAssertionShadow($2)); }
   ;
 
 DATA_AT:
-    PT_DATA_AT PT_LPAREN ra PT_COMMA ra PT_RPAREN { $$ = ParsedAssertionStore(nullptr, $3, $5); }
-  | PT_DATA_AT PT_LPAREN ra PT_COMMA type_name PT_COMMA ra PT_RPAREN { $$ = ParsedAssertionStore($5, $3, $7); }
+    PT_DATA_AT PT_LPAREN ra PT_COMMA ra PT_RPAREN { $$ = AssnNest(ParsedAssertionStore(nullptr, $3, $5)); }
+  | PT_DATA_AT PT_LPAREN ra PT_COMMA type_name PT_COMMA ra PT_RPAREN { $$ = AssnNest(ParsedAssertionStore($5, $3, $7)); }
   | PT_DATA_AT PT_LPAREN ra PT_COMMA PT_IDENT PT_COMMA ra PT_RPAREN
-      { $$ = ParsedAssertionStore(TypeNameOfIdent($5.text), $3, $7); }
+      { $$ = AssnNest(ParsedAssertionStore(TypeNameOfIdent($5.text), $3, $7)); }
   ;
 
 UNDEF_DATA_AT:
-    PT_UNDEF_DATA_AT PT_LPAREN ra PT_RPAREN { $$ = ParsedAssertionHasPermission(nullptr, $3); }
-  | PT_UNDEF_DATA_AT PT_LPAREN ra PT_COMMA type_name PT_RPAREN { $$ = ParsedAssertionHasPermission($5, $3); }
+    PT_UNDEF_DATA_AT PT_LPAREN ra PT_RPAREN { $$ = AssnNest(ParsedAssertionHasPermission(nullptr, $3)); }
+  | PT_UNDEF_DATA_AT PT_LPAREN ra PT_COMMA type_name PT_RPAREN { $$ = AssnNest(ParsedAssertionHasPermission($5, $3)); }
   | PT_UNDEF_DATA_AT PT_LPAREN ra PT_COMMA PT_IDENT PT_RPAREN
-      { $$ = ParsedAssertionHasPermission(TypeNameOfIdent($5.text), $3); }
+      { $$ = AssnNest(ParsedAssertionHasPermission(TypeNameOfIdent($5.text), $3)); }
   ;
 
 ra0:
     ra0_5
-  | PT_ASM_OPERAND { $$ = LocAssn(ParsedAssertionVar($1.text), @1); }
-  | PT_LPAREN ra PT_RPAREN { $$ = $2; }
-  | PT_LPAREN ra PT_COLON atype PT_RPAREN { $$ = ParsedAssertionTyped($4, $2); AtypeRelease($4); }
-  | PT___TIME_COST { $$ = LocAssn(ParsedAssertionTimeCost(), @1); }
-  | PT_NATLIT { $$ = LocAssn(ParsedAssertionIntLiteral($1.number), @1); }
+  | PT_ASM_OPERAND { $$ = AssnNest(LocAssn(ParsedAssertionVar($1.text), @1)); }
+  | PT_LPAREN ra PT_RPAREN { $$ = AssnParen($2); }
+  | PT_LPAREN ra PT_COLON atype PT_RPAREN { $$ = AssnNest(ParsedAssertionTyped($4, $2)); AtypeRelease($4); }
+  | PT___TIME_COST { $$ = AssnNest(LocAssn(ParsedAssertionTimeCost(), @1)); }
+  | PT_NATLIT { $$ = AssnNest(LocAssn(ParsedAssertionIntLiteral($1.number), @1)); }
   | PT_FLOATLIT { $$ = FloatAssertion($1.text, @1); }
-  | PT_STRINGLIT { $$ = LocAssn(ParsedAssertionStringLiteral($1.text), @1); }
+  | PT_STRINGLIT { $$ = AssnNest(LocAssn(ParsedAssertionStringLiteral($1.text), @1)); }
   | DATA_AT
   | UNDEF_DATA_AT
-  | PT_FIELD_ADDR PT_LPAREN ra PT_COMMA ident PT_RPAREN { $$ = ParsedAssertionFieldAddress($3, nullptr, $5); }
+  | PT_FIELD_ADDR PT_LPAREN ra PT_COMMA ident PT_RPAREN { $$ = AssnNest(ParsedAssertionFieldAddress($3, nullptr, $5)); }
   | PT_FIELD_ADDR PT_LPAREN ra PT_COMMA type_name PT_COMMA ident PT_RPAREN
-      { $$ = ParsedAssertionFieldAddress($3, $5, $7); }
+      { $$ = AssnNest(ParsedAssertionFieldAddress($3, $5, $7)); }
   | PT_FIELD_ADDR PT_LPAREN ra PT_COMMA PT_IDENT PT_COMMA ident PT_RPAREN
-      { $$ = ParsedAssertionFieldAddress($3, TypeNameOfIdent($5.text), $7); }
+      { $$ = AssnNest(ParsedAssertionFieldAddress($3, TypeNameOfIdent($5.text), $7)); }
   | PT_POINTER_OFFSET PT_LPAREN ra PT_COMMA ra PT_COMMA type_name PT_RPAREN
-      { $$ = ParsedAssertionPointerOffset($3, $5, $7); }
-  | PT_ARR PT_LPAREN ra PT_COMMA ra PT_COMMA ra PT_RPAREN { $$ = ParsedAssertionArr($3, nullptr, $5, $7); }
+      { $$ = AssnNest(ParsedAssertionPointerOffset($3, $5, $7)); }
+  | PT_ARR PT_LPAREN ra PT_COMMA ra PT_COMMA ra PT_RPAREN { $$ = AssnNest(ParsedAssertionArr($3, nullptr, $5, $7)); }
   | PT_ARR PT_LPAREN ra PT_COMMA type_name PT_COMMA ra PT_COMMA ra PT_RPAREN
-      { $$ = ParsedAssertionArr($3, $5, $7, $9); }
-  | PT_EMP { $$ = LocAssn(ParsedAssertionEmp(), @1); }
-  | PT___RETURN { $$ = LocAssn(ParsedAssertionReturn(), @1); }
-  | PT_SIZEOF PT_LPAREN type_name PT_RPAREN { $$ = LocAssn(ParsedAssertionSizeof($3), @1); }
+      { $$ = AssnNest(ParsedAssertionArr($3, $5, $7, $9)); }
+  | PT_EMP { $$ = AssnNest(LocAssn(ParsedAssertionEmp(), @1)); }
+  | PT___RETURN { $$ = AssnNest(LocAssn(ParsedAssertionReturn(), @1)); }
+  | PT_SIZEOF PT_LPAREN type_name PT_RPAREN { $$ = AssnNest(LocAssn(ParsedAssertionSizeof($3), @1)); }
   ;
 
 ra1:
     ra0
-  | ra1 PT_LBRACE explicit_type_args PT_RBRACE { $$ = LocAssn(ParsedAssertionTypeApply($1, $3), @2); }
-  | ra1 PT_LBRACK ra PT_RBRACK { $$ = LocAssn(ParsedAssertionIndex($1, $3), @2); }
+  | ra1 PT_LBRACE explicit_type_args PT_RBRACE { $$ = AssnNest(LocAssn(ParsedAssertionTypeApply($1, $3), @2)); }
+  | ra1 PT_LBRACK ra PT_RBRACK { $$ = AssnNest(LocAssn(ParsedAssertionIndex($1, $3), @2)); }
   | ra1 PT_DOT PT_LBRACE type_name PT_DOT ident PT_RBRACE
-      { $$ = LocAssnAfter(ParsedAssertionDot($1, $6, $4), @5, 1); }
+      { $$ = AssnNest(LocAssnAfter(ParsedAssertionDot($1, $6, $4), @5, 1)); }
   | ra1 PT_DOT PT_LBRACE PT_IDENT PT_DOT ident PT_RBRACE
-      { $$ = LocAssnAfter(ParsedAssertionDot($1, $6, TypeNameOfIdent($4.text)), @5, 1); }
+      { $$ = AssnNest(LocAssnAfter(ParsedAssertionDot($1, $6, TypeNameOfIdent($4.text)), @5, 1)); }
   | ra1 PT_MINUSGREATER PT_LBRACE type_name PT_DOT ident PT_RBRACE
-      { $$ = LocAssnAfter(ParsedAssertionArrow($1, $6, $4), @5, 1); }
+      { $$ = AssnNest(LocAssnAfter(ParsedAssertionArrow($1, $6, $4), @5, 1)); }
   | ra1 PT_MINUSGREATER PT_LBRACE PT_IDENT PT_DOT ident PT_RBRACE
-      { $$ = LocAssnAfter(ParsedAssertionArrow($1, $6, TypeNameOfIdent($4.text)), @5, 1); }
-  | ra1 PT_DOT ident { $$ = LocAssnAfter(ParsedAssertionDot($1, $3, nullptr), @2, 1); }
-  | ra1 PT_MINUSGREATER ident { $$ = LocAssnAfter(ParsedAssertionArrow($1, $3, nullptr), @2, 2); }
-  | ra1 PT_AT ident { $$ = ParsedAssertionAtName($3, $1); }
+      { $$ = AssnNest(LocAssnAfter(ParsedAssertionArrow($1, $6, TypeNameOfIdent($4.text)), @5, 1)); }
+  | ra1 PT_DOT ident { $$ = AssnNest(LocAssnAfter(ParsedAssertionDot($1, $3, nullptr), @2, 1)); }
+  | ra1 PT_MINUSGREATER ident { $$ = AssnNest(LocAssnAfter(ParsedAssertionArrow($1, $3, nullptr), @2, 2)); }
+  | ra1 PT_AT ident { $$ = AssnNest(ParsedAssertionAtName($3, $1)); }
   | ra1 PT_LPAREN PT_RPAREN { $$ = $1; }
   | ras PT_RPAREN { $$ = $1; }
   ;
@@ -1252,83 +1252,83 @@ explicit_type_args:
   ;
 
 ras:
-    ra1 PT_LPAREN ra { $$ = ParsedAssertionApply($1, $3); }
-  | ras PT_COMMA ra { $$ = ParsedAssertionApply($1, $3); }
+    ra1 PT_LPAREN ra { $$ = AssnNest(ParsedAssertionApply($1, $3)); }
+  | ras PT_COMMA ra { $$ = AssnNest(ParsedAssertionApply($1, $3)); }
   ;
 
 ra2:
     ra1
-  | PT_MINUS ra2 { $$ = NegateAssertion($2, @1); }
-  | PT_PLUS ra2 { $$ = PlusAssertion($2); }
-  | PT_EXCLAM ra2 { $$ = ParsedAssertionUnary(PUO_NOT, $2); }
-  | PT_TLIDE ra2 { $$ = ParsedAssertionUnary(PUO_BNOT, $2); }
-  | PT_STAR PT_LBRACE type_name PT_RBRACE ra2 { $$ = ParsedAssertionDeref($3, $5); }
-  | PT_STAR ra2 { $$ = ParsedAssertionDeref(nullptr, $2); }
-  | PT_AND ra2 { $$ = ParsedAssertionAddressOf($2); }
-  | PT_LPAREN type_name PT_RPAREN ra2 { $$ = ParsedAssertionCast($2, $4); }
+  | PT_MINUS ra2 { $$ = AssnNest(NegateAssertion($2, @1)); }
+  | PT_PLUS ra2 { $$ = AssnNest(PlusAssertion($2)); }
+  | PT_EXCLAM ra2 { $$ = AssnNest(ParsedAssertionUnary(PUO_NOT, $2)); }
+  | PT_TLIDE ra2 { $$ = AssnNest(ParsedAssertionUnary(PUO_BNOT, $2)); }
+  | PT_STAR PT_LBRACE type_name PT_RBRACE ra2 { $$ = AssnNest(ParsedAssertionDeref($3, $5)); }
+  | PT_STAR ra2 { $$ = AssnNest(ParsedAssertionDeref(nullptr, $2)); }
+  | PT_AND ra2 { $$ = AssnNest(ParsedAssertionAddressOf($2)); }
+  | PT_LPAREN type_name PT_RPAREN ra2 { $$ = AssnNest(ParsedAssertionCast($2, $4)); }
   ;
 
 ra3:
     ra2
-  | ra3 PT_STAR ra2 { $$ = ParsedAssertionBinary(PBO_MUL, $1, $3); }
-  | ra3 PT_SLASH ra2 { $$ = ParsedAssertionBinary(PBO_DIV, $1, $3); }
-  | ra3 PT_PERCENT ra2 { $$ = ParsedAssertionBinary(PBO_MOD, $1, $3); }
+  | ra3 PT_STAR ra2 { $$ = AssnNest(ParsedAssertionBinary(PBO_MUL, $1, $3)); }
+  | ra3 PT_SLASH ra2 { $$ = AssnNest(ParsedAssertionBinary(PBO_DIV, $1, $3)); }
+  | ra3 PT_PERCENT ra2 { $$ = AssnNest(ParsedAssertionBinary(PBO_MOD, $1, $3)); }
   ;
 ra4:
     ra3
-  | ra4 PT_PLUS ra3 { $$ = ParsedAssertionBinary(PBO_ADD, $1, $3); }
-  | ra4 PT_MINUS ra3 { $$ = ParsedAssertionBinary(PBO_SUB, $1, $3); }
+  | ra4 PT_PLUS ra3 { $$ = AssnNest(ParsedAssertionBinary(PBO_ADD, $1, $3)); }
+  | ra4 PT_MINUS ra3 { $$ = AssnNest(ParsedAssertionBinary(PBO_SUB, $1, $3)); }
   ;
 ra5:
     ra4
-  | ra5 PT_LESSLESS ra4 { $$ = ParsedAssertionBinary(PBO_SHL, $1, $3); }
-  | ra5 PT_GREATERGREATER ra4 { $$ = ParsedAssertionBinary(PBO_SHR, $1, $3); }
+  | ra5 PT_LESSLESS ra4 { $$ = AssnNest(ParsedAssertionBinary(PBO_SHL, $1, $3)); }
+  | ra5 PT_GREATERGREATER ra4 { $$ = AssnNest(ParsedAssertionBinary(PBO_SHR, $1, $3)); }
   ;
 ra6:
     ra5
-  | ra6 PT_LESS ra5 { $$ = ParsedAssertionBinary(PBO_LT, $1, $3); }
-  | ra6 PT_GREATER ra5 { $$ = ParsedAssertionBinary(PBO_GT, $1, $3); }
-  | ra6 PT_LESSEQ ra5 { $$ = ParsedAssertionBinary(PBO_LE, $1, $3); }
-  | ra6 PT_GREATEREQ ra5 { $$ = ParsedAssertionBinary(PBO_GE, $1, $3); }
+  | ra6 PT_LESS ra5 { $$ = AssnNest(ParsedAssertionBinary(PBO_LT, $1, $3)); }
+  | ra6 PT_GREATER ra5 { $$ = AssnNest(ParsedAssertionBinary(PBO_GT, $1, $3)); }
+  | ra6 PT_LESSEQ ra5 { $$ = AssnNest(ParsedAssertionBinary(PBO_LE, $1, $3)); }
+  | ra6 PT_GREATEREQ ra5 { $$ = AssnNest(ParsedAssertionBinary(PBO_GE, $1, $3)); }
   ;
 ra7:
     ra6
-  | ra7 PT_EQEQ ra6 { $$ = ParsedAssertionBinary(PBO_EQ, $1, $3); }
-  | ra7 PT_EXCLAMEQ ra6 { $$ = ParsedAssertionBinary(PBO_NE, $1, $3); }
+  | ra7 PT_EQEQ ra6 { $$ = AssnNest(ParsedAssertionBinary(PBO_EQ, $1, $3)); }
+  | ra7 PT_EXCLAMEQ ra6 { $$ = AssnNest(ParsedAssertionBinary(PBO_NE, $1, $3)); }
   ;
 ra8:
     ra7
-  | ra8 PT_AND ra7 { $$ = ParsedAssertionBinary(PBO_BAND, $1, $3); }
+  | ra8 PT_AND ra7 { $$ = AssnNest(ParsedAssertionBinary(PBO_BAND, $1, $3)); }
   ;
 ra9:
     ra8
-  | ra9 PT_CARET ra8 { $$ = ParsedAssertionBinary(PBO_XOR, $1, $3); }
+  | ra9 PT_CARET ra8 { $$ = AssnNest(ParsedAssertionBinary(PBO_XOR, $1, $3)); }
   ;
 ra10:
     ra9
-  | ra10 PT_BAR ra9 { $$ = ParsedAssertionBinary(PBO_BOR, $1, $3); }
+  | ra10 PT_BAR ra9 { $$ = AssnNest(ParsedAssertionBinary(PBO_BOR, $1, $3)); }
   ;
 ra11:
     ra10
-  | ra11 PT_ANDAND ra10 { $$ = ParsedAssertionBinary(PBO_LAND, $1, $3); }
+  | ra11 PT_ANDAND ra10 { $$ = AssnNest(ParsedAssertionBinary(PBO_LAND, $1, $3)); }
   ;
 ra12:
     ra11
-  | ra12 PT_BARBAR ra11 { $$ = ParsedAssertionBinary(PBO_LOR, $1, $3); }
+  | ra12 PT_BARBAR ra11 { $$ = AssnNest(ParsedAssertionBinary(PBO_LOR, $1, $3)); }
   ;
 ra13:
     ra12
-  | ra12 PT_EQGREATER ra13 { $$ = ParsedAssertionConnective(0, $1, $3); }
-  | ra12 PT_LESSEQGREATER ra13 { $$ = ParsedAssertionConnective(1, $1, $3); }
+  | ra12 PT_EQGREATER ra13 { $$ = AssnNest(ParsedAssertionConnective(0, $1, $3)); }
+  | ra12 PT_LESSEQGREATER ra13 { $$ = AssnNest(ParsedAssertionConnective(1, $1, $3)); }
   ;
 
 ra14:
-    ra1 PT_BAREQ type_name fun_contra_body { $$ = ParsedAssertionSatisfies($1, $3, $4); }
+    ra1 PT_BAREQ type_name fun_contra_body { $$ = AssnNest(ParsedAssertionSatisfies($1, $3, $4)); }
   ;
 
 raq:
-    PT_FORALL forall_aux { $$ = QuantGroupClose($2); }
-  | PT_EXISTS exists_aux { $$ = QuantGroupClose($2); }
+    PT_FORALL forall_aux { $$ = AssnNest(QuantGroupClose($2)); }
+  | PT_EXISTS exists_aux { $$ = AssnNest(QuantGroupClose($2)); }
   ;
 
 forall_aux:
@@ -1373,38 +1373,38 @@ exists_aux:
 tail0:
     raq
   | ra14
-  | PT_MINUS tail0 { $$ = ParsedAssertionUnary(PUO_NEG, $2); }
-  | PT_PLUS tail0 { $$ = ParsedAssertionUnary(PUO_PLUS, $2); }
-  | PT_EXCLAM tail0 { $$ = ParsedAssertionUnary(PUO_NOT, $2); }
-  | PT_TLIDE tail0 { $$ = ParsedAssertionUnary(PUO_BNOT, $2); }
-  | PT_STAR PT_LBRACE type_name PT_RBRACE tail0 { $$ = ParsedAssertionDeref($3, $5); }
-  | PT_STAR tail0 { $$ = ParsedAssertionDeref(nullptr, $2); }
-  | PT_AND tail0 { $$ = ParsedAssertionAddressOf($2); }
-  | PT_LPAREN type_name PT_RPAREN tail0 { $$ = ParsedAssertionCast($2, $4); }
+  | PT_MINUS tail0 { $$ = AssnNest(ParsedAssertionUnary(PUO_NEG, $2)); }
+  | PT_PLUS tail0 { $$ = AssnNest(ParsedAssertionUnary(PUO_PLUS, $2)); }
+  | PT_EXCLAM tail0 { $$ = AssnNest(ParsedAssertionUnary(PUO_NOT, $2)); }
+  | PT_TLIDE tail0 { $$ = AssnNest(ParsedAssertionUnary(PUO_BNOT, $2)); }
+  | PT_STAR PT_LBRACE type_name PT_RBRACE tail0 { $$ = AssnNest(ParsedAssertionDeref($3, $5)); }
+  | PT_STAR tail0 { $$ = AssnNest(ParsedAssertionDeref(nullptr, $2)); }
+  | PT_AND tail0 { $$ = AssnNest(ParsedAssertionAddressOf($2)); }
+  | PT_LPAREN type_name PT_RPAREN tail0 { $$ = AssnNest(ParsedAssertionCast($2, $4)); }
   ;
 
 tail:
     tail0
-  | ra3 PT_STAR tail0 { $$ = ParsedAssertionBinary(PBO_MUL, $1, $3); }
-  | ra3 PT_SLASH tail0 { $$ = ParsedAssertionBinary(PBO_DIV, $1, $3); }
-  | ra3 PT_PERCENT tail0 { $$ = ParsedAssertionBinary(PBO_MOD, $1, $3); }
-  | ra4 PT_PLUS tail0 { $$ = ParsedAssertionBinary(PBO_ADD, $1, $3); }
-  | ra4 PT_MINUS tail0 { $$ = ParsedAssertionBinary(PBO_SUB, $1, $3); }
-  | ra5 PT_LESSLESS tail0 { $$ = ParsedAssertionBinary(PBO_SHL, $1, $3); }
-  | ra5 PT_GREATERGREATER tail0 { $$ = ParsedAssertionBinary(PBO_SHR, $1, $3); }
-  | ra6 PT_LESS tail0 { $$ = ParsedAssertionBinary(PBO_LT, $1, $3); }
-  | ra6 PT_GREATER tail0 { $$ = ParsedAssertionBinary(PBO_GT, $1, $3); }
-  | ra6 PT_LESSEQ tail0 { $$ = ParsedAssertionBinary(PBO_LE, $1, $3); }
-  | ra6 PT_GREATEREQ tail0 { $$ = ParsedAssertionBinary(PBO_GE, $1, $3); }
-  | ra7 PT_EQEQ tail0 { $$ = ParsedAssertionBinary(PBO_EQ, $1, $3); }
-  | ra7 PT_EXCLAMEQ tail0 { $$ = ParsedAssertionBinary(PBO_NE, $1, $3); }
-  | ra8 PT_AND tail0 { $$ = ParsedAssertionBinary(PBO_BAND, $1, $3); }
-  | ra9 PT_CARET tail0 { $$ = ParsedAssertionBinary(PBO_XOR, $1, $3); }
-  | ra10 PT_BAR tail0 { $$ = ParsedAssertionBinary(PBO_BOR, $1, $3); }
-  | ra11 PT_ANDAND tail0 { $$ = ParsedAssertionBinary(PBO_LAND, $1, $3); }
-  | ra12 PT_BARBAR tail0 { $$ = ParsedAssertionBinary(PBO_LOR, $1, $3); }
-  | ra12 PT_EQGREATER tail { $$ = ParsedAssertionConnective(0, $1, $3); }
-  | ra12 PT_LESSEQGREATER tail { $$ = ParsedAssertionConnective(1, $1, $3); }
+  | ra3 PT_STAR tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_MUL, $1, $3)); }
+  | ra3 PT_SLASH tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_DIV, $1, $3)); }
+  | ra3 PT_PERCENT tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_MOD, $1, $3)); }
+  | ra4 PT_PLUS tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_ADD, $1, $3)); }
+  | ra4 PT_MINUS tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_SUB, $1, $3)); }
+  | ra5 PT_LESSLESS tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_SHL, $1, $3)); }
+  | ra5 PT_GREATERGREATER tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_SHR, $1, $3)); }
+  | ra6 PT_LESS tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_LT, $1, $3)); }
+  | ra6 PT_GREATER tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_GT, $1, $3)); }
+  | ra6 PT_LESSEQ tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_LE, $1, $3)); }
+  | ra6 PT_GREATEREQ tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_GE, $1, $3)); }
+  | ra7 PT_EQEQ tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_EQ, $1, $3)); }
+  | ra7 PT_EXCLAMEQ tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_NE, $1, $3)); }
+  | ra8 PT_AND tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_BAND, $1, $3)); }
+  | ra9 PT_CARET tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_XOR, $1, $3)); }
+  | ra10 PT_BAR tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_BOR, $1, $3)); }
+  | ra11 PT_ANDAND tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_LAND, $1, $3)); }
+  | ra12 PT_BARBAR tail0 { $$ = AssnNest(ParsedAssertionBinary(PBO_LOR, $1, $3)); }
+  | ra12 PT_EQGREATER tail { $$ = AssnNest(ParsedAssertionConnective(0, $1, $3)); }
+  | ra12 PT_LESSEQGREATER tail { $$ = AssnNest(ParsedAssertionConnective(1, $1, $3)); }
   ;
 
 ra:

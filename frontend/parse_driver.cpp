@@ -29,6 +29,14 @@ struct ParseContext {
   SymbolEnv *env;
 };
 
+ParseForInitHook for_init_hook = nullptr;
+
+// The parser's hook gets the parse's context as its user data.
+void ForInitToHook(const ParsedForInit *init, void *user_data) {
+  auto *ctx = static_cast<ParseContext *>(user_data);
+  if (for_init_hook != nullptr) for_init_hook(init, ctx->env);
+}
+
 void Deliver(PartialProgram *item, void *user_data) {
   auto *ctx = static_cast<ParseContext *>(user_data);
   ctx->callback(item, ctx->env);
@@ -81,6 +89,10 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   InstallScannerHooks();
 
   if (parse_nesting == 0 && PreprocMacroTableSize() > 0) PreprocMacroTableClear();
+  if (parse_nesting == 0) {
+    CParserSetForInitHook(ForInitToHook);
+    PreprocExpandedTokenCountReset();
+  }
   ++parse_nesting;
 
   ParseContext ctx{callback, env};
@@ -114,6 +126,7 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   free(conds);
   PreprocInputFree(&input);
   if (--parse_nesting == 0) {
+    CParserForInitHookReset();
     PreprocMacroTableClear();
     AsmStringPiecesClear();
   }
@@ -185,6 +198,8 @@ void ParseStdin(const char *display_name, ParseItemCallback callback, SymbolEnv 
   RunParse(stdin, env != nullptr && env->parse_start != 0, callback, env);
   RestoreParse(&saved);
 }
+
+void ParseSetForInitHook(ParseForInitHook hook) { for_init_hook = hook; }
 
 CScanner ParseCurrentScanner() { return current_scanner; }
 

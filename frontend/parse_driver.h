@@ -24,6 +24,14 @@ struct SymbolEnv;
 // Receives each finished item and owns it.
 using ParseItemCallback = void (*)(PartialProgram *item, SymbolEnv *env);
 
+// Called with each for-initialisation declaration of a parse, with the
+// parse's environment, as soon as its ';' has been read (before the condition
+// is scanned), so that a consumer can bind the declared names for the loop
+// (see CParserSetForInitHook). Process-wide; none at start, null removes it.
+struct ParsedForInit;
+using ParseForInitHook = void (*)(const ParsedForInit *init, SymbolEnv *env);
+void ParseSetForInitHook(ParseForInitHook hook);
+
 // SetCurrentLocation with the current file name and the token's start; null
 // has no effect.
 void SetCurrentLocationFromToken(const TokenLocation *loc);

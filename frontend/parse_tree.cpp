@@ -33,10 +33,110 @@ ParsedExpr *NewExpr(int32_t kind, const ParsedExpr *from, bool current) {
   auto *e = NewRecord<ParsedExpr>();
   e->loc = current ? LocCurrent() : (from != nullptr ? LocCopy(from->loc) : nullptr);
   e->kind = kind;
+  e->depth = 1;
+  return e;
+}
+
+int32_t Deepest(int32_t a, int32_t b) { return a > b ? a : b; }
+
+int32_t DeclaratorChainDepth(const ParsedDeclarator *d) {
+  int32_t depth = 0;
+  for (; d != nullptr; d = ParsedDeclaratorInner(d)) {
+    if (d->kind == PD_ARRAY) depth = Deepest(depth, ParsedExprDepth(d->array.size));
+  }
+  return depth;
+}
+
+// The values of an initializer list; a nested list counts as one level (the
+// parser's own stack bounds how deep braces can nest).
+int32_t InitializerDepth(const ParsedInitializer *init) {
+  if (init == nullptr) return 0;
+  if (init->kind == PI_EXPR) return ParsedExprDepth(init->expr);
+  int32_t depth = 1;
+  for (const ParsedInitItem *item = init->items; item != nullptr; item = item->next) {
+    if (item->init != nullptr && item->init->kind == PI_EXPR)
+      depth = Deepest(depth, ParsedExprDepth(item->init->expr));
+  }
+  return depth;
+}
+
+// Sets the depth of a node whose sub-trees are in place.
+ParsedExpr *WithDepth(ParsedExpr *e) {
+  int32_t below = 0;
+  switch (static_cast<ParsedExprKind>(e->kind)) {
+    case PE_INT_LIT:
+    case PE_FLOAT_LIT:
+    case PE_STRING_LIT:
+    case PE_VAR:
+    case PE_ENUMERATOR:
+      break;
+    case PE_BINOP:
+      below = Deepest(ParsedExprDepth(e->binop.left), ParsedExprDepth(e->binop.right));
+      break;
+    case PE_UNOP:
+      below = ParsedExprDepth(e->unop.operand);
+      break;
+    case PE_CAST:
+      below = Deepest(ParsedTypeNameDepth(e->cast.type_name), ParsedExprDepth(e->cast.operand));
+      break;
+    case PE_CALL:
+      below = Deepest(ParsedExprDepth(e->call.callee), ParsedCallAnnotationDepth(e->call.annot));
+      for (const ParsedArg *a = e->call.args; a != nullptr; a = a->next)
+        below = Deepest(below, ParsedExprDepth(a->expr));
+      break;
+    case PE_DEREF:
+    case PE_ADDRESS_OF:
+    case PE_SIZEOF_EXPR:
+      below = ParsedExprDepth(e->operand.operand);
+      break;
+    case PE_SIZEOF_TYPE:
+      below = ParsedTypeNameDepth(e->sizeof_type.type_name);
+      break;
+    case PE_INDEX:
+      below = Deepest(ParsedExprDepth(e->index.array), ParsedExprDepth(e->index.index));
+      break;
+    case PE_DOT:
+    case PE_ARROW:
+      below = ParsedExprDepth(e->member.operand);
+      break;
+    case PE_CONDITIONAL:
+      below = Deepest(ParsedExprDepth(e->conditional.cond),
+                      Deepest(ParsedExprDepth(e->conditional.then_expr),
+                              ParsedExprDepth(e->conditional.else_expr)));
+      break;
+    case PE_COMPOUND_LIT:
+      below = Deepest(ParsedTypeNameDepth(e->compound.type_name),
+                      InitializerDepth(e->compound.init));
+      break;
+  }
+  e->depth = below + 1;
   return e;
 }
 
 }  // namespace
+
+int32_t ParsedTypeNameDepth(const ParsedTypeName *type_name) {
+  if (type_name == nullptr) return 0;
+  int32_t depth = DeclaratorChainDepth(type_name->declarator);
+  for (const ParsedDeclarator *d = type_name->declarator; d != nullptr;
+       d = ParsedDeclaratorInner(d)) {
+    if (d->kind != PD_FUNCTION) continue;
+    for (const ParsedVarDeclList *p = d->function.params; p != nullptr; p = p->next) {
+      if (p->decl != nullptr && p->decl->type_name != nullptr)
+        depth = Deepest(depth, DeclaratorChainDepth(p->decl->type_name->declarator));
+    }
+  }
+  return depth;
+}
+
+int32_t ParsedCallAnnotationDepth(const ParsedCallAnnotation *chain) {
+  int32_t depth = 0;
+  for (; chain != nullptr; chain = chain->next) {
+    for (const ParsedTermBinding *b = chain->bindings; b != nullptr; b = b->next)
+      if (b->value != nullptr) depth = Deepest(depth, b->value->depth);
+  }
+  return depth;
+}
 
 PtrCell *PtrCellNew(void *value, PtrCell *next) {
   auto *cell = NewRecord<PtrCell>();
@@ -363,25 +463,25 @@ ParsedExpr *ParsedExprIntLiteral(uint64_t value, int32_t hex, int32_t long_count
   e->int_lit.hex = hex;
   e->int_lit.long_count = long_count;
   e->int_lit.is_unsigned = is_unsigned;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprFloatLiteral(char *text) {
   ParsedExpr *e = NewExpr(PE_FLOAT_LIT, nullptr, true);
   e->text.text = text;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprStringLiteral(char *text) {
   ParsedExpr *e = NewExpr(PE_STRING_LIT, nullptr, true);
   e->text.text = text;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprVar(char *name) {
   ParsedExpr *e = NewExpr(PE_VAR, nullptr, true);
   e->var.name = name;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprBinary(int32_t op, ParsedExpr *left, ParsedExpr *right) {
@@ -389,21 +489,21 @@ ParsedExpr *ParsedExprBinary(int32_t op, ParsedExpr *left, ParsedExpr *right) {
   e->binop.op = op;
   e->binop.left = left;
   e->binop.right = right;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprUnary(int32_t op, ParsedExpr *operand) {
   ParsedExpr *e = NewExpr(PE_UNOP, operand, false);
   e->unop.op = op;
   e->unop.operand = operand;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprCast(ParsedTypeName *type_name, ParsedExpr *operand) {
   ParsedExpr *e = NewExpr(PE_CAST, operand, false);
   e->cast.type_name = type_name;
   e->cast.operand = operand;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprCall(ParsedExpr *callee, ParsedArg *args, ParsedCallAnnotation *annot) {
@@ -411,58 +511,58 @@ ParsedExpr *ParsedExprCall(ParsedExpr *callee, ParsedArg *args, ParsedCallAnnota
   e->call.callee = callee;
   e->call.args = args;
   e->call.annot = annot;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprDeref(ParsedExpr *operand) {
   ParsedExpr *e = NewExpr(PE_DEREF, operand, false);
   e->operand.operand = operand;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprAddressOf(ParsedExpr *operand) {
   ParsedExpr *e = NewExpr(PE_ADDRESS_OF, operand, false);
   e->operand.operand = operand;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprSizeofType(ParsedTypeName *type_name) {
   ParsedExpr *e = NewExpr(PE_SIZEOF_TYPE, nullptr, true);
   e->sizeof_type.type_name = type_name;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprSizeofExpr(ParsedExpr *operand) {
   ParsedExpr *e = NewExpr(PE_SIZEOF_EXPR, nullptr, true);
   e->operand.operand = operand;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprIndex(ParsedExpr *array, ParsedExpr *index) {
   ParsedExpr *e = NewExpr(PE_INDEX, array, false);
   e->index.array = array;
   e->index.index = index;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprDot(ParsedExpr *operand, char *member) {
   ParsedExpr *e = NewExpr(PE_DOT, operand, false);
   e->member.operand = operand;
   e->member.member = member;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprArrow(ParsedExpr *operand, char *member) {
   ParsedExpr *e = NewExpr(PE_ARROW, operand, false);
   e->member.operand = operand;
   e->member.member = member;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprEnumerator(char *name) {
   ParsedExpr *e = NewExpr(PE_ENUMERATOR, nullptr, true);
   e->enumerator.name = name;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprConditional(ParsedExpr *cond, ParsedExpr *then_expr,
@@ -471,14 +571,14 @@ ParsedExpr *ParsedExprConditional(ParsedExpr *cond, ParsedExpr *then_expr,
   e->conditional.cond = cond;
   e->conditional.then_expr = then_expr;
   e->conditional.else_expr = else_expr;
-  return e;
+  return WithDepth(e);
 }
 
 ParsedExpr *ParsedExprCompoundLiteral(ParsedTypeName *type_name, ParsedInitializer *init) {
   ParsedExpr *e = NewExpr(PE_COMPOUND_LIT, nullptr, false);
   e->compound.type_name = type_name;
   e->compound.init = init;
-  return e;
+  return WithDepth(e);
 }
 
 void ParsedExprSetLocation(ParsedExpr *e, const char *file, int32_t line, int32_t column) {

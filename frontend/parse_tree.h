@@ -224,9 +224,12 @@ enum ParsedExprKind : int32_t {
   PE_COMPOUND_LIT = 17,   // compound.type_name, compound.init
 };
 
+// depth: the nesting of the tree as written, 1 for a leaf; the constructors
+// compute it from the sub-trees (see kParseMaxDepth).
 struct ParsedExpr {
   SourceLocation *loc;
   int32_t kind;
+  int32_t depth;
   CType *type;  // one reference; filled by type checking
   union {
     struct { uint64_t value; int32_t hex; int32_t long_count; int32_t is_unsigned; } int_lit;
@@ -468,6 +471,23 @@ struct PtrCell {
 };
 
 PtrCell *PtrCellNew(void *value, PtrCell *next);
+
+// ---------------------------------------------------------------------------
+// Nesting depth
+
+// The deepest expression or annotation tree the parser builds. Every pass
+// over parse trees may recurse once per level, so the parser stops a deeper
+// one with a syntax error while it builds it. A parenthesised expression
+// counts one level more than what it holds.
+constexpr int32_t kParseMaxDepth = 10000;
+
+// The depth an expression or annotation holding this part adds to: the
+// deepest array size of its declarator chain (and of its parameters'
+// chains); 0 for null.
+int32_t ParsedTypeNameDepth(const ParsedTypeName *type_name);
+// The deepest value of a call annotation chain; 0 for null.
+int32_t ParsedCallAnnotationDepth(const ParsedCallAnnotation *chain);
+inline int32_t ParsedExprDepth(const ParsedExpr *e) { return e != nullptr ? e->depth : 0; }
 
 // ---------------------------------------------------------------------------
 // Constructors: they take over their arguments.

@@ -171,6 +171,7 @@ ParsedExpr *ParsedExprCopy(const ParsedExpr *e) {
   auto *copy = NewRecord<ParsedExpr>();
   copy->loc = LocCopy(e->loc);
   copy->kind = e->kind;
+  copy->depth = e->depth;
   switch (e->kind) {
     case PE_INT_LIT:
       copy->int_lit = e->int_lit;

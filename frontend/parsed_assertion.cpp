@@ -2,6 +2,7 @@
 #include "frontend/parsed_assertion.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "common/memory.h"
@@ -18,6 +19,32 @@ ParsedAssertion *NewNode(int32_t kind) {
   *node = ParsedAssertion{};
   node->loc = LocCurrent();
   node->kind = kind;
+  node->depth = 1;
+  return node;
+}
+
+int32_t Depth(const ParsedAssertion *a) { return a != nullptr ? a->depth : 0; }
+
+int32_t Deepest(std::initializer_list<int32_t> depths) {
+  int32_t deepest = 0;
+  for (int32_t d : depths) deepest = d > deepest ? d : deepest;
+  return deepest;
+}
+
+// Sets the depth of a node whose parts are in place. Fields a kind does not
+// use are empty, so one formula serves every kind.
+ParsedAssertion *WithDepth(ParsedAssertion *node) {
+  int32_t below = Deepest({Depth(node->left), Depth(node->right), Depth(node->operand),
+                           Depth(node->function), Depth(node->argument), Depth(node->index),
+                           Depth(node->body), Depth(node->pointer), Depth(node->value),
+                           Depth(node->length), Depth(node->contents),
+                           ParsedTypeNameDepth(node->type_name)});
+  if (node->spec != nullptr) {
+    below = Deepest({below, Depth(node->spec->require), Depth(node->spec->ensure)});
+    for (const ParsedArrayDecl *a = node->spec->arrays; a != nullptr; a = a->next)
+      below = Deepest({below, Depth(a->length), ParsedTypeNameDepth(a->element)});
+  }
+  node->depth = below + 1;
   return node;
 }
 
@@ -56,38 +83,38 @@ void ParsedAssertionSetLocation(ParsedAssertion *node, const char *file, int32_t
 ParsedAssertion *ParsedAssertionIntLiteral(uint64_t value) {
   ParsedAssertion *node = NewNode(PA_INT_LIT);
   node->int_value = value;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionFloatLiteral(FloatValue value) {
   ParsedAssertion *node = NewNode(PA_FLOAT_LIT);
   node->float_value = value;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionRealLiteral(RealLit *value) {
   ParsedAssertion *node = NewNode(PA_REAL_LIT);
   node->real_value = value;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionVar(char *name) {
   ParsedAssertion *node = NewNode(PA_VAR);
   node->name = name;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionIntrinsicVar(int32_t intrinsic_id, char *name) {
   ParsedAssertion *node = NewNode(PA_VAR);
   node->name = name;
   node->intrinsic_id = intrinsic_id;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionLogicVar(LogicVar *logic_var) {
   ParsedAssertion *node = NewNode(PA_LOGIC_VAR);
   node->logic_var = logic_var;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionBinary(int32_t op, ParsedAssertion *left, ParsedAssertion *right) {
@@ -95,7 +122,7 @@ ParsedAssertion *ParsedAssertionBinary(int32_t op, ParsedAssertion *left, Parsed
   node->op = op;
   node->left = left;
   node->right = right;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionConnective(int32_t op, ParsedAssertion *left,
@@ -104,62 +131,62 @@ ParsedAssertion *ParsedAssertionConnective(int32_t op, ParsedAssertion *left,
   node->op = op;
   node->left = left;
   node->right = right;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionUnary(int32_t op, ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_UNOP, operand);
   node->op = op;
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionCast(ParsedTypeName *type_name, ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_CAST, operand);
   node->type_name = type_name;
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionApply(ParsedAssertion *function, ParsedAssertion *argument) {
   ParsedAssertion *node = NewNodeAt(PA_APPLY, function);
   node->function = function;
   node->argument = argument;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionTyped(Atype *written_type, ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_TYPED, operand);
   node->written_type = ParserLogicTypeRetain(written_type);
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionTypeApply(ParsedAssertion *operand, TypeParamList *type_args) {
   ParsedAssertion *node = NewNodeAt(PA_TYPE_APPLY, operand);
   node->operand = operand;
   node->type_args = type_args;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionDeref(ParsedTypeName *type_name, ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_DEREF, operand);
   node->type_name = type_name;
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionAddressOf(ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_ADDRESS_OF, operand);
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionIndex(ParsedAssertion *operand, ParsedAssertion *index) {
   ParsedAssertion *node = NewNodeAt(PA_INDEX, operand);
   node->operand = operand;
   node->index = index;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionDot(ParsedAssertion *operand, char *field_name,
@@ -168,7 +195,7 @@ ParsedAssertion *ParsedAssertionDot(ParsedAssertion *operand, char *field_name,
   node->operand = operand;
   node->field_name = field_name;
   node->type_name = type_name;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionArrow(ParsedAssertion *operand, char *field_name,
@@ -177,7 +204,7 @@ ParsedAssertion *ParsedAssertionArrow(ParsedAssertion *operand, char *field_name
   node->operand = operand;
   node->field_name = field_name;
   node->type_name = type_name;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionQuantifier(int32_t quantifier, int32_t bracketed, char *name,
@@ -190,13 +217,13 @@ ParsedAssertion *ParsedAssertionQuantifier(int32_t quantifier, int32_t bracketed
   node->type_binders = type_binders;
   node->binder_type = binder_type;
   node->body = body;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionEnumerator(char *name) {
   ParsedAssertion *node = NewNode(PA_ENUMERATOR);
   node->name = name;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionEmp() { return NewNode(PA_EMP); }
@@ -206,20 +233,20 @@ ParsedAssertion *ParsedAssertionReturn() { return NewNode(PA_RETURN); }
 ParsedAssertion *ParsedAssertionSizeof(ParsedTypeName *type_name) {
   ParsedAssertion *node = NewNode(PA_SIZEOF);
   node->type_name = type_name;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionAtName(char *name, ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_AT_NAME, operand);
   node->name = name;
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionShadow(ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_SHADOW, operand);
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionTrue() { return NewNode(PA_TRUE); }
@@ -232,7 +259,7 @@ ParsedAssertion *ParsedAssertionStore(ParsedTypeName *type_name, ParsedAssertion
   node->type_name = type_name;
   node->pointer = pointer;
   node->value = value;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionHasPermission(ParsedTypeName *type_name,
@@ -240,7 +267,7 @@ ParsedAssertion *ParsedAssertionHasPermission(ParsedTypeName *type_name,
   ParsedAssertion *node = NewNodeAt(PA_HAS_PERMISSION, pointer);
   node->type_name = type_name;
   node->pointer = pointer;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionFieldAddress(ParsedAssertion *pointer, ParsedTypeName *type_name,
@@ -249,7 +276,7 @@ ParsedAssertion *ParsedAssertionFieldAddress(ParsedAssertion *pointer, ParsedTyp
   node->pointer = pointer;
   node->type_name = type_name;
   node->field_name = field_name;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionPointerOffset(ParsedAssertion *pointer, ParsedAssertion *index,
@@ -258,7 +285,7 @@ ParsedAssertion *ParsedAssertionPointerOffset(ParsedAssertion *pointer, ParsedAs
   node->pointer = pointer;
   node->index = index;
   node->type_name = type_name;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionArr(ParsedAssertion *pointer, ParsedTypeName *type_name,
@@ -268,7 +295,7 @@ ParsedAssertion *ParsedAssertionArr(ParsedAssertion *pointer, ParsedTypeName *ty
   node->type_name = type_name;
   node->length = length;
   node->contents = contents;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionSatisfies(ParsedAssertion *operand, ParsedTypeName *type_name,
@@ -277,7 +304,7 @@ ParsedAssertion *ParsedAssertionSatisfies(ParsedAssertion *operand, ParsedTypeNa
   node->operand = operand;
   node->type_name = type_name;
   node->spec = spec;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionTimeCost() { return NewNode(PA_TIME_COST); }
@@ -285,14 +312,14 @@ ParsedAssertion *ParsedAssertionTimeCost() { return NewNode(PA_TIME_COST); }
 ParsedAssertion *ParsedAssertionStringLiteral(char *text) {
   ParsedAssertion *node = NewNode(PA_STRING_LIT);
   node->text = text;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionBranchQualified(char *branch, ParsedAssertion *operand) {
   ParsedAssertion *node = NewNodeAt(PA_BRANCH_QUALIFIED, operand);
   node->branch = branch;
   node->operand = operand;
-  return node;
+  return WithDepth(node);
 }
 
 ParsedAssertion *ParsedAssertionQuantifierChain(int32_t quantifier, int32_t bracketed,

@@ -76,6 +76,7 @@ struct ParsedAssertion {
   SourceLocation *loc;  // may be null
   CType *ctype;         // one reference, filled by annotation typing
   int32_t kind;
+  int32_t depth;        // nesting as written, 1 for a leaf (see kParseMaxDepth)
 
   uint64_t int_value;       // PA_INT_LIT
   FloatValue float_value;   // PA_FLOAT_LIT

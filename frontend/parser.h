@@ -140,6 +140,16 @@ void CParserDestroyValue(int32_t symbol, CParserValue *value);
 // Current capacity of the three stacks, in entries.
 int64_t CParserStackCapacity(const CParserState *state);
 
+// Called with the declaration of a for-initialisation as soon as its ';' has
+// been read, before the token after it is scanned: the names it declares are
+// in scope for the condition and the step, so a consumer that classifies
+// identifiers must bind them now (the PP_FOR item arrives only after the
+// closing parenthesis). The hook gets the driver's user data and must not
+// keep the record. Process-wide; none at start.
+using CParserForInitHook = void (*)(const ParsedForInit *init, void *user_data);
+void CParserSetForInitHook(CParserForInitHook hook);  // null removes it
+void CParserForInitHookReset();
+
 // Extern Coq form flags: set by the scanner, read by the error reporter.
 struct ExternCoqFormFlags {
   int32_t inside;

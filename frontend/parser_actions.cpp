@@ -64,7 +64,18 @@ void SpreadSpecSelectors(ParsedAssertItem *items, StringList *spec, const char *
   StringListFree(spec);
 }
 
+CParserForInitHook for_init_hook = nullptr;
+
 }  // namespace
+
+void CParserSetForInitHook(CParserForInitHook hook) { for_init_hook = hook; }
+
+void CParserForInitHookReset() { for_init_hook = nullptr; }
+
+ParsedForInit *ForInitDeclared(ParsedForInit *init, void *user_data) {
+  if (for_init_hook != nullptr) for_init_hook(init, user_data);
+  return init;
+}
 
 PartialProgram *SetItemRange(PartialProgram *item, const TokenLocation &loc) {
   PartialProgramSetRange(item, loc.first_line, loc.first_column, loc.last_line, loc.last_column);
@@ -219,6 +230,21 @@ ParsedEnumerator *NewEnumerator(char *name, const TokenLocation &name_loc, int32
 
 ParsedExpr *LocExpr(ParsedExpr *e, const TokenLocation &loc) {
   ParsedExprSetLocation(e, CurrentFileName, loc.first_line, loc.first_column);
+  if (e->depth > kParseMaxDepth) {
+    FatalSyntaxErrorAt(CurrentFileName, loc.first_line, loc.first_column,
+                       "Expression nesting is deeper than the limit of %d levels",
+                       kParseMaxDepth);
+  }
+  return e;
+}
+
+ParsedExpr *ParenExpr(ParsedExpr *e, const TokenLocation &open) {
+  e->depth++;
+  if (e->depth > kParseMaxDepth) {
+    FatalSyntaxErrorAt(CurrentFileName, open.first_line, open.first_column,
+                       "Expression nesting is deeper than the limit of %d levels",
+                       kParseMaxDepth);
+  }
   return e;
 }
 
@@ -258,6 +284,24 @@ ParsedFuncSpec *SpecRange(ParsedFuncSpec *spec, const TokenLocation &open,
   spec->last_line = close.last_line;
   spec->last_column = close.last_column;
   return spec;
+}
+
+namespace {
+
+[[noreturn]] void FatalAnnotationTooDeep() {
+  FatalSyntaxError("Annotation nesting is deeper than the limit of %d levels", kParseMaxDepth);
+}
+
+}  // namespace
+
+ParsedAssertion *AssnNest(ParsedAssertion *a) {
+  if (a != nullptr && a->depth > kParseMaxDepth) FatalAnnotationTooDeep();
+  return a;
+}
+
+ParsedAssertion *AssnParen(ParsedAssertion *a) {
+  a->depth++;
+  return AssnNest(a);
 }
 
 ParsedAssertion *LocAssn(ParsedAssertion *a, const TokenLocation &loc) {
@@ -308,6 +352,8 @@ ParsedAssertion *PlusAssertion(ParsedAssertion *operand) {
 
 ParsedAssertion *QuantName(int32_t quantifier, int32_t bracketed, char *name,
                            const TokenLocation &loc, ParsedAssertion *rest, bool is_body) {
+  // Before the rebinding check, which walks the group built so far.
+  if (rest != nullptr && rest->depth >= kParseMaxDepth) FatalAnnotationTooDeep();
   if (!is_body) CheckQuantifierRebind(name, rest, loc);
   ParsedAssertion *a =
       LocAssn(ParsedAssertionQuantifier(quantifier, bracketed, name, nullptr, nullptr, rest), loc);
@@ -318,6 +364,11 @@ ParsedAssertion *QuantName(int32_t quantifier, int32_t bracketed, char *name,
 ParsedAssertion *QuantList(int32_t quantifier, int32_t bracketed, PtrCell *names,
                            ParsedTypeBinder *binders, Atype *type, const TokenLocation &after_list,
                            ParsedAssertion *rest, bool is_body) {
+  // Before the rebinding check, which compares the names pairwise.
+  int32_t depth = rest != nullptr ? rest->depth : 0;
+  for (const PtrCell *n = names; n != nullptr; n = n->next) {
+    if (++depth > kParseMaxDepth) FatalAnnotationTooDeep();
+  }
   CheckQuantifierGroupRebind(names, is_body ? nullptr : rest, after_list);
   if (is_body) OpenGroupBodies().insert(rest);
   return ParsedAssertionQuantifierChain(quantifier, bracketed, names, binders, type, rest);

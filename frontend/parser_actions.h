@@ -53,8 +53,13 @@ ParsedEnumerator *NewEnumerator(char *name, const TokenLocation &name_loc, int32
                                 int32_t negative, uint64_t value, char *value_name,
                                 const TokenLocation &value_loc, ParsedEnumerator *next);
 
-// Expressions.
+// Hands a for-initialisation declaration to the installed hook.
+ParsedForInit *ForInitDeclared(ParsedForInit *init, void *user_data);
+
+// Expressions. Both stop a tree deeper than kParseMaxDepth at loc.
 ParsedExpr *LocExpr(ParsedExpr *e, const TokenLocation &loc);
+// `( e )`: one level more than e.
+ParsedExpr *ParenExpr(ParsedExpr *e, const TokenLocation &open);
 ParsedExpr *BinExpr(int32_t op, ParsedExpr *left, ParsedExpr *right, const TokenLocation &loc);
 
 // Logic types and binders; the typed forms release the caller's reference.
@@ -66,7 +71,10 @@ ParsedExternTerm *ExternTerms(PtrCell *names, ParsedTypeBinder *binders, Atype *
 ParsedFuncSpec *SpecRange(ParsedFuncSpec *spec, const TokenLocation &open,
                           const TokenLocation &close);
 
-// Assertions.
+// Assertions. AssnNest stops a tree deeper than kParseMaxDepth at the current
+// location; AssnParen adds the level of a pair of parentheses first.
+ParsedAssertion *AssnNest(ParsedAssertion *a);
+ParsedAssertion *AssnParen(ParsedAssertion *a);
 ParsedAssertion *LocAssn(ParsedAssertion *a, const TokenLocation &loc);
 // Located on the line of loc, delta columns after its start.
 ParsedAssertion *LocAssnAfter(ParsedAssertion *a, const TokenLocation &loc, int32_t delta);

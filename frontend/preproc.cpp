@@ -210,6 +210,12 @@ void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src) {
     dst->value.text = xstrdup(src->value.text);
 }
 
+void PreprocTokenOwnText(PreprocToken *token) {
+  if (token->number == PT_RAW && token->value.text != nullptr &&
+      token->value.text == CScannerRawTextGet())
+    token->value.text = xstrdup(token->value.text);
+}
+
 void PreprocTokenRelease(PreprocToken *token) {
   if (token != nullptr) TokenValueRelease(token->number, &token->value);
 }
@@ -254,6 +260,7 @@ int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out) {
 }
 
 void PreprocUngetToken(PreprocInput *input, PreprocToken *token) {
+  PreprocTokenOwnText(token);
   if (input->pos > 0) {
     input->pos--;
     input->pending[input->pos] = *token;
@@ -273,6 +280,19 @@ namespace {
 // read position grow over the gap, so what is inserted counts as part of
 // every expansion the read position is inside of.
 PreprocToken *OpenGap(PreprocInput *input, int32_t count) {
+  // The slots before the read position were handed out; dropping all but the
+  // last few (an unget steps back into them) keeps the buffer as small as
+  // what is still pending, however many expansions a long run of nested
+  // macros makes before the buffer runs empty.
+  constexpr int32_t kKeptSlots = 16;
+  if (input->pos > 2 * kKeptSlots) {
+    int32_t drop = input->pos - kKeptSlots;
+    memmove(&input->pending[0], &input->pending[drop],
+            sizeof(PreprocToken) * (input->length - drop));
+    for (int32_t i = 0; i < input->frame_count; i++) input->frames[i].end -= drop;
+    input->length -= drop;
+    input->pos -= drop;
+  }
   for (int32_t i = 0; i < input->frame_count; i++)
     if (input->frames[i].end >= input->pos) input->frames[i].end += count;
   EnsurePendingCapacity(input, input->length + count);
@@ -326,6 +346,7 @@ void PreprocReadDirectiveTokens(PreprocInput *input, PreprocTokenVec *vec) {
       PreprocTokenRelease(&t);
       FatalSyntaxError("Preprocessor directive is too long");
     }
+    PreprocTokenOwnText(&t);
     vec->tokens[vec->count++] = t;
   }
 }

@@ -26,6 +26,10 @@
 constexpr int32_t kPreprocMaxLineTokens = 512;
 // Deepest nesting of #if/#ifdef/#ifndef blocks within one file.
 constexpr int32_t kPreprocMaxCondDepth = 128;
+// Most tokens that macro expansion may insert during one outermost parse (a
+// unit with its headers): a few lines of doubling macros would otherwise
+// expand for minutes and exhaust the memory.
+constexpr int64_t kPreprocMaxExpandedTokens = 10000000;
 
 struct PreprocToken {
   int32_t number;  // PT_* or 0 for the end of input
@@ -38,6 +42,10 @@ void PreprocTokenCopy(PreprocToken *dst, const PreprocToken *src);
 // Frees the token's text (when its kind has one) and clears it; null is fine.
 // The PT_RAW text of a verbatim definition belongs to the scanner and stays.
 void PreprocTokenRelease(PreprocToken *token);
+// Gives a PT_RAW token whose text is the scanner's raw text buffer a copy of
+// its own. Every token that is kept past the next scan goes through it: the
+// next verbatim definition frees that buffer.
+void PreprocTokenOwnText(PreprocToken *token);
 
 struct PreprocTokenVec {
   int32_t count;
@@ -145,6 +153,11 @@ void PreprocDefineStdbool();
 int32_t PreprocMacroLiteralLookup(const char *name, TokenValue *value);
 // The same in the form of ScannerEnv::macro_literal (the context is unused).
 int32_t PreprocScannerMacroLiteral(void *context, const char *name, TokenValue *value);
+
+// Tokens inserted by expansions since the last reset; the parse driver
+// resets it when an outermost parse starts.
+int64_t PreprocExpandedTokenCount();
+void PreprocExpandedTokenCountReset();
 
 void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);
 int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);

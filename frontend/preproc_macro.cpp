@@ -24,6 +24,16 @@ PreprocMacro *g_macros = nullptr;
 PreprocMacro **g_buckets = nullptr;
 uint32_t g_bucket_count = 0;  // a power of two, or 0 before the first macro
 int32_t g_macro_count = 0;
+int64_t g_expanded_tokens = 0;
+
+// Counts the tokens an expansion of macro is about to insert.
+void CountExpansion(const PreprocMacro *macro, int32_t count) {
+  g_expanded_tokens += count;
+  if (g_expanded_tokens > kPreprocMaxExpandedTokens) {
+    FatalSyntaxError("Macro expansion produces more than %lld tokens in this unit (expanding `%s`)",
+                     static_cast<long long>(kPreprocMaxExpandedTokens), macro->name);
+  }
+}
 
 uint32_t HashName(const char *name) {
   uint32_t h = 2166136261u;
@@ -113,6 +123,7 @@ void TokenListReserve(TokenList *list, int32_t needed) {
 }
 
 void TokenListTake(TokenList *list, PreprocToken *t) {  // takes the text
+  PreprocTokenOwnText(t);
   TokenListReserve(list, list->count + 1);
   list->tokens[list->count++] = *t;
   memset(t, 0, sizeof *t);
@@ -405,8 +416,13 @@ int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *
   return 1;
 }
 
+int64_t PreprocExpandedTokenCount() { return g_expanded_tokens; }
+
+void PreprocExpandedTokenCountReset() { g_expanded_tokens = 0; }
+
 void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro) {
   if (macro->body_length == 0) return;
+  CountExpansion(macro, macro->body_length);
   PreprocInsertTokens(input, macro->body_length, macro->body);
   PreprocPushFrame(input, macro->name, input->pos + macro->body_length);
 }
@@ -456,9 +472,11 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
       for (int32_t p = 0; p < macro->param_count && param < 0; p++)
         if (strcmp(macro->params[p], b->value.text) == 0) param = p;
     if (param < 0) {
+      CountExpansion(macro, 1);
       TokenListCopy(&result, b);
       continue;
     }
+    CountExpansion(macro, args.args[param].count);
     for (int32_t k = 0; k < args.args[param].count; k++) TokenListCopy(&result, &args.args[param].tokens[k]);
   }
   if (PreprocessorDebug) {

@@ -135,6 +135,37 @@ const RecordCase kRecordCases[] = {
      "T after(void);\n",
      "function|<d>/u.c|f||||S|2|1|0\n"
      "function|<d>/u.c|after||||S|6|0|0\n"},
+    {"ForInitHidesTypedef",
+     "typedef int T;\nvoid h(void) { for (int T = 0; T < 3; T++) { } }\nT after(void);\n",
+     "function|<d>/u.c|h||||S|2|1|0\n"
+     "function|<d>/u.c|after||||S|3|0|0\n"},
+    {"ForInitScopeEndsWithTheLoopBody",
+     "typedef int T;\n"
+     "void h(void) {\n"
+     "  for (int T = 0, U = 3; T < U; T++) { T--; }\n"
+     "  T a = 0;\n"
+     "  for (int T = 0; T < 3; T++) T--;\n"
+     "  T b = a;\n"
+     "  for (long T = 0; T < 3; T++) switch (T) { default: T++; }\n"
+     "  T c = b;\n"
+     "  for (int i = 0; i < 1; i++) for (int T = i; T < 2; T++) if (T) T--;\n"
+     "  (void)c;\n"
+     "}\n"
+     "T after(void);\n",
+     "function|<d>/u.c|h||||S|2|1|0\n"
+     "function|<d>/u.c|after||||S|12|0|0\n"},
+    {"ForInitInsideAnotherLoopBody",
+     "typedef int T;\n"
+     "void h(void) {\n"
+     "  while (1) for (T i = 0; i < 2; i++) { int T = i; (void)T; }\n"
+     "  { T d = 0; (void)d; }\n"
+     "}\n",
+     "function|<d>/u.c|h||||S|2|1|0\n"},
+    {"RawTextsInOneMacroCall",
+     "#define M(x) x\n"
+     "M(/*@ Definition Coq a */ /*@ Definition Coq b */)\n"
+     "int f(void);\n",
+     "function|<d>/u.c|f||||S|3|0|0\n"},
     {"SwitchAndElseBlocksBalance",
      "int f(int x) {\n"
      "  switch (x) { case 1: { return 1; } default: break; }\n"
@@ -260,6 +291,60 @@ TEST(WorkerTest, RecordFileThatCannotBeOpened) {
   Result r = testrun::RunProgram(
       {testrun::Varnel(), "--scan-unit", d / "u.c", d / "no/such/folder/rec.bin"}, d.path);
   EXPECT_EQ(r.status, 2);
+}
+
+std::string Chain(const char *op, int terms) {
+  std::string out = "1";
+  for (int i = 1; i < terms; i++) out += std::string(op) + "1";
+  return out;
+}
+
+// The deepest trees the parser accepts go through release, rendering and
+// fingerprinting in the worker, whose frames are larger under the sanitizers.
+TEST(WorkerTest, DeepestTreesAreRecorded) {
+  ScratchDir d;
+  d.Put("u.c", "int v = " + Chain("+", 10000) + ";\n" +
+                   "int f(int a[" + Chain("-", 10000) + "])\n" +
+                   "  /*@ Require " + Chain(" && ", 10000) + "\n" +
+                   "      Ensure " + std::string(9999, '!') + "emp */;\n");
+  Scan s = ScanUnit(d, "u.c");
+  EXPECT_EQ(s.run.status, 0) << s.run.err.substr(0, 2000);
+  EXPECT_EQ(s.records,
+            "file|<d>/u.c||||||0|0|0\n"
+            "function|<d>/u.c|f||||S|2|0|0\n"
+            "spec|<d>/u.c|f|||C|S|3|0|0\n" +
+                std::string(kDone));
+}
+
+// What used to overflow the worker's stack now stops at the nesting bound
+// (the expansion bound has its own test in the preprocessor's tests).
+TEST(WorkerTest, HostileNestingAndExpansionStopWithAMessage) {
+  std::string doubling = "#define A0 1\n";
+  for (int k = 1; k <= 20; k++) {
+    doubling += "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + "+A" +
+                std::to_string(k - 1) + "\n";
+  }
+  const struct {
+    const char *name;
+    std::string source;
+    std::string err;
+  } cases[] = {
+      {"LongSum", "int v = " + Chain("+", 300000) + ";\n",
+       FATAL "Expression nesting is deeper than the limit of 10000 levels in <d>/u.c:1:20007\n"},
+      {"LongRequire",
+       "int f(int x) /*@ Require " + Chain(" && ", 600000) + " Ensure emp */;\n",
+       FATAL "Annotation nesting is deeper than the limit of 10000 levels in <d>/u.c:1:50027\n"},
+      {"NestedDoublingMacros", doubling + "int v = A20;\n",
+       FATAL "Expression nesting is deeper than the limit of 10000 levels in <d>/u.c:6:13\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir d;
+    d.Put("u.c", c.source);
+    Scan s = ScanUnit(d, "u.c");
+    EXPECT_EQ(s.run.status, 1);
+    EXPECT_EQ(s.run.err, c.err);
+  }
 }
 
 // Whatever the bytes, the worker ends with 0 or 1 and says why on 1.

@@ -145,6 +145,24 @@ TEST(DiagDeathTest, HookReceivesTheKindBeforeExit) {
   EXPECT_EQ(r.err, "fatal error: cannot read\nhook 4\n");
 }
 
+TEST(DiagDeathTest, OutputHookRunsOnceBeforeAnythingIsWritten) {
+  ChildResult r = RunInChild([] {
+    ResetLocation(true);
+    SetFatalOutputHook([] { fprintf(stderr, "restored\n"); });
+    FatalInternalError("boom");
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "restored\nfatal error: boom\n");
+  ChildResult oom = RunInChild([] {
+    SetFatalOutputHook([] { fprintf(stderr, "restored\n"); });
+    RunFatalOutputHook();
+    RunFatalOutputHook();  // removed before it ran
+    SetFatalOutputHook(nullptr);
+    RunFatalOutputHook();
+  });
+  EXPECT_EQ(oom.err, "restored\n");
+}
+
 TEST(DiagDeathTest, JsonModeWritesTheReportToStdoutOnly) {
   ChildResult r = RunInChild([] {
     ResetLocation(false);

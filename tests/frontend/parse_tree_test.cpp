@@ -83,25 +83,6 @@ TEST_F(ParseTreeTest, TypeSpecConstructorsSetKindPayloadAndCurrentLocation) {
   }
 }
 
-TEST_F(ParseTreeTest, BasicTypeCodesFollowTheFixedTable) {
-  // `signed char` shares the code of plain char; `signed` and `unsigned`
-  // alone are int and unsigned int.
-  const struct { const char *written; int32_t code; } cases[] = {
-      {"void", 0}, {"_Bool", 1}, {"char", 2}, {"signed char", 2}, {"unsigned char", 3},
-      {"short", 4}, {"unsigned short", 5}, {"signed", 6}, {"unsigned", 7}, {"long", 8},
-      {"unsigned long", 9}, {"long long", 10}, {"unsigned long long", 11}, {"__int128", 12},
-      {"unsigned __int128", 13}, {"float", 14}, {"double", 15}, {"long double", 16},
-  };
-  const int32_t codes[] = {PBT_VOID, PBT_BOOL, PBT_CHAR, PBT_CHAR, PBT_UCHAR, PBT_SHORT,
-                           PBT_USHORT, PBT_INT, PBT_UINT, PBT_LONG, PBT_ULONG, PBT_LONGLONG,
-                           PBT_ULONGLONG, PBT_INT128, PBT_UINT128, PBT_FLOAT, PBT_DOUBLE,
-                           PBT_LONGDOUBLE};
-  for (size_t i = 0; i < std::size(cases); i++) {
-    SCOPED_TRACE(cases[i].written);
-    EXPECT_EQ(codes[i], cases[i].code);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Declarators
 

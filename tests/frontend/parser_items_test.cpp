@@ -16,6 +16,66 @@ using parser_test::Parse;
 using parser_test::ParseOk;
 using parser_test::Recorder;
 
+// Every written form of a basic type specifier, through the grammar, to its
+// code: the codes are a stored format, so they are written out as numbers.
+TEST(ParserSpecifierTest, BasicTypeCodesOfEveryWrittenForm) {
+  const struct {
+    const char *written;
+    int32_t code;
+  } cases[] = {
+      {"void", 0},
+      {"_Bool", 1},
+      {"char", 2},
+      {"signed char", 2},
+      {"unsigned char", 3},
+      {"short", 4},
+      {"short int", 4},
+      {"signed short", 4},
+      {"signed short int", 4},
+      {"unsigned short", 5},
+      {"unsigned short int", 5},
+      {"int", 6},
+      {"signed", 6},
+      {"signed int", 6},
+      {"unsigned", 7},
+      {"unsigned int", 7},
+      {"long", 8},
+      {"long int", 8},
+      {"signed long", 8},
+      {"signed long int", 8},
+      {"unsigned long", 9},
+      {"unsigned long int", 9},
+      {"long long", 10},
+      {"long long int", 10},
+      {"signed long long", 10},
+      {"signed long long int", 10},
+      {"unsigned long long", 11},
+      {"unsigned long long int", 11},
+      {"__int128", 12},
+      {"signed __int128", 12},
+      {"_BitInt(128)", 12},
+      {"signed _BitInt(128)", 12},
+      {"unsigned __int128", 13},
+      {"unsigned _BitInt(128)", 13},
+      {"float", 14},
+      {"double", 15},
+      {"long double", 16},
+      // Qualifiers and storage classes around it do not change the code.
+      {"const volatile unsigned long", 9},
+      {"static const long double", 16},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.written);
+    Recorder rec;
+    ParseOk(std::string(c.written) + " x;", &rec);
+    ASSERT_EQ(rec.items.size(), 1u);
+    const PartialProgram *item = rec.At(0);
+    ASSERT_EQ(item->kind, PP_DECLARATION);
+    ASSERT_EQ(item->declaration.spec->kind, PTS_BASIC);
+    EXPECT_EQ(item->declaration.spec->basic.code, c.code);
+  }
+}
+
 std::vector<int32_t> Kinds(const Recorder &rec) {
   std::vector<int32_t> kinds;
   for (const parser_test::Received &r : rec.items) kinds.push_back(r.item->kind);

@@ -53,6 +53,14 @@ const StreamCase kExpansionCases[] = {
     {"ObjectCallsFunctionBack", "#define A F()\n#define F() A\nA\n", "A"},
     {"SameMacroAfterItsExpansion", "#define X x\nX X\n", "x x"},
     {"RecursionInArgument", "#define F(x) x\n#define A F(A)\nA\n", "A"},
+    // The second verbatim text replaces the scanner's raw buffer while the
+    // first one still waits in the argument.
+    {"TwoRawTextsInOneArgument",
+     "#define M(x) x\nM(/*@ Definition Coq a */ /*@ Definition Coq b */)\n",
+     "<token 410> <token 332>  a  <token 410> <token 332>  b "},
+    {"RawTextsInTwoArguments",
+     "#define M(x, y) y x\nM(/*@ Definition Coq a */, /*@ Printing Coq Name n := b */)\n",
+     "<token 410> <token 333> n <token 423>  b  <token 410> <token 332>  a "},
 };
 
 TEST(PreprocMacroTest, Expansion) {
@@ -142,6 +150,34 @@ TEST(PreprocMacroDeathTest, Limits) {
               Literal("Preprocessor directive is too long"));
   EXPECT_EXIT(Preprocess("#define F(a) a\nF(" + Tokens(513) + ")\n"),
               testing::ExitedWithCode(1), Literal("Preprocessor macro argument is too long"));
+}
+
+// n doubling macros over an empty one: using An inserts 2 * (2^n - 1) tokens
+// and leaves none.
+std::string Doubling(int n) {
+  std::string src = "#define A0\n";
+  for (int k = 1; k <= n; k++) {
+    src += "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + " A" +
+           std::to_string(k - 1) + "\n";
+  }
+  return src + "x A" + std::to_string(n) + " y\n";
+}
+
+TEST(PreprocMacroTest, ExpansionTokenCount) {
+  EXPECT_EQ(Preprocess(Doubling(10)), "x y");
+  EXPECT_EQ(PreprocExpandedTokenCount(), 2 * ((int64_t{1} << 10) - 1));
+  // A call counts its result: the body's own tokens and every substituted
+  // argument token.
+  EXPECT_EQ(Preprocess("#define F(x, y) [x y x]\nF(a b, c)\n"), "[ a b c a b ]");
+  EXPECT_EQ(PreprocExpandedTokenCount(), 7);
+}
+
+// The bound is crossed in the middle of the expansion of A23's innermost
+// doubling macros; nothing is left over at that point.
+TEST(PreprocMacroDeathTest, ExpansionTokenBound) {
+  EXPECT_EXIT(Preprocess(Doubling(23)), testing::ExitedWithCode(1),
+              Literal("Macro expansion produces more than 10000000 tokens in this unit "
+                      "(expanding `A1`)"));
 }
 
 // ---- The table ------------------------------------------------------------

@@ -28,6 +28,7 @@ class Source {
     scanner_ = CScannerNew();
     CScannerSetInput(scanner_, in_);
     CScannerCondDepthSet(0);
+    PreprocExpandedTokenCountReset();
     env.macro_literal = PreprocScannerMacroLiteral;
     PreprocInputInit(&input_, scanner_, &env);
   }

@@ -173,12 +173,29 @@ TEST(ScannerTest, TokensLongerThanTheFirstBufferGrowIt) {
 }
 
 TEST(ScannerTest, CarriageReturnAtABlockBoundaryIsJoinedWithTheLineFeed) {
-  // Blocks are read 8192 bytes at a time; put a CR LF pair across the seam.
-  for (size_t pad : {8190u, 8191u, 8192u}) {
+  // A read fills the room of the buffer (16384 bytes at first); put a CR LF
+  // pair across the seams it may have.
+  for (size_t pad : {8190u, 8191u, 8192u, 16381u, 16382u, 16383u, 16384u}) {
     SCOPED_TRACE(pad);
     std::string text = std::string(pad, ' ') + "\r\nx\r\r\n";
     EXPECT_EQ(ScanText(text, nullptr), (Lines{"2:0-2:1 434 PT_IDENT \"x\""}));
   }
+}
+
+// Tokens of megabytes grow the buffer many times over; what follows them is
+// still found where it stands.
+TEST(ScannerTest, MegabyteTokensAndLinesAcrossManyRefills) {
+  std::string comment_lines;
+  for (int i = 0; i < 40000; i++) comment_lines += "int commented_out = 1;\r\n";
+  std::string name(1 << 20, 'n');
+  Lines lines = ScanText("/*" + comment_lines + "*/ x\n// " + std::string(1 << 20, 'c') + "\n" +
+                             name + " y\n",
+                         nullptr);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "40001:3-40001:4 434 PT_IDENT \"x\"");
+  EXPECT_TRUE(lines[1] == "40003:0-40003:1048576 434 PT_IDENT \"" + name + "\"")
+      << lines[1].substr(0, 60);
+  EXPECT_EQ(lines[2], "40003:1048577-40003:1048578 434 PT_IDENT \"y\"");
 }
 
 TEST(ScannerTest, CondDepthIsClampedAndShared) {

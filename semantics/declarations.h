@@ -1,0 +1,56 @@
+// Declarations: struct, union and enum definitions and forward declarations
+// with their fields and enumerators, and the translations between the
+// parse-level ParsedType and the CType.
+//
+// Redefinition and tag checks look only at the innermost scope of the
+// current level, so an inner scope may shadow any outer declaration. Every
+// error is a fatal syntax error at the current location, with its hints
+// first. Names passed in are copied; the caller keeps its strings.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/parse_tree.h"
+#include "semantics/ctype.h"
+#include "semantics/env.h"
+
+// ---- Translations ---------------------------------------------------------
+
+// The CType (count 0) of a resolved ParsedType. Function types check their
+// parameters for invalid `void` first.
+CType *ParsedTypeToCType(ParsedType *type);
+// The reverse: a new ParsedType without location; struct, union, enum and
+// alias forms hold their record without a name.
+ParsedType *CTypeToParsedType(CType *ctype);
+// The parameter types of a resolved list (a single unnamed void is none).
+CTypeList *ParsedParamsToCTypeList(ParsedVarDeclList *params);
+// Unnamed parameter declarations of the given types.
+ParsedVarDeclList *CTypeListToParsedParams(const CTypeList *list);
+
+// ---- Aggregates -----------------------------------------------------------
+
+RecordInfo *DefineStruct(const char *name, ParsedVarDeclList *fields, int32_t field_strategy,
+                         SymbolEnv *env);
+RecordInfo *DefineUnion(const char *name, ParsedVarDeclList *fields, SymbolEnv *env);
+EnumInfo *DefineEnum(const char *name, ParsedEnumerator *enumerators, SymbolEnv *env);
+RecordInfo *DeclareStructTag(const char *name, SymbolEnv *env);
+RecordInfo *DeclareUnionTag(const char *name, SymbolEnv *env);
+EnumInfo *DeclareEnumTag(const char *name, SymbolEnv *env);
+RecordInfo *DefineAnonymousStruct(ParsedVarDeclList *fields, int32_t field_strategy,
+                                  SymbolEnv *env);
+RecordInfo *DefineAnonymousUnion(ParsedVarDeclList *fields, SymbolEnv *env);
+EnumInfo *DefineAnonymousEnum(ParsedEnumerator *enumerators, SymbolEnv *env);
+
+// Converts, resolves and checks the type of every field declaration.
+void CheckFieldTypes(ParsedVarDeclList *fields, SymbolEnv *env);
+// Creates the fields of a record from checked declarations.
+void DeclareFields(ParsedVarDeclList *fields, RecordInfo *record, SymbolEnv *env);
+// Enters the enumerators of an enum, the running value starting at start.
+// The references to earlier enumerators are consumed.
+void DeclareEnumerators(ParsedEnumerator *enumerators, int32_t start, EnumInfo *owner,
+                        SymbolEnv *env);
+
+// ---- Shared reports -------------------------------------------------------
+
+[[noreturn]] void IncompleteTypeError(const char *message, ParsedType *type, const char *context);
+[[noreturn]] void InvalidVoidParamError(ParsedVarDecl *param, int32_t count);

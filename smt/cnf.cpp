@@ -1,0 +1,252 @@
+#include "smt/cnf.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Exit(const char *text) {
+  printf("%s\n", text);
+  smt_throw(-1);
+}
+
+SmtClauseNode *ClauseNode(const std::vector<int32_t> &lits) {
+  SmtClauseNode *n = static_cast<SmtClauseNode *>(xmalloc(sizeof(SmtClauseNode)));
+  n->count = 3;
+  n->lits = static_cast<int32_t *>(xmalloc(3 * sizeof(int32_t)));
+  int32_t i = 0;
+  for (int32_t l : lits) n->lits[i++] = l;
+  while (i < 3) n->lits[i++] = 0;
+  n->next = nullptr;
+  return n;
+}
+
+void StoreRelease(SatClauseStore *s, int32_t capacity) {
+  if (s == nullptr) return;
+  for (int32_t i = 0; i < capacity; i++) free(s->rows[i]);
+  free(s->rows);
+  free(s->status);
+  free(s->true_cnt);
+  free(s->open_cnt);
+  free(s);
+}
+
+template <typename T>
+T *Calloc(size_t n) {
+  T *p = static_cast<T *>(calloc(n == 0 ? 1 : n, sizeof(T)));
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void clause_gen(int32_t a, int32_t b, int32_t c, int32_t op, SmtSolverData *d) {
+  std::vector<std::vector<int32_t>> group;
+  bool same = a == b;
+  switch (op) {
+    case SMT_AND:
+      if (same) {
+        group = {{a, -c}, {b, -c}, {-b, c}};
+      } else {
+        group = {{a, -c}, {b, -c}, {-a, -b, c}};
+      }
+      break;
+    case SMT_OR:
+      if (same) {
+        group = {{-a, c}, {-b, c}, {b, -c}};
+      } else {
+        group = {{-a, c}, {-b, c}, {a, b, -c}};
+      }
+      break;
+    case SMT_IMPLY:
+      if (same) {
+        group = {{c}};
+      } else {
+        group = {{a, c}, {-b, c}, {-a, b, -c}};
+      }
+      break;
+    case SMT_IFF:
+      if (same) {
+        group = {{c}};
+      } else {
+        group = {{a, b, c}, {-a, -b, c}, {a, -b, -c}, {-a, b, -c}};
+      }
+      break;
+    case SMT_NOT: group = {{b, c}, {-b, -c}}; break;
+    default: Exit("error in clause_gen, invalid SMTPROP_OP");
+  }
+  // The group goes to the front, keeping its own order.
+  SmtClauseNode *head = d->tseitin_list;
+  for (size_t i = group.size(); i-- > 0;) {
+    SmtClauseNode *n = ClauseNode(group[i]);
+    n->next = head;
+    head = n;
+  }
+  d->tseitin_list = head;
+  d->clause_cnt += static_cast<int32_t>(group.size());
+}
+
+int32_t prop2cnf(const SmtProp *p, SmtSolverData *d) {
+  if (p == nullptr) Exit("invalid prop type in prop2cnf");
+  switch (p->kind) {
+    case SMTB_PROP: {
+      int32_t a = prop2cnf(p->prop1, d);
+      int32_t b = prop2cnf(p->prop2, d);
+      int32_t c = ++d->prop_cnt;
+      clause_gen(a, b, c, p->op, d);
+      return c;
+    }
+    case SMTU_PROP: {
+      int32_t b = prop2cnf(p->prop1, d);
+      int32_t c = ++d->prop_cnt;
+      clause_gen(0, b, c, SMT_NOT, d);
+      return c;
+    }
+    case SMT_PROPVAR: return p->var;
+    default:
+      if (SmtPropIsAtom(p->kind)) {
+        char *text = AtomicProp_str(p);
+        SmtIdRecord *r = smt_table_find(d->atom_table, text);
+        free(text);
+        if (r == nullptr) Exit("invalid atomic prop in prop2cnf");
+        return r->id;
+      }
+      Exit("invalid prop type in prop2cnf");
+  }
+}
+
+SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
+  double start = smt_wall_ms();
+  int32_t root = prop2cnf(formula, d);
+  int32_t n = 1 + d->clause_cnt + d->va_cnt + d->fe_cnt;
+  d->clause_cnt = n;
+  int32_t width = d->prop_cnt;
+  size_t cap = static_cast<size_t>(8) * static_cast<size_t>(n);
+  SatClauseStore *s = Calloc<SatClauseStore>(1);
+  struct Guard {
+    SatClauseStore *s;
+    size_t cap;
+    ~Guard() {
+      if (s != nullptr) StoreRelease(s, static_cast<int32_t>(cap));
+    }
+  } guard{s, cap};
+  s->rows = Calloc<int32_t *>(cap);
+  s->status = Calloc<int32_t>(cap);
+  s->true_cnt = Calloc<int32_t>(cap);
+  s->open_cnt = Calloc<int32_t>(cap);
+  int32_t cnt = 0;
+  auto unit_row = [&](int32_t var) {
+    if (cnt >= n) return;
+    if (var < 1 || var > width) Exit("error in cnf_trans, invalid prop type");
+    int32_t *row = sat_row_new(width);
+    row[var - 1] = 1;
+    s->rows[cnt] = row;
+    s->open_cnt[cnt] = 1;
+    s->status[cnt] = 2;
+    cnt++;
+  };
+  unit_row(root);
+  for (SmtClauseNode *c = d->tseitin_list; c != nullptr && c->next != nullptr; c = c->next) {
+    if (cnt >= n) {
+      cnt++;
+      continue;
+    }
+    int32_t *row = sat_row_new(width);
+    int32_t opens = 0;
+    for (int32_t k = 0; k < 3; k++) {
+      int32_t l = c->lits[k];
+      if (l == 0) continue;
+      int32_t v = l > 0 ? l : -l;
+      if (v > width) {
+        free(row);
+        Exit("error in cnf_trans, invalid prop type");
+      }
+      if (row[v - 1] == 0) opens++;
+      row[v - 1] = l > 0 ? 1 : -1;
+    }
+    s->rows[cnt] = row;
+    s->open_cnt[cnt] = opens;
+    s->status[cnt] = opens == 1 ? 2 : -opens;
+    cnt++;
+  }
+  for (SmtPropList *list : {d->uf_purify_list, d->lia_purify_list, d->nia_purify_list, d->replace_list}) {
+    for (SmtPropList *e = list; e != nullptr && e->next != nullptr; e = e->next) {
+      if (e->prop == nullptr || e->prop->kind != SMT_PROPVAR) {
+        Exit("error in cnf_trans, invalid prop type");
+      }
+      if (cnt >= n) {
+        cnt++;
+        continue;
+      }
+      unit_row(e->prop->var);
+    }
+  }
+  if (cnt != n) {
+    printf("something error in cnf_trans\n");
+    printf("cnt : %d, data->clause_cnt : %d\n", cnt, d->clause_cnt);
+    smt_throw(-1);
+  }
+  guard.s = nullptr;
+  smt_time_add_cnf(smt_wall_ms() - start);
+  return s;
+}
+
+SatInstance *sat_instance_new(const SmtProp *formula, SmtSolverData *d) {
+  SatClauseStore *store = cnf_trans(formula, d);
+  int32_t n = d->clause_cnt;
+  SatInstance *inst = static_cast<SatInstance *>(calloc(1, sizeof(SatInstance)));
+  if (inst == nullptr) {
+    StoreRelease(store, 8 * n);
+    throw std::bad_alloc();
+  }
+  inst->store = store;
+  inst->capacity = 8 * n;
+  inst->clause_cnt = n;
+  inst->var_cnt = d->prop_cnt;
+  inst->level = 0;
+  inst->consider_hidden = 1;
+  SatInstanceOwner owner(inst);
+  inst->hidden = Calloc<uint8_t>(static_cast<size_t>(inst->var_cnt));
+  inst->assign = Calloc<SatAssignment>(1);
+  size_t vars = static_cast<size_t>(inst->var_cnt);
+  inst->assign->value = Calloc<int32_t>(vars);
+  inst->assign->antecedent = Calloc<int32_t>(vars);
+  inst->assign->level = Calloc<int32_t>(vars);
+  for (int32_t j = 0; j < inst->var_cnt; j++) {
+    inst->assign->value[j] = inst->assign->antecedent[j] = inst->assign->level[j] = -1;
+    int32_t atom = j + 1;
+    if (atom <= d->atom_cnt && d->hidden != nullptr && atom < d->atom_slots) {
+      inst->hidden[j] = d->hidden[atom];
+    }
+  }
+  return owner.release();
+}
+
+bool diseq_split_clauses(SatInstance *copy, SatInstance *main, SmtSolverData *d) {
+  if (d->mode != 1 || d->greater == nullptr || d->less == nullptr || d->split_done == nullptr ||
+      d->atom_cnt <= 0) {
+    return false;
+  }
+  bool added = false;
+  for (int32_t i = 1; i <= d->atom_cnt && i < d->atom_slots; i++) {
+    int32_t g = d->greater[i];
+    int32_t l = d->less[i];
+    if (g <= 0 || l <= 0 || i > copy->var_cnt || g > copy->var_cnt || l > copy->var_cnt) continue;
+    if (copy->assign->value[i - 1] != 0 || d->split_done[i]) continue;
+    for (SatInstance *inst : {copy, main}) {
+      int32_t *row = sat_row_new(inst->var_cnt);
+      row[i - 1] = row[g - 1] = row[l - 1] = 1;
+      sat_add_clause(inst, row);
+      inst->hidden[g - 1] = 0;
+      inst->hidden[l - 1] = 0;
+    }
+    d->hidden[g] = 0;
+    d->hidden[l] = 0;
+    d->split_done[i] = 1;
+    added = true;
+  }
+  return added;
+}

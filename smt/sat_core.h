@@ -1,0 +1,74 @@
+// The propositional engine: conflict-driven clause learning over a dense
+// clause matrix (one entry per variable in every row).
+//
+// Every clause carries a status kept consistent with the assignment at all
+// times: 0 satisfied, 1 conflict (no true and no open literal), 2 unit (one
+// open literal, none true), -k with k >= 2 open literals and none true; its
+// true-literal and open-literal counts go with it. Variables are numbered
+// from 1 and stored at index number - 1. Clauses are only appended, so
+// clause indices are stable.
+//
+// Allocation failures throw std::bad_alloc, which a running check turns into
+// its internal error. The unit-propagation inconsistencies end the check with
+// smt_throw(0); an empty learnt clause with smt_throw(-1).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct SatAssignment {
+  int32_t *value;       // -1 unassigned, 0 false, 1 true
+  int32_t *antecedent;  // clause that forced it; -1 for decisions and unassigned
+  int32_t *level;       // -1 when unassigned
+};
+
+struct SatClauseStore {
+  int32_t *status;
+  int32_t *true_cnt;
+  int32_t *open_cnt;
+  int32_t **rows;  // capacity slots; rows at and beyond the clause count are null
+};
+
+struct SatInstance {
+  int32_t var_cnt;
+  int32_t clause_cnt;
+  int32_t capacity;
+  int32_t level;
+  uint8_t consider_hidden;  // while 0, hidden variables are never decided
+  uint8_t *hidden;
+  SatAssignment *assign;
+  SatClauseStore *store;
+};
+
+// Search answers.
+constexpr int kSatUnsat = 0;
+constexpr int kSatModel = 1;
+constexpr int kSatFull = -2;
+
+SatInstance *sat_new(int32_t vars, int32_t clauses);  // all-zero rows for the caller to fill
+SatInstance *sat_copy(const SatInstance *inst);         // unassigned copy
+void sat_reset(SatInstance *inst);
+// Appends row (taken over, var_cnt entries), growing the store when full.
+void sat_add_clause(SatInstance *inst, int32_t *row);
+int32_t bcp(SatInstance *inst);         // conflicting clause, or -1
+int32_t sat_decide(SatInstance *inst);  // decided variable index, or -1
+int32_t *sat_learn_clause(int32_t conflict, SatInstance *inst);  // new row
+int32_t *sat_resolve(const int32_t *a, const int32_t *b, int32_t vars);
+int32_t sat_backjump_level(const int32_t *row, const SatInstance *inst);
+void sat_backtrack(int32_t level, SatInstance *inst);
+// One conflict step of the search above level 0: learns a clause, appends
+// it and jumps back; kSatFull (after "too many clause") when the store is
+// full, 0 otherwise. An empty learnt clause ends the check with -1.
+int sat_analyze_conflict(SatInstance *inst, int32_t conflict);
+int sat_search(SatInstance *inst);  // kSatModel, kSatUnsat or kSatFull
+void sat_set_consider_hidden(SatInstance *inst, uint8_t flag);
+void sat_free(SatInstance *inst);  // null is fine
+void sat_assignment_free(SatAssignment *assign);
+
+// A zeroed row of n entries (at least one slot); throws std::bad_alloc.
+int32_t *sat_row_new(int32_t n);
+
+struct SatInstanceDeleter {
+  void operator()(SatInstance *s) const { sat_free(s); }
+};
+using SatInstanceOwner = std::unique_ptr<SatInstance, SatInstanceDeleter>;

@@ -1,0 +1,572 @@
+#include "smt/smt_preprocess.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void Exit(const char *text) {
+  printf("%s\n", text);
+  smt_throw(-1);
+}
+
+// An mpz_t that is released on every way out, unwinding included.
+struct Mpz {
+  mpz_t v;
+  Mpz() { mpz_init(v); }
+  ~Mpz() { mpz_clear(v); }
+  Mpz(const Mpz &) = delete;
+  Mpz &operator=(const Mpz &) = delete;
+};
+
+bool IsConst(const SmtProp *p) { return p->kind == SMTTF_PROP; }
+bool IsTrue(const SmtProp *p) { return p->kind == SMTTF_PROP && p->tf == 1; }
+
+// The table of constant operands of a connective; l and r are simplified and
+// at least one of them is a constant. Takes both over.
+SmtProp *SimplifyConnective(int32_t op, SmtPropOwner l, SmtPropOwner r) {
+  bool lc = IsConst(l.get());
+  bool rc = IsConst(r.get());
+  bool lt = IsTrue(l.get());
+  bool rt = IsTrue(r.get());
+  switch (op) {
+    case SMT_AND:
+      if ((lc && !lt) || (rc && !rt)) return SmtPropConst(false);
+      if (lc && rc) return SmtPropConst(true);
+      return lc ? r.release() : l.release();
+    case SMT_OR:
+      if ((lc && lt) || (rc && rt)) return SmtPropConst(true);
+      if (lc && rc) return SmtPropConst(false);
+      return lc ? r.release() : l.release();
+    case SMT_IMPLY:
+      if ((lc && !lt) || (rc && rt)) return SmtPropConst(true);
+      if (lc && rc) return SmtPropConst(false);  // TT -> FF
+      if (lc) return r.release();                 // TT -> p
+      return SmtPropNot(l.release());             // p -> FF
+    case SMT_IFF:
+      if (lc && rc) return SmtPropConst(lt == rt);
+      if (lc) return lt ? r.release() : SmtPropNot(r.release());
+      return rt ? l.release() : SmtPropNot(l.release());
+    default: break;
+  }
+  // An unknown connective keeps its shape; the printers report it.
+  return SmtPropBin(op, l.release(), r.release());
+}
+
+void PurifyErrorLine(const char *where) {
+  printf("in %s ,should't have type : \"SMTAT_PROP_UF_EQ\" or \"SMTAT_PROP_LIA_EQ\" or "
+         "\"SMTAT_PROP_NIA_EQ\"\n",
+         where);
+}
+
+[[noreturn]] void InvalidTerm(const SmtTerm *t, const char *fn) {
+  printf("\ninvalid term : ");
+  SmtTermPrintStdout(t);
+  printf("\ninvalid type in %s\n", fn);
+  smt_throw(-1);
+}
+
+// Names term in table, creating variable and definition on first use.
+SmtTerm *NameTerm(const SmtTerm *t, SmtSolverData *d, Hs_table *table, int32_t def_kind,
+                  SmtPropList **defs) {
+  char *text = LiaTerm_str(t);
+  SmtIdRecord *found = smt_table_find(table, text);
+  if (found != nullptr) {
+    free(text);
+    return SmtTermVar(found->name);
+  }
+  d->var_cnt++;
+  d->va_cnt++;
+  SmtIdRecord *r = smt_id_record_new();
+  snprintf(r->name, 64, "v_a%d", d->va_cnt);
+  r->id = d->var_cnt;
+  SmtIdRecord *v = smt_id_record_new();
+  memcpy(v->name, r->name, 64);
+  v->id = r->id;
+  smt_table_insert(table, text, r);
+  free(text);
+  smt_table_insert(d->var_table, v->name, v);
+  *defs = smt_prop_list_push(*defs, SmtPropAtom(def_kind, SMT_EQ, SmtTermCopy(t), SmtTermVar(v->name)));
+  return SmtTermVar(v->name);
+}
+
+bool IsLinearKind(const SmtTerm *t) { return t->kind == SMT_LiaBTerm || t->kind == SMT_LiaUTerm; }
+
+SmtTerm *PurifyChild(SmtTerm *purified, SmtSolverData *d, int32_t context) {
+  return purify_foreign_term(purified, d, context);
+}
+
+}  // namespace
+
+// --- Simplification -----------------------------------------------------------
+
+bool term_ground_value(const SmtTerm *t, mpz_t value) {
+  if (t == nullptr) return false;
+  switch (t->kind) {
+    case SMT_ConstNum:
+      mpz_import(value, 1, -1, sizeof(uint64_t), 0, 0, &t->num);
+      return true;
+    case SMT_LiaUTerm: {
+      if (t->op != SMT_NEG || !term_ground_value(t->left, value)) return false;
+      mpz_neg(value, value);
+      return true;
+    }
+    case SMT_LiaBTerm: {
+      if (t->op != SMT_ADD && t->op != SMT_MINUS && t->op != SMT_MULT) return false;
+      Mpz l, r;
+      if (!term_ground_value(t->left, l.v) || !term_ground_value(t->right, r.v)) return false;
+      if (t->op == SMT_ADD) mpz_add(value, l.v, r.v);
+      if (t->op == SMT_MINUS) mpz_sub(value, l.v, r.v);
+      if (t->op == SMT_MULT) mpz_mul(value, l.v, r.v);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+SmtProp *prop_simplify(const SmtProp *p) {
+  switch (p->kind) {
+    case SMTB_PROP: {
+      SmtPropOwner l(prop_simplify(p->prop1));
+      SmtPropOwner r(prop_simplify(p->prop2));
+      if (!IsConst(l.get()) && !IsConst(r.get())) return SmtPropBin(p->op, l.release(), r.release());
+      return SimplifyConnective(p->op, std::move(l), std::move(r));
+    }
+    case SMTU_PROP: {
+      SmtPropOwner o(prop_simplify(p->prop1));
+      if (IsConst(o.get())) return SmtPropConst(!IsTrue(o.get()));
+      return SmtPropNot(o.release());
+    }
+    case SMTAT_PROP_EQ:
+    case SMTAT_PROP_LIA_EQ:
+      if (p->op == SMT_EQ) {
+        Mpz l, r;
+        if (term_ground_value(p->term1, l.v) && term_ground_value(p->term2, r.v)) {
+          return SmtPropConst(mpz_cmp(l.v, r.v) == 0);
+        }
+      }
+      return SmtPropCopy(p);
+    default: return SmtPropCopy(p);
+  }
+}
+
+void prop_fp_op_mark(SmtProp *p) {
+  if (p == nullptr) return;
+  if (p->kind == SMTB_PROP) {
+    prop_fp_op_mark(p->prop1);
+    prop_fp_op_mark(p->prop2);
+    return;
+  }
+  if (p->kind == SMTU_PROP) {
+    prop_fp_op_mark(p->prop1);
+    return;
+  }
+  if (p->kind != SMTAT_PROP_EQ && p->kind != SMTAT_PROP_LIA) return;
+  int a = term_fp_class(p->term1);
+  int b = term_fp_class(p->term2);
+  if (a == b && a == 0) return;
+  if (a != 0 && b != 0 && a != b) return;
+  int c = a != 0 ? a : b;
+  if (p->op >= SMT_LE && p->op <= SMT_EQ) p->op += c == 2 ? 5 : 10;
+}
+
+void NiaTermIdentify(SmtTerm *t) {
+  if (t == nullptr) return;
+  switch (t->kind) {
+    case SMT_LiaBTerm:
+      NiaTermIdentify(t->left);
+      NiaTermIdentify(t->right);
+      if (t->op == SMT_DIV || (t->op == SMT_MULT && t->left != nullptr && t->right != nullptr &&
+                               t->left->kind != SMT_ConstNum && t->right->kind != SMT_ConstNum)) {
+        t->kind = SMT_NiaBTerm;
+      }
+      return;
+    case SMT_NiaBTerm: Exit("error in NiaTermIdentify, should not have SMT_NiaBTerm in this stage");
+    case SMT_LiaUTerm: NiaTermIdentify(t->left); return;
+    case SMT_Fp32Term:
+    case SMT_Fp64Term:
+      NiaTermIdentify(t->left);
+      if (!SmtOpIsUnaryFp(t->op)) NiaTermIdentify(t->right);
+      return;
+    case SMT_UFTerm:
+      for (int32_t i = 0; i < t->uf->count; i++) NiaTermIdentify(t->uf->args[i]);
+      return;
+    default: return;
+  }
+}
+
+void NiaPropIdentify(SmtProp *p) {
+  if (p == nullptr) return;
+  switch (p->kind) {
+    case SMTB_PROP:
+      NiaPropIdentify(p->prop1);
+      NiaPropIdentify(p->prop2);
+      return;
+    case SMTU_PROP: NiaPropIdentify(p->prop1); return;
+    case SMTAT_PROP_EQ:
+    case SMTAT_PROP_LIA:
+      NiaTermIdentify(p->term1);
+      NiaTermIdentify(p->term2);
+      return;
+    case SMTAT_PROP_UF_EQ:
+    case SMTAT_PROP_LIA_EQ:
+    case SMTAT_PROP_NIA_EQ: PurifyErrorLine("NiaPropIdentify"); return;
+    default: return;
+  }
+}
+
+// --- Naming and purification --------------------------------------------------
+
+SmtTerm *new_name_Liaterm(const SmtTerm *t, SmtSolverData *d) {
+  if (t == nullptr ||
+      (t->kind != SMT_LiaBTerm && t->kind != SMT_LiaUTerm && t->kind != SMT_ConstNum)) {
+    InvalidTerm(t, "new_name_Liaterm");
+  }
+  return NameTerm(t, d, d->lia_table, SMTAT_PROP_LIA_EQ, &d->lia_purify_list);
+}
+
+SmtTerm *new_name_Niaterm(const SmtTerm *t, SmtSolverData *d) {
+  if (t == nullptr || t->kind != SMT_NiaBTerm) InvalidTerm(t, "new_name_Niaterm");
+  return NameTerm(t, d, d->nia_table, SMTAT_PROP_NIA_EQ, &d->nia_purify_list);
+}
+
+SmtTerm *new_name_UFterm(const SmtTerm *t, SmtSolverData *d, bool curried) {
+  if (t == nullptr || t->kind != SMT_UFTerm) InvalidTerm(t, "new_name_UFterm");
+  char *text = UFterm_str(t->uf);
+  SmtIdRecord *found = smt_table_find(d->uf_table, text);
+  if (found != nullptr) {
+    free(text);
+    return SmtTermVar(found->name);
+  }
+  d->var_cnt++;
+  SmtIdRecord *r = smt_id_record_new();
+  r->id = d->var_cnt;
+  if (!curried) {
+    d->va_cnt++;
+    snprintf(r->name, 64, "v_a%d", d->va_cnt);
+  } else {
+    d->fe_cnt++;
+    snprintf(r->name, 64, "f_e%d", d->fe_cnt);
+    const SmtUFApp *uf = t->uf;
+    SmtIdRecord *a = nullptr;
+    SmtIdRecord *b = nullptr;
+    if (uf->count == 2 && uf->args[0]->kind == SMT_VarName && uf->args[1]->kind == SMT_VarName) {
+      a = smt_table_find(d->var_table, uf->args[0]->name);
+      b = smt_table_find(d->var_table, uf->args[1]->name);
+    }
+    if (a == nullptr || b == nullptr) {
+      free(text);
+      free(r->name);
+      free(r);
+      Exit("error in new_uf_name, null hashval");
+    }
+    int32_t *pair = static_cast<int32_t *>(xmalloc(2 * sizeof(int32_t)));
+    pair[0] = a->id;
+    pair[1] = b->id;
+    if (hs_table_insert(d->curried_table, r->name, static_cast<uint32_t>(strlen(r->name)), pair) !=
+        0) {
+      free(pair);
+      free(text);
+      free(r->name);
+      free(r);
+      Exit("error in new_name_UFterm, insertion failed");
+    }
+  }
+  SmtIdRecord *v = smt_id_record_new();
+  memcpy(v->name, r->name, 64);
+  v->id = r->id;
+  smt_table_insert(d->uf_table, text, r);
+  free(text);
+  smt_table_insert(d->var_table, v->name, v);
+  SmtProp *def = SmtPropAtom(SMTAT_PROP_UF_EQ, SMT_EQ, SmtTermCopy(t), SmtTermVar(v->name));
+  if (curried) {
+    d->replace_list = smt_prop_list_push(d->replace_list, def);
+  } else {
+    d->uf_purify_list = smt_prop_list_push(d->uf_purify_list, def);
+  }
+  return SmtTermVar(v->name);
+}
+
+SmtTerm *purify_foreign_term(SmtTerm *term, SmtSolverData *d, int32_t context) {
+  SmtTermOwner t(term);
+  if (t == nullptr) return nullptr;
+  int32_t k = t->kind;
+  switch (context) {
+    case SMT_LiaBTerm:
+    case SMT_LiaUTerm:
+      if (k == SMT_NiaBTerm) return new_name_Niaterm(t.get(), d);
+      if (k == SMT_UFTerm) return new_name_UFterm(t.get(), d, false);
+      break;
+    case SMT_NiaBTerm:
+      if (k == SMT_LiaBTerm || k == SMT_LiaUTerm) return new_name_Liaterm(t.get(), d);
+      if (k == SMT_UFTerm) return new_name_UFterm(t.get(), d, false);
+      break;
+    case SMT_UFTerm:
+      if (k == SMT_LiaBTerm || k == SMT_LiaUTerm || k == SMT_ConstNum) {
+        return new_name_Liaterm(t.get(), d);
+      }
+      if (k == SMT_NiaBTerm) return new_name_Niaterm(t.get(), d);
+      break;
+    default: break;
+  }
+  return t.release();
+}
+
+SmtTerm *term_purify(const SmtTerm *t, SmtSolverData *d) {
+  if (t == nullptr) return nullptr;
+  switch (t->kind) {
+    case SMT_LiaBTerm:
+    case SMT_NiaBTerm: {
+      // Both operands are purified before either is replaced, which fixes
+      // the order of the variable ids.
+      SmtTermOwner l(term_purify(t->left, d));
+      SmtTermOwner r(term_purify(t->right, d));
+      int32_t context = t->kind;
+      SmtTermOwner pl(PurifyChild(l.release(), d, context));
+      SmtTermOwner pr(PurifyChild(r.release(), d, context));
+      return SmtTermBin(t->kind, t->op, pl.release(), pr.release());
+    }
+    case SMT_LiaUTerm: {
+      SmtTermOwner o(PurifyChild(term_purify(t->left, d), d, SMT_LiaUTerm));
+      return SmtTermNew(SMT_LiaUTerm, t->op, 0, nullptr, nullptr, o.release(), nullptr);
+    }
+    case SMT_Fp32Term:
+    case SMT_Fp64Term: {
+      SmtTermOwner l(term_purify(t->left, d));
+      SmtTermOwner r(SmtOpIsUnaryFp(t->op) ? nullptr : term_purify(t->right, d));
+      return SmtTermNew(t->kind, t->op, 0, nullptr, nullptr, l.release(), r.release());
+    }
+    case SMT_UFTerm: {
+      const SmtUFApp *uf = t->uf;
+      SmtTermOwner c(SmtTermApp(SmtUFAppNew(uf->name, 0)));
+      if (uf->count > 0) {
+        c->uf->args =
+            static_cast<SmtTerm **>(xmalloc(sizeof(SmtTerm *) * static_cast<size_t>(uf->count)));
+      }
+      for (int32_t i = 0; i < uf->count; i++) {
+        SmtTermOwner a(term_purify(uf->args[i], d));
+        if (term_fp_class(a.get()) == 0) {
+          if (IsLinearKind(a.get()) || a->kind == SMT_ConstNum) {
+            a.reset(new_name_Liaterm(a.get(), d));
+          } else if (a->kind == SMT_NiaBTerm) {
+            a.reset(new_name_Niaterm(a.get(), d));
+          }
+        }
+        c->uf->args[i] = a.release();
+        c->uf->count = i + 1;
+      }
+      return c.release();
+    }
+    case SMT_VarName:
+      if (smt_table_find(d->var_table, t->name) == nullptr) {
+        SmtIdRecord *r = static_cast<SmtIdRecord *>(xmalloc(sizeof(SmtIdRecord)));
+        r->name = xstrdup(t->name);
+        r->id = ++d->var_cnt;
+        smt_table_insert(d->var_table, t->name, r);
+      }
+      return SmtTermCopy(t);
+    default: return SmtTermCopy(t);
+  }
+}
+
+bool term_has_uf(const SmtTerm *t) {
+  if (t == nullptr) return false;
+  switch (t->kind) {
+    case SMT_UFTerm: return true;
+    case SMT_LiaBTerm:
+    case SMT_NiaBTerm: return term_has_uf(t->left) || term_has_uf(t->right);
+    case SMT_LiaUTerm: return term_has_uf(t->left);
+    case SMT_Fp32Term:
+    case SMT_Fp64Term:
+      return term_has_uf(t->left) || (!SmtOpIsUnaryFp(t->op) && term_has_uf(t->right));
+    default: return false;
+  }
+}
+
+SmtProp *prop_purify(const SmtProp *p, SmtSolverData *d) {
+  switch (p->kind) {
+    case SMTB_PROP: {
+      SmtPropOwner l(prop_purify(p->prop1, d));
+      SmtPropOwner r(prop_purify(p->prop2, d));
+      return SmtPropBin(p->op, l.release(), r.release());
+    }
+    case SMTU_PROP: {
+      SmtPropOwner o(prop_purify(p->prop1, d));
+      return SmtPropNew(SMTU_PROP, p->op, o.release(), nullptr, nullptr, nullptr, 0);
+    }
+    case SMTAT_PROP_EQ: {
+      SmtTermOwner l(term_purify(p->term1, d));
+      SmtTermOwner r(term_purify(p->term2, d));
+      if (SmtOpIsFpCompare(p->op) || term_fp_class(l.get()) != 0 || term_fp_class(r.get()) != 0) {
+        return SmtPropAtom(SMTAT_PROP_EQ, p->op, l.release(), r.release());
+      }
+      bool uf = term_has_uf(l.get()) || term_has_uf(r.get());
+      int32_t context = uf ? SMT_UFTerm : SMT_LiaBTerm;
+      SmtTermOwner pl(purify_foreign_term(l.release(), d, context));
+      SmtTermOwner pr(purify_foreign_term(r.release(), d, context));
+      return SmtPropAtom(uf ? SMTAT_PROP_UF_EQ : SMTAT_PROP_LIA_EQ, p->op, pl.release(),
+                         pr.release());
+    }
+    case SMTAT_PROP_LIA: {
+      SmtTermOwner l(term_purify(p->term1, d));
+      SmtTermOwner r(term_purify(p->term2, d));
+      if (!SmtOpIsFpCompare(p->op)) {
+        l.reset(purify_foreign_term(l.release(), d, SMT_LiaBTerm));
+        r.reset(purify_foreign_term(r.release(), d, SMT_LiaBTerm));
+      }
+      return SmtPropAtom(SMTAT_PROP_LIA, p->op, l.release(), r.release());
+    }
+    case SMTAT_PROP_UF_EQ:
+    case SMTAT_PROP_LIA_EQ:
+    case SMTAT_PROP_NIA_EQ:
+      // A definition in the input would leave a hole in the formula: the
+      // check ends instead.
+      PurifyErrorLine("prop purify");
+      smt_throw(-1);
+    default: return SmtPropCopy(p);
+  }
+}
+
+// --- Currying -----------------------------------------------------------------
+
+SmtTerm *term_currfy(const SmtTerm *t) {
+  if (t == nullptr) return nullptr;
+  switch (t->kind) {
+    case SMT_UFTerm: {
+      const SmtUFApp *uf = t->uf;
+      if (uf->count == 0) return SmtTermVar(uf->name);
+      // f(a1, ..., an) = UF(f(a1, ..., an-1), an), built from the inside out.
+      SmtTermOwner acc(SmtTermVar(uf->name));
+      for (int32_t i = 0; i < uf->count; i++) {
+        SmtTermOwner arg(term_currfy(uf->args[i]));
+        SmtTerm *l = acc.release();
+        acc.reset(SmtTermApp(SmtUFAppNew("UF", 2, l, arg.release())));
+      }
+      return acc.release();
+    }
+    case SMT_LiaUTerm: {
+      SmtTermOwner o(term_currfy(t->left));
+      return SmtTermNew(SMT_LiaUTerm, t->op, 0, nullptr, nullptr, o.release(), nullptr);
+    }
+    case SMT_LiaBTerm: {
+      SmtTermOwner l(term_currfy(t->left));
+      SmtTermOwner r(term_currfy(t->right));
+      return SmtTermBin(SMT_LiaBTerm, t->op, l.release(), r.release());
+    }
+    default: return SmtTermCopy(t);
+  }
+}
+
+SmtTerm *term_replace(const SmtTerm *t, SmtSolverData *d) {
+  if (t == nullptr) return nullptr;
+  if (t->kind == SMT_VarName) {
+    if (smt_table_find(d->var_table, t->name) == nullptr) {
+      SmtIdRecord *r = static_cast<SmtIdRecord *>(xmalloc(sizeof(SmtIdRecord)));
+      r->name = xstrdup(t->name);
+      r->id = ++d->var_cnt;
+      smt_table_insert(d->var_table, t->name, r);
+    }
+    return SmtTermCopy(t);
+  }
+  if (t->kind == SMT_UFTerm && t->uf->count == 2) {
+    SmtTermOwner a(term_replace(t->uf->args[0], d));
+    SmtTermOwner b(term_replace(t->uf->args[1], d));
+    if (a == nullptr || b == nullptr || a->kind != SMT_VarName || b->kind != SMT_VarName) {
+      Exit("error in term_replace, here should have type : SMT_VarName");
+    }
+    SmtTermOwner app(SmtTermApp(SmtUFAppNew(t->uf->name, 2, a.release(), b.release())));
+    return new_name_UFterm(app.get(), d, true);
+  }
+  // No caller passes other kinds; they stay as they are.
+  return SmtTermCopy(t);
+}
+
+SmtProp *prop_currfy(const SmtProp *p, SmtSolverData *d) {
+  switch (p->kind) {
+    case SMTB_PROP: {
+      SmtPropOwner l(prop_currfy(p->prop1, d));
+      SmtPropOwner r(prop_currfy(p->prop2, d));
+      return SmtPropBin(p->op, l.release(), r.release());
+    }
+    case SMTU_PROP: {
+      SmtPropOwner o(prop_currfy(p->prop1, d));
+      return SmtPropNew(SMTU_PROP, p->op, o.release(), nullptr, nullptr, nullptr, 0);
+    }
+    case SMTAT_PROP_UF_EQ: {
+      SmtTermOwner cl(term_currfy(p->term1));
+      SmtTermOwner cr(term_currfy(p->term2));
+      SmtTermOwner l(term_replace(cl.get(), d));
+      SmtTermOwner r(term_replace(cr.get(), d));
+      return SmtPropAtom(SMTAT_PROP_EQ, p->op, l.release(), r.release());
+    }
+    case SMTAT_PROP_EQ: {
+      if (p->term1 == nullptr || p->term2 == nullptr || p->term1->kind != SMT_VarName ||
+          p->term2->kind != SMT_VarName) {
+        Exit("error in prop_currfy, here should be variable equation");
+      }
+      SmtTermOwner l(term_replace(p->term1, d));
+      SmtTermOwner r(term_replace(p->term2, d));
+      return SmtPropAtom(SMTAT_PROP_EQ, p->op, l.release(), r.release());
+    }
+    case SMTAT_PROP_LIA:
+    case SMTAT_PROP_LIA_EQ:
+    case SMTAT_PROP_NIA_EQ: {
+      SmtTermOwner l(term_replace(p->term1, d));
+      SmtTermOwner r(term_replace(p->term2, d));
+      return SmtPropAtom(p->kind, p->op, l.release(), r.release());
+    }
+    default: return SmtPropCopy(p);
+  }
+}
+
+void proplist_currfy(SmtPropList *list, SmtSolverData *d) {
+  for (SmtPropList *n = list; n != nullptr && n->next != nullptr; n = n->next) {
+    SmtProp *c = prop_currfy(n->prop, d);
+    SmtPropFree(n->prop);
+    n->prop = c;
+  }
+}
+
+SmtProp *prop_currfy_all(SmtProp *formula, SmtSolverData *d) {
+  SmtPropOwner f(formula);
+  SmtPropOwner c(prop_currfy(f.get(), d));
+  f.reset();
+  proplist_currfy(d->uf_purify_list, d);
+  return c.release();
+}
+
+// --- The preprocessing run ----------------------------------------------------
+
+SmtProp *smt_preprocess_purify(SmtProp *prop, SmtSolverData *d) {
+  SmtPropOwner input(prop);
+  NiaPropIdentify(input.get());
+  SmtPropOwner purified(prop_purify(input.get(), d));
+  input.reset();
+  struct Named {
+    const char *name;
+    int32_t *slot;
+  } constants[] = {{"SMT_INT8_MAX", &d->int8_max_id},
+                   {"SMT_INT16_MAX", &d->int16_max_id},
+                   {"SMT_INT32_MAX", &d->int32_max_id},
+                   {"SMT_INT64_MAX", &d->int64_max_id}};
+  for (const Named &c : constants) {
+    SmtIdRecord *r = smt_table_find(d->var_table, c.name);
+    if (r != nullptr) *c.slot = r->id;
+  }
+  return purified.release();
+}
+
+SmtProp *smt_preprocess_abstract(SmtProp *purified, SmtSolverData *d) {
+  SmtPropOwner formula(purified);
+  var_name_table_build(formula.get(), d);
+  prop_abstract(formula.get(), d);
+  smt_atom_arrays_ensure(d, d->prop_cnt + 1);
+  int32_t n = d->prop_cnt;
+  for (int32_t i = 1; i <= n; i++) diseq_split_atoms_add(d->atoms[i], d, n);
+  d->atom_cnt = d->prop_cnt;
+  return formula.release();
+}
+
+SmtProp *smt_preprocess(SmtProp *prop, SmtSolverData *d) {
+  return smt_preprocess_abstract(smt_preprocess_purify(prop, d), d);
+}

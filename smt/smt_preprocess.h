@@ -1,0 +1,41 @@
+// Preprocessing: simplification, floating-point marking, nonlinear marking,
+// purification into theory-pure atoms with definitions, currying of
+// applications, and the abstraction of atoms into propositional variables.
+//
+// Fresh variables are "v_a%d" (applications, linear and nonlinear terms, one
+// counter) and "f_e%d" (curried applications). Every inconsistency prints a
+// line on standard output and ends the check with smt_throw(-1).
+#pragma once
+
+#include <gmp.h>
+
+#include "smt/smt_solver_data.h"
+
+SmtProp *prop_simplify(const SmtProp *prop);  // new; the input is unchanged
+bool term_ground_value(const SmtTerm *term, mpz_t value);
+void prop_fp_op_mark(SmtProp *prop);  // in place
+void NiaTermIdentify(SmtTerm *term);  // in place
+void NiaPropIdentify(SmtProp *prop);  // in place
+
+SmtTerm *term_purify(const SmtTerm *term, SmtSolverData *data);
+SmtProp *prop_purify(const SmtProp *prop, SmtSolverData *data);
+SmtTerm *new_name_UFterm(const SmtTerm *term, SmtSolverData *data, bool curried);
+SmtTerm *new_name_Liaterm(const SmtTerm *term, SmtSolverData *data);
+SmtTerm *new_name_Niaterm(const SmtTerm *term, SmtSolverData *data);
+// Takes term over: a foreign term is freed and its variable returned.
+SmtTerm *purify_foreign_term(SmtTerm *term, SmtSolverData *data, int32_t context);
+bool term_has_uf(const SmtTerm *term);
+
+SmtTerm *term_currfy(const SmtTerm *term);
+SmtTerm *term_replace(const SmtTerm *term, SmtSolverData *data);
+SmtProp *prop_currfy(const SmtProp *prop, SmtSolverData *data);
+SmtProp *prop_currfy_all(SmtProp *formula, SmtSolverData *data);  // consumes formula
+void proplist_currfy(SmtPropList *list, SmtSolverData *data);
+
+// Consumes prop and returns the formula over propositional variables. It is
+// the two halves below run one after the other.
+SmtProp *smt_preprocess(SmtProp *prop, SmtSolverData *data);
+// Steps 1-3: nonlinear marking, purification (consumes prop), constant ids.
+SmtProp *smt_preprocess_purify(SmtProp *prop, SmtSolverData *data);
+// Steps 4-9: variable names, abstraction (in place), split atoms, atom count.
+SmtProp *smt_preprocess_abstract(SmtProp *purified, SmtSolverData *data);

@@ -1,0 +1,63 @@
+// Helpers shared by the solver tests: running code under an exit guard, and
+// reading fixtures written as the solver prints them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "smt/smt_infra.h"
+#include "smt/smt_term.h"
+#include "tests/smt/smt_reader.h"
+
+// The status smt_throw gave, or INT_MIN when body returned normally. The
+// guard stack is empty again afterwards.
+inline int32_t GuardedStatus(const std::function<void()> &body) {
+  SmtCheckGuard guard;
+  bool ok = smt_guard_run(&guard, body);
+  EXPECT_EQ(smt_guard_innermost(), nullptr);
+  return ok ? INT_MIN : guard.status;
+}
+
+inline SmtPropOwner ReadProp(const char *text) {
+  std::string error;
+  SmtProp *p = SmtReadProp(text, &error);
+  EXPECT_NE(p, nullptr) << text << ": " << error;
+  return SmtPropOwner(p);
+}
+
+inline SmtTermOwner ReadTerm(const char *text) {
+  std::string error;
+  SmtTerm *t = SmtReadTerm(text, &error);
+  EXPECT_NE(t, nullptr) << text << ": " << error;
+  return SmtTermOwner(t);
+}
+
+inline std::string Text(const SmtProp *p) {
+  char *s = SmtPropToString(p);
+  std::string r(s);
+  free(s);
+  return r;
+}
+
+inline std::string Text(const SmtTerm *t) {
+  char *s = SmtTermToString(t);
+  std::string r(s);
+  free(s);
+  return r;
+}
+
+inline std::string Owned(char *s) {
+  std::string r(s != nullptr ? s : "(null)");
+  free(s);
+  return r;
+}
+
+// Puts the solver's process-wide state back as at start for every test.
+class SmtTest : public testing::Test {
+ protected:
+  void SetUp() override { SmtInfraReset(); }
+  void TearDown() override { SmtInfraReset(); }
+};
