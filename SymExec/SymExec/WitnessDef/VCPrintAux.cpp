@@ -1,0 +1,226 @@
+#include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "assertions/binder.h"
+#include "common/diag.h"
+#include "common/list.h"
+#include "common/memory.h"
+
+LogicVar *EnvLogicVarOrFail(int32_t id, SymbolEnv *env, const char *name) {
+  if (env == nullptr) FatalSymexecError("%s: null environment", name);
+  LogicVar *var = EnvFindLogicVarById(id, env);
+  if (var == nullptr) FatalSymexecError("%s: cannot find logic variable %d", name, id);
+  return var;
+}
+
+namespace {
+
+bool IsBaseAtypeId(uint32_t id) {
+  return id == 1 || id == 2 || id == 3 || (id >= 6 && id <= 13) || id == 111;
+}
+
+constexpr uint32_t kAtypeList = 4;
+constexpr uint32_t kAtypeProd = 5;
+
+}  // namespace
+
+bool PolyTypeIsBuiltinBase(const CoreType *type) {
+  // Iterative along the result side and the second pair component; the
+  // first component recurses once per nesting level of pairs on the left.
+  while (type != nullptr) {
+    switch (CoreTypeTag(type)) {
+      case CORE_TYPE_FREE_REF:
+        return IsBaseAtypeId(CoreTypeFreeId(type));
+      case CORE_TYPE_BOUND_REF:
+        return false;
+      case CORE_TYPE_ARROW:
+        type = CoreTypeArrowTo(type);
+        continue;
+      case CORE_TYPE_APP: {
+        const CoreType *function = CoreTypeAppFunction(type);
+        if (CoreTypeTag(function) == CORE_TYPE_FREE_REF) return CoreTypeFreeId(function) == kAtypeList;
+        if (CoreTypeTag(function) != CORE_TYPE_APP) return false;
+        const CoreType *inner = CoreTypeAppFunction(function);
+        if (CoreTypeTag(inner) != CORE_TYPE_FREE_REF || CoreTypeFreeId(inner) != kAtypeProd) {
+          return false;
+        }
+        if (!PolyTypeIsBuiltinBase(CoreTypeAppArgument(function))) return false;
+        type = CoreTypeAppArgument(type);
+        continue;
+      }
+    }
+    FatalInternalError("PolyTypeIsBuiltinBase: unknown core type tag %u", CoreTypeTag(type));
+  }
+  return false;
+}
+
+bool CoreTypeIsBoundIndex(const CoreType *type, uint64_t n) {
+  return type != nullptr && CoreTypeTag(type) == CORE_TYPE_BOUND_REF && CoreTypeBoundIndex(type) == n;
+}
+
+const CoreType *CoreTypeHeadOfBoundApp(const CoreType *type, uint64_t a, uint64_t b) {
+  if (type == nullptr || CoreTypeTag(type) != CORE_TYPE_APP) return nullptr;
+  if (!CoreTypeIsBoundIndex(CoreTypeAppArgument(type), b)) return nullptr;
+  const CoreType *inner = CoreTypeAppFunction(type);
+  if (CoreTypeTag(inner) != CORE_TYPE_APP) return nullptr;
+  if (!CoreTypeIsBoundIndex(CoreTypeAppArgument(inner), a)) return nullptr;
+  return CoreTypeAppFunction(inner);
+}
+
+atype *ProgramMonadAtype(LogicVar *var, int32_t arity, SymbolEnv *env) {
+  if (var == nullptr || var->category != LOGIC_EXTERN || var->name == nullptr) return nullptr;
+  bool is_bind = std::strcmp(var->name, "bind") == 0 && arity == 3;
+  bool is_return = std::strcmp(var->name, "return") == 0 && arity == 2;
+  if (!is_bind && !is_return) return nullptr;
+  const CoreType *body = LogicVarCoreType(var);
+  if (body == nullptr || var->signature == nullptr) return nullptr;
+  if (ClosedBinderListSize(&var->signature->params) != static_cast<size_t>(arity)) return nullptr;
+  if (CoreTypeTag(body) != CORE_TYPE_ARROW) return nullptr;
+  const CoreType *from = CoreTypeArrowFrom(body);
+  const CoreType *to = CoreTypeArrowTo(body);
+  const CoreType *head = nullptr;
+  if (is_return) {
+    if (!CoreTypeIsBoundIndex(from, 0)) return nullptr;
+    head = CoreTypeHeadOfBoundApp(to, 1, 0);
+  } else {
+    head = CoreTypeHeadOfBoundApp(from, 2, 1);
+    if (head == nullptr || CoreTypeTag(to) != CORE_TYPE_ARROW) return nullptr;
+    const CoreType *cont = CoreTypeArrowFrom(to);
+    if (CoreTypeTag(cont) != CORE_TYPE_ARROW || !CoreTypeIsBoundIndex(CoreTypeArrowFrom(cont), 1)) {
+      return nullptr;
+    }
+    const CoreType *g2 = CoreTypeHeadOfBoundApp(CoreTypeArrowTo(cont), 2, 0);
+    const CoreType *g3 = CoreTypeHeadOfBoundApp(CoreTypeArrowTo(to), 2, 0);
+    if (g2 == nullptr || g3 == nullptr || !CoreTypeEqual(head, g2) || !CoreTypeEqual(head, g3)) {
+      return nullptr;
+    }
+  }
+  if (head == nullptr || CoreTypeTag(head) != CORE_TYPE_FREE_REF || env == nullptr) return nullptr;
+  atype *program = EnvFindAtypeById(static_cast<int32_t>(CoreTypeFreeId(head)), env);
+  if (program == nullptr || program->name == nullptr || std::strcmp(program->name, "program") != 0) {
+    return nullptr;
+  }
+  return program;
+}
+
+bool ScopeListIsCoreOnly(const StringList *list) {
+  if (list == nullptr) return false;
+  for (const StringListNode *node = list->head; node != nullptr; node = node->next) {
+    if (node->str == nullptr || std::strcmp(node->str, "core") != 0) return false;
+  }
+  return true;
+}
+
+char *WriteAndExtendInNeed(char **buf, int32_t *capacity, uint32_t *length, const char *text) {
+  if (buf == nullptr || capacity == nullptr || length == nullptr || text == nullptr) {
+    FatalSymexecError("WriteAndExtendInNeed: null input");
+  }
+  int32_t cap = *capacity;
+  uint32_t len = *length;
+  if (cap < 0 || len > static_cast<uint32_t>(cap) || (*buf == nullptr && (cap != 0 || len != 0))) {
+    FatalSymexecError("WriteAndExtendInNeed: inconsistent buffer state");
+  }
+  size_t text_len = std::strlen(text);
+  if (static_cast<size_t>(2147483647u - len) < text_len) {
+    FatalSymexecError("WriteAndExtendInNeed: result is too large");
+  }
+  uint32_t new_len = len + static_cast<uint32_t>(text_len);
+  if (*buf == nullptr || static_cast<uint32_t>(cap) < new_len) {
+    int64_t grown = cap == 0 ? 20 : cap;
+    while (grown < new_len) {
+      if (grown > 1073741823) {
+        grown = new_len;
+        break;
+      }
+      grown *= 2;
+    }
+    *buf = static_cast<char *>(xrealloc(*buf, static_cast<size_t>(grown) + 1));
+    if (len == 0) (*buf)[0] = '\0';
+    *capacity = static_cast<int32_t>(grown);
+  }
+  char *at = *buf + len;
+  std::memcpy(at, text, text_len + 1);
+  *length = new_len;
+  return at;
+}
+
+char *WriteShadowedProgVarName(char **buf, int32_t *capacity, uint32_t *length, char fill,
+                               const char *text, const ProgVar *var, SymbolEnv *env) {
+  int32_t depth = -1;
+  if (var != nullptr && var->name != nullptr && env != nullptr) {
+    int32_t i = 0;
+    for (const ProgVar *v = EnvLookupProgVar(var->name, env); v != nullptr; v = v->shadowed, ++i) {
+      if (v == var) {
+        depth = i;
+        break;
+      }
+    }
+  }
+  if (depth <= 0) return WriteAndExtendInNeed(buf, capacity, length, text);
+  char *fills = static_cast<char *>(xmalloc(static_cast<size_t>(depth) + 1));
+  std::memset(fills, fill, static_cast<size_t>(depth));
+  fills[depth] = '\0';
+  char *at = WriteAndExtendInNeed(buf, capacity, length, fills);
+  std::free(fills);
+  WriteAndExtendInNeed(buf, capacity, length, text);
+  return at;
+}
+
+namespace {
+
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsIdentStart(unsigned char c) { return IsLetter(c) || c == '_' || c >= 128; }
+bool IsIdentRest(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '\''; }
+
+constexpr const char kOpenQuote[] = "\xC2\xAB";   // «
+constexpr const char kCloseQuote[] = "\xC2\xBB";  // »
+
+}  // namespace
+
+bool IsQualifiedIdent(const char *text) {
+  if (text == nullptr) return false;
+  const char *p = text;
+  while (IsSpace(static_cast<unsigned char>(*p))) ++p;
+  for (;;) {
+    if (std::strncmp(p, kOpenQuote, 2) == 0) {
+      const char *close = std::strstr(p + 2, kCloseQuote);
+      if (close == nullptr) return false;
+      p = close + 2;
+    } else {
+      if (!IsIdentStart(static_cast<unsigned char>(*p))) return false;
+      ++p;
+      while (IsIdentRest(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (*p != '.') break;
+    ++p;
+  }
+  while (IsSpace(static_cast<unsigned char>(*p))) ++p;
+  return *p == '\0';
+}
+
+char *QualifiedIdentOfText(const char *text) {
+  if (text == nullptr) return nullptr;
+  const char *begin = text;
+  const char *end = text + std::strlen(text);
+  auto trim = [&]() {
+    while (begin < end && IsSpace(static_cast<unsigned char>(*begin))) ++begin;
+    while (end > begin && IsSpace(static_cast<unsigned char>(end[-1]))) --end;
+  };
+  trim();
+  while (end - begin > 1 && *begin == '(' && end[-1] == ')') {
+    ++begin;
+    --end;
+    trim();
+  }
+  if (begin < end && *begin == '@') {
+    ++begin;
+    trim();
+  }
+  char *copy = xstrndup(begin, static_cast<int>(end - begin));
+  if (IsQualifiedIdent(copy)) return copy;
+  std::free(copy);
+  return nullptr;
+}

@@ -1,0 +1,45 @@
+// Helpers shared by the proof printers: shape tests on logic types and the
+// text operations (qualified identifiers, a growable text buffer, names of
+// shadowed program variables). Failures end the process through
+// FatalSymexecError with the operation named in the message.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/logic_type.h"
+#include "semantics/env.h"
+
+struct StringList;
+
+// The LogicVar of id; fatal "<name>: null environment" or
+// "<name>: cannot find logic variable <id>".
+LogicVar *EnvLogicVarOrFail(int32_t id, SymbolEnv *env, const char *name);
+
+// Built-in base types need no separate quantification in a proof statement:
+// Z, nat, bool, Prop to real, FpSpec, any list, arrows into a base type and
+// pairs of base types.
+bool PolyTypeIsBuiltinBase(const CoreType *type);
+
+// G when type is G applied to the bound index a and then to the bound index b.
+const CoreType *CoreTypeHeadOfBoundApp(const CoreType *type, uint64_t a, uint64_t b);
+bool CoreTypeIsBoundIndex(const CoreType *type, uint64_t n);
+// The atype "program" whose monad operation var ("bind" of arity 3 or
+// "return" of arity 2, an Extern symbol) is; null for every other shape.
+atype *ProgramMonadAtype(LogicVar *var, int32_t arity, SymbolEnv *env);
+
+// Whether every name of a strategy-scope list is "core"; false for null.
+bool ScopeListIsCoreOnly(const StringList *list);
+
+// Appends text to the buffer (*buf, *capacity, *length), growing it as
+// needed; the buffer always holds *capacity + 1 bytes, NUL-terminated.
+// Returns the appended copy inside the buffer.
+char *WriteAndExtendInNeed(char **buf, int32_t *capacity, uint32_t *length, const char *text);
+// Appends text prefixed by one fill character per level that var lies below
+// the current binding of its name; unchanged when it is not on that chain.
+char *WriteShadowedProgVarName(char **buf, int32_t *capacity, uint32_t *length, char fill,
+                               const char *text, const ProgVar *var, SymbolEnv *env);
+
+// Dotted identifier segments, plain or quoted with guillemets.
+bool IsQualifiedIdent(const char *text);
+// The identifier inside parentheses and an optional "@"; new string or null.
+char *QualifiedIdentOfText(const char *text);
