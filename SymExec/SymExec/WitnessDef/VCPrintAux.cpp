@@ -3,7 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/SymExec/LocalList.h"
+#include "assertions/assertion.h"
 #include "assertions/binder.h"
+#include "assertions/expr_val.h"
+#include "assertions/func_spec.h"
+#include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -223,4 +228,262 @@ char *QualifiedIdentOfText(const char *text) {
   if (IsQualifiedIdent(copy)) return copy;
   std::free(copy);
   return nullptr;
+}
+
+// ---- Free variables -------------------------------------------------------
+
+namespace {
+
+IdList *HeadVar(const LogicVarRef &ref, SymbolEnv *env, const LexicalScope *scope,
+                const char *operation) {
+  if (ref.kind == LOGIC_REF_BOUND) return nullptr;
+  int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
+  if (scope != nullptr && LexicalScopeFindDecl(scope, id) != nullptr) {
+    return IdListCons(static_cast<uint32_t>(id), nullptr);
+  }
+  LogicVar *var = EnvLogicVarOrFail(id, env, operation);
+  if (var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ ||
+      var->category == LOGIC_SEPDEF) {
+    return nullptr;
+  }
+  return IdListCons(static_cast<uint32_t>(id), nullptr);
+}
+
+IdList *Join(IdList *a, IdList *b) { return IdListDedupe(IdListConcat(a, b)); }
+
+IdList *ApplicationVars(const LogicVarRef &ref, const ExprValList *args, SymbolEnv *env,
+                        const LexicalScope *scope, const char *operation) {
+  IdList *head = HeadVar(ref, env, scope, operation);
+  return Join(head, ExprValListCollectAllVars(args, env, scope));
+}
+
+}  // namespace
+
+IdList *ExprValCollectAllVars(const ExprVal *expr, SymbolEnv *env, const LexicalScope *scope) {
+  if (expr == nullptr) return nullptr;
+  switch (static_cast<ExprValTag>(expr->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return nullptr;
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValCollectAllVars(expr->field_addr.base, env, scope);
+    case EXPR_VAL_PTR_OFFSET:
+      return Join(ExprValCollectAllVars(expr->ptr_offset.base, env, scope),
+                  ExprValCollectAllVars(expr->ptr_offset.index, env, scope));
+    case EXPR_VAL_UNOP:
+      return ExprValCollectAllVars(expr->unop.operand, env, scope);
+    case EXPR_VAL_BINOP:
+      return Join(ExprValCollectAllVars(expr->binop.left, env, scope),
+                  ExprValCollectAllVars(expr->binop.right, env, scope));
+    case EXPR_VAL_APP:
+      return ApplicationVars(expr->app.ref, expr->app.args, env, scope, "ExprValCollectAllVars");
+    case EXPR_VAL_INDEX:
+      return Join(ExprValCollectAllVars(expr->index.list, env, scope),
+                  ExprValCollectAllVars(expr->index.index, env, scope));
+  }
+  FatalSymexecError("unsupported expression type %d at %s %d", static_cast<int>(expr->tag),
+                    __FILE__, __LINE__);
+}
+
+IdList *ExprValFreeVars(const ExprVal *expr, SymbolEnv *env) {
+  return ExprValCollectAllVars(expr, env, nullptr);
+}
+
+IdList *ExprValListCollectAllVars(const ExprValList *list, SymbolEnv *env,
+                                  const LexicalScope *scope) {
+  IdList *result = nullptr;
+  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = Join(result, ExprValCollectAllVars(n->value, env, scope));
+  }
+  return result;
+}
+
+IdList *ExprValListFreeVars(const ExprValList *list, SymbolEnv *env) {
+  return ExprValListCollectAllVars(list, env, nullptr);
+}
+
+IdList *PropCollectAllVars(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {
+  if (prop == nullptr) return nullptr;
+  switch (prop->tag) {
+    case PROP_KIND_UNARY:
+      return PropCollectAllVars(prop->unary.operand, env, scope);
+    case PROP_KIND_BINARY:
+      return Join(PropCollectAllVars(prop->binary.left, env, scope),
+                  PropCollectAllVars(prop->binary.right, env, scope));
+    case PROP_KIND_PTR:
+      return ExprValCollectAllVars(prop->ptr.term, env, scope);
+    case PROP_KIND_COMPARE:
+      return Join(ExprValCollectAllVars(prop->compare.left, env, scope),
+                  ExprValCollectAllVars(prop->compare.right, env, scope));
+    case PROP_KIND_QUANT: {
+      LexicalScope frame;
+      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+      return PropCollectAllVars(prop->quant.body, env, &frame);
+    }
+    case PROP_KIND_PRED:
+      return ApplicationVars(prop->pred.ref, prop->pred.args, env, scope, "PropCollectAllVars");
+    default:
+      return nullptr;  // true, false and any other kind hold no variable
+  }
+}
+
+IdList *PropFreeVars(const Prop *prop, SymbolEnv *env) {
+  return PropCollectAllVars(prop, env, nullptr);
+}
+
+IdList *PropNodeListFreeVars(const PropList *first, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const PropList *n = first; n != nullptr; n = n->next) {
+    result = Join(result, PropFreeVars(n->prop, env));
+  }
+  return result;
+}
+
+IdList *PropListFreeVars(const PropList *list, SymbolEnv *env) {
+  return PropNodeListFreeVars(list, env);
+}
+
+IdList *SepCollectAllVars(const Sep *sep, SymbolEnv *env, const LexicalScope *scope) {
+  if (sep == nullptr) return nullptr;
+  switch (sep->tag) {
+    case SEP_DATA_AT:
+      return Join(ExprValCollectAllVars(sep->data_at.addr, env, scope),
+                  ExprValCollectAllVars(sep->data_at.value, env, scope));
+    case SEP_UNDEF_DATA_AT:
+      return ExprValCollectAllVars(sep->undef_data_at.addr, env, scope);
+    case SEP_ARR: {
+      IdList *result = ExprValCollectAllVars(sep->arr.addr, env, scope);
+      result = Join(result, ExprValCollectAllVars(sep->arr.length, env, scope));
+      return Join(result, ExprValCollectAllVars(sep->arr.value, env, scope));
+    }
+    case SEP_PRED:
+      return ApplicationVars(sep->pred.ref, sep->pred.args, env, scope, "SepCollectAllVars");
+    default:
+      return nullptr;
+  }
+}
+
+IdList *SepFreeVars(const Sep *sep, SymbolEnv *env) { return SepCollectAllVars(sep, env, nullptr); }
+
+IdList *SepListFreeVars(const SepList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const SepList *n = list; n != nullptr; n = n->next) {
+    result = Join(result, SepFreeVars(n->sep, env));
+  }
+  return result;
+}
+
+namespace {
+
+IdList *AssertionListExceptExists(AssertionList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (AssertionList *n = list; n != nullptr; n = n->next) {
+    if (n->assertion != nullptr) {
+      result = Join(result, AssertionFreeVarsExceptExists(n->assertion, env));
+    }
+  }
+  return result;
+}
+
+IdList *FPSpecVars(const FPSpec *spec, SymbolEnv *env, const LexicalScope *scope) {
+  if (spec == nullptr) return nullptr;
+  switch (spec->kind) {
+    case FP_SPEC_FUNC: {
+      IdList *result = ExprValCollectAllVars(spec->func.addr, env, scope);
+      for (const FuncSpec *fs = spec->func.info == nullptr ? nullptr : spec->func.info->specs;
+           fs != nullptr; fs = fs->next) {
+        result = Join(result, AssertionListExceptExists(fs->require, env));
+        result = Join(result, AssertionListExceptExists(fs->post.ensure, env));
+        if (fs->post.ret.kind == SPEC_RETURN_EXPR) {
+          result = Join(result, ExprValCollectAllVars(fs->post.ret.expr, env, scope));
+        }
+      }
+      return result;
+    }
+    case FP_SPEC_PRED:
+      return ApplicationVars(spec->pred.ref, spec->pred.args, env, scope, "FPSpecCollectAllVars");
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+IdList *AssertionCollectAllVars(Assertion *assertion, SymbolEnv *env) {
+  if (assertion == nullptr) return nullptr;
+  LexicalScope context;
+  LexicalScope given;
+  LexicalScope exists;
+  LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
+  LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
+  LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
+  IdList *result = nullptr;
+  for (const PropList *n = assertion->prop_list; n != nullptr; n = n->next) {
+    result = Join(result, PropCollectAllVars(n->prop, env, &exists));
+  }
+  for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
+    result = Join(result, SepCollectAllVars(n->sep, env, &exists));
+  }
+  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
+                                                                    : assertion->fp_spec_list->head;
+       n != nullptr; n = n->next) {
+    result = Join(result, IdListDedupe(FPSpecVars(n->spec, env, &exists)));
+  }
+  size_t count = BinderGroupSize(&assertion->exist_list);
+  for (size_t i = 0; i < count; ++i) {
+    const BinderDecl *decl = BinderGroupAt(&assertion->exist_list, i);
+    if (decl->sort == BINDER_TERM && !PolyTypeIsBuiltinBase(decl->type)) {
+      result = IdListCons(static_cast<uint32_t>(decl->id), result);
+    }
+  }
+  return IdListDedupe(result);
+}
+
+IdList *AssertionFreeVarsExceptExists(Assertion *assertion, SymbolEnv *env) {
+  IdList *result = AssertionCollectAllVars(assertion, env);
+  if (assertion == nullptr) return result;
+  size_t count = BinderGroupSize(&assertion->exist_list);
+  for (size_t i = 0; i < count; ++i) {
+    result = IdListRemove(static_cast<uint32_t>(BinderGroupAt(&assertion->exist_list, i)->id),
+                          result);
+  }
+  return result;
+}
+
+IdList *AssertionListFreeVarsExceptExists(AssertionList *list, SymbolEnv *env) {
+  return AssertionListExceptExists(list, env);
+}
+
+// ---- Pruning ----------------------------------------------------------------
+
+void AssertionPruneUnusedExistsWith(Assertion *assertion, const ExprVal *extra, SymbolEnv *env) {
+  if (assertion == nullptr) return;
+  IdList *used = AssertionCollectAllVars(assertion, env);
+  used = Join(used, ExprValFreeVars(extra, env));
+  if (assertion->local_list != nullptr) {
+    for (const LocalListEntry *e = assertion->local_list->head; e != nullptr; e = e->next) {
+      used = Join(used, ExprValFreeVars(e->value, env));
+    }
+  }
+  size_t count = BinderGroupSize(&assertion->exist_list);
+  for (size_t i = count; i > 0; --i) {
+    int32_t id = BinderGroupAt(&assertion->exist_list, i - 1)->id;
+    if (!IdListMember(static_cast<uint32_t>(id), used)) {
+      BinderGroupRemoveById(&assertion->exist_list, id);
+    }
+  }
+  IdListFree(used);
+}
+
+void AssertionPruneUnusedExists(Assertion *assertion, SymbolEnv *env) {
+  AssertionPruneUnusedExistsWith(assertion, nullptr, env);
+}
+
+void AssertionListPruneUnusedExists(AssertionList *list, SymbolEnv *env) {
+  for (AssertionList *n = list; n != nullptr; n = n->next) AssertionPruneUnusedExists(n->assertion, env);
 }

@@ -43,3 +43,45 @@ char *WriteShadowedProgVarName(char **buf, int32_t *capacity, uint32_t *length, 
 bool IsQualifiedIdent(const char *text);
 // The identifier inside parentheses and an optional "@"; new string or null.
 char *QualifiedIdentOfText(const char *text);
+
+// ---- Free variables -----------------------------------------------------
+// Each result is a new IdList in order of first occurrence, without
+// duplicates. A free reference counts when the scope declares it or when it
+// is a logic variable other than an Extern constant, projection or
+// separation-predicate definition; bound references never count.
+
+struct Assertion;
+struct AssertionList;
+struct ExprVal;
+struct ExprValList;
+struct IdList;
+struct LexicalScope;
+struct Prop;
+struct PropList;
+struct Sep;
+struct SepList;
+
+IdList *ExprValCollectAllVars(const ExprVal *expr, SymbolEnv *env, const LexicalScope *scope);
+IdList *ExprValFreeVars(const ExprVal *expr, SymbolEnv *env);
+IdList *ExprValListCollectAllVars(const ExprValList *list, SymbolEnv *env,
+                                  const LexicalScope *scope);
+IdList *ExprValListFreeVars(const ExprValList *list, SymbolEnv *env);
+IdList *PropCollectAllVars(const Prop *prop, SymbolEnv *env, const LexicalScope *scope);
+IdList *PropFreeVars(const Prop *prop, SymbolEnv *env);
+IdList *PropListFreeVars(const PropList *list, SymbolEnv *env);
+IdList *PropNodeListFreeVars(const PropList *first, SymbolEnv *env);
+IdList *SepCollectAllVars(const Sep *sep, SymbolEnv *env, const LexicalScope *scope);
+IdList *SepFreeVars(const Sep *sep, SymbolEnv *env);
+IdList *SepListFreeVars(const SepList *list, SymbolEnv *env);
+// Scoped by the assertion's own groups; existentials of a type that is not
+// built-in base always count, at the front.
+IdList *AssertionCollectAllVars(Assertion *assertion, SymbolEnv *env);
+IdList *AssertionFreeVarsExceptExists(Assertion *assertion, SymbolEnv *env);
+IdList *AssertionListFreeVarsExceptExists(AssertionList *list, SymbolEnv *env);
+
+// ---- Pruning ------------------------------------------------------------
+// Removes the existentials used neither by the assertion, nor by extra (may
+// be null), nor by a value of its local-variable table.
+void AssertionPruneUnusedExistsWith(Assertion *assertion, const ExprVal *extra, SymbolEnv *env);
+void AssertionPruneUnusedExists(Assertion *assertion, SymbolEnv *env);
+void AssertionListPruneUnusedExists(AssertionList *list, SymbolEnv *env);
