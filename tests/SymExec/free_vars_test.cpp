@@ -8,6 +8,7 @@
 
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "common/list.h"
+#include "assertions/state_list.h"
 #include "semantics/nimbratype.h"
 #include "tests/assertions/logic_fixture.h"
 
@@ -196,6 +197,17 @@ TEST_F(FreeVarsTest, PruneUnusedExistentials) {
   AssertionListPruneUnusedExists(list, &env);
   EXPECT_EQ(BinderGroupSize(&b->exist_list), 0u);
   AssertionListFree(list);
+
+  // A returned branch: its value keeps the existential it mentions.
+  AssertionPtr ret(AssertionNew());
+  DeclareIn(&ret->exist_list, "rv");
+  DeclareIn(&ret->exist_list, "dropped");
+  ExprPtr value(V("rv"));
+  ReturnStateList state{};
+  state.assertion = ret.get();
+  state.value = value.get();
+  AssertionPruneUnusedExistsOfReturn(&state, &env);
+  EXPECT_EQ(ExistNames(ret.get()), Names_({"rv"}));
 }
 
 TEST_F(FreeVarsDeathTest, Messages) {

@@ -8,7 +8,9 @@
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/func_spec.h"
+#include "assertions/poly_type.h"
 #include "assertions/prop.h"
+#include "assertions/state_list.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -486,4 +488,252 @@ void AssertionPruneUnusedExists(Assertion *assertion, SymbolEnv *env) {
 
 void AssertionListPruneUnusedExists(AssertionList *list, SymbolEnv *env) {
   for (AssertionList *n = list; n != nullptr; n = n->next) AssertionPruneUnusedExists(n->assertion, env);
+}
+
+void AssertionPruneUnusedExistsOfReturn(ReturnStateList *state, SymbolEnv *env) {
+  if (state == nullptr) return;
+  AssertionPruneUnusedExistsWith(state->assertion, state->value, env);
+}
+
+// ---- Type variables -----------------------------------------------------------
+
+namespace {
+
+// [id] when the free type reference id is a type parameter, else empty.
+IdList *TypeParamOf(uint32_t id, SymbolEnv *env) {
+  if (env == nullptr) FatalSymexecError("%s: null environment", "PolyTypeCollectTypeVars");
+  atype *found = EnvFindAtypeById(static_cast<int32_t>(id), env);
+  if (found == nullptr) {
+    FatalSymexecError("%s: cannot find assertion type %d", "PolyTypeCollectTypeVars",
+                      static_cast<int>(id));
+  }
+  return found->is_const == 0 ? IdListCons(id, nullptr) : nullptr;
+}
+
+IdList *CoreTypeVars(const CoreType *type, SymbolEnv *env) {
+  if (type == nullptr) return nullptr;
+  PolyType *poly = PolyTypeFromCoreType(type);
+  IdList *result = PolyTypeCollectTypeVars(poly, env);
+  PolyTypeFree(poly);
+  return result;
+}
+
+IdList *ClosedBinderListTypeVars(const ClosedBinderList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  ClosedBinderList *mutable_list = const_cast<ClosedBinderList *>(list);
+  for (size_t i = 0; i < ClosedBinderListSize(list); ++i) {
+    const ClosedBinder *binder = ClosedBinderListAt(mutable_list, i);
+    if (binder->sort == BINDER_TERM) result = Join(result, CoreTypeVars(binder->type, env));
+  }
+  return result;
+}
+
+}  // namespace
+
+IdList *PolyTypeCollectTypeVars(const PolyType *type, SymbolEnv *env) {
+  if (type == nullptr) return nullptr;
+  switch (static_cast<PolyTypeTag>(type->tag)) {
+    case POLY_TYPE_ARROW:
+      return Join(PolyTypeCollectTypeVars(type->arrow.from, env),
+                  PolyTypeCollectTypeVars(type->arrow.to, env));
+    case POLY_TYPE_APP: {
+      IdList *args = PolyTypeListCollectTypeVars(type->args, env);
+      if (type->head.kind == LOGIC_REF_BOUND) return args;
+      IdList *head = TypeParamOf(LogicTypeRefId(&type->head), env);
+      return Join(head, args);
+    }
+    case POLY_TYPE_REF:
+      if (type->head.kind == LOGIC_REF_BOUND) return nullptr;
+      return TypeParamOf(LogicTypeRefId(&type->head), env);
+  }
+  FatalInternalError("PolyTypeCollectTypeVars: unknown type tag %u", type->tag);
+}
+
+IdList *PolyTypeListCollectTypeVars(const PolyTypeList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const PolyTypeListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = Join(result, PolyTypeCollectTypeVars(n->type, env));
+  }
+  return result;
+}
+
+IdList *ExprValCollectTypeVars(const ExprVal *expr, SymbolEnv *env) {
+  if (expr == nullptr) return nullptr;
+  switch (static_cast<ExprValTag>(expr->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return nullptr;
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValCollectTypeVars(expr->field_addr.base, env);
+    case EXPR_VAL_PTR_OFFSET:
+      return Join(ExprValCollectTypeVars(expr->ptr_offset.base, env),
+                  ExprValCollectTypeVars(expr->ptr_offset.index, env));
+    case EXPR_VAL_UNOP:
+      return ExprValCollectTypeVars(expr->unop.operand, env);
+    case EXPR_VAL_BINOP:
+      return Join(ExprValCollectTypeVars(expr->binop.left, env),
+                  ExprValCollectTypeVars(expr->binop.right, env));
+    case EXPR_VAL_APP:
+      return Join(ExprValListCollectTypeVars(expr->app.args, env),
+                  PolyTypeListCollectTypeVars(expr->app.type_args, env));
+    case EXPR_VAL_INDEX:
+      return Join(ExprValCollectTypeVars(expr->index.list, env),
+                  ExprValCollectTypeVars(expr->index.index, env));
+  }
+  FatalSymexecError("unsupported expression type %d at %s %d", static_cast<int>(expr->tag),
+                    __FILE__, __LINE__);
+}
+
+IdList *ExprValListCollectTypeVars(const ExprValList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = Join(result, ExprValCollectTypeVars(n->value, env));
+  }
+  return result;
+}
+
+IdList *PropCollectTypeVars(const Prop *prop, SymbolEnv *env) {
+  // Joined without deduplication: callers deduplicate.
+  if (prop == nullptr) return nullptr;
+  switch (prop->tag) {
+    case PROP_KIND_UNARY:
+      return PropCollectTypeVars(prop->unary.operand, env);
+    case PROP_KIND_BINARY:
+      return IdListConcat(PropCollectTypeVars(prop->binary.left, env),
+                          PropCollectTypeVars(prop->binary.right, env));
+    case PROP_KIND_COMPARE:
+      return IdListConcat(ExprValCollectTypeVars(prop->compare.left, env),
+                          ExprValCollectTypeVars(prop->compare.right, env));
+    case PROP_KIND_QUANT: {
+      const ClosedBinder &binder = prop->quant.binder;
+      IdList *head = binder.sort == BINDER_TERM ? CoreTypeVars(binder.type, env) : nullptr;
+      return IdListConcat(head, PropCollectTypeVars(prop->quant.body, env));
+    }
+    case PROP_KIND_PRED:
+      return IdListConcat(PolyTypeListCollectTypeVars(prop->pred.type_args, env),
+                          ExprValListCollectTypeVars(prop->pred.args, env));
+    default:
+      return nullptr;  // true, false and pointer tests
+  }
+}
+
+IdList *PropListCollectTypeVars(const PropList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const PropList *n = list; n != nullptr; n = n->next) {
+    result = Join(result, PropCollectTypeVars(n->prop, env));
+  }
+  return result;
+}
+
+IdList *SepCollectTypeVars(const Sep *sep, SymbolEnv *env) {
+  if (sep == nullptr) return nullptr;
+  switch (sep->tag) {
+    case SEP_DATA_AT:
+      return Join(ExprValCollectTypeVars(sep->data_at.addr, env),
+                  ExprValCollectTypeVars(sep->data_at.value, env));
+    case SEP_UNDEF_DATA_AT:
+      return ExprValCollectTypeVars(sep->undef_data_at.addr, env);
+    case SEP_ARR: {
+      IdList *result = ExprValCollectTypeVars(sep->arr.addr, env);
+      result = Join(result, ExprValCollectTypeVars(sep->arr.length, env));
+      return Join(result, ExprValCollectTypeVars(sep->arr.value, env));
+    }
+    case SEP_PRED:
+      return Join(ExprValListCollectTypeVars(sep->pred.args, env),
+                  PolyTypeListCollectTypeVars(sep->pred.type_args, env));
+    default:
+      return nullptr;
+  }
+}
+
+IdList *SepListCollectTypeVars(const SepList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const SepList *n = list; n != nullptr; n = n->next) {
+    result = Join(result, SepCollectTypeVars(n->sep, env));
+  }
+  return result;
+}
+
+namespace {
+
+IdList *FPSpecTypeVars(const FPSpec *spec, SymbolEnv *env) {
+  if (spec == nullptr) return nullptr;
+  switch (spec->kind) {
+    case FP_SPEC_FUNC: {
+      IdList *result = ExprValCollectTypeVars(spec->func.addr, env);
+      for (const FuncSpec *fs = spec->func.info == nullptr ? nullptr : spec->func.info->specs;
+           fs != nullptr; fs = fs->next) {
+        result = Join(result, ClosedBinderListTypeVars(&fs->with_binders, env));
+        result = Join(result, ClosedBinderListTypeVars(&fs->param_binders, env));
+        if (fs->post.ret.kind == SPEC_RETURN_VALUE && fs->post.ret.binder.sort == BINDER_TERM) {
+          result = Join(result, CoreTypeVars(fs->post.ret.binder.type, env));
+        } else if (fs->post.ret.kind == SPEC_RETURN_EXPR) {
+          result = Join(result, ExprValCollectTypeVars(fs->post.ret.expr, env));
+        }
+        result = Join(result, AssertionListCollectTypeVars(fs->require, env));
+        result = Join(result, AssertionListCollectTypeVars(fs->post.ensure, env));
+      }
+      return result;
+    }
+    case FP_SPEC_PRED:
+      return Join(PolyTypeListCollectTypeVars(spec->pred.type_args, env),
+                  ExprValListCollectTypeVars(spec->pred.args, env));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+IdList *CollectTypeVars(Assertion *assertion, SymbolEnv *env) {
+  if (assertion == nullptr || env == nullptr) {
+    FatalSymexecError("CollectTypeVars: null assertion or environment");
+  }
+  IdList *result = nullptr;
+  for (const PropList *n = assertion->prop_list; n != nullptr; n = n->next) {
+    result = Join(result, PropCollectTypeVars(n->prop, env));
+  }
+  for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
+    result = Join(result, SepCollectTypeVars(n->sep, env));
+  }
+  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
+                                                                    : assertion->fp_spec_list->head;
+       n != nullptr; n = n->next) {
+    result = Join(result, FPSpecTypeVars(n->spec, env));
+  }
+  IdList *vars = AssertionCollectAllVars(assertion, env);
+  for (const IdList *n = vars; n != nullptr; n = n->next) {
+    int32_t id = static_cast<int32_t>(n->id);
+    const BinderDecl *decl = AssertionFindBinder(assertion, id);
+    const CoreType *type = nullptr;
+    if (decl != nullptr && decl->sort == BINDER_TERM) {
+      type = decl->type;
+    } else {
+      type = LogicVarCoreType(EnvLogicVarOrFail(id, env, "CollectTypeVars"));
+    }
+    PolyType *poly = type == nullptr ? nullptr : PolyTypeFromCoreType(type);
+    if (poly == nullptr) {
+      IdListFree(vars);
+      IdListFree(result);
+      FatalSymexecError("CollectTypeVars: cannot resolve type of logic variable %d", id);
+    }
+    result = Join(result, PolyTypeCollectTypeVars(poly, env));
+    PolyTypeFree(poly);
+  }
+  IdListFree(vars);
+  return IdListDedupe(result);
+}
+
+IdList *AssertionListCollectTypeVars(AssertionList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (AssertionList *n = list; n != nullptr; n = n->next) {
+    if (n->assertion != nullptr) result = Join(result, CollectTypeVars(n->assertion, env));
+  }
+  return result;
 }

@@ -85,3 +85,24 @@ IdList *AssertionListFreeVarsExceptExists(AssertionList *list, SymbolEnv *env);
 void AssertionPruneUnusedExistsWith(Assertion *assertion, const ExprVal *extra, SymbolEnv *env);
 void AssertionPruneUnusedExists(Assertion *assertion, SymbolEnv *env);
 void AssertionListPruneUnusedExists(AssertionList *list, SymbolEnv *env);
+struct ReturnStateList;
+// The same for a returned branch, its return value counting as a use.
+void AssertionPruneUnusedExistsOfReturn(ReturnStateList *state, SymbolEnv *env);
+
+// ---- Type variables -----------------------------------------------------
+// Ids of quantified type parameters (atypes whose flag is 0), in order of
+// first occurrence. PropCollectTypeVars alone may repeat an id.
+
+struct PolyType;
+struct PolyTypeList;
+
+IdList *PolyTypeCollectTypeVars(const PolyType *type, SymbolEnv *env);
+IdList *PolyTypeListCollectTypeVars(const PolyTypeList *list, SymbolEnv *env);
+IdList *ExprValCollectTypeVars(const ExprVal *expr, SymbolEnv *env);
+IdList *ExprValListCollectTypeVars(const ExprValList *list, SymbolEnv *env);
+IdList *PropCollectTypeVars(const Prop *prop, SymbolEnv *env);
+IdList *PropListCollectTypeVars(const PropList *list, SymbolEnv *env);
+IdList *SepCollectTypeVars(const Sep *sep, SymbolEnv *env);
+IdList *SepListCollectTypeVars(const SepList *list, SymbolEnv *env);
+IdList *CollectTypeVars(Assertion *assertion, SymbolEnv *env);
+IdList *AssertionListCollectTypeVars(AssertionList *list, SymbolEnv *env);
