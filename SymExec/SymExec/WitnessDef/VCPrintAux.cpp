@@ -10,6 +10,7 @@
 #include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
+#include "assertions/spec_instance.h"
 #include "assertions/state_list.h"
 #include "common/diag.h"
 #include "common/list.h"
@@ -736,4 +737,234 @@ IdList *AssertionListCollectTypeVars(AssertionList *list, SymbolEnv *env) {
     if (n->assertion != nullptr) result = Join(result, CollectTypeVars(n->assertion, env));
   }
   return result;
+}
+
+// ---- Default-value types ------------------------------------------------------
+
+bool PolyTypeMentionsIds(const PolyType *type, const IdList *ids) {
+  if (type == nullptr) return false;
+  switch (static_cast<PolyTypeTag>(type->tag)) {
+    case POLY_TYPE_ARROW:
+      return PolyTypeMentionsIds(type->arrow.from, ids) || PolyTypeMentionsIds(type->arrow.to, ids);
+    case POLY_TYPE_APP:
+      for (const PolyTypeListNode *n = type->args == nullptr ? nullptr : type->args->head;
+           n != nullptr; n = n->next) {
+        if (PolyTypeMentionsIds(n->type, ids)) return true;
+      }
+      [[fallthrough]];
+    case POLY_TYPE_REF:
+      return type->head.kind == LOGIC_REF_FREE && IdListMember(LogicTypeRefId(&type->head), ids);
+  }
+  FatalInternalError("PolyTypeMentionsIds: unknown type tag %u", type->tag);
+}
+
+namespace {
+
+// Consumes both; later structural duplicates are dropped.
+PolyTypeList *JoinTypes(PolyTypeList *a, PolyTypeList *b) {
+  PolyTypeList *result = PolyTypeListConcat(a == nullptr ? PolyTypeListNew() : a, b);
+  for (PolyTypeListNode *n = result->head; n != nullptr; n = n->next) {
+    PolyTypeListNode *m = n->next;
+    while (m != nullptr) {
+      PolyTypeListNode *next = m->next;
+      if (PolyTypeEqual(n->type, m->type)) {
+        PolyTypeListRemoveNode(result, m);  // frees the node
+      }
+      m = next;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+PolyTypeList *ExprValDefaultValueTypes(const ExprVal *expr, SymbolEnv *env,
+                                       const LexicalScope *scope) {
+  if (expr == nullptr) return PolyTypeListNew();
+  switch (static_cast<ExprValTag>(expr->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return PolyTypeListNew();
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValDefaultValueTypes(expr->field_addr.base, env, scope);
+    case EXPR_VAL_PTR_OFFSET:
+      return JoinTypes(ExprValDefaultValueTypes(expr->ptr_offset.base, env, scope),
+                       ExprValDefaultValueTypes(expr->ptr_offset.index, env, scope));
+    case EXPR_VAL_UNOP:
+      return ExprValDefaultValueTypes(expr->unop.operand, env, scope);
+    case EXPR_VAL_BINOP:
+      return JoinTypes(ExprValDefaultValueTypes(expr->binop.left, env, scope),
+                       ExprValDefaultValueTypes(expr->binop.right, env, scope));
+    case EXPR_VAL_APP:
+      return ExprValListDefaultValueTypes(expr->app.args, env, scope);
+    case EXPR_VAL_INDEX: {
+      PolyTypeList *operands = JoinTypes(ExprValDefaultValueTypes(expr->index.list, env, scope),
+                                         ExprValDefaultValueTypes(expr->index.index, env, scope));
+      PolyTypeListFree(operands);
+      // The element type comes from term type inference, not built yet.
+      FatalInternalError("ExprValInferType is not available yet");
+    }
+  }
+  // No format prints a term of an unknown tag, hence "?" for its text.
+  FatalSymexecError("unsupported expr for type var collect.\nthe expr is: %s\nthe type is: %d", "?",
+                    static_cast<int>(expr->tag));
+}
+
+PolyTypeList *ExprValListDefaultValueTypes(const ExprValList *list, SymbolEnv *env,
+                                           const LexicalScope *scope) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = JoinTypes(result, ExprValDefaultValueTypes(n->value, env, scope));
+  }
+  return result;
+}
+
+PolyTypeList *PropDefaultValueTypes(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {
+  if (prop == nullptr) return PolyTypeListNew();
+  switch (prop->tag) {
+    case PROP_KIND_UNARY:
+      return PropDefaultValueTypes(prop->unary.operand, env, scope);
+    case PROP_KIND_BINARY:
+      return JoinTypes(PropDefaultValueTypes(prop->binary.left, env, scope),
+                       PropDefaultValueTypes(prop->binary.right, env, scope));
+    case PROP_KIND_PTR:
+      return ExprValDefaultValueTypes(prop->ptr.term, env, scope);
+    case PROP_KIND_COMPARE:
+      return JoinTypes(ExprValDefaultValueTypes(prop->compare.left, env, scope),
+                       ExprValDefaultValueTypes(prop->compare.right, env, scope));
+    case PROP_KIND_QUANT: {
+      LexicalScope frame;
+      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+      return PropDefaultValueTypes(prop->quant.body, env, &frame);
+    }
+    case PROP_KIND_PRED:
+      return ExprValListDefaultValueTypes(prop->pred.args, env, scope);
+    default:
+      return PolyTypeListNew();
+  }
+}
+
+PolyTypeList *PropListDefaultValueTypes(const PropList *list, SymbolEnv *env,
+                                        const LexicalScope *scope) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (const PropList *n = list; n != nullptr; n = n->next) {
+    result = JoinTypes(result, PropDefaultValueTypes(n->prop, env, scope));
+  }
+  return result;
+}
+
+PolyTypeList *SepDefaultValueTypes(const Sep *sep, SymbolEnv *env, const LexicalScope *scope) {
+  if (sep == nullptr) return PolyTypeListNew();
+  switch (sep->tag) {
+    case SEP_DATA_AT:
+      return JoinTypes(ExprValDefaultValueTypes(sep->data_at.addr, env, scope),
+                       ExprValDefaultValueTypes(sep->data_at.value, env, scope));
+    case SEP_UNDEF_DATA_AT:
+      return ExprValDefaultValueTypes(sep->undef_data_at.addr, env, scope);
+    case SEP_ARR: {
+      PolyTypeList *result = ExprValDefaultValueTypes(sep->arr.addr, env, scope);
+      result = JoinTypes(result, ExprValDefaultValueTypes(sep->arr.length, env, scope));
+      return JoinTypes(result, ExprValDefaultValueTypes(sep->arr.value, env, scope));
+    }
+    case SEP_PRED:
+      return ExprValListDefaultValueTypes(sep->pred.args, env, scope);
+    default:
+      return PolyTypeListNew();
+  }
+}
+
+PolyTypeList *SepListDefaultValueTypes(const SepList *list, SymbolEnv *env,
+                                       const LexicalScope *scope) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (const SepList *n = list; n != nullptr; n = n->next) {
+    result = JoinTypes(result, SepDefaultValueTypes(n->sep, env, scope));
+  }
+  return result;
+}
+
+namespace {
+
+PolyTypeList *FuncSpecDefaultValueTypes(const FuncSpec *spec, SymbolEnv *env) {
+  FuncSpecInstance instance;
+  FuncSpecInstantiate(&instance, spec, env);
+  PolyTypeList *types = JoinTypes(AssertionListDefaultValueTypes(instance.require, env),
+                                  AssertionListDefaultValueTypes(instance.ensure, env));
+  // Types over the instance's fresh type parameters mean nothing outside it.
+  IdList *fresh = nullptr;
+  for (size_t i = 0; i < BinderGroupSize(&instance.type_group); ++i) {
+    fresh = IdListCons(static_cast<uint32_t>(BinderGroupAt(&instance.type_group, i)->id), fresh);
+  }
+  PolyTypeListNode *n = types->head;
+  while (n != nullptr) {
+    PolyTypeListNode *next = n->next;
+    if (PolyTypeMentionsIds(n->type, fresh)) {
+      PolyTypeListRemoveNode(types, n);  // frees the node
+    }
+    n = next;
+  }
+  IdListFree(fresh);
+  FuncSpecInstanceFree(&instance);
+  return types;
+}
+
+}  // namespace
+
+PolyTypeList *AssertionDefaultValueTypes(Assertion *assertion, SymbolEnv *env) {
+  PolyTypeList *result = PolyTypeListNew();
+  if (assertion == nullptr) return result;
+  result = JoinTypes(result, PropListDefaultValueTypes(assertion->prop_list, env, nullptr));
+  result = JoinTypes(result, SepListDefaultValueTypes(assertion->sep_list, env, nullptr));
+  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
+                                                                    : assertion->fp_spec_list->head;
+       n != nullptr; n = n->next) {
+    const FPSpec *spec = n->spec;
+    if (spec == nullptr) continue;
+    if (spec->kind == FP_SPEC_FUNC) {
+      result = JoinTypes(result, ExprValDefaultValueTypes(spec->func.addr, env, nullptr));
+      for (const FuncSpec *fs = spec->func.info == nullptr ? nullptr : spec->func.info->specs;
+           fs != nullptr; fs = fs->next) {
+        result = JoinTypes(result, FuncSpecDefaultValueTypes(fs, env));
+      }
+    } else if (spec->kind == FP_SPEC_PRED) {
+      result = JoinTypes(result, ExprValListDefaultValueTypes(spec->pred.args, env, nullptr));
+    }
+  }
+  return result;
+}
+
+PolyTypeList *AssertionListDefaultValueTypes(AssertionList *list, SymbolEnv *env) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (AssertionList *n = list; n != nullptr; n = n->next) {
+    result = JoinTypes(result, AssertionDefaultValueTypes(n->assertion, env));
+  }
+  return result;
+}
+
+namespace {
+
+StringList *TypeNames(PolyTypeList *types, SymbolEnv *env) {
+  StringList *names = StringListNew();
+  for (const PolyTypeListNode *n = types->head; n != nullptr; n = n->next) {
+    Atype *type = PolyTypeToAtype(n->type, env);
+    StringListAppend(AtypeMangledName(type), names);
+    AtypeRelease(type);
+  }
+  PolyTypeListFree(types);
+  StringListSortUnique(names);
+  return names;
+}
+
+}  // namespace
+
+StringList *AssertionDefaultValueTypeNames(Assertion *assertion, SymbolEnv *env) {
+  return TypeNames(AssertionDefaultValueTypes(assertion, env), env);
+}
+
+StringList *AssertionListDefaultValueTypeNames(AssertionList *list, SymbolEnv *env) {
+  return TypeNames(AssertionListDefaultValueTypes(list, env), env);
 }

@@ -106,3 +106,25 @@ IdList *SepCollectTypeVars(const Sep *sep, SymbolEnv *env);
 IdList *SepListCollectTypeVars(const SepList *list, SymbolEnv *env);
 IdList *CollectTypeVars(Assertion *assertion, SymbolEnv *env);
 IdList *AssertionListCollectTypeVars(AssertionList *list, SymbolEnv *env);
+
+// ---- Default-value types ------------------------------------------------
+// Element types of indexed lists other than Z, without structural
+// duplicates, in order of first occurrence: each needs a default value
+// declared in a proof file.
+
+bool PolyTypeMentionsIds(const PolyType *type, const IdList *ids);
+PolyTypeList *ExprValDefaultValueTypes(const ExprVal *expr, SymbolEnv *env,
+                                       const LexicalScope *scope);
+PolyTypeList *ExprValListDefaultValueTypes(const ExprValList *list, SymbolEnv *env,
+                                           const LexicalScope *scope);
+PolyTypeList *PropDefaultValueTypes(const Prop *prop, SymbolEnv *env, const LexicalScope *scope);
+PolyTypeList *PropListDefaultValueTypes(const PropList *list, SymbolEnv *env,
+                                        const LexicalScope *scope);
+PolyTypeList *SepDefaultValueTypes(const Sep *sep, SymbolEnv *env, const LexicalScope *scope);
+PolyTypeList *SepListDefaultValueTypes(const SepList *list, SymbolEnv *env,
+                                       const LexicalScope *scope);
+PolyTypeList *AssertionDefaultValueTypes(Assertion *assertion, SymbolEnv *env);
+PolyTypeList *AssertionListDefaultValueTypes(AssertionList *list, SymbolEnv *env);
+// Mangled names of those types, sorted and unique.
+StringList *AssertionDefaultValueTypeNames(Assertion *assertion, SymbolEnv *env);
+StringList *AssertionListDefaultValueTypeNames(AssertionList *list, SymbolEnv *env);
