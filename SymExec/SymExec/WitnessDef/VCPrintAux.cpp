@@ -1,0 +1,970 @@
+#include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "SymExec/SymExec/LocalList.h"
+#include "assertions/assertion.h"
+#include "assertions/binder.h"
+#include "assertions/expr_val.h"
+#include "assertions/func_spec.h"
+#include "assertions/poly_type.h"
+#include "assertions/prop.h"
+#include "assertions/spec_instance.h"
+#include "assertions/state_list.h"
+#include "common/diag.h"
+#include "common/list.h"
+#include "common/memory.h"
+
+LogicVar *EnvLogicVarOrFail(int32_t id, SymbolEnv *env, const char *name) {
+  if (env == nullptr) FatalSymexecError("%s: null environment", name);
+  LogicVar *var = EnvFindLogicVarById(id, env);
+  if (var == nullptr) FatalSymexecError("%s: cannot find logic variable %d", name, id);
+  return var;
+}
+
+namespace {
+
+bool IsBaseAtypeId(uint32_t id) {
+  return id == 1 || id == 2 || id == 3 || (id >= 6 && id <= 13) || id == 111;
+}
+
+constexpr uint32_t kAtypeList = 4;
+constexpr uint32_t kAtypeProd = 5;
+
+}  // namespace
+
+bool PolyTypeIsBuiltinBase(const CoreType *type) {
+  // Iterative along the result side and the second pair component; the
+  // first component recurses once per nesting level of pairs on the left.
+  while (type != nullptr) {
+    switch (CoreTypeTag(type)) {
+      case CORE_TYPE_FREE_REF:
+        return IsBaseAtypeId(CoreTypeFreeId(type));
+      case CORE_TYPE_BOUND_REF:
+        return false;
+      case CORE_TYPE_ARROW:
+        type = CoreTypeArrowTo(type);
+        continue;
+      case CORE_TYPE_APP: {
+        const CoreType *function = CoreTypeAppFunction(type);
+        if (CoreTypeTag(function) == CORE_TYPE_FREE_REF) return CoreTypeFreeId(function) == kAtypeList;
+        if (CoreTypeTag(function) != CORE_TYPE_APP) return false;
+        const CoreType *inner = CoreTypeAppFunction(function);
+        if (CoreTypeTag(inner) != CORE_TYPE_FREE_REF || CoreTypeFreeId(inner) != kAtypeProd) {
+          return false;
+        }
+        if (!PolyTypeIsBuiltinBase(CoreTypeAppArgument(function))) return false;
+        type = CoreTypeAppArgument(type);
+        continue;
+      }
+    }
+    FatalInternalError("PolyTypeIsBuiltinBase: unknown core type tag %u", CoreTypeTag(type));
+  }
+  return false;
+}
+
+bool CoreTypeIsBoundIndex(const CoreType *type, uint64_t n) {
+  return type != nullptr && CoreTypeTag(type) == CORE_TYPE_BOUND_REF && CoreTypeBoundIndex(type) == n;
+}
+
+const CoreType *CoreTypeHeadOfBoundApp(const CoreType *type, uint64_t a, uint64_t b) {
+  if (type == nullptr || CoreTypeTag(type) != CORE_TYPE_APP) return nullptr;
+  if (!CoreTypeIsBoundIndex(CoreTypeAppArgument(type), b)) return nullptr;
+  const CoreType *inner = CoreTypeAppFunction(type);
+  if (CoreTypeTag(inner) != CORE_TYPE_APP) return nullptr;
+  if (!CoreTypeIsBoundIndex(CoreTypeAppArgument(inner), a)) return nullptr;
+  return CoreTypeAppFunction(inner);
+}
+
+atype *ProgramMonadAtype(LogicVar *var, int32_t arity, SymbolEnv *env) {
+  if (var == nullptr || var->category != LOGIC_EXTERN || var->name == nullptr) return nullptr;
+  bool is_bind = std::strcmp(var->name, "bind") == 0 && arity == 3;
+  bool is_return = std::strcmp(var->name, "return") == 0 && arity == 2;
+  if (!is_bind && !is_return) return nullptr;
+  const CoreType *body = LogicVarCoreType(var);
+  if (body == nullptr || var->signature == nullptr) return nullptr;
+  if (ClosedBinderListSize(&var->signature->params) != static_cast<size_t>(arity)) return nullptr;
+  if (CoreTypeTag(body) != CORE_TYPE_ARROW) return nullptr;
+  const CoreType *from = CoreTypeArrowFrom(body);
+  const CoreType *to = CoreTypeArrowTo(body);
+  const CoreType *head = nullptr;
+  if (is_return) {
+    if (!CoreTypeIsBoundIndex(from, 0)) return nullptr;
+    head = CoreTypeHeadOfBoundApp(to, 1, 0);
+  } else {
+    head = CoreTypeHeadOfBoundApp(from, 2, 1);
+    if (head == nullptr || CoreTypeTag(to) != CORE_TYPE_ARROW) return nullptr;
+    const CoreType *cont = CoreTypeArrowFrom(to);
+    if (CoreTypeTag(cont) != CORE_TYPE_ARROW || !CoreTypeIsBoundIndex(CoreTypeArrowFrom(cont), 1)) {
+      return nullptr;
+    }
+    const CoreType *g2 = CoreTypeHeadOfBoundApp(CoreTypeArrowTo(cont), 2, 0);
+    const CoreType *g3 = CoreTypeHeadOfBoundApp(CoreTypeArrowTo(to), 2, 0);
+    if (g2 == nullptr || g3 == nullptr || !CoreTypeEqual(head, g2) || !CoreTypeEqual(head, g3)) {
+      return nullptr;
+    }
+  }
+  if (head == nullptr || CoreTypeTag(head) != CORE_TYPE_FREE_REF || env == nullptr) return nullptr;
+  atype *program = EnvFindAtypeById(static_cast<int32_t>(CoreTypeFreeId(head)), env);
+  if (program == nullptr || program->name == nullptr || std::strcmp(program->name, "program") != 0) {
+    return nullptr;
+  }
+  return program;
+}
+
+bool ScopeListIsCoreOnly(const StringList *list) {
+  if (list == nullptr) return false;
+  for (const StringListNode *node = list->head; node != nullptr; node = node->next) {
+    if (node->str == nullptr || std::strcmp(node->str, "core") != 0) return false;
+  }
+  return true;
+}
+
+char *WriteAndExtendInNeed(char **buf, int32_t *capacity, uint32_t *length, const char *text) {
+  if (buf == nullptr || capacity == nullptr || length == nullptr || text == nullptr) {
+    FatalSymexecError("WriteAndExtendInNeed: null input");
+  }
+  int32_t cap = *capacity;
+  uint32_t len = *length;
+  if (cap < 0 || len > static_cast<uint32_t>(cap) || (*buf == nullptr && (cap != 0 || len != 0))) {
+    FatalSymexecError("WriteAndExtendInNeed: inconsistent buffer state");
+  }
+  size_t text_len = std::strlen(text);
+  if (static_cast<size_t>(2147483647u - len) < text_len) {
+    FatalSymexecError("WriteAndExtendInNeed: result is too large");
+  }
+  uint32_t new_len = len + static_cast<uint32_t>(text_len);
+  if (*buf == nullptr || static_cast<uint32_t>(cap) < new_len) {
+    int64_t grown = cap == 0 ? 20 : cap;
+    while (grown < new_len) {
+      if (grown > 1073741823) {
+        grown = new_len;
+        break;
+      }
+      grown *= 2;
+    }
+    *buf = static_cast<char *>(xrealloc(*buf, static_cast<size_t>(grown) + 1));
+    if (len == 0) (*buf)[0] = '\0';
+    *capacity = static_cast<int32_t>(grown);
+  }
+  char *at = *buf + len;
+  std::memcpy(at, text, text_len + 1);
+  *length = new_len;
+  return at;
+}
+
+char *WriteShadowedProgVarName(char **buf, int32_t *capacity, uint32_t *length, char fill,
+                               const char *text, const ProgVar *var, SymbolEnv *env) {
+  int32_t depth = -1;
+  if (var != nullptr && var->name != nullptr && env != nullptr) {
+    int32_t i = 0;
+    for (const ProgVar *v = EnvLookupProgVar(var->name, env); v != nullptr; v = v->shadowed, ++i) {
+      if (v == var) {
+        depth = i;
+        break;
+      }
+    }
+  }
+  if (depth <= 0) return WriteAndExtendInNeed(buf, capacity, length, text);
+  char *fills = static_cast<char *>(xmalloc(static_cast<size_t>(depth) + 1));
+  std::memset(fills, fill, static_cast<size_t>(depth));
+  fills[depth] = '\0';
+  char *at = WriteAndExtendInNeed(buf, capacity, length, fills);
+  std::free(fills);
+  WriteAndExtendInNeed(buf, capacity, length, text);
+  return at;
+}
+
+namespace {
+
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsIdentStart(unsigned char c) { return IsLetter(c) || c == '_' || c >= 128; }
+bool IsIdentRest(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '\''; }
+
+constexpr const char kOpenQuote[] = "\xC2\xAB";   // «
+constexpr const char kCloseQuote[] = "\xC2\xBB";  // »
+
+}  // namespace
+
+bool IsQualifiedIdent(const char *text) {
+  if (text == nullptr) return false;
+  const char *p = text;
+  while (IsSpace(static_cast<unsigned char>(*p))) ++p;
+  for (;;) {
+    if (std::strncmp(p, kOpenQuote, 2) == 0) {
+      const char *close = std::strstr(p + 2, kCloseQuote);
+      if (close == nullptr) return false;
+      p = close + 2;
+    } else {
+      if (!IsIdentStart(static_cast<unsigned char>(*p))) return false;
+      ++p;
+      while (IsIdentRest(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (*p != '.') break;
+    ++p;
+  }
+  while (IsSpace(static_cast<unsigned char>(*p))) ++p;
+  return *p == '\0';
+}
+
+char *QualifiedIdentOfText(const char *text) {
+  if (text == nullptr) return nullptr;
+  const char *begin = text;
+  const char *end = text + std::strlen(text);
+  auto trim = [&]() {
+    while (begin < end && IsSpace(static_cast<unsigned char>(*begin))) ++begin;
+    while (end > begin && IsSpace(static_cast<unsigned char>(end[-1]))) --end;
+  };
+  trim();
+  while (end - begin > 1 && *begin == '(' && end[-1] == ')') {
+    ++begin;
+    --end;
+    trim();
+  }
+  if (begin < end && *begin == '@') {
+    ++begin;
+    trim();
+  }
+  char *copy = xstrndup(begin, static_cast<int>(end - begin));
+  if (IsQualifiedIdent(copy)) return copy;
+  std::free(copy);
+  return nullptr;
+}
+
+// ---- Free variables -------------------------------------------------------
+
+namespace {
+
+IdList *HeadVar(const LogicVarRef &ref, SymbolEnv *env, const LexicalScope *scope,
+                const char *operation) {
+  if (ref.kind == LOGIC_REF_BOUND) return nullptr;
+  int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
+  if (scope != nullptr && LexicalScopeFindDecl(scope, id) != nullptr) {
+    return IdListCons(static_cast<uint32_t>(id), nullptr);
+  }
+  LogicVar *var = EnvLogicVarOrFail(id, env, operation);
+  if (var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ ||
+      var->category == LOGIC_SEPDEF) {
+    return nullptr;
+  }
+  return IdListCons(static_cast<uint32_t>(id), nullptr);
+}
+
+IdList *Join(IdList *a, IdList *b) { return IdListDedupe(IdListConcat(a, b)); }
+
+IdList *ApplicationVars(const LogicVarRef &ref, const ExprValList *args, SymbolEnv *env,
+                        const LexicalScope *scope, const char *operation) {
+  IdList *head = HeadVar(ref, env, scope, operation);
+  return Join(head, ExprValListCollectAllVars(args, env, scope));
+}
+
+}  // namespace
+
+IdList *ExprValCollectAllVars(const ExprVal *expr, SymbolEnv *env, const LexicalScope *scope) {
+  if (expr == nullptr) return nullptr;
+  switch (static_cast<ExprValTag>(expr->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return nullptr;
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValCollectAllVars(expr->field_addr.base, env, scope);
+    case EXPR_VAL_PTR_OFFSET:
+      return Join(ExprValCollectAllVars(expr->ptr_offset.base, env, scope),
+                  ExprValCollectAllVars(expr->ptr_offset.index, env, scope));
+    case EXPR_VAL_UNOP:
+      return ExprValCollectAllVars(expr->unop.operand, env, scope);
+    case EXPR_VAL_BINOP:
+      return Join(ExprValCollectAllVars(expr->binop.left, env, scope),
+                  ExprValCollectAllVars(expr->binop.right, env, scope));
+    case EXPR_VAL_APP:
+      return ApplicationVars(expr->app.ref, expr->app.args, env, scope, "ExprValCollectAllVars");
+    case EXPR_VAL_INDEX:
+      return Join(ExprValCollectAllVars(expr->index.list, env, scope),
+                  ExprValCollectAllVars(expr->index.index, env, scope));
+  }
+  FatalSymexecError("unsupported expression type %d at %s %d", static_cast<int>(expr->tag),
+                    __FILE__, __LINE__);
+}
+
+IdList *ExprValFreeVars(const ExprVal *expr, SymbolEnv *env) {
+  return ExprValCollectAllVars(expr, env, nullptr);
+}
+
+IdList *ExprValListCollectAllVars(const ExprValList *list, SymbolEnv *env,
+                                  const LexicalScope *scope) {
+  IdList *result = nullptr;
+  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = Join(result, ExprValCollectAllVars(n->value, env, scope));
+  }
+  return result;
+}
+
+IdList *ExprValListFreeVars(const ExprValList *list, SymbolEnv *env) {
+  return ExprValListCollectAllVars(list, env, nullptr);
+}
+
+IdList *PropCollectAllVars(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {
+  if (prop == nullptr) return nullptr;
+  switch (prop->tag) {
+    case PROP_KIND_UNARY:
+      return PropCollectAllVars(prop->unary.operand, env, scope);
+    case PROP_KIND_BINARY:
+      return Join(PropCollectAllVars(prop->binary.left, env, scope),
+                  PropCollectAllVars(prop->binary.right, env, scope));
+    case PROP_KIND_PTR:
+      return ExprValCollectAllVars(prop->ptr.term, env, scope);
+    case PROP_KIND_COMPARE:
+      return Join(ExprValCollectAllVars(prop->compare.left, env, scope),
+                  ExprValCollectAllVars(prop->compare.right, env, scope));
+    case PROP_KIND_QUANT: {
+      LexicalScope frame;
+      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+      return PropCollectAllVars(prop->quant.body, env, &frame);
+    }
+    case PROP_KIND_PRED:
+      return ApplicationVars(prop->pred.ref, prop->pred.args, env, scope, "PropCollectAllVars");
+    default:
+      return nullptr;  // true, false and any other kind hold no variable
+  }
+}
+
+IdList *PropFreeVars(const Prop *prop, SymbolEnv *env) {
+  return PropCollectAllVars(prop, env, nullptr);
+}
+
+IdList *PropNodeListFreeVars(const PropList *first, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const PropList *n = first; n != nullptr; n = n->next) {
+    result = Join(result, PropFreeVars(n->prop, env));
+  }
+  return result;
+}
+
+IdList *PropListFreeVars(const PropList *list, SymbolEnv *env) {
+  return PropNodeListFreeVars(list, env);
+}
+
+IdList *SepCollectAllVars(const Sep *sep, SymbolEnv *env, const LexicalScope *scope) {
+  if (sep == nullptr) return nullptr;
+  switch (sep->tag) {
+    case SEP_DATA_AT:
+      return Join(ExprValCollectAllVars(sep->data_at.addr, env, scope),
+                  ExprValCollectAllVars(sep->data_at.value, env, scope));
+    case SEP_UNDEF_DATA_AT:
+      return ExprValCollectAllVars(sep->undef_data_at.addr, env, scope);
+    case SEP_ARR: {
+      IdList *result = ExprValCollectAllVars(sep->arr.addr, env, scope);
+      result = Join(result, ExprValCollectAllVars(sep->arr.length, env, scope));
+      return Join(result, ExprValCollectAllVars(sep->arr.value, env, scope));
+    }
+    case SEP_PRED:
+      return ApplicationVars(sep->pred.ref, sep->pred.args, env, scope, "SepCollectAllVars");
+    default:
+      return nullptr;
+  }
+}
+
+IdList *SepFreeVars(const Sep *sep, SymbolEnv *env) { return SepCollectAllVars(sep, env, nullptr); }
+
+IdList *SepListFreeVars(const SepList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const SepList *n = list; n != nullptr; n = n->next) {
+    result = Join(result, SepFreeVars(n->sep, env));
+  }
+  return result;
+}
+
+namespace {
+
+IdList *AssertionListExceptExists(AssertionList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (AssertionList *n = list; n != nullptr; n = n->next) {
+    if (n->assertion != nullptr) {
+      result = Join(result, AssertionFreeVarsExceptExists(n->assertion, env));
+    }
+  }
+  return result;
+}
+
+IdList *FPSpecVars(const FPSpec *spec, SymbolEnv *env, const LexicalScope *scope) {
+  if (spec == nullptr) return nullptr;
+  switch (spec->kind) {
+    case FP_SPEC_FUNC: {
+      IdList *result = ExprValCollectAllVars(spec->func.addr, env, scope);
+      for (const FuncSpec *fs = spec->func.info == nullptr ? nullptr : spec->func.info->specs;
+           fs != nullptr; fs = fs->next) {
+        result = Join(result, AssertionListExceptExists(fs->require, env));
+        result = Join(result, AssertionListExceptExists(fs->post.ensure, env));
+        if (fs->post.ret.kind == SPEC_RETURN_EXPR) {
+          result = Join(result, ExprValCollectAllVars(fs->post.ret.expr, env, scope));
+        }
+      }
+      return result;
+    }
+    case FP_SPEC_PRED:
+      return ApplicationVars(spec->pred.ref, spec->pred.args, env, scope, "FPSpecCollectAllVars");
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+IdList *AssertionCollectAllVars(Assertion *assertion, SymbolEnv *env) {
+  if (assertion == nullptr) return nullptr;
+  LexicalScope context;
+  LexicalScope given;
+  LexicalScope exists;
+  LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
+  LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
+  LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
+  IdList *result = nullptr;
+  for (const PropList *n = assertion->prop_list; n != nullptr; n = n->next) {
+    result = Join(result, PropCollectAllVars(n->prop, env, &exists));
+  }
+  for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
+    result = Join(result, SepCollectAllVars(n->sep, env, &exists));
+  }
+  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
+                                                                    : assertion->fp_spec_list->head;
+       n != nullptr; n = n->next) {
+    result = Join(result, IdListDedupe(FPSpecVars(n->spec, env, &exists)));
+  }
+  size_t count = BinderGroupSize(&assertion->exist_list);
+  for (size_t i = 0; i < count; ++i) {
+    const BinderDecl *decl = BinderGroupAt(&assertion->exist_list, i);
+    if (decl->sort == BINDER_TERM && !PolyTypeIsBuiltinBase(decl->type)) {
+      result = IdListCons(static_cast<uint32_t>(decl->id), result);
+    }
+  }
+  return IdListDedupe(result);
+}
+
+IdList *AssertionFreeVarsExceptExists(Assertion *assertion, SymbolEnv *env) {
+  IdList *result = AssertionCollectAllVars(assertion, env);
+  if (assertion == nullptr) return result;
+  size_t count = BinderGroupSize(&assertion->exist_list);
+  for (size_t i = 0; i < count; ++i) {
+    result = IdListRemove(static_cast<uint32_t>(BinderGroupAt(&assertion->exist_list, i)->id),
+                          result);
+  }
+  return result;
+}
+
+IdList *AssertionListFreeVarsExceptExists(AssertionList *list, SymbolEnv *env) {
+  return AssertionListExceptExists(list, env);
+}
+
+// ---- Pruning ----------------------------------------------------------------
+
+void AssertionPruneUnusedExistsWith(Assertion *assertion, const ExprVal *extra, SymbolEnv *env) {
+  if (assertion == nullptr) return;
+  IdList *used = AssertionCollectAllVars(assertion, env);
+  used = Join(used, ExprValFreeVars(extra, env));
+  if (assertion->local_list != nullptr) {
+    for (const LocalListEntry *e = assertion->local_list->head; e != nullptr; e = e->next) {
+      used = Join(used, ExprValFreeVars(e->value, env));
+    }
+  }
+  size_t count = BinderGroupSize(&assertion->exist_list);
+  for (size_t i = count; i > 0; --i) {
+    int32_t id = BinderGroupAt(&assertion->exist_list, i - 1)->id;
+    if (!IdListMember(static_cast<uint32_t>(id), used)) {
+      BinderGroupRemoveById(&assertion->exist_list, id);
+    }
+  }
+  IdListFree(used);
+}
+
+void AssertionPruneUnusedExists(Assertion *assertion, SymbolEnv *env) {
+  AssertionPruneUnusedExistsWith(assertion, nullptr, env);
+}
+
+void AssertionListPruneUnusedExists(AssertionList *list, SymbolEnv *env) {
+  for (AssertionList *n = list; n != nullptr; n = n->next) AssertionPruneUnusedExists(n->assertion, env);
+}
+
+void AssertionPruneUnusedExistsOfReturn(ReturnStateList *state, SymbolEnv *env) {
+  if (state == nullptr) return;
+  AssertionPruneUnusedExistsWith(state->assertion, state->value, env);
+}
+
+// ---- Type variables -----------------------------------------------------------
+
+namespace {
+
+// [id] when the free type reference id is a type parameter, else empty.
+IdList *TypeParamOf(uint32_t id, SymbolEnv *env) {
+  if (env == nullptr) FatalSymexecError("%s: null environment", "PolyTypeCollectTypeVars");
+  atype *found = EnvFindAtypeById(static_cast<int32_t>(id), env);
+  if (found == nullptr) {
+    FatalSymexecError("%s: cannot find assertion type %d", "PolyTypeCollectTypeVars",
+                      static_cast<int>(id));
+  }
+  return found->is_const == 0 ? IdListCons(id, nullptr) : nullptr;
+}
+
+IdList *CoreTypeVars(const CoreType *type, SymbolEnv *env) {
+  if (type == nullptr) return nullptr;
+  PolyType *poly = PolyTypeFromCoreType(type);
+  IdList *result = PolyTypeCollectTypeVars(poly, env);
+  PolyTypeFree(poly);
+  return result;
+}
+
+IdList *ClosedBinderListTypeVars(const ClosedBinderList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  ClosedBinderList *mutable_list = const_cast<ClosedBinderList *>(list);
+  for (size_t i = 0; i < ClosedBinderListSize(list); ++i) {
+    const ClosedBinder *binder = ClosedBinderListAt(mutable_list, i);
+    if (binder->sort == BINDER_TERM) result = Join(result, CoreTypeVars(binder->type, env));
+  }
+  return result;
+}
+
+}  // namespace
+
+IdList *PolyTypeCollectTypeVars(const PolyType *type, SymbolEnv *env) {
+  if (type == nullptr) return nullptr;
+  switch (static_cast<PolyTypeTag>(type->tag)) {
+    case POLY_TYPE_ARROW:
+      return Join(PolyTypeCollectTypeVars(type->arrow.from, env),
+                  PolyTypeCollectTypeVars(type->arrow.to, env));
+    case POLY_TYPE_APP: {
+      IdList *args = PolyTypeListCollectTypeVars(type->args, env);
+      if (type->head.kind == LOGIC_REF_BOUND) return args;
+      IdList *head = TypeParamOf(LogicTypeRefId(&type->head), env);
+      return Join(head, args);
+    }
+    case POLY_TYPE_REF:
+      if (type->head.kind == LOGIC_REF_BOUND) return nullptr;
+      return TypeParamOf(LogicTypeRefId(&type->head), env);
+  }
+  FatalInternalError("PolyTypeCollectTypeVars: unknown type tag %u", type->tag);
+}
+
+IdList *PolyTypeListCollectTypeVars(const PolyTypeList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const PolyTypeListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = Join(result, PolyTypeCollectTypeVars(n->type, env));
+  }
+  return result;
+}
+
+IdList *ExprValCollectTypeVars(const ExprVal *expr, SymbolEnv *env) {
+  if (expr == nullptr) return nullptr;
+  switch (static_cast<ExprValTag>(expr->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return nullptr;
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValCollectTypeVars(expr->field_addr.base, env);
+    case EXPR_VAL_PTR_OFFSET:
+      return Join(ExprValCollectTypeVars(expr->ptr_offset.base, env),
+                  ExprValCollectTypeVars(expr->ptr_offset.index, env));
+    case EXPR_VAL_UNOP:
+      return ExprValCollectTypeVars(expr->unop.operand, env);
+    case EXPR_VAL_BINOP:
+      return Join(ExprValCollectTypeVars(expr->binop.left, env),
+                  ExprValCollectTypeVars(expr->binop.right, env));
+    case EXPR_VAL_APP:
+      return Join(ExprValListCollectTypeVars(expr->app.args, env),
+                  PolyTypeListCollectTypeVars(expr->app.type_args, env));
+    case EXPR_VAL_INDEX:
+      return Join(ExprValCollectTypeVars(expr->index.list, env),
+                  ExprValCollectTypeVars(expr->index.index, env));
+  }
+  FatalSymexecError("unsupported expression type %d at %s %d", static_cast<int>(expr->tag),
+                    __FILE__, __LINE__);
+}
+
+IdList *ExprValListCollectTypeVars(const ExprValList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = Join(result, ExprValCollectTypeVars(n->value, env));
+  }
+  return result;
+}
+
+IdList *PropCollectTypeVars(const Prop *prop, SymbolEnv *env) {
+  // Joined without deduplication: callers deduplicate.
+  if (prop == nullptr) return nullptr;
+  switch (prop->tag) {
+    case PROP_KIND_UNARY:
+      return PropCollectTypeVars(prop->unary.operand, env);
+    case PROP_KIND_BINARY:
+      return IdListConcat(PropCollectTypeVars(prop->binary.left, env),
+                          PropCollectTypeVars(prop->binary.right, env));
+    case PROP_KIND_COMPARE:
+      return IdListConcat(ExprValCollectTypeVars(prop->compare.left, env),
+                          ExprValCollectTypeVars(prop->compare.right, env));
+    case PROP_KIND_QUANT: {
+      const ClosedBinder &binder = prop->quant.binder;
+      IdList *head = binder.sort == BINDER_TERM ? CoreTypeVars(binder.type, env) : nullptr;
+      return IdListConcat(head, PropCollectTypeVars(prop->quant.body, env));
+    }
+    case PROP_KIND_PRED:
+      return IdListConcat(PolyTypeListCollectTypeVars(prop->pred.type_args, env),
+                          ExprValListCollectTypeVars(prop->pred.args, env));
+    default:
+      return nullptr;  // true, false and pointer tests
+  }
+}
+
+IdList *PropListCollectTypeVars(const PropList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const PropList *n = list; n != nullptr; n = n->next) {
+    result = Join(result, PropCollectTypeVars(n->prop, env));
+  }
+  return result;
+}
+
+IdList *SepCollectTypeVars(const Sep *sep, SymbolEnv *env) {
+  if (sep == nullptr) return nullptr;
+  switch (sep->tag) {
+    case SEP_DATA_AT:
+      return Join(ExprValCollectTypeVars(sep->data_at.addr, env),
+                  ExprValCollectTypeVars(sep->data_at.value, env));
+    case SEP_UNDEF_DATA_AT:
+      return ExprValCollectTypeVars(sep->undef_data_at.addr, env);
+    case SEP_ARR: {
+      IdList *result = ExprValCollectTypeVars(sep->arr.addr, env);
+      result = Join(result, ExprValCollectTypeVars(sep->arr.length, env));
+      return Join(result, ExprValCollectTypeVars(sep->arr.value, env));
+    }
+    case SEP_PRED:
+      return Join(ExprValListCollectTypeVars(sep->pred.args, env),
+                  PolyTypeListCollectTypeVars(sep->pred.type_args, env));
+    default:
+      return nullptr;
+  }
+}
+
+IdList *SepListCollectTypeVars(const SepList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (const SepList *n = list; n != nullptr; n = n->next) {
+    result = Join(result, SepCollectTypeVars(n->sep, env));
+  }
+  return result;
+}
+
+namespace {
+
+IdList *FPSpecTypeVars(const FPSpec *spec, SymbolEnv *env) {
+  if (spec == nullptr) return nullptr;
+  switch (spec->kind) {
+    case FP_SPEC_FUNC: {
+      IdList *result = ExprValCollectTypeVars(spec->func.addr, env);
+      for (const FuncSpec *fs = spec->func.info == nullptr ? nullptr : spec->func.info->specs;
+           fs != nullptr; fs = fs->next) {
+        result = Join(result, ClosedBinderListTypeVars(&fs->with_binders, env));
+        result = Join(result, ClosedBinderListTypeVars(&fs->param_binders, env));
+        if (fs->post.ret.kind == SPEC_RETURN_VALUE && fs->post.ret.binder.sort == BINDER_TERM) {
+          result = Join(result, CoreTypeVars(fs->post.ret.binder.type, env));
+        } else if (fs->post.ret.kind == SPEC_RETURN_EXPR) {
+          result = Join(result, ExprValCollectTypeVars(fs->post.ret.expr, env));
+        }
+        result = Join(result, AssertionListCollectTypeVars(fs->require, env));
+        result = Join(result, AssertionListCollectTypeVars(fs->post.ensure, env));
+      }
+      return result;
+    }
+    case FP_SPEC_PRED:
+      return Join(PolyTypeListCollectTypeVars(spec->pred.type_args, env),
+                  ExprValListCollectTypeVars(spec->pred.args, env));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+IdList *CollectTypeVars(Assertion *assertion, SymbolEnv *env) {
+  if (assertion == nullptr || env == nullptr) {
+    FatalSymexecError("CollectTypeVars: null assertion or environment");
+  }
+  IdList *result = nullptr;
+  for (const PropList *n = assertion->prop_list; n != nullptr; n = n->next) {
+    result = Join(result, PropCollectTypeVars(n->prop, env));
+  }
+  for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
+    result = Join(result, SepCollectTypeVars(n->sep, env));
+  }
+  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
+                                                                    : assertion->fp_spec_list->head;
+       n != nullptr; n = n->next) {
+    result = Join(result, FPSpecTypeVars(n->spec, env));
+  }
+  IdList *vars = AssertionCollectAllVars(assertion, env);
+  for (const IdList *n = vars; n != nullptr; n = n->next) {
+    int32_t id = static_cast<int32_t>(n->id);
+    const BinderDecl *decl = AssertionFindBinder(assertion, id);
+    const CoreType *type = nullptr;
+    if (decl != nullptr && decl->sort == BINDER_TERM) {
+      type = decl->type;
+    } else {
+      type = LogicVarCoreType(EnvLogicVarOrFail(id, env, "CollectTypeVars"));
+    }
+    PolyType *poly = type == nullptr ? nullptr : PolyTypeFromCoreType(type);
+    if (poly == nullptr) {
+      IdListFree(vars);
+      IdListFree(result);
+      FatalSymexecError("CollectTypeVars: cannot resolve type of logic variable %d", id);
+    }
+    result = Join(result, PolyTypeCollectTypeVars(poly, env));
+    PolyTypeFree(poly);
+  }
+  IdListFree(vars);
+  return IdListDedupe(result);
+}
+
+IdList *AssertionListCollectTypeVars(AssertionList *list, SymbolEnv *env) {
+  IdList *result = nullptr;
+  for (AssertionList *n = list; n != nullptr; n = n->next) {
+    if (n->assertion != nullptr) result = Join(result, CollectTypeVars(n->assertion, env));
+  }
+  return result;
+}
+
+// ---- Default-value types ------------------------------------------------------
+
+bool PolyTypeMentionsIds(const PolyType *type, const IdList *ids) {
+  if (type == nullptr) return false;
+  switch (static_cast<PolyTypeTag>(type->tag)) {
+    case POLY_TYPE_ARROW:
+      return PolyTypeMentionsIds(type->arrow.from, ids) || PolyTypeMentionsIds(type->arrow.to, ids);
+    case POLY_TYPE_APP:
+      for (const PolyTypeListNode *n = type->args == nullptr ? nullptr : type->args->head;
+           n != nullptr; n = n->next) {
+        if (PolyTypeMentionsIds(n->type, ids)) return true;
+      }
+      [[fallthrough]];
+    case POLY_TYPE_REF:
+      return type->head.kind == LOGIC_REF_FREE && IdListMember(LogicTypeRefId(&type->head), ids);
+  }
+  FatalInternalError("PolyTypeMentionsIds: unknown type tag %u", type->tag);
+}
+
+namespace {
+
+// Consumes both; later structural duplicates are dropped.
+PolyTypeList *JoinTypes(PolyTypeList *a, PolyTypeList *b) {
+  PolyTypeList *result = PolyTypeListConcat(a == nullptr ? PolyTypeListNew() : a, b);
+  for (PolyTypeListNode *n = result->head; n != nullptr; n = n->next) {
+    PolyTypeListNode *m = n->next;
+    while (m != nullptr) {
+      PolyTypeListNode *next = m->next;
+      if (PolyTypeEqual(n->type, m->type)) {
+        PolyTypeListRemoveNode(result, m);  // frees the node
+      }
+      m = next;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+PolyTypeList *ExprValDefaultValueTypes(const ExprVal *expr, SymbolEnv *env,
+                                       const LexicalScope *scope) {
+  if (expr == nullptr) return PolyTypeListNew();
+  switch (static_cast<ExprValTag>(expr->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return PolyTypeListNew();
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValDefaultValueTypes(expr->field_addr.base, env, scope);
+    case EXPR_VAL_PTR_OFFSET:
+      return JoinTypes(ExprValDefaultValueTypes(expr->ptr_offset.base, env, scope),
+                       ExprValDefaultValueTypes(expr->ptr_offset.index, env, scope));
+    case EXPR_VAL_UNOP:
+      return ExprValDefaultValueTypes(expr->unop.operand, env, scope);
+    case EXPR_VAL_BINOP:
+      return JoinTypes(ExprValDefaultValueTypes(expr->binop.left, env, scope),
+                       ExprValDefaultValueTypes(expr->binop.right, env, scope));
+    case EXPR_VAL_APP:
+      return ExprValListDefaultValueTypes(expr->app.args, env, scope);
+    case EXPR_VAL_INDEX: {
+      PolyTypeList *operands = JoinTypes(ExprValDefaultValueTypes(expr->index.list, env, scope),
+                                         ExprValDefaultValueTypes(expr->index.index, env, scope));
+      PolyTypeListFree(operands);
+      // The element type comes from term type inference, not built yet.
+      FatalInternalError("ExprValInferType is not available yet");
+    }
+  }
+  // No format prints a term of an unknown tag, hence "?" for its text.
+  FatalSymexecError("unsupported expr for type var collect.\nthe expr is: %s\nthe type is: %d", "?",
+                    static_cast<int>(expr->tag));
+}
+
+PolyTypeList *ExprValListDefaultValueTypes(const ExprValList *list, SymbolEnv *env,
+                                           const LexicalScope *scope) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = JoinTypes(result, ExprValDefaultValueTypes(n->value, env, scope));
+  }
+  return result;
+}
+
+PolyTypeList *PropDefaultValueTypes(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {
+  if (prop == nullptr) return PolyTypeListNew();
+  switch (prop->tag) {
+    case PROP_KIND_UNARY:
+      return PropDefaultValueTypes(prop->unary.operand, env, scope);
+    case PROP_KIND_BINARY:
+      return JoinTypes(PropDefaultValueTypes(prop->binary.left, env, scope),
+                       PropDefaultValueTypes(prop->binary.right, env, scope));
+    case PROP_KIND_PTR:
+      return ExprValDefaultValueTypes(prop->ptr.term, env, scope);
+    case PROP_KIND_COMPARE:
+      return JoinTypes(ExprValDefaultValueTypes(prop->compare.left, env, scope),
+                       ExprValDefaultValueTypes(prop->compare.right, env, scope));
+    case PROP_KIND_QUANT: {
+      LexicalScope frame;
+      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+      return PropDefaultValueTypes(prop->quant.body, env, &frame);
+    }
+    case PROP_KIND_PRED:
+      return ExprValListDefaultValueTypes(prop->pred.args, env, scope);
+    default:
+      return PolyTypeListNew();
+  }
+}
+
+PolyTypeList *PropListDefaultValueTypes(const PropList *list, SymbolEnv *env,
+                                        const LexicalScope *scope) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (const PropList *n = list; n != nullptr; n = n->next) {
+    result = JoinTypes(result, PropDefaultValueTypes(n->prop, env, scope));
+  }
+  return result;
+}
+
+PolyTypeList *SepDefaultValueTypes(const Sep *sep, SymbolEnv *env, const LexicalScope *scope) {
+  if (sep == nullptr) return PolyTypeListNew();
+  switch (sep->tag) {
+    case SEP_DATA_AT:
+      return JoinTypes(ExprValDefaultValueTypes(sep->data_at.addr, env, scope),
+                       ExprValDefaultValueTypes(sep->data_at.value, env, scope));
+    case SEP_UNDEF_DATA_AT:
+      return ExprValDefaultValueTypes(sep->undef_data_at.addr, env, scope);
+    case SEP_ARR: {
+      PolyTypeList *result = ExprValDefaultValueTypes(sep->arr.addr, env, scope);
+      result = JoinTypes(result, ExprValDefaultValueTypes(sep->arr.length, env, scope));
+      return JoinTypes(result, ExprValDefaultValueTypes(sep->arr.value, env, scope));
+    }
+    case SEP_PRED:
+      return ExprValListDefaultValueTypes(sep->pred.args, env, scope);
+    default:
+      return PolyTypeListNew();
+  }
+}
+
+PolyTypeList *SepListDefaultValueTypes(const SepList *list, SymbolEnv *env,
+                                       const LexicalScope *scope) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (const SepList *n = list; n != nullptr; n = n->next) {
+    result = JoinTypes(result, SepDefaultValueTypes(n->sep, env, scope));
+  }
+  return result;
+}
+
+namespace {
+
+PolyTypeList *FuncSpecDefaultValueTypes(const FuncSpec *spec, SymbolEnv *env) {
+  FuncSpecInstance instance;
+  FuncSpecInstantiate(&instance, spec, env);
+  PolyTypeList *types = JoinTypes(AssertionListDefaultValueTypes(instance.require, env),
+                                  AssertionListDefaultValueTypes(instance.ensure, env));
+  // Types over the instance's fresh type parameters mean nothing outside it.
+  IdList *fresh = nullptr;
+  for (size_t i = 0; i < BinderGroupSize(&instance.type_group); ++i) {
+    fresh = IdListCons(static_cast<uint32_t>(BinderGroupAt(&instance.type_group, i)->id), fresh);
+  }
+  PolyTypeListNode *n = types->head;
+  while (n != nullptr) {
+    PolyTypeListNode *next = n->next;
+    if (PolyTypeMentionsIds(n->type, fresh)) {
+      PolyTypeListRemoveNode(types, n);  // frees the node
+    }
+    n = next;
+  }
+  IdListFree(fresh);
+  FuncSpecInstanceFree(&instance);
+  return types;
+}
+
+}  // namespace
+
+PolyTypeList *AssertionDefaultValueTypes(Assertion *assertion, SymbolEnv *env) {
+  PolyTypeList *result = PolyTypeListNew();
+  if (assertion == nullptr) return result;
+  result = JoinTypes(result, PropListDefaultValueTypes(assertion->prop_list, env, nullptr));
+  result = JoinTypes(result, SepListDefaultValueTypes(assertion->sep_list, env, nullptr));
+  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
+                                                                    : assertion->fp_spec_list->head;
+       n != nullptr; n = n->next) {
+    const FPSpec *spec = n->spec;
+    if (spec == nullptr) continue;
+    if (spec->kind == FP_SPEC_FUNC) {
+      result = JoinTypes(result, ExprValDefaultValueTypes(spec->func.addr, env, nullptr));
+      for (const FuncSpec *fs = spec->func.info == nullptr ? nullptr : spec->func.info->specs;
+           fs != nullptr; fs = fs->next) {
+        result = JoinTypes(result, FuncSpecDefaultValueTypes(fs, env));
+      }
+    } else if (spec->kind == FP_SPEC_PRED) {
+      result = JoinTypes(result, ExprValListDefaultValueTypes(spec->pred.args, env, nullptr));
+    }
+  }
+  return result;
+}
+
+PolyTypeList *AssertionListDefaultValueTypes(AssertionList *list, SymbolEnv *env) {
+  PolyTypeList *result = PolyTypeListNew();
+  for (AssertionList *n = list; n != nullptr; n = n->next) {
+    result = JoinTypes(result, AssertionDefaultValueTypes(n->assertion, env));
+  }
+  return result;
+}
+
+namespace {
+
+StringList *TypeNames(PolyTypeList *types, SymbolEnv *env) {
+  StringList *names = StringListNew();
+  for (const PolyTypeListNode *n = types->head; n != nullptr; n = n->next) {
+    Atype *type = PolyTypeToAtype(n->type, env);
+    StringListAppend(AtypeMangledName(type), names);
+    AtypeRelease(type);
+  }
+  PolyTypeListFree(types);
+  StringListSortUnique(names);
+  return names;
+}
+
+}  // namespace
+
+StringList *AssertionDefaultValueTypeNames(Assertion *assertion, SymbolEnv *env) {
+  return TypeNames(AssertionDefaultValueTypes(assertion, env), env);
+}
+
+StringList *AssertionListDefaultValueTypeNames(AssertionList *list, SymbolEnv *env) {
+  return TypeNames(AssertionListDefaultValueTypes(list, env), env);
+}
