@@ -12,6 +12,7 @@
 
 #include "SymExec/Cli.h"
 #include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/mapping.h"
@@ -106,6 +107,7 @@ void PrintSettings() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  VerifyReportInstallSink();
   PlainOutput = 1;
   SetFatalErrorHook(PrintKind);
   ExecInfoOutput = 1;

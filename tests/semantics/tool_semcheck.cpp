@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -122,6 +123,7 @@ void SkipPrelude(PartialProgram *item, SymbolEnv *env) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  VerifyReportInstallSink();
   int i = 1;
   ParasSyntaxOnly = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
