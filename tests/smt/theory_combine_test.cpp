@@ -216,3 +216,123 @@ TEST_F(TheoryCombineTest, RandomFormulasAgainstZ3AndCoresAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record with variables x, y and the given atoms registered as ids 1..n.
+struct Record {
+  SmtSolverData *d = smt_solver_data_new();
+  std::vector<int32_t> ids;
+  explicit Record(const std::vector<const char *> &atoms) {
+    for (const char *v : {"x", "y"}) {
+      SmtIdRecord *r = static_cast<SmtIdRecord *>(xmalloc(sizeof(SmtIdRecord)));
+      r->name = xstrdup(v);
+      r->id = ++d->var_cnt;
+      smt_table_insert(d->var_table, v, r);
+    }
+    d->name_table_size = d->var_cnt;
+    for (const char *a : atoms) ids.push_back(atom_register(ReadProp(a).get(), d));
+    d->atom_cnt = d->prop_cnt;
+  }
+  ~Record() { smt_solver_data_free(d); }
+  std::vector<int32_t> Model(const std::vector<int> &values) const {
+    std::vector<int32_t> m(static_cast<size_t>(d->prop_cnt) + 1, -1);
+    for (size_t k = 0; k < values.size(); k++) m[ids[k]] = values[k];
+    return m;
+  }
+};
+
+std::vector<std::string> Rows(const InequListGmp *list, int32_t n) {
+  std::vector<std::string> out;
+  for (const InequListGmp *r = list; r->next != nullptr; r = r->next) {
+    std::string s;
+    for (int32_t i = 0; i <= n; i++) s += (i ? " " : "") + std::to_string(mpz_get_si(r->vec[i]));
+    out.push_back(s + (r->relation == kFmeEq ? " =" : " <="));
+  }
+  return out;
+}
+
+TEST_F(TheoryCombineTest, SidesOfAModel) {
+  Record rec({"x <= 3", "x < 3", "x = y", "y >= 1"});
+  {
+    SCOPED_TRACE("false comparisons and a false equality");
+    std::vector<int32_t> m = rec.Model({0, 0, 0, -1});
+    CombineData *c = initCombineData(rec.d, m.data());
+    ASSERT_NE(c, nullptr);
+    // Position order: x <= 3 false is x >= 4, x < 3 false is x >= 3; the
+    // false x = y adds no row; the unassigned y >= 1 takes no part.
+    EXPECT_EQ(Rows(c->lia->lists.ineqs, 2), (std::vector<std::string>{"4 -1 0 <=", "3 -1 0 <="}));
+    EXPECT_EQ(Rows(c->lia->lists.eqs, 2), std::vector<std::string>{});
+    // The false x = y is a disequality of the function side.
+    ASSERT_NE(c->uf->lists.diseqs->next, nullptr);
+    EXPECT_EQ(c->uf->lists.diseqs->a, 1);
+    EXPECT_EQ(c->uf->lists.diseqs->c, 2);
+    CombineData_free(c);
+  }
+  {
+    SCOPED_TRACE("a true equality");
+    std::vector<int32_t> m = rec.Model({-1, -1, 1, 1});
+    CombineData *c = initCombineData(rec.d, m.data());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Rows(c->lia->lists.eqs, 2), std::vector<std::string>{"0 1 -1 ="});
+    EXPECT_EQ(Rows(c->lia->lists.ineqs, 2), std::vector<std::string>{"1 0 -1 <="});
+    EXPECT_EQ(c->matrix[1][2], 1);  // x and y are on both sides
+    EXPECT_EQ(theory_combine_plain(c, rec.d), 1);
+    CombineData_free(c);
+  }
+}
+
+TEST_F(TheoryCombineTest, CoreMinimisationKeepsOnlyNecessaryIds) {
+  // p: x <= 0, q: x >= 1, r: y <= 5, s: y >= 7.
+  Record rec({"x <= 0", "x >= 1", "y <= 5", "y >= 7"});
+  int32_t p = rec.ids[0], q = rec.ids[1], r = rec.ids[2], s = rec.ids[3];
+  std::vector<int32_t> m = rec.Model({1, 1, 1, 1});
+  struct Case {
+    uint32_t kind;
+    std::vector<int32_t> in, out;
+  };
+  const Case cases[] = {
+      {THEORY_CONFLICT_LIA, {p, q, r}, {p, q}},
+      {THEORY_CONFLICT_LIA, {r, q, p}, {q, p}},
+      {THEORY_CONFLICT_LIA, {q, r, p}, {q, p}},
+      {THEORY_CONFLICT_LIA, {p, r, s, q}, {r, s}},  // the first contradiction found stays
+      {THEORY_CONFLICT_LIA, {p}, {p}},               // one id: left alone
+      {THEORY_CONFLICT_INT_INTERVAL, {p, q, r}, {p, q, r}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "case of " << c.in.size() << " ids, kind " << c.kind);
+    TheoryConflict conflict{c.kind, static_cast<int32_t>(c.in.size()), nullptr};
+    conflict.ids = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * c.in.size()));
+    memcpy(conflict.ids, c.in.data(), sizeof(int32_t) * c.in.size());
+    conflict_core_minimize(rec.d, m.data(), &conflict);
+    EXPECT_EQ(std::vector<int32_t>(conflict.ids, conflict.ids + conflict.count), c.out);
+    TheoryConflict_clear(&conflict);
+  }
+  // theory_check reports a core of the arithmetic atoms that fail.
+  TheoryConflict conflict;
+  TheoryConflict_reset(&conflict);
+  std::vector<int32_t> two = rec.Model({1, 1, -1, -1});
+  EXPECT_EQ(theory_check(rec.d, two.data(), &conflict), 0);
+  EXPECT_EQ(conflict.kind, THEORY_CONFLICT_LIA);
+  std::vector<int32_t> ids(conflict.ids, conflict.ids + conflict.count);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int32_t>{p, q}));
+  TheoryConflict_clear(&conflict);
+}
+
+// The row budget never refutes: a model whose refutation needs more rows
+// than allowed is consistent.
+TEST_F(TheoryCombineTest, RowBudgetGivesConsistent) {
+  Record rec({"x <= 0", "x >= 1"});
+  std::vector<int32_t> m = rec.Model({1, 1});
+  fme_set_row_budget(0);
+  TheoryConflict conflict;
+  TheoryConflict_reset(&conflict);
+  EXPECT_EQ(theory_check(rec.d, m.data(), &conflict), 1);
+  EXPECT_EQ(conflict.count, 0);
+  FmeReset();
+  EXPECT_EQ(theory_check(rec.d, m.data(), &conflict), 0);
+  TheoryConflict_clear(&conflict);
+}
+
+}  // namespace
