@@ -1,4 +1,5 @@
 #include "smt/smt_solver_data.h"
+#include "smt/theory_translate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -341,8 +342,7 @@ void clause_list_free(SmtClauseNode *list) {
 
 void smt_solver_data_free(SmtSolverData *d) {
   if (d == nullptr) return;
-  // The theory stage that fills the cache is not part of this build.
-  if (d->theory_cache != nullptr) FatalInternalError("theory_cache_free is not available yet");
+  theory_cache_free(d);
   hs_table_free_named(d->var_table);
   hs_table_free(d->curried_table);
   hs_table_free_named(d->proof_table);

@@ -48,7 +48,7 @@ TEST_F(SmtSolverTest, AnswersWithoutTheories) {
       {"((x = y -> f(x) = f(y)) /\\ (x = y /\\ (NOT f(x) = f(y))))", 0},
       {"((P(a) = true <-> Q(b) = true) /\\ (P(a) = true /\\ (NOT Q(b) = true)))", 0},
       {"(x <= y \\/ (NOT x <= y))", 1},
-      {"(x < 0 /\\ x > 0)", 1},  // the arithmetic theory is not in place yet
+      {"(x < 0 /\\ x > 0)", 0},
       {"((NOT x = y) /\\ x <= y)", 1},
       {"(a +[fp32] b) <[fp32] c", 1},
       {"f((x + 1)) = (y * z)", 1},
