@@ -21,6 +21,11 @@
 #include "frontend/parser.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
+#include "semantics/dispatch.h"
+#include "smt/fme.h"
+#include "smt/smt_infra.h"
+#include "smt/smt_solver.h"
+#include "assertions/expr_val.h"
 #include "strategy/strategy_load.h"
 
 void ResetProcessState() {
@@ -42,6 +47,13 @@ void ResetProcessState() {
   ExternCoqFormReset();
   PrintIndentReset();
   ParsedAssertionPrintIndentReset();
+  PreprocExpandedTokenCountReset();
+  CParserForInitHookReset();
+  GlobalEnvUpdateReset();
+  SmtInfraReset();
+  SmtSolverReset();
+  FmeReset();
+  ExprValRealsUsedReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {
