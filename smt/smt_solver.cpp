@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "smt/cnf.h"
@@ -92,11 +93,12 @@ void Run(SmtCheckContext *ctx, const SmtProp *prop, int mode) {
   }
   if (assigned) {
     int32_t *model = BuildModel(root.get());
-    CombineData *combination = initCombineData(d, model);
-    free(model);
+    std::unique_ptr<int32_t, decltype(&free)> model_owner(model, &free);
+    CombineDataOwner combination(initCombineData(d, model));
+    model_owner.reset();
     if (combination != nullptr) {
-      int r = theory_combine_plain(combination, d);
-      CombineData_free(combination);
+      int r = theory_combine_plain(combination.get(), d);
+      combination.reset();
       if (r == 0) throw CheckResult{0};
     }
   }

@@ -232,10 +232,13 @@ void proplist_var_in_prop(TheorySide *s, SmtSolverData *d, const SmtPropList *li
 CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
   int32_t n = d->var_cnt;
   CombineData *c = static_cast<CombineData *>(xmalloc(sizeof(CombineData)));
-  c->n = n;
+  memset(c, 0, sizeof(*c));
+  CombineDataOwner owner(c);
   c->lia = SideNew(THEORY_SIDE_LIA, n, d->atom_cnt);
   c->uf = SideNew(THEORY_SIDE_UF, n, d->atom_cnt);
   c->matrix = static_cast<int32_t **>(xmalloc(sizeof(int32_t *) * (static_cast<size_t>(n) + 1)));
+  memset(c->matrix, 0, sizeof(int32_t *) * (static_cast<size_t>(n) + 1));
+  c->n = n;
   for (int32_t i = 0; i <= n; i++) {
     c->matrix[i] = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (static_cast<size_t>(n) + 1)));
     memset(c->matrix[i], 0, sizeof(int32_t) * (static_cast<size_t>(n) + 1));
@@ -245,19 +248,16 @@ CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
     if (id < d->atom_slots && d->fp_flag[id] != 0) continue;
     const SmtProp *atom = d->atoms[id];
     if (atom == nullptr || atom->kind < SMTAT_PROP_EQ || atom->kind > SMTAT_PROP_NIA_EQ) {
-      CombineData_free(c);
       Fail("error in initCombineData, invalid type");
     }
     switch (atom->kind) {
       case SMTAT_PROP_EQ:
         if (atom->term1 == nullptr || atom->term2 == nullptr || atom->term1->kind != SMT_VarName ||
             atom->term2->kind != SMT_VarName) {
-          CombineData_free(c);
           Fail("error in initCombineData, invalid type of SMTAT_PROP_EQ");
         }
         if (smt_table_find(d->var_table, atom->term1->name) == nullptr ||
             smt_table_find(d->var_table, atom->term2->name) == nullptr) {
-          CombineData_free(c);
           Fail("error in initCombineData, hash_val should't be null");
         }
         SideAdd(c->lia, atom, id);
@@ -281,11 +281,10 @@ CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
   int code = FillLia(c->lia, d, model);
   if (code == 0) code = FillUf(c->uf, d, model);
   if (code != 0) {
-    CombineData_free(c);
     printf("err re_code number: %d\n", code);
     return nullptr;
   }
-  return c;
+  return owner.release();
 }
 
 TheoryLists *lia_add_eq(int32_t i, int32_t j, TheorySide *s, SmtSolverData *) {
@@ -433,10 +432,10 @@ int theory_combine_plain(CombineData *c, SmtSolverData *d) { return theory_combi
 
 int theory_check(SmtSolverData *d, const int32_t *model, TheoryConflict *conflict) {
   TheoryConflict_clear(conflict);
-  CombineData *c = initCombineData(d, model);
+  CombineDataOwner c(initCombineData(d, model));
   if (c == nullptr) return interval_check(d, model, conflict);
-  int r = theory_combine(c, d, conflict);
-  CombineData_free(c);
+  int r = theory_combine(c.get(), d, conflict);
+  c.reset();
   if (r == 0) return 0;
   TheoryConflict_clear(conflict);
   return interval_check(d, model, conflict);
@@ -460,11 +459,11 @@ void conflict_core_minimize(SmtSolverData *d, const int32_t *model, TheoryConfli
     for (int32_t m = 0; m < cnt; m++) {
       if (dropped[m] && ids[m] > 0 && ids[m] <= d->prop_cnt) trial[ids[m]] = -1;
     }
-    CombineData *c = initCombineData(d, trial.data());
+    CombineDataOwner c(initCombineData(d, trial.data()));
     if (c == nullptr) continue;
     bool inconsistent = conflict->kind == THEORY_CONFLICT_UF ? !UfConsistent(c->uf, d)
                                                              : lia_check(c->lia, d, nullptr) == 0;
-    CombineData_free(c);
+    c.reset();
     if (inconsistent) dropped[k] = 1;
   }
   int32_t kept = 0;

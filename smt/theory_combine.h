@@ -10,6 +10,7 @@
 // that cannot be built leaves the answer to the interval check.
 #pragma once
 
+#include <memory>
 #include <cstdint>
 
 #include "smt/congruence.h"
@@ -78,6 +79,12 @@ int lia_implies_eq(int32_t i, int32_t j, TheorySide *side, SmtSolverData *data);
 int uf_eq_to_lia(CombineData *combination, SmtSolverData *data);
 int theory_combine(CombineData *combination, SmtSolverData *data, TheoryConflict *conflict);
 void CombineData_free(CombineData *combination);
+// Holds a combination record while the theories run: an internal error
+// unwinds through them, and the record must not outlive the check.
+struct CombineDataDeleter {
+  void operator()(CombineData *combination) const { CombineData_free(combination); }
+};
+using CombineDataOwner = std::unique_ptr<CombineData, CombineDataDeleter>;
 int theory_combine_plain(CombineData *combination, SmtSolverData *data);
 int theory_check(SmtSolverData *data, const int32_t *model, TheoryConflict *conflict);
 void conflict_core_minimize(SmtSolverData *data, const int32_t *model, TheoryConflict *conflict);

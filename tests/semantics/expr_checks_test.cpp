@@ -38,6 +38,9 @@ struct Case {
 std::string Outcome(const std::string &text) {
   static BodyRun *fresh = new BodyRun();  // built once; children work on copies
   ChildResult r = RunInChild([&] {
+    // The settings are reset between tests; the environment is built once.
+    ParasSyntaxOnly = 1;
+    PlainOutput = 1;
     std::string out = fresh->Run(text);
     fputs(out.c_str(), stdout);
   });
