@@ -260,10 +260,13 @@ IdList *ApplicationVars(const LogicVarRef &ref, const ExprValList *args, SymbolE
   return Join(head, ExprValListCollectAllVars(args, env, scope));
 }
 
-}  // namespace
-
-IdList *ExprValCollectAllVars(const ExprVal *expr, SymbolEnv *env, const LexicalScope *scope) {
-  if (expr == nullptr) return nullptr;
+// One walk over terms, propositions and separation atoms serves every
+// collector in this file. The visitor gives the empty result and the joins,
+// and handles the cases where collectors differ: applications, predicates,
+// pointer tests, quantifier binders, indexing and unknown tags.
+template <typename V>
+typename V::Result WalkExprVal(const ExprVal *expr, const V &v) {
+  if (expr == nullptr) return v.Empty();
   switch (static_cast<ExprValTag>(expr->tag)) {
     case EXPR_VAL_CONST:
     case EXPR_VAL_FLOAT_CONST:
@@ -271,25 +274,130 @@ IdList *ExprValCollectAllVars(const ExprVal *expr, SymbolEnv *env, const Lexical
     case EXPR_VAL_SIZEOF:
     case EXPR_VAL_TIME_COST:
     case EXPR_VAL_STRING_LIT:
-      return nullptr;
+      return v.Empty();
     case EXPR_VAL_FIELD_ADDR:
-      return ExprValCollectAllVars(expr->field_addr.base, env, scope);
+      return WalkExprVal(expr->field_addr.base, v);
     case EXPR_VAL_PTR_OFFSET:
-      return Join(ExprValCollectAllVars(expr->ptr_offset.base, env, scope),
-                  ExprValCollectAllVars(expr->ptr_offset.index, env, scope));
+      return v.Combine(WalkExprVal(expr->ptr_offset.base, v),
+                       WalkExprVal(expr->ptr_offset.index, v));
     case EXPR_VAL_UNOP:
-      return ExprValCollectAllVars(expr->unop.operand, env, scope);
+      return WalkExprVal(expr->unop.operand, v);
     case EXPR_VAL_BINOP:
-      return Join(ExprValCollectAllVars(expr->binop.left, env, scope),
-                  ExprValCollectAllVars(expr->binop.right, env, scope));
+      return v.Combine(WalkExprVal(expr->binop.left, v), WalkExprVal(expr->binop.right, v));
     case EXPR_VAL_APP:
-      return ApplicationVars(expr->app.ref, expr->app.args, env, scope, "ExprValCollectAllVars");
+      return v.App(expr);
     case EXPR_VAL_INDEX:
-      return Join(ExprValCollectAllVars(expr->index.list, env, scope),
-                  ExprValCollectAllVars(expr->index.index, env, scope));
+      return v.Index(v.Combine(WalkExprVal(expr->index.list, v), WalkExprVal(expr->index.index, v)));
   }
+  v.Unknown(expr);
+}
+
+template <typename V>
+typename V::Result WalkExprValList(const ExprValList *list, const V &v) {
+  typename V::Result result = v.Empty();
+  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+       n = n->next) {
+    result = v.Combine(result, WalkExprVal(n->value, v));
+  }
+  return result;
+}
+
+template <typename V>
+typename V::Result WalkProp(const Prop *prop, const V &v) {
+  if (prop == nullptr) return v.Empty();
+  switch (prop->tag) {
+    case PROP_KIND_UNARY:
+      return WalkProp(prop->unary.operand, v);
+    case PROP_KIND_BINARY:
+      return v.PropCombine(WalkProp(prop->binary.left, v), WalkProp(prop->binary.right, v));
+    case PROP_KIND_PTR:
+      return v.Ptr(prop);
+    case PROP_KIND_COMPARE:
+      return v.PropCombine(WalkExprVal(prop->compare.left, v), WalkExprVal(prop->compare.right, v));
+    case PROP_KIND_QUANT:
+      return v.Quant(prop);
+    case PROP_KIND_PRED:
+      return v.PropPred(prop);
+    default:
+      return v.Empty();  // true, false and any other kind hold nothing
+  }
+}
+
+template <typename V>
+typename V::Result WalkPropList(const PropList *first, const V &v) {
+  typename V::Result result = v.Empty();
+  for (const PropList *n = first; n != nullptr; n = n->next) {
+    result = v.Combine(result, WalkProp(n->prop, v));
+  }
+  return result;
+}
+
+template <typename V>
+typename V::Result WalkSep(const Sep *sep, const V &v) {
+  if (sep == nullptr) return v.Empty();
+  switch (sep->tag) {
+    case SEP_DATA_AT:
+      return v.Combine(WalkExprVal(sep->data_at.addr, v), WalkExprVal(sep->data_at.value, v));
+    case SEP_UNDEF_DATA_AT:
+      return WalkExprVal(sep->undef_data_at.addr, v);
+    case SEP_ARR: {
+      typename V::Result result = WalkExprVal(sep->arr.addr, v);
+      result = v.Combine(result, WalkExprVal(sep->arr.length, v));
+      return v.Combine(result, WalkExprVal(sep->arr.value, v));
+    }
+    case SEP_PRED:
+      return v.SepPred(sep);
+    default:
+      return v.Empty();
+  }
+}
+
+template <typename V>
+typename V::Result WalkSepList(const SepList *first, const V &v) {
+  typename V::Result result = v.Empty();
+  for (const SepList *n = first; n != nullptr; n = n->next) {
+    result = v.Combine(result, WalkSep(n->sep, v));
+  }
+  return result;
+}
+
+[[noreturn]] void UnsupportedExpr(const ExprVal *expr) {
   FatalSymexecError("unsupported expression type %d at %s %d", static_cast<int>(expr->tag),
                     __FILE__, __LINE__);
+}
+
+// Logic variables used, binders of the scope included.
+struct FreeVarVisitor {
+  using Result = IdList *;
+  SymbolEnv *env;
+  const LexicalScope *scope;
+
+  Result Empty() const { return nullptr; }
+  Result Combine(Result a, Result b) const { return Join(a, b); }
+  Result PropCombine(Result a, Result b) const { return Join(a, b); }
+  Result Index(Result operands) const { return operands; }
+  [[noreturn]] void Unknown(const ExprVal *expr) const { UnsupportedExpr(expr); }
+  Result App(const ExprVal *expr) const {
+    return ApplicationVars(expr->app.ref, expr->app.args, env, scope, "ExprValCollectAllVars");
+  }
+  Result Ptr(const Prop *prop) const { return WalkExprVal(prop->ptr.term, *this); }
+  Result Quant(const Prop *prop) const {
+    LexicalScope frame;
+    LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+    return WalkProp(prop->quant.body, FreeVarVisitor{env, &frame});
+  }
+  Result PropPred(const Prop *prop) const {
+    return ApplicationVars(prop->pred.ref, prop->pred.args, env, scope, "PropCollectAllVars");
+  }
+  Result SepPred(const Sep *sep) const {
+    return ApplicationVars(sep->pred.ref, sep->pred.args, env, scope, "SepCollectAllVars");
+  }
+};
+
+}  // namespace
+
+IdList *ExprValCollectAllVars(const ExprVal *expr, SymbolEnv *env, const LexicalScope *scope) {
+  return WalkExprVal(expr, FreeVarVisitor{env, scope});
 }
 
 IdList *ExprValFreeVars(const ExprVal *expr, SymbolEnv *env) {
@@ -298,12 +406,7 @@ IdList *ExprValFreeVars(const ExprVal *expr, SymbolEnv *env) {
 
 IdList *ExprValListCollectAllVars(const ExprValList *list, SymbolEnv *env,
                                   const LexicalScope *scope) {
-  IdList *result = nullptr;
-  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
-       n = n->next) {
-    result = Join(result, ExprValCollectAllVars(n->value, env, scope));
-  }
-  return result;
+  return WalkExprValList(list, FreeVarVisitor{env, scope});
 }
 
 IdList *ExprValListFreeVars(const ExprValList *list, SymbolEnv *env) {
@@ -311,28 +414,7 @@ IdList *ExprValListFreeVars(const ExprValList *list, SymbolEnv *env) {
 }
 
 IdList *PropCollectAllVars(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {
-  if (prop == nullptr) return nullptr;
-  switch (prop->tag) {
-    case PROP_KIND_UNARY:
-      return PropCollectAllVars(prop->unary.operand, env, scope);
-    case PROP_KIND_BINARY:
-      return Join(PropCollectAllVars(prop->binary.left, env, scope),
-                  PropCollectAllVars(prop->binary.right, env, scope));
-    case PROP_KIND_PTR:
-      return ExprValCollectAllVars(prop->ptr.term, env, scope);
-    case PROP_KIND_COMPARE:
-      return Join(ExprValCollectAllVars(prop->compare.left, env, scope),
-                  ExprValCollectAllVars(prop->compare.right, env, scope));
-    case PROP_KIND_QUANT: {
-      LexicalScope frame;
-      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
-      return PropCollectAllVars(prop->quant.body, env, &frame);
-    }
-    case PROP_KIND_PRED:
-      return ApplicationVars(prop->pred.ref, prop->pred.args, env, scope, "PropCollectAllVars");
-    default:
-      return nullptr;  // true, false and any other kind hold no variable
-  }
+  return WalkProp(prop, FreeVarVisitor{env, scope});
 }
 
 IdList *PropFreeVars(const Prop *prop, SymbolEnv *env) {
@@ -340,11 +422,7 @@ IdList *PropFreeVars(const Prop *prop, SymbolEnv *env) {
 }
 
 IdList *PropNodeListFreeVars(const PropList *first, SymbolEnv *env) {
-  IdList *result = nullptr;
-  for (const PropList *n = first; n != nullptr; n = n->next) {
-    result = Join(result, PropFreeVars(n->prop, env));
-  }
-  return result;
+  return WalkPropList(first, FreeVarVisitor{env, nullptr});
 }
 
 IdList *PropListFreeVars(const PropList *list, SymbolEnv *env) {
@@ -352,33 +430,13 @@ IdList *PropListFreeVars(const PropList *list, SymbolEnv *env) {
 }
 
 IdList *SepCollectAllVars(const Sep *sep, SymbolEnv *env, const LexicalScope *scope) {
-  if (sep == nullptr) return nullptr;
-  switch (sep->tag) {
-    case SEP_DATA_AT:
-      return Join(ExprValCollectAllVars(sep->data_at.addr, env, scope),
-                  ExprValCollectAllVars(sep->data_at.value, env, scope));
-    case SEP_UNDEF_DATA_AT:
-      return ExprValCollectAllVars(sep->undef_data_at.addr, env, scope);
-    case SEP_ARR: {
-      IdList *result = ExprValCollectAllVars(sep->arr.addr, env, scope);
-      result = Join(result, ExprValCollectAllVars(sep->arr.length, env, scope));
-      return Join(result, ExprValCollectAllVars(sep->arr.value, env, scope));
-    }
-    case SEP_PRED:
-      return ApplicationVars(sep->pred.ref, sep->pred.args, env, scope, "SepCollectAllVars");
-    default:
-      return nullptr;
-  }
+  return WalkSep(sep, FreeVarVisitor{env, scope});
 }
 
 IdList *SepFreeVars(const Sep *sep, SymbolEnv *env) { return SepCollectAllVars(sep, env, nullptr); }
 
 IdList *SepListFreeVars(const SepList *list, SymbolEnv *env) {
-  IdList *result = nullptr;
-  for (const SepList *n = list; n != nullptr; n = n->next) {
-    result = Join(result, SepFreeVars(n->sep, env));
-  }
-  return result;
+  return WalkSepList(list, FreeVarVisitor{env, nullptr});
 }
 
 namespace {
@@ -425,13 +483,9 @@ IdList *AssertionCollectAllVars(Assertion *assertion, SymbolEnv *env) {
   LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
   LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
   LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
-  IdList *result = nullptr;
-  for (const PropList *n = assertion->prop_list; n != nullptr; n = n->next) {
-    result = Join(result, PropCollectAllVars(n->prop, env, &exists));
-  }
-  for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
-    result = Join(result, SepCollectAllVars(n->sep, env, &exists));
-  }
+  FreeVarVisitor visitor{env, &exists};
+  IdList *result = WalkPropList(assertion->prop_list, visitor);
+  result = Join(result, WalkSepList(assertion->sep_list, visitor));
   for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
                                                                     : assertion->fp_spec_list->head;
        n != nullptr; n = n->next) {
@@ -559,106 +613,63 @@ IdList *PolyTypeListCollectTypeVars(const PolyTypeList *list, SymbolEnv *env) {
   return result;
 }
 
-IdList *ExprValCollectTypeVars(const ExprVal *expr, SymbolEnv *env) {
-  if (expr == nullptr) return nullptr;
-  switch (static_cast<ExprValTag>(expr->tag)) {
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
-      return nullptr;
-    case EXPR_VAL_FIELD_ADDR:
-      return ExprValCollectTypeVars(expr->field_addr.base, env);
-    case EXPR_VAL_PTR_OFFSET:
-      return Join(ExprValCollectTypeVars(expr->ptr_offset.base, env),
-                  ExprValCollectTypeVars(expr->ptr_offset.index, env));
-    case EXPR_VAL_UNOP:
-      return ExprValCollectTypeVars(expr->unop.operand, env);
-    case EXPR_VAL_BINOP:
-      return Join(ExprValCollectTypeVars(expr->binop.left, env),
-                  ExprValCollectTypeVars(expr->binop.right, env));
-    case EXPR_VAL_APP:
-      return Join(ExprValListCollectTypeVars(expr->app.args, env),
-                  PolyTypeListCollectTypeVars(expr->app.type_args, env));
-    case EXPR_VAL_INDEX:
-      return Join(ExprValCollectTypeVars(expr->index.list, env),
-                  ExprValCollectTypeVars(expr->index.index, env));
+namespace {
+
+// Type parameters mentioned; propositions are joined without deduplication
+// (callers deduplicate).
+struct TypeVarVisitor {
+  using Result = IdList *;
+  SymbolEnv *env;
+
+  Result Empty() const { return nullptr; }
+  Result Combine(Result a, Result b) const { return Join(a, b); }
+  Result PropCombine(Result a, Result b) const { return IdListConcat(a, b); }
+  Result Index(Result operands) const { return operands; }
+  [[noreturn]] void Unknown(const ExprVal *expr) const { UnsupportedExpr(expr); }
+  Result App(const ExprVal *expr) const {
+    return Join(WalkExprValList(expr->app.args, *this),
+                PolyTypeListCollectTypeVars(expr->app.type_args, env));
   }
-  FatalSymexecError("unsupported expression type %d at %s %d", static_cast<int>(expr->tag),
-                    __FILE__, __LINE__);
+  Result Ptr(const Prop *) const { return nullptr; }
+  Result Quant(const Prop *prop) const {
+    const ClosedBinder &binder = prop->quant.binder;
+    IdList *head = binder.sort == BINDER_TERM ? CoreTypeVars(binder.type, env) : nullptr;
+    return IdListConcat(head, WalkProp(prop->quant.body, *this));
+  }
+  Result PropPred(const Prop *prop) const {
+    return IdListConcat(PolyTypeListCollectTypeVars(prop->pred.type_args, env),
+                        WalkExprValList(prop->pred.args, *this));
+  }
+  Result SepPred(const Sep *sep) const {
+    return Join(WalkExprValList(sep->pred.args, *this),
+                PolyTypeListCollectTypeVars(sep->pred.type_args, env));
+  }
+};
+
+}  // namespace
+
+IdList *ExprValCollectTypeVars(const ExprVal *expr, SymbolEnv *env) {
+  return WalkExprVal(expr, TypeVarVisitor{env});
 }
 
 IdList *ExprValListCollectTypeVars(const ExprValList *list, SymbolEnv *env) {
-  IdList *result = nullptr;
-  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
-       n = n->next) {
-    result = Join(result, ExprValCollectTypeVars(n->value, env));
-  }
-  return result;
+  return WalkExprValList(list, TypeVarVisitor{env});
 }
 
 IdList *PropCollectTypeVars(const Prop *prop, SymbolEnv *env) {
-  // Joined without deduplication: callers deduplicate.
-  if (prop == nullptr) return nullptr;
-  switch (prop->tag) {
-    case PROP_KIND_UNARY:
-      return PropCollectTypeVars(prop->unary.operand, env);
-    case PROP_KIND_BINARY:
-      return IdListConcat(PropCollectTypeVars(prop->binary.left, env),
-                          PropCollectTypeVars(prop->binary.right, env));
-    case PROP_KIND_COMPARE:
-      return IdListConcat(ExprValCollectTypeVars(prop->compare.left, env),
-                          ExprValCollectTypeVars(prop->compare.right, env));
-    case PROP_KIND_QUANT: {
-      const ClosedBinder &binder = prop->quant.binder;
-      IdList *head = binder.sort == BINDER_TERM ? CoreTypeVars(binder.type, env) : nullptr;
-      return IdListConcat(head, PropCollectTypeVars(prop->quant.body, env));
-    }
-    case PROP_KIND_PRED:
-      return IdListConcat(PolyTypeListCollectTypeVars(prop->pred.type_args, env),
-                          ExprValListCollectTypeVars(prop->pred.args, env));
-    default:
-      return nullptr;  // true, false and pointer tests
-  }
+  return WalkProp(prop, TypeVarVisitor{env});
 }
 
 IdList *PropListCollectTypeVars(const PropList *list, SymbolEnv *env) {
-  IdList *result = nullptr;
-  for (const PropList *n = list; n != nullptr; n = n->next) {
-    result = Join(result, PropCollectTypeVars(n->prop, env));
-  }
-  return result;
+  return WalkPropList(list, TypeVarVisitor{env});
 }
 
 IdList *SepCollectTypeVars(const Sep *sep, SymbolEnv *env) {
-  if (sep == nullptr) return nullptr;
-  switch (sep->tag) {
-    case SEP_DATA_AT:
-      return Join(ExprValCollectTypeVars(sep->data_at.addr, env),
-                  ExprValCollectTypeVars(sep->data_at.value, env));
-    case SEP_UNDEF_DATA_AT:
-      return ExprValCollectTypeVars(sep->undef_data_at.addr, env);
-    case SEP_ARR: {
-      IdList *result = ExprValCollectTypeVars(sep->arr.addr, env);
-      result = Join(result, ExprValCollectTypeVars(sep->arr.length, env));
-      return Join(result, ExprValCollectTypeVars(sep->arr.value, env));
-    }
-    case SEP_PRED:
-      return Join(ExprValListCollectTypeVars(sep->pred.args, env),
-                  PolyTypeListCollectTypeVars(sep->pred.type_args, env));
-    default:
-      return nullptr;
-  }
+  return WalkSep(sep, TypeVarVisitor{env});
 }
 
 IdList *SepListCollectTypeVars(const SepList *list, SymbolEnv *env) {
-  IdList *result = nullptr;
-  for (const SepList *n = list; n != nullptr; n = n->next) {
-    result = Join(result, SepCollectTypeVars(n->sep, env));
-  }
-  return result;
+  return WalkSepList(list, TypeVarVisitor{env});
 }
 
 namespace {
@@ -696,13 +707,8 @@ IdList *CollectTypeVars(Assertion *assertion, SymbolEnv *env) {
   if (assertion == nullptr || env == nullptr) {
     FatalSymexecError("CollectTypeVars: null assertion or environment");
   }
-  IdList *result = nullptr;
-  for (const PropList *n = assertion->prop_list; n != nullptr; n = n->next) {
-    result = Join(result, PropCollectTypeVars(n->prop, env));
-  }
-  for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
-    result = Join(result, SepCollectTypeVars(n->sep, env));
-  }
+  IdList *result = PropListCollectTypeVars(assertion->prop_list, env);
+  result = Join(result, SepListCollectTypeVars(assertion->sep_list, env));
   for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
                                                                     : assertion->fp_spec_list->head;
        n != nullptr; n = n->next) {
@@ -778,113 +784,66 @@ PolyTypeList *JoinTypes(PolyTypeList *a, PolyTypeList *b) {
 
 }  // namespace
 
+namespace {
+
+// Types whose default value a term needs.
+struct DefaultTypeVisitor {
+  using Result = PolyTypeList *;
+  SymbolEnv *env;
+  const LexicalScope *scope;
+
+  Result Empty() const { return PolyTypeListNew(); }
+  Result Combine(Result a, Result b) const { return JoinTypes(a, b); }
+  Result PropCombine(Result a, Result b) const { return JoinTypes(a, b); }
+  [[noreturn]] Result Index(Result operands) const {
+    PolyTypeListFree(operands);
+    // The element type comes from term type inference, not built yet.
+    FatalInternalError("ExprValInferType is not available yet");
+  }
+  [[noreturn]] void Unknown(const ExprVal *expr) const {
+    // No format prints a term of an unknown tag, hence "?" for its text.
+    FatalSymexecError("unsupported expr for type var collect.\nthe expr is: %s\nthe type is: %d",
+                      "?", static_cast<int>(expr->tag));
+  }
+  Result App(const ExprVal *expr) const { return WalkExprValList(expr->app.args, *this); }
+  Result Ptr(const Prop *prop) const { return WalkExprVal(prop->ptr.term, *this); }
+  Result Quant(const Prop *prop) const {
+    LexicalScope frame;
+    LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+    return WalkProp(prop->quant.body, DefaultTypeVisitor{env, &frame});
+  }
+  Result PropPred(const Prop *prop) const { return WalkExprValList(prop->pred.args, *this); }
+  Result SepPred(const Sep *sep) const { return WalkExprValList(sep->pred.args, *this); }
+};
+
+}  // namespace
+
 PolyTypeList *ExprValDefaultValueTypes(const ExprVal *expr, SymbolEnv *env,
                                        const LexicalScope *scope) {
-  if (expr == nullptr) return PolyTypeListNew();
-  switch (static_cast<ExprValTag>(expr->tag)) {
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
-      return PolyTypeListNew();
-    case EXPR_VAL_FIELD_ADDR:
-      return ExprValDefaultValueTypes(expr->field_addr.base, env, scope);
-    case EXPR_VAL_PTR_OFFSET:
-      return JoinTypes(ExprValDefaultValueTypes(expr->ptr_offset.base, env, scope),
-                       ExprValDefaultValueTypes(expr->ptr_offset.index, env, scope));
-    case EXPR_VAL_UNOP:
-      return ExprValDefaultValueTypes(expr->unop.operand, env, scope);
-    case EXPR_VAL_BINOP:
-      return JoinTypes(ExprValDefaultValueTypes(expr->binop.left, env, scope),
-                       ExprValDefaultValueTypes(expr->binop.right, env, scope));
-    case EXPR_VAL_APP:
-      return ExprValListDefaultValueTypes(expr->app.args, env, scope);
-    case EXPR_VAL_INDEX: {
-      PolyTypeList *operands = JoinTypes(ExprValDefaultValueTypes(expr->index.list, env, scope),
-                                         ExprValDefaultValueTypes(expr->index.index, env, scope));
-      PolyTypeListFree(operands);
-      // The element type comes from term type inference, not built yet.
-      FatalInternalError("ExprValInferType is not available yet");
-    }
-  }
-  // No format prints a term of an unknown tag, hence "?" for its text.
-  FatalSymexecError("unsupported expr for type var collect.\nthe expr is: %s\nthe type is: %d", "?",
-                    static_cast<int>(expr->tag));
+  return WalkExprVal(expr, DefaultTypeVisitor{env, scope});
 }
 
 PolyTypeList *ExprValListDefaultValueTypes(const ExprValList *list, SymbolEnv *env,
                                            const LexicalScope *scope) {
-  PolyTypeList *result = PolyTypeListNew();
-  for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
-       n = n->next) {
-    result = JoinTypes(result, ExprValDefaultValueTypes(n->value, env, scope));
-  }
-  return result;
+  return WalkExprValList(list, DefaultTypeVisitor{env, scope});
 }
 
 PolyTypeList *PropDefaultValueTypes(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {
-  if (prop == nullptr) return PolyTypeListNew();
-  switch (prop->tag) {
-    case PROP_KIND_UNARY:
-      return PropDefaultValueTypes(prop->unary.operand, env, scope);
-    case PROP_KIND_BINARY:
-      return JoinTypes(PropDefaultValueTypes(prop->binary.left, env, scope),
-                       PropDefaultValueTypes(prop->binary.right, env, scope));
-    case PROP_KIND_PTR:
-      return ExprValDefaultValueTypes(prop->ptr.term, env, scope);
-    case PROP_KIND_COMPARE:
-      return JoinTypes(ExprValDefaultValueTypes(prop->compare.left, env, scope),
-                       ExprValDefaultValueTypes(prop->compare.right, env, scope));
-    case PROP_KIND_QUANT: {
-      LexicalScope frame;
-      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
-      return PropDefaultValueTypes(prop->quant.body, env, &frame);
-    }
-    case PROP_KIND_PRED:
-      return ExprValListDefaultValueTypes(prop->pred.args, env, scope);
-    default:
-      return PolyTypeListNew();
-  }
+  return WalkProp(prop, DefaultTypeVisitor{env, scope});
 }
 
 PolyTypeList *PropListDefaultValueTypes(const PropList *list, SymbolEnv *env,
                                         const LexicalScope *scope) {
-  PolyTypeList *result = PolyTypeListNew();
-  for (const PropList *n = list; n != nullptr; n = n->next) {
-    result = JoinTypes(result, PropDefaultValueTypes(n->prop, env, scope));
-  }
-  return result;
+  return WalkPropList(list, DefaultTypeVisitor{env, scope});
 }
 
 PolyTypeList *SepDefaultValueTypes(const Sep *sep, SymbolEnv *env, const LexicalScope *scope) {
-  if (sep == nullptr) return PolyTypeListNew();
-  switch (sep->tag) {
-    case SEP_DATA_AT:
-      return JoinTypes(ExprValDefaultValueTypes(sep->data_at.addr, env, scope),
-                       ExprValDefaultValueTypes(sep->data_at.value, env, scope));
-    case SEP_UNDEF_DATA_AT:
-      return ExprValDefaultValueTypes(sep->undef_data_at.addr, env, scope);
-    case SEP_ARR: {
-      PolyTypeList *result = ExprValDefaultValueTypes(sep->arr.addr, env, scope);
-      result = JoinTypes(result, ExprValDefaultValueTypes(sep->arr.length, env, scope));
-      return JoinTypes(result, ExprValDefaultValueTypes(sep->arr.value, env, scope));
-    }
-    case SEP_PRED:
-      return ExprValListDefaultValueTypes(sep->pred.args, env, scope);
-    default:
-      return PolyTypeListNew();
-  }
+  return WalkSep(sep, DefaultTypeVisitor{env, scope});
 }
 
 PolyTypeList *SepListDefaultValueTypes(const SepList *list, SymbolEnv *env,
                                        const LexicalScope *scope) {
-  PolyTypeList *result = PolyTypeListNew();
-  for (const SepList *n = list; n != nullptr; n = n->next) {
-    result = JoinTypes(result, SepDefaultValueTypes(n->sep, env, scope));
-  }
-  return result;
+  return WalkSepList(list, DefaultTypeVisitor{env, scope});
 }
 
 namespace {
