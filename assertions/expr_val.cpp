@@ -338,39 +338,19 @@ ExprVal *ExprValSubst(ExprVal *term, const ExprVal *pattern, const ExprVal *repl
     ExprValFree(term);
     return ExprValDeepCopy(replacement);
   }
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
+  auto subst = [&](ExprVal *&child) { child = ExprValSubst(child, pattern, replacement); };
+  switch (ExprValVisitChildren(term, subst)) {
+    case EXPR_VAL_WALK_DONE:
       return term;
-    case EXPR_VAL_FIELD_ADDR:
-      term->field_addr.base = ExprValSubst(term->field_addr.base, pattern, replacement);
-      return term;
-    case EXPR_VAL_PTR_OFFSET:
-      term->ptr_offset.base = ExprValSubst(term->ptr_offset.base, pattern, replacement);
-      term->ptr_offset.index = ExprValSubst(term->ptr_offset.index, pattern, replacement);
-      return term;
-    case EXPR_VAL_INDEX:
-      term->index.list = ExprValSubst(term->index.list, pattern, replacement);
-      term->index.index = ExprValSubst(term->index.index, pattern, replacement);
-      return term;
-    case EXPR_VAL_UNOP:
-      term->unop.operand = ExprValSubst(term->unop.operand, pattern, replacement);
-      return term;
-    case EXPR_VAL_BINOP:
-      term->binop.left = ExprValSubst(term->binop.left, pattern, replacement);
-      term->binop.right = ExprValSubst(term->binop.right, pattern, replacement);
-      return term;
-    case EXPR_VAL_APP:
+    case EXPR_VAL_WALK_APP:
       if (pattern->tag == EXPR_VAL_APP && ExprValListIsEmpty(pattern->app.args) &&
           replacement->tag == EXPR_VAL_APP && LogicVarRefEqual(&term->app.ref, &pattern->app.ref)) {
         return ReheadApplication(term, pattern, replacement);
       }
       ExprValListSubst(term->app.args, pattern, replacement);
       return term;
+    case EXPR_VAL_WALK_UNKNOWN:
+      break;
   }
   FatalSymexecError("ExprValSubst: unknown expression tag %d", static_cast<int>(term->tag));
 }
@@ -378,65 +358,31 @@ ExprVal *ExprValSubst(ExprVal *term, const ExprVal *pattern, const ExprVal *repl
 bool ExprValContains(const ExprVal *term, const ExprVal *pattern) {
   if (term == nullptr) return false;
   if (ExprValEqual(term, pattern)) return true;
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_FIELD_ADDR:
-      return ExprValContains(term->field_addr.base, pattern);
-    case EXPR_VAL_PTR_OFFSET:
-      return ExprValContains(term->ptr_offset.base, pattern) ||
-             ExprValContains(term->ptr_offset.index, pattern);
-    case EXPR_VAL_UNOP:
-      return ExprValContains(term->unop.operand, pattern);
-    case EXPR_VAL_BINOP:
-      return ExprValContains(term->binop.left, pattern) ||
-             ExprValContains(term->binop.right, pattern);
-    case EXPR_VAL_INDEX:
-      return ExprValContains(term->index.list, pattern) ||
-             ExprValContains(term->index.index, pattern);
-    case EXPR_VAL_APP:
+  bool found = false;
+  auto look = [&](ExprVal *const &child) { found = found || ExprValContains(child, pattern); };
+  switch (ExprValVisitChildren(term, look)) {
+    case EXPR_VAL_WALK_DONE:
+      return found;
+    case EXPR_VAL_WALK_APP:
       return term->app.args != nullptr && ExprValListContains(term->app.args->head, pattern);
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
-      return false;
+    case EXPR_VAL_WALK_UNKNOWN:
+      break;
   }
   return false;
 }
 
 ExprVal *ExprValSubstPolyType(ExprVal *term, const PolyType *pattern, const PolyType *replacement) {
   if (term == nullptr || pattern == nullptr || replacement == nullptr) return term;
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
+  auto subst = [&](ExprVal *child) { ExprValSubstPolyType(child, pattern, replacement); };
+  switch (ExprValVisitChildren(term, subst)) {
+    case EXPR_VAL_WALK_DONE:
       return term;
-    case EXPR_VAL_FIELD_ADDR:
-      ExprValSubstPolyType(term->field_addr.base, pattern, replacement);
-      return term;
-    case EXPR_VAL_PTR_OFFSET:
-      ExprValSubstPolyType(term->ptr_offset.base, pattern, replacement);
-      ExprValSubstPolyType(term->ptr_offset.index, pattern, replacement);
-      return term;
-    case EXPR_VAL_INDEX:
-      ExprValSubstPolyType(term->index.list, pattern, replacement);
-      ExprValSubstPolyType(term->index.index, pattern, replacement);
-      return term;
-    case EXPR_VAL_UNOP:
-      ExprValSubstPolyType(term->unop.operand, pattern, replacement);
-      return term;
-    case EXPR_VAL_BINOP:
-      ExprValSubstPolyType(term->binop.left, pattern, replacement);
-      ExprValSubstPolyType(term->binop.right, pattern, replacement);
-      return term;
-    case EXPR_VAL_APP:
+    case EXPR_VAL_WALK_APP:
       PolyTypeListSubst(term->app.type_args, pattern, replacement);
       ExprValListSubstPolyType(term->app.args, pattern, replacement);
       return term;
+    case EXPR_VAL_WALK_UNKNOWN:
+      break;
   }
   FatalSymexecError("ExprValSubstPolyType: unknown expression tag %d", static_cast<int>(term->tag));
 }

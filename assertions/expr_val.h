@@ -109,6 +109,50 @@ struct ExprValList {
   ExprValListNode *tail;  // null when empty
 };
 
+// What ExprValVisitChildren met at a node.
+enum ExprValChildWalk : uint32_t {
+  EXPR_VAL_WALK_DONE = 0,     // a leaf, or an inner node whose child slots were all visited
+  EXPR_VAL_WALK_APP = 1,      // an application: its lists are left to the caller
+  EXPR_VAL_WALK_UNKNOWN = 2,  // an unknown tag: the caller raises its own fatal
+};
+
+// The one walk over the expression children of a node that is not an application, in
+// field order; shared by the substitutions, the occurrence test and the binder traversals.
+// `visit` receives each child slot by reference, so it may replace the child.
+template <typename Term, typename Visit>
+ExprValChildWalk ExprValVisitChildren(Term *term, Visit &&visit) {
+  switch (static_cast<ExprValTag>(term->tag)) {
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return EXPR_VAL_WALK_DONE;
+    case EXPR_VAL_FIELD_ADDR:
+      visit(term->field_addr.base);
+      return EXPR_VAL_WALK_DONE;
+    case EXPR_VAL_PTR_OFFSET:
+      visit(term->ptr_offset.base);
+      visit(term->ptr_offset.index);
+      return EXPR_VAL_WALK_DONE;
+    case EXPR_VAL_INDEX:
+      visit(term->index.list);
+      visit(term->index.index);
+      return EXPR_VAL_WALK_DONE;
+    case EXPR_VAL_UNOP:
+      visit(term->unop.operand);
+      return EXPR_VAL_WALK_DONE;
+    case EXPR_VAL_BINOP:
+      visit(term->binop.left);
+      visit(term->binop.right);
+      return EXPR_VAL_WALK_DONE;
+    case EXPR_VAL_APP:
+      return EXPR_VAL_WALK_APP;
+  }
+  return EXPR_VAL_WALK_UNKNOWN;
+}
+
 // ---- The reals-used flag ---------------------------------------------------
 // Set when a floating constant or a real literal term is built (copies leave
 // it alone); the proof-file writers read it to import the real numbers.

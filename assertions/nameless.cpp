@@ -145,28 +145,12 @@ bool PolyTypeIsLocallyClosed(const PolyType *type) {
 
 bool ExprValIsLocallyClosed(const ExprVal *term) {
   if (term == nullptr) return true;
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
-      return true;
-    case EXPR_VAL_FIELD_ADDR:
-      return ExprValIsLocallyClosed(term->field_addr.base);
-    case EXPR_VAL_PTR_OFFSET:
-      return ExprValIsLocallyClosed(term->ptr_offset.base) &&
-             ExprValIsLocallyClosed(term->ptr_offset.index);
-    case EXPR_VAL_UNOP:
-      return ExprValIsLocallyClosed(term->unop.operand);
-    case EXPR_VAL_BINOP:
-      return ExprValIsLocallyClosed(term->binop.left) &&
-             ExprValIsLocallyClosed(term->binop.right);
-    case EXPR_VAL_INDEX:
-      return ExprValIsLocallyClosed(term->index.list) &&
-             ExprValIsLocallyClosed(term->index.index);
-    case EXPR_VAL_APP:
+  bool closed = true;
+  auto check = [&](ExprVal *const &child) { closed = closed && ExprValIsLocallyClosed(child); };
+  switch (ExprValVisitChildren(term, check)) {
+    case EXPR_VAL_WALK_DONE:
+      return closed;
+    case EXPR_VAL_WALK_APP:
       if (term->app.ref.kind == LOGIC_REF_BOUND) return false;
       if (term->app.type_args != nullptr) {
         for (const PolyTypeListNode *node = term->app.type_args->head; node != nullptr;
@@ -181,6 +165,8 @@ bool ExprValIsLocallyClosed(const ExprVal *term) {
         }
       }
       return true;
+    case EXPR_VAL_WALK_UNKNOWN:
+      break;
   }
   FatalInternalError("unknown expression in binder traversal");
 }
@@ -190,34 +176,14 @@ bool ExprValIsLocallyClosed(const ExprVal *term) {
 
 ExprVal *ExprValBinderTraverse(ExprVal *term, uint64_t k, const BinderAction *action) {
   if (term == nullptr) return nullptr;
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
+  auto traverse = [&](ExprVal *&child) { child = ExprValBinderTraverse(child, k, action); };
+  switch (ExprValVisitChildren(term, traverse)) {
+    case EXPR_VAL_WALK_DONE:
       return term;
-    case EXPR_VAL_FIELD_ADDR:
-      term->field_addr.base = ExprValBinderTraverse(term->field_addr.base, k, action);
-      return term;
-    case EXPR_VAL_PTR_OFFSET:
-      term->ptr_offset.base = ExprValBinderTraverse(term->ptr_offset.base, k, action);
-      term->ptr_offset.index = ExprValBinderTraverse(term->ptr_offset.index, k, action);
-      return term;
-    case EXPR_VAL_INDEX:
-      term->index.list = ExprValBinderTraverse(term->index.list, k, action);
-      term->index.index = ExprValBinderTraverse(term->index.index, k, action);
-      return term;
-    case EXPR_VAL_UNOP:
-      term->unop.operand = ExprValBinderTraverse(term->unop.operand, k, action);
-      return term;
-    case EXPR_VAL_BINOP:
-      term->binop.left = ExprValBinderTraverse(term->binop.left, k, action);
-      term->binop.right = ExprValBinderTraverse(term->binop.right, k, action);
-      return term;
-    case EXPR_VAL_APP:
+    case EXPR_VAL_WALK_APP:
       return TraverseApplication(term, k, action);
+    case EXPR_VAL_WALK_UNKNOWN:
+      break;
   }
   FatalInternalError("unknown expression in binder traversal");
 }

@@ -196,36 +196,16 @@ PolyTypeList *PolyTypeListOpen(PolyTypeList *list, const PolyType *replacement) 
 
 ExprVal *ExprValTypeBinderTraverse(ExprVal *term, uint64_t k, const TypeBinderAction *action) {
   if (term == nullptr) return nullptr;
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
+  auto traverse = [&](ExprVal *child) { ExprValTypeBinderTraverse(child, k, action); };
+  switch (ExprValVisitChildren(term, traverse)) {
+    case EXPR_VAL_WALK_DONE:
       return term;
-    case EXPR_VAL_FIELD_ADDR:
-      ExprValTypeBinderTraverse(term->field_addr.base, k, action);
-      return term;
-    case EXPR_VAL_PTR_OFFSET:
-      ExprValTypeBinderTraverse(term->ptr_offset.base, k, action);
-      ExprValTypeBinderTraverse(term->ptr_offset.index, k, action);
-      return term;
-    case EXPR_VAL_INDEX:
-      ExprValTypeBinderTraverse(term->index.list, k, action);
-      ExprValTypeBinderTraverse(term->index.index, k, action);
-      return term;
-    case EXPR_VAL_UNOP:
-      ExprValTypeBinderTraverse(term->unop.operand, k, action);
-      return term;
-    case EXPR_VAL_BINOP:
-      ExprValTypeBinderTraverse(term->binop.left, k, action);
-      ExprValTypeBinderTraverse(term->binop.right, k, action);
-      return term;
-    case EXPR_VAL_APP:
+    case EXPR_VAL_WALK_APP:
       TraverseTypeList(term->app.type_args, k, action);
       TraverseArgs(term->app.args, k, action);
       return term;
+    case EXPR_VAL_WALK_UNKNOWN:
+      break;
   }
   FatalInternalError("unknown expression in type-binder traversal");
 }
