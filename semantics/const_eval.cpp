@@ -20,20 +20,6 @@ namespace {
   FatalSyntaxError("Expression is not an integer constant expression");
 }
 
-bool KindIsSigned(int32_t kind) {
-  switch (kind) {
-    case CTYPE_CHAR:
-    case CTYPE_SHORT:
-    case CTYPE_INT:
-    case CTYPE_LONG:
-    case CTYPE_LONGLONG:
-    case CTYPE_INT128:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Bytes of an integer kind whose long has been mapped by the data model.
 int32_t KindWidth(int32_t kind) {
   switch (kind) {
@@ -114,7 +100,7 @@ uint64_t ZeroExtend(uint64_t bits, int32_t width) {
 int64_t AsKind(int64_t value, int32_t kind) {
   if (kind == CTYPE_BOOL) return ZeroExtend(static_cast<uint64_t>(value), 1);
   int32_t width = KindWidth(kind) > 8 ? 8 : KindWidth(kind);
-  return KindIsSigned(kind) ? SignExtend(static_cast<uint64_t>(value), width)
+  return BasicKindIsSigned(kind) ? SignExtend(static_cast<uint64_t>(value), width)
                             : static_cast<int64_t>(ZeroExtend(static_cast<uint64_t>(value), width));
 }
 
@@ -336,7 +322,7 @@ BigConst *BigShift(ParsedExpr *e, int32_t mode) {
   }
   if (!is_left) return BigConstShiftRight(left, count);
   BigConst *result = BigConstShiftLeft(left, count);
-  if (KindIsSigned(kind)) {
+  if (BasicKindIsSigned(kind)) {
     BigConst *limit =
         BigConstShiftLeft(BigConstFromUint64(1), BigConstFromUint64(static_cast<uint64_t>(w - 1)));
     bool overflow = BigConstCompare(result, limit) >= 0;
@@ -465,7 +451,7 @@ BigConst *BigOperandsOnly(ParsedExpr *e, int32_t mode) {
 BigConst *CutToKind(BigConst *v, int32_t kind) {
   if (kind == CTYPE_BOOL) return BigConstLogicalNot(BigConstLogicalNot(v));
   BigConst *bits = BigConstFromUint64(static_cast<uint64_t>(8 * KindWidth(kind)));
-  return KindIsSigned(kind) ? BigConstSignedLastNBits(v, bits) : BigConstUnsignedLastNBits(v, bits);
+  return BasicKindIsSigned(kind) ? BigConstSignedLastNBits(v, bits) : BigConstUnsignedLastNBits(v, bits);
 }
 
 BigConst *EvalBig(ParsedExpr *e, int32_t mode) {
@@ -575,7 +561,7 @@ void CheckBound(ParsedExpr *size) {
   SetCurrentLocationFrom(size->loc);
   CType *type = CTypeResolveAlias(size->type);
   int32_t kind = CTYPE_INT;
-  bool is_signed = !IntegerKindOf(type, &kind) || KindIsSigned(kind);
+  bool is_signed = !IntegerKindOf(type, &kind) || BasicKindIsSigned(kind);
   uint64_t bits = size->int_lit.value;
   if (is_signed && static_cast<int64_t>(bits) < 0) {
     AddErrorHint(
@@ -722,16 +708,9 @@ void ArrayBoundsEvalInExpr(ParsedExpr *e) {
   if (e == nullptr) return;
   SetCurrentLocationFrom(e->loc);
   switch (static_cast<ParsedExprKind>(e->kind)) {
-    case PE_INT_LIT:
-    case PE_FLOAT_LIT:
-    case PE_STRING_LIT:
-    case PE_VAR:
-    case PE_ENUMERATOR:
-      return;
     case PE_CAST:
       BoundsInTypeName(e->cast.type_name, "Cast is missing a target type");
-      ArrayBoundsEvalInExpr(e->cast.operand);
-      return;
+      break;
     case PE_SIZEOF_TYPE:
       BoundsInTypeName(e->sizeof_type.type_name, "sizeof is missing an operand type");
       return;
@@ -739,41 +718,16 @@ void ArrayBoundsEvalInExpr(ParsedExpr *e) {
       BoundsInTypeName(e->compound.type_name, "Missing C type in compound literal");
       ArrayBoundsEvalInInitializer(e->compound.init);
       return;
-    case PE_CALL:
-      for (ParsedArg *a = e->call.args; a != nullptr; a = a->next) ArrayBoundsEvalInExpr(a->expr);
-      if (e->call.annot != nullptr) {
-        FatalInternalError(
-            "Annotations in function bodies, call annotations and logic declarations is not "
-            "available yet");
-      }
-      return;
-    case PE_BINOP:
-      ArrayBoundsEvalInExpr(e->binop.left);
-      ArrayBoundsEvalInExpr(e->binop.right);
-      return;
-    case PE_CONDITIONAL:
-      ArrayBoundsEvalInExpr(e->conditional.cond);
-      ArrayBoundsEvalInExpr(e->conditional.then_expr);
-      ArrayBoundsEvalInExpr(e->conditional.else_expr);
-      return;
-    case PE_INDEX:
-      ArrayBoundsEvalInExpr(e->index.array);
-      ArrayBoundsEvalInExpr(e->index.index);
-      return;
-    case PE_UNOP:
-      ArrayBoundsEvalInExpr(e->unop.operand);
-      return;
-    case PE_DEREF:
-    case PE_ADDRESS_OF:
-    case PE_SIZEOF_EXPR:
-      ArrayBoundsEvalInExpr(e->operand.operand);
-      return;
-    case PE_DOT:
-    case PE_ARROW:
-      ArrayBoundsEvalInExpr(e->member.operand);
-      return;
+    default:
+      break;
   }
-  FatalInternalError("ArrayBoundsEvalInExpr: unknown expression kind %d", e->kind);
+  // The operands in order; of a call, the arguments but not the callee.
+  ForEachOperand(e, false, ArrayBoundsEvalInExpr);
+  if (e->kind == PE_CALL && e->call.annot != nullptr) {
+    FatalInternalError(
+        "Annotations in function bodies, call annotations and logic declarations is not "
+        "available yet");
+  }
 }
 
 void ArrayBoundsEvalInInitializer(ParsedInitializer *init) {

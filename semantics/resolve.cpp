@@ -295,55 +295,21 @@ const char *ParsedDeclaratorApply(ParsedType **slot, ParsedDeclarator *d) {
 void ExprConvertTypeNames(ParsedExpr *e) {
   if (e == nullptr) return;
   switch (static_cast<ParsedExprKind>(e->kind)) {
-    case PE_INT_LIT:
-    case PE_FLOAT_LIT:
-    case PE_STRING_LIT:
-    case PE_VAR:
-    case PE_ENUMERATOR:
-      return;
-    case PE_BINOP:
-      ExprConvertTypeNames(e->binop.left);
-      ExprConvertTypeNames(e->binop.right);
-      return;
-    case PE_UNOP:
-      ExprConvertTypeNames(e->unop.operand);
-      return;
     case PE_CAST:
       ParsedTypeNameConvert(e->cast.type_name);
-      ExprConvertTypeNames(e->cast.operand);
-      return;
-    case PE_CALL:
-      ExprConvertTypeNames(e->call.callee);
-      for (ParsedArg *a = e->call.args; a != nullptr; a = a->next) ExprConvertTypeNames(a->expr);
-      if (e->call.annot != nullptr) CallAnnotationsMissing();
-      return;
-    case PE_DEREF:
-    case PE_ADDRESS_OF:
-    case PE_SIZEOF_EXPR:
-      ExprConvertTypeNames(e->operand.operand);
-      return;
+      break;
     case PE_SIZEOF_TYPE:
       ParsedTypeNameConvert(e->sizeof_type.type_name);
-      return;
-    case PE_INDEX:
-      ExprConvertTypeNames(e->index.array);
-      ExprConvertTypeNames(e->index.index);
-      return;
-    case PE_DOT:
-    case PE_ARROW:
-      ExprConvertTypeNames(e->member.operand);
-      return;
-    case PE_CONDITIONAL:
-      ExprConvertTypeNames(e->conditional.cond);
-      ExprConvertTypeNames(e->conditional.then_expr);
-      ExprConvertTypeNames(e->conditional.else_expr);
       return;
     case PE_COMPOUND_LIT:
       ParsedTypeNameConvert(e->compound.type_name);
       ConvertInitializerTypeNames(e->compound.init);
       return;
+    default:
+      break;
   }
-  FatalInternalError("ExprConvertTypeNames: unknown expression kind %d", e->kind);
+  ForEachOperand(e, true, ExprConvertTypeNames);
+  if (e->kind == PE_CALL && e->call.annot != nullptr) CallAnnotationsMissing();
 }
 
 // ---- Resolution -----------------------------------------------------------------------
