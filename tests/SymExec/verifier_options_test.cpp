@@ -58,13 +58,8 @@ class VerifierOptionsTest : public TempDirTest {
 
   ToolRun Run(const std::vector<std::string> &args) {
     const std::string tool = std::string(ORVO_TOOL_DIR) + "/tool_verifier_options";
-    ChildResult r = RunInChild([&] {
+    ChildResult r = RunProgramInChild(tool, args, [&] {
       if (chdir(dir_.c_str()) != 0) _exit(126);
-      std::vector<char *> argv{const_cast<char *>(tool.c_str())};
-      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(tool.c_str(), argv.data());
-      _exit(127);
     });
     return {r.exitCode, r.out, r.err};
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/diag.h"
 
@@ -73,4 +74,25 @@ ChildResult RunPlainInChild(F body) {
     CurrentLine = 0;
     body();
   });
+}
+
+// Runs a built program with its arguments in a forked child and captures its
+// output; `before` runs in the child just before the program replaces it (to
+// change the working folder or the environment). Status 127: it did not start.
+template <typename F>
+ChildResult RunProgramInChild(const std::string &path, const std::vector<std::string> &args,
+                              F before) {
+  return RunInChild([&] {
+    std::vector<char *> argv{const_cast<char *>(path.c_str())};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    before();
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  });
+}
+
+inline ChildResult RunProgramInChild(const std::string &path,
+                                     const std::vector<std::string> &args) {
+  return RunProgramInChild(path, args, [] {});
 }

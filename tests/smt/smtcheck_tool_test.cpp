@@ -26,16 +26,10 @@ std::string ReadFile(const std::string &path) {
 }
 
 ChildResult RunTool(const std::vector<std::string> &args) {
-  return RunInChild([&] {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(kTool.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
+  return RunProgramInChild(kTool, args, [] {
     unsetenv("SMT_SOLVER_DIAGNOSTICS");
     unsetenv("SMT_SOLVER_VERBOSE");
     unsetenv("SMT_SOLVER_DEBUG");
-    execv(kTool.c_str(), argv.data());
-    _exit(127);
   });
 }
 
