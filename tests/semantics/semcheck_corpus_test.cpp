@@ -17,17 +17,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/checker/run_helper.h"
 
 namespace {
 
 const std::string kCases = std::string(ORVO_TEST_DATA) + "/semantics/semcheck_cases";
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testrun::ReadFile;
 
 bool Exists(const std::string &path) { return std::ifstream(path).good(); }
 

@@ -18,6 +18,7 @@
 #include "tests/smt/smt_support.h"
 #include "tests/smt/smtlib_print.h"
 #include "tests/smt/smtlib_read.h"
+#include "tests/checker/run_helper.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ class Log {
   FILE *f_;
 };
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testrun::ReadFile;
 
 struct KnownCase {
   const char *name;

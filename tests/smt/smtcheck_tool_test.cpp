@@ -12,18 +12,14 @@
 #include <vector>
 
 #include "tests/common/child_run.h"
+#include "tests/checker/run_helper.h"
 
 namespace {
 
 const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_smtcheck";
 const std::string kFixtures = std::string(ORVO_TEST_DATA) + "/smt/check_fixtures";
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testrun::ReadFile;
 
 ChildResult RunTool(const std::vector<std::string> &args) {
   return RunProgramInChild(kTool, args, [] {
