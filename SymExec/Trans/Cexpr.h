@@ -299,6 +299,18 @@ CexprHolder *CexprHolderNew(void *user, Cexpr *expr);
 void CexprHolderFree(CexprHolder *holder);        // its Cexpr and the record
 void CexprHolderListFree(CexprHolderList *list);  // every holder and cell
 
+// ---- Lowering of checked trees ---------------------------------------------
+
+struct ParsedExpr;
+struct ParsedCommand;
+struct InternalExpr;
+
+// Lowering of a checked expression or command into the executor's forms.
+Cexpr *ParsedExprToCexpr(ParsedExpr *expr, SymbolEnv *env);
+CSimpleCommand *ParsedCommandToCSimpleCommand(ParsedCommand *command, SymbolEnv *env);
+// Lowering of an elaborated internal expression.
+Cexpr *PS_ExprTrans(InternalExpr *expr);
+
 // ---- Printers (debug forms; see also semantics/nimbratype_print.h) ---------
 
 // C-like text; types are written with NimbratypeBaseToString. env may be
