@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "assertions/expr_val.h"
+#include "assertions/poly_type.h"
+#include "semantics/nimbratype.h"
 #include "tests/common/child_run.h"
 
 namespace {
@@ -129,6 +132,169 @@ TEST(CharMappingTest, OwnedBoxOfUnknownTagIsFatal) {
   v->owned = 0;
   mappingValueFree(v);
   mappingValueFree(nullptr);
+}
+
+std::vector<uint32_t> AgeOrder(const intMapping *m) {
+  std::vector<uint32_t> ids;
+  for (const intMappingEntry *e = m->newest; e != nullptr; e = e->older) ids.push_back(e->id);
+  return ids;
+}
+
+TEST(CharMappingTest, RemoveUnlinksFromBucketAndAgeList) {
+  charMapping *m = charMappingNew(1);
+  for (const char *k : {"a", "b", "c", "d"}) charMappingInsert(k, mappingValueOfPolyType(PolyTypeNewProp(), 1), m);
+  charMappingRemove("c", m);  // a middle entry
+  charMappingRemove("d", m);  // the newest
+  charMappingRemove("a", m);  // the oldest
+  charMappingRemove("zz", m);
+  charMappingRemove(nullptr, m);
+  charMappingRemove("b", nullptr);
+  EXPECT_EQ(AgeOrder(m), (std::vector<std::string>{"b"}));
+  EXPECT_FALSE(charMappingContains("c", m));
+  EXPECT_TRUE(charMappingContains("b", m));
+  EXPECT_FALSE(charMappingContains(nullptr, m));
+  charMappingInsert("c", mappingValueOfRaw(&g_marker), m);
+  EXPECT_EQ(AgeOrder(m), (std::vector<std::string>{"c", "b"}));
+  EXPECT_EQ(charMappingFind("c", m)->payload, &g_marker);
+  charMappingFree(m);
+}
+
+TEST(CharMappingTest, CopiesReverseTheAgeOrderAndCopyPayloadsByOwnership) {
+  charMapping *m = charMappingNew(1);
+  ExprVal *borrowed = ExprValNewConst(7);
+  charMappingInsert("a", mappingValueOfExprVal(ExprValNewConst(1), 1), m);
+  charMappingInsert("b", mappingValueOfExprVal(borrowed, 0), m);
+  charMappingInsert("c", mappingValueOfStoreCType(StoreCTypeInt32(1), 1), m);
+  m->type_pairs = static_cast<charMappingTypePair *>(calloc(1, sizeof(charMappingTypePair)));
+  m->type_pairs->type = PolyTypeNewList(PolyTypeNewProp());
+  EXPECT_EQ(AgeOrder(m), (std::vector<std::string>{"c", "b", "a"}));
+
+  charMapping *copy = charMappingCopy(m);
+  EXPECT_EQ(AgeOrder(copy), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(copy->copy_keys, 1);
+  ASSERT_NE(copy->type_pairs, nullptr);
+  EXPECT_NE(copy->type_pairs->type, m->type_pairs->type);
+  // Owned payloads are copied; the borrowed one is shared and stays borrowed.
+  EXPECT_NE(charMappingFind("a", copy)->payload, charMappingFind("a", m)->payload);
+  EXPECT_EQ(charMappingFind("b", copy)->payload, borrowed);
+  EXPECT_EQ(charMappingFind("b", copy)->owned, 0);
+
+  charMapping *deep = charMappingDeepCopy(m);
+  EXPECT_NE(charMappingFind("b", deep)->payload, borrowed);
+  EXPECT_EQ(charMappingFind("b", deep)->owned, 1);
+  EXPECT_NE(charMappingFind("c", deep)->payload, charMappingFind("c", m)->payload);
+
+  charMappingFree(copy);  // leaves the borrowed term alone
+  charMappingFree(deep);
+  charMappingFree(m);
+  ExprValFree(borrowed);
+  EXPECT_EQ(charMappingCopy(nullptr), nullptr);
+  EXPECT_EQ(charMappingDeepCopy(nullptr), nullptr);
+}
+
+TEST(CharMappingTest, BorrowingMappingDeepCopiesIntoACopyingOne) {
+  std::string key = "k";
+  charMapping *m = charMappingNew(0);
+  charMappingInsert(key.c_str(), mappingValueOfRaw(&g_marker), m);
+  charMapping *copy = charMappingCopy(m);
+  EXPECT_EQ(copy->newest->key, key.c_str());  // still the caller's string
+  charMapping *deep = charMappingDeepCopy(m);
+  EXPECT_NE(deep->newest->key, key.c_str());
+  EXPECT_EQ(deep->newest->value->payload, &g_marker);  // raw pointers are shared
+  charMappingFree(deep);
+  charMappingFree(copy);
+  charMappingFree(m);
+}
+
+TEST(MappingValueTest, CopiesByTagAndOwnership) {
+  PolyType *type = PolyTypeNewProp();
+  MappingValue *borrowed = mappingValueOfPolyType(type, 0);
+  MappingValue *shallow = mappingValueCopy(borrowed);
+  EXPECT_EQ(shallow->payload, type);
+  EXPECT_EQ(shallow->owned, 0);
+  mappingValueFree(shallow);  // does not release the type
+  MappingValue *deep = mappingValueDeepCopy(borrowed);
+  EXPECT_NE(deep->payload, type);
+  EXPECT_EQ(deep->owned, 1);
+  EXPECT_EQ(deep->tag, MAPPING_VALUE_POLY_TYPE);
+  mappingValueFree(deep);
+  void *payload = mappingValuePayloadCopy(borrowed);
+  EXPECT_NE(payload, type);
+  PolyTypeFree(static_cast<PolyType *>(payload));
+  mappingValueFree(borrowed);
+  PolyTypeFree(type);
+
+  MappingValue *raw = mappingValueOfRaw(&g_marker);
+  EXPECT_EQ(mappingValuePayloadCopy(raw), &g_marker);
+  MappingValue *rawCopy = mappingValueDeepCopy(raw);
+  EXPECT_EQ(rawCopy->payload, &g_marker);
+  mappingValueFree(rawCopy);
+  mappingValueFree(raw);
+  EXPECT_EQ(mappingValueCopy(nullptr), nullptr);
+  EXPECT_EQ(mappingValueDeepCopy(nullptr), nullptr);
+  EXPECT_EQ(mappingValuePayloadCopy(nullptr), nullptr);
+}
+
+TEST(MappingValueTest, PatternTypesAndUnknownTagsAreFatal) {
+  struct Case {
+    const char *name;
+    void (*body)();
+    const char *message;
+  };
+  const Case cases[] = {
+      {"FreeOwnedPattern", [] { mappingValueFree(mappingValueOfPatternPolyType(nullptr, 1)); },
+       "fatal error: finiPatternPolyType is not available yet\n"},
+      {"CopyOwnedPattern", [] { mappingValueCopy(mappingValueOfPatternPolyType(nullptr, 1)); },
+       "fatal error: PatternPolyTypeDeepCopy is not available yet\n"},
+      {"CopyUnknownTag",
+       [] {
+         MappingValue *v = mappingValueOfRaw(nullptr);
+         v->tag = 5;
+         mappingValuePayloadCopy(v);
+       },
+       "fatal error: Unknown mapping value type\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunPlainInChild(c.body);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.message);
+  }
+  // A borrowed pattern box is just freed.
+  mappingValueFree(mappingValueOfPatternPolyType(nullptr, 0));
+}
+
+TEST(IntMappingTest, InsertRemoveCopyAndFree) {
+  intMapping *m = intMappingNew();
+  // 1, 12 and 23 share a bucket.
+  for (uint32_t id : {1u, 12u, 23u, 5u}) intMappingInsert(id, mappingValueOfExprVal(ExprValNewConst(id), 1), m);
+  intMappingInsert(12, mappingValueOfExprVal(ExprValNewConst(99), 1), m);  // replaced in place
+  EXPECT_EQ(AgeOrder(m), (std::vector<uint32_t>{5, 23, 12, 1}));
+  EXPECT_TRUE(intMappingContains(23, m));
+  EXPECT_FALSE(intMappingContains(34, m));
+  intMappingRemove(12, m);
+  intMappingRemove(34, m);
+  intMappingRemove(1, nullptr);
+  EXPECT_EQ(AgeOrder(m), (std::vector<uint32_t>{5, 23, 1}));
+  EXPECT_NE(intMappingFind(1, m), nullptr);
+  EXPECT_NE(intMappingFind(23, m), nullptr);
+  EXPECT_EQ(intMappingFind(12, m), nullptr);
+  EXPECT_EQ(intMappingFind(1, nullptr), nullptr);
+
+  intMapping *copy = intMappingCopy(m);
+  EXPECT_EQ(AgeOrder(copy), (std::vector<uint32_t>{1, 23, 5}));
+  EXPECT_NE(intMappingFind(5, copy)->payload, intMappingFind(5, m)->payload);
+  intMapping *deep = intMappingDeepCopy(m);
+  EXPECT_EQ(AgeOrder(deep), (std::vector<uint32_t>{1, 23, 5}));
+  intMappingFree(copy);
+  intMappingFree(deep);
+  intMappingFree(m);
+  intMappingFree(nullptr);
+  EXPECT_EQ(intMappingCopy(nullptr), nullptr);
+
+  ChildResult r = RunPlainInChild([] { intMappingInsert(1, mappingValueOfRaw(&g_marker), nullptr); });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "fatal error: intMappingInsert: null mapping\n");
 }
 
 }  // namespace
