@@ -323,7 +323,9 @@ TEST_F(TheoryCombineTest, CoreMinimisationKeepsOnlyNecessaryIds) {
 // The row budget never refutes: a model whose refutation needs more rows
 // than allowed is consistent.
 TEST_F(TheoryCombineTest, RowBudgetGivesConsistent) {
-  Record rec({"x <= 0", "x >= 1"});
+  // Bounds alone cannot refute these atoms, so the interval check after
+  // the combination answers 1 as well.
+  Record rec({"x <= y", "(y + 1) <= x"});
   std::vector<int32_t> m = rec.Model({1, 1});
   fme_set_row_budget(0);
   TheoryConflict conflict;
