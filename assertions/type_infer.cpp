@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
@@ -364,8 +365,132 @@ Atype *InferApp(const ExprVal *term, SymbolEnv *env, const LexicalScope *scope) 
   return current;
 }
 
-void CheckAssertionList(const AssertionList *list, SymbolEnv *env) {
-  for (; list != nullptr; list = list->next) AssertionTypeCheck(list->assertion, env);
+// quantified: whether p stands under a quantifier of the walk, which is when
+// comparisons and predicates are checked.
+void CheckProp(const Prop *prop, SymbolEnv *env, const LexicalScope *scope, bool quantified) {
+  if (prop == nullptr) return;
+  switch (static_cast<PropKind>(prop->tag)) {
+    case PROP_KIND_TRUE:
+    case PROP_KIND_FALSE:
+    case PROP_KIND_PTR:
+      return;
+    case PROP_KIND_UNARY:
+      CheckProp(prop->unary.operand, env, scope, quantified);
+      return;
+    case PROP_KIND_BINARY:
+      CheckProp(prop->binary.left, env, scope, quantified);
+      CheckProp(prop->binary.right, env, scope, quantified);
+      return;
+    case PROP_KIND_QUANT: {
+      LexicalScope frame;
+      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+      CheckProp(prop->quant.body, env, &frame, true);
+      return;
+    }
+    case PROP_KIND_COMPARE: {
+      if (!quantified) return;
+      Atype *left = ExprValInferType(prop->compare.left, env, scope);
+      Atype *right = ExprValInferType(prop->compare.right, env, scope);
+      if (!AtypeAlphaEqual(left, right)) {
+        FatalSymexecError("quantified comparison has incompatible types %s and %s",
+                          AtypeText(left), AtypeText(right));
+      }
+      AtypeRelease(left);
+      AtypeRelease(right);
+      return;
+    }
+    case PROP_KIND_PRED: {
+      if (!quantified) return;
+      ExprVal *app = ExprValNewRefApp(prop->pred.ref, PolyTypeListDeepCopy(prop->pred.type_args),
+                                      ExprValListDeepCopy(prop->pred.args));
+      Atype *type = ExprValInferType(app, env, scope);
+      if (ConstId(type) != kIdProp) {
+        FatalSymexecError("quantified predicate has type %s instead of Prop", AtypeText(type));
+      }
+      AtypeRelease(type);
+      ExprValFree(app);
+      return;
+    }
+  }
+  FatalInternalError("PropTypeCheck: unknown proposition tag %u", prop->tag);
+}
+
+// Term frames over the binders that the contents of a closed construct see,
+// pushed outermost first. Frames and binder views stay where they are made.
+class ScopeStack {
+ public:
+  explicit ScopeStack(const LexicalScope *outer) : top_(outer) {}
+  const LexicalScope *Top() const { return top_; }
+  void Push(const ClosedBinder *binder) {
+    frames_.emplace_back();
+    LexicalScopeInitTerm(&frames_.back(), binder, top_);
+    top_ = &frames_.back();
+  }
+  // A declaration of an open group seen as the binder of its slot.
+  void PushDecl(const BinderDecl *decl) {
+    ClosedBinder view{};
+    view.name = decl->name;
+    view.sort = decl->sort;
+    view.type = decl->type;
+    views_.push_back(view);
+    Push(&views_.back());
+  }
+  void PushGroup(const BinderGroup *group) {
+    for (size_t i = 0; i < BinderGroupSize(group); i++) {
+      PushDecl(BinderGroupAt(const_cast<BinderGroup *>(group), i));
+    }
+  }
+  void PushList(const ClosedBinderList *list) {
+    for (size_t i = 0; i < ClosedBinderListSize(list); i++) {
+      Push(ClosedBinderListAt(const_cast<ClosedBinderList *>(list), i));
+    }
+  }
+
+ private:
+  const LexicalScope *top_;
+  std::deque<LexicalScope> frames_;
+  std::deque<ClosedBinder> views_;
+};
+
+void CheckAssertion(const Assertion *assertion, SymbolEnv *env, const LexicalScope *outer);
+
+// The branches of a held specification see its With and parameter binders
+// and, in the postcondition, the return-value binder innermost.
+void CheckFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalScope *outer) {
+  ScopeStack pre(outer);
+  pre.PushList(&spec->with_binders);
+  pre.PushList(&spec->param_binders);
+  for (const AssertionList *n = spec->require; n != nullptr; n = n->next) {
+    CheckAssertion(n->assertion, env, pre.Top());
+  }
+  ScopeStack post(pre.Top());
+  if (spec->post.ret.kind == SPEC_RETURN_VALUE) post.Push(&spec->post.ret.binder);
+  for (const AssertionList *n = spec->post.ensure; n != nullptr; n = n->next) {
+    CheckAssertion(n->assertion, env, post.Top());
+  }
+}
+
+// An assertion's own slots: the given variables, then the existentials
+// innermost (open or closed, the branch holds one form), each group in order.
+void CheckAssertion(const Assertion *assertion, SymbolEnv *env, const LexicalScope *outer) {
+  if (assertion == nullptr) return;
+  ScopeStack scope(outer);
+  scope.PushGroup(&assertion->given_vars);
+  scope.PushGroup(&assertion->exist_list);
+  scope.PushList(&assertion->closed_exists);
+  for (const PropList *node = assertion->prop_list; node != nullptr; node = node->next) {
+    CheckProp(node->prop, env, scope.Top(), false);
+  }
+  const FPSpecListNode *spec = assertion->fp_spec_list != nullptr
+                                   ? assertion->fp_spec_list->head
+                                   : nullptr;
+  for (; spec != nullptr; spec = spec->next) {
+    if (spec->spec == nullptr || spec->spec->kind != FP_SPEC_FUNC) continue;
+    if (spec->spec->func.info == nullptr) continue;
+    for (const FuncSpec *f = spec->spec->func.info->specs; f != nullptr; f = f->next) {
+      CheckFuncSpec(f, env, scope.Top());
+    }
+  }
 }
 
 }  // namespace
@@ -416,67 +541,9 @@ void ExprValTypeError(const char *message, const ExprVal *term, const Atype *typ
 }
 
 void PropTypeCheck(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {
-  if (prop == nullptr) return;
-  switch (static_cast<PropKind>(prop->tag)) {
-    case PROP_KIND_TRUE:
-    case PROP_KIND_FALSE:
-    case PROP_KIND_PTR:
-      return;
-    case PROP_KIND_UNARY:
-      PropTypeCheck(prop->unary.operand, env, scope);
-      return;
-    case PROP_KIND_BINARY:
-      PropTypeCheck(prop->binary.left, env, scope);
-      PropTypeCheck(prop->binary.right, env, scope);
-      return;
-    case PROP_KIND_QUANT: {
-      LexicalScope frame;
-      LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
-      PropTypeCheck(prop->quant.body, env, &frame);
-      return;
-    }
-    case PROP_KIND_COMPARE: {
-      if (scope == nullptr) return;
-      Atype *left = ExprValInferType(prop->compare.left, env, scope);
-      Atype *right = ExprValInferType(prop->compare.right, env, scope);
-      if (!AtypeAlphaEqual(left, right)) {
-        FatalSymexecError("quantified comparison has incompatible types %s and %s",
-                          AtypeText(left), AtypeText(right));
-      }
-      AtypeRelease(left);
-      AtypeRelease(right);
-      return;
-    }
-    case PROP_KIND_PRED: {
-      if (scope == nullptr) return;
-      ExprVal *app = ExprValNewRefApp(prop->pred.ref, PolyTypeListDeepCopy(prop->pred.type_args),
-                                      ExprValListDeepCopy(prop->pred.args));
-      Atype *type = ExprValInferType(app, env, scope);
-      if (ConstId(type) != kIdProp) {
-        FatalSymexecError("quantified predicate has type %s instead of Prop", AtypeText(type));
-      }
-      AtypeRelease(type);
-      ExprValFree(app);
-      return;
-    }
-  }
-  FatalInternalError("PropTypeCheck: unknown proposition tag %u", prop->tag);
+  CheckProp(prop, env, scope, scope != nullptr);
 }
 
 void AssertionTypeCheck(const Assertion *assertion, SymbolEnv *env) {
-  if (assertion == nullptr) return;
-  for (const PropList *node = assertion->prop_list; node != nullptr; node = node->next) {
-    PropTypeCheck(node->prop, env, nullptr);
-  }
-  const FPSpecListNode *spec = assertion->fp_spec_list != nullptr
-                                   ? assertion->fp_spec_list->head
-                                   : nullptr;
-  for (; spec != nullptr; spec = spec->next) {
-    if (spec->spec == nullptr || spec->spec->kind != FP_SPEC_FUNC) continue;
-    if (spec->spec->func.info == nullptr) continue;
-    for (const FuncSpec *f = spec->spec->func.info->specs; f != nullptr; f = f->next) {
-      CheckAssertionList(f->require, env);
-      CheckAssertionList(f->post.ensure, env);
-    }
-  }
+  CheckAssertion(assertion, env, nullptr);
 }

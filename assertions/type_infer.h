@@ -38,7 +38,11 @@ char *AtypeText(const Atype *type);
 // the binder types matter); at the top level, with a null scope, only the
 // quantifiers inside are looked at.
 void PropTypeCheck(const Prop *prop, SymbolEnv *env, const LexicalScope *scope);
-// PropTypeCheck of every proposition, then AssertionTypeCheck of the Require
-// and Ensure branches of the specifications of every function-pointer
-// specification of the assertion. Null is accepted.
+// The quantified propositions of the assertion, then those of the Require and
+// Ensure branches of the specifications that its function-pointer
+// specifications hold. Null is accepted. A quantifier body sees, past its own
+// binders, the slots of the enclosing closed constructs (an assertion's given
+// variables and existentials, a held specification's With, parameter and
+// return-value binders), so a branch that refers to them by index is checked
+// against their types rather than stopping as unbound.
 void AssertionTypeCheck(const Assertion *assertion, SymbolEnv *env);

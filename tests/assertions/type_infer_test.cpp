@@ -377,42 +377,119 @@ TEST_F(PropTypeCheckTest, QuantifiedMismatchesStop) {
                     "fp64\nthe argument type should be Z"));
 }
 
-TEST_F(PropTypeCheckTest, AssertionChecksFunctionPointerSpecifications) {
-  int32_t x = Var("x", CZ());
-  int32_t y = Var("y", T(kFp64));
-  CType *result = CTypeBasic(CTYPE_INT);
-  result->references++;
-  auto with_require = [&](Prop *prop) {
+// Held specifications are closed: their branches refer to the With,
+// parameter and return-value binders and to their own given variables and
+// existentials by index, and those are the types a quantified comparison sees.
+class ClosedBranchTest : public PropTypeCheckTest {
+ protected:
+  CType *result = nullptr;
+  int32_t x = 0, g = 0;
+  void SetUp() override {
+    PropTypeCheckTest::SetUp();
+    result = CTypeBasic(CTYPE_INT);
+    result->references++;
+    x = Var("x", CZ());
+    g = Var("g", CZ());
+  }
+  void TearDown() override {
+    CTypeRelease(result);
+    PropTypeCheckTest::TearDown();
+  }
+  static void AddBinder(ClosedBinderList *list, const char *name, CoreType *type) {
+    ClosedBinder b{};
+    ClosedBinderInitTerm(&b, name, type);
+    ClosedBinderListAppend(list, b);
+  }
+  // forall x : type, x == #index
+  Prop *SeesAs(CoreType *type, uint64_t index) {
+    return Quant(PROP_FORALL, x, "x", type, PropNewCompare(PROP_EQ, At(x), Bound(index)));
+  }
+  static Assertion *Branch(Prop *prop) {
+    Assertion *a = AssertionNew();
+    if (prop != nullptr) AssertionAddProp(a, prop);
+    return a;
+  }
+  // With w : bool, parameter a : fp64, return value r : String; the branch
+  // itself binds nothing. An assertion that holds it for the address x.
+  Assertion *Holding(Prop *require, Prop *ensure) {
     FuncSpec *s = static_cast<FuncSpec *>(xmalloc(sizeof(FuncSpec)));
     memset(static_cast<void *>(s), 0, sizeof(FuncSpec));
     ClosedBinderListInit(&s->type_binders);
     ClosedBinderListInit(&s->with_binders);
     ClosedBinderListInit(&s->param_binders);
-    Assertion *pre = AssertionNew();
-    AssertionAddProp(pre, prop);
-    s->require = AssertionListPrepend(pre, nullptr);
-    s->post.ensure = AssertionListPrepend(AssertionNew(), nullptr);
+    AddBinder(&s->with_binders, "w", T(kBool));
+    s->with_count = 1;
+    AddBinder(&s->param_binders, "a", T(kFp64));
+    ClosedBinder r{};
+    ClosedBinderInitTerm(&r, "r", T(kString));
+    SpecReturnInitValue(&s->post.ret, r);
+    s->require = AssertionListPrepend(Branch(require), nullptr);
+    s->post.ensure = AssertionListPrepend(Branch(ensure), nullptr);
     s->name = xstrdup("default");
     func_info info{};
     info.id = 77;
-    info.name = const_cast<char *>("g");
+    info.name = const_cast<char *>("h");
     info.result = result;
     info.specs = s;
     Assertion *a = AssertionNew();
     FPSpecListAppend(CreateFPSpec(At(x), &info), a->fp_spec_list);
     FuncSpecListFree(s);
     return a;
+  }
+  // A branch with the given variable g : Z and the closed existential e : fp64.
+  Assertion *WithOwnBinders(Prop *prop) {
+    Assertion *a = Branch(prop);
+    BinderGroupAddTerm(&a->given_vars, g, "g", CZ());
+    AddBinder(&a->closed_exists, "e", T(kFp64));
+    return a;
+  }
+};
+
+TEST_F(ClosedBranchTest, QuantifiersSeeTheEnclosingBinders) {
+  struct Case {
+    const char *name;
+    std::function<Assertion *()> build;
+    const char *message;  // null when the check passes
   };
-  Assertion *good = with_require(Quant(PROP_FORALL, x, "x", CZ(), Lt(At(x), C(1))));
-  AssertionTypeCheck(good, &env);
-  AssertionFree(good);
-  EXPECT_EQ(Fatal([&] {
-              AssertionTypeCheck(with_require(Quant(PROP_FORALL, x, "x", CZ(), Lt(At(x), At(y)))),
-                                 &env);
-            }),
-            Message("quantified comparison has incompatible types Z and fp64"));
+  const std::vector<Case> cases = {
+      {"require, the parameter", [&] { return Holding(SeesAs(T(kFp64), 1), nullptr); }, nullptr},
+      {"require, the With binder", [&] { return Holding(SeesAs(T(kBool), 2), nullptr); },
+       nullptr},
+      {"require, the parameter taken for Z", [&] { return Holding(SeesAs(CZ(), 1), nullptr); },
+       "quantified comparison has incompatible types Z and fp64"},
+      {"require, a comparison with a free variable",
+       [&] {
+         int32_t y = Var("y", T(kFp64));
+         return Holding(Quant(PROP_FORALL, x, "x", CZ(), Lt(At(x), At(y))), nullptr);
+       },
+       "quantified comparison has incompatible types Z and fp64"},
+      {"ensure, the return value innermost",
+       [&] { return Holding(nullptr, SeesAs(T(kString), 1)); }, nullptr},
+      {"ensure, the parameter beyond it", [&] { return Holding(nullptr, SeesAs(T(kFp64), 2)); },
+       nullptr},
+      {"ensure, the return value taken for Z",
+       [&] { return Holding(nullptr, SeesAs(CZ(), 1)); },
+       "quantified comparison has incompatible types Z and String"},
+      {"own existential innermost", [&] { return WithOwnBinders(SeesAs(T(kFp64), 1)); },
+       nullptr},
+      {"own given variable next", [&] { return WithOwnBinders(SeesAs(CZ(), 2)); }, nullptr},
+      {"own existential taken for Z", [&] { return WithOwnBinders(SeesAs(CZ(), 1)); },
+       "quantified comparison has incompatible types Z and fp64"},
+      {"comparisons outside quantifiers stay unchecked",
+       [&] { return WithOwnBinders(PropNewCompare(PROP_EQ, Bound(0), Bound(1))); }, nullptr},
+      {"beyond every binder", [&] { return Holding(SeesAs(CZ(), 3), nullptr); },
+       "unbound term index in lexical scope"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.message == nullptr) {
+      AssertionPtr a(c.build());
+      AssertionTypeCheck(a.get(), &env);
+    } else {
+      EXPECT_EQ(Fatal([&] { AssertionTypeCheck(c.build(), &env); }), Message(c.message));
+    }
+  }
   AssertionTypeCheck(nullptr, &env);
-  CTypeRelease(result);
 }
 
 }  // namespace
