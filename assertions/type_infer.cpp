@@ -235,18 +235,24 @@ bool IsNumericId(int32_t id) { return id == kIdZ || (id >= kIdFp32 && id <= kIdF
 
 Atype *BuiltinType(int32_t id, SymbolEnv *env) {
   switch (id) {
-    case kIdZ: return EnvPolyTypeZ(&env->tables);
-    case kIdString: return EnvPolyTypeString(&env->tables);
-    default: break;
+    case kIdZ:
+      return EnvPolyTypeZ(&env->tables);
+    case kIdString:
+      return EnvPolyTypeString(&env->tables);
+    default:
+      break;
   }
   FatalInternalError("ExprValInferType: no built-in type %d", id);
 }
 
 Atype *FloatType(const ExprVal *term, SymbolEnv *env) {
   switch (term->float_value.kind) {
-    case FP_KIND_FP32: return EnvPolyTypeFp32(&env->tables);
-    case FP_KIND_FP64: return EnvPolyTypeFp64(&env->tables);
-    case FP_KIND_FP128: break;
+    case FP_KIND_FP32:
+      return EnvPolyTypeFp32(&env->tables);
+    case FP_KIND_FP64:
+      return EnvPolyTypeFp64(&env->tables);
+    case FP_KIND_FP128:
+      break;
   }
   return EnvPolyTypeFp128(&env->tables);
 }
@@ -284,7 +290,8 @@ Atype *InferIndex(const ExprVal *term, SymbolEnv *env, const LexicalScope *scope
   }
   AtypeRelease(index);
   Atype *sequence = Followed(ExprValInferType(term->index.list, env, scope));
-  if (sequence != nullptr && sequence->tag == ATYPE_APP && ConstId(sequence->app.function) == kIdList) {
+  if (sequence != nullptr && sequence->tag == ATYPE_APP &&
+      ConstId(sequence->app.function) == kIdList) {
     Atype *element = sequence->app.argument;
     AtypeRetain(element);
     AtypeRelease(sequence);
@@ -327,13 +334,14 @@ Atype *InferApp(const ExprVal *term, SymbolEnv *env, const LexicalScope *scope) 
   }
 
   TypeParamList *next_fresh = fresh;
-  const PolyTypeListNode *written = term->app.type_args != nullptr ? term->app.type_args->head
-                                                                   : nullptr;
+  const PolyTypeListNode *written =
+      term->app.type_args != nullptr ? term->app.type_args->head : nullptr;
   for (; written != nullptr; written = written->next, next_fresh = next_fresh->next) {
     if (next_fresh == nullptr) {
-      FatalSymexecError("too many type arguments in function expression.\nthe function expression "
-                        "is %s",
-                        TermText(term, env, scope));
+      FatalSymexecError(
+          "too many type arguments in function expression.\nthe function expression "
+          "is %s",
+          TermText(term, env, scope));
     }
     Atype *argument = PolyTypeToAtype(written->type, env);
     AtypeUnifyChecked(next_fresh->type, argument);
@@ -346,7 +354,7 @@ Atype *InferApp(const ExprVal *term, SymbolEnv *env, const LexicalScope *scope) 
   for (; node != nullptr; node = node->next) {
     Atype *argument = Followed(ExprValInferType(node->value, env, scope));
     if (argument == nullptr) {
-      ExprValTypeError("unexpected function argument type.", node->value, nullptr, env, scope);
+      ExprValTypeError("unexpected function argument type.", term, nullptr, env, scope);
     }
     current = Followed(current);
     if (current == nullptr || current->tag != ATYPE_ARROW ||
@@ -392,8 +400,8 @@ void CheckProp(const Prop *prop, SymbolEnv *env, const LexicalScope *scope, bool
       Atype *left = ExprValInferType(prop->compare.left, env, scope);
       Atype *right = ExprValInferType(prop->compare.right, env, scope);
       if (!AtypeAlphaEqual(left, right)) {
-        FatalSymexecError("quantified comparison has incompatible types %s and %s",
-                          AtypeText(left), AtypeText(right));
+        FatalSymexecError("quantified comparison has incompatible types %s and %s", AtypeText(left),
+                          AtypeText(right));
       }
       AtypeRelease(left);
       AtypeRelease(right);
@@ -481,9 +489,8 @@ void CheckAssertion(const Assertion *assertion, SymbolEnv *env, const LexicalSco
   for (const PropList *node = assertion->prop_list; node != nullptr; node = node->next) {
     CheckProp(node->prop, env, scope.Top(), false);
   }
-  const FPSpecListNode *spec = assertion->fp_spec_list != nullptr
-                                   ? assertion->fp_spec_list->head
-                                   : nullptr;
+  const FPSpecListNode *spec =
+      assertion->fp_spec_list != nullptr ? assertion->fp_spec_list->head : nullptr;
   for (; spec != nullptr; spec = spec->next) {
     if (spec->spec == nullptr || spec->spec->kind != FP_SPEC_FUNC) continue;
     if (spec->spec->func.info == nullptr) continue;
@@ -527,7 +534,9 @@ Atype *ExprValInferTypeTop(const ExprVal *term, SymbolEnv *env) {
   return ExprValInferType(term, env, nullptr);
 }
 
-Atype *ExprValGetType(const ExprVal *term, SymbolEnv *env) { return ExprValInferTypeTop(term, env); }
+Atype *ExprValGetType(const ExprVal *term, SymbolEnv *env) {
+  return ExprValInferTypeTop(term, env);
+}
 
 char *AtypeText(const Atype *type) {
   char *name = AtypeMangledName(type);
@@ -536,8 +545,8 @@ char *AtypeText(const Atype *type) {
 
 void ExprValTypeError(const char *message, const ExprVal *term, const Atype *type, SymbolEnv *env,
                       const LexicalScope *scope) {
-  FatalSymexecError("%s\nthe expression is %s\nthe type is %s", message,
-                    TermText(term, env, scope), AtypeText(type));
+  FatalSymexecError("%s\nthe expression is %s\nthe type is %s", message, TermText(term, env, scope),
+                    AtypeText(type));
 }
 
 void PropTypeCheck(const Prop *prop, SymbolEnv *env, const LexicalScope *scope) {

@@ -107,7 +107,9 @@ TEST_F(DefaultValueTypesTest, IndexedListsNeedTheirElementType) {
   PolyTypeListFree(types);
   StringList *names = AssertionDefaultValueTypeNames(x.get(), &env);
   std::string joined;
-  for (StringListNode *n = names->head; n != nullptr; n = n->next) joined += std::string(n->str) + " ";
+  for (StringListNode *n = names->head; n != nullptr; n = n->next) {
+    joined += std::string(n->str) + " ";
+  }
   EXPECT_EQ(joined, "A _List_Z _List__List_Z ");
   StringListFree(names);
   ExprValFree(zs);

@@ -132,8 +132,7 @@ TEST_F(TypeInferTest, ElementAccessAndApplications) {
       {"written type argument", Builtin("nil", {TZ()}, {}), "_List_Z"},
       {"type argument fixing an argument",
        Builtin("cons", {TZ()}, {C(1), Builtin("nil", {TZ()}, {})}), "_List_Z"},
-      {"fewer type arguments than parameters leave a variable", Builtin("nil", {}, {}),
-       "_List_A"},
+      {"fewer type arguments than parameters leave a variable", Builtin("nil", {}, {}), "_List_A"},
       {"a list function over a written type", Builtin("Zlength", {TZ()}, {Index(At(l), C(0))}),
        "Z"},
   };
@@ -212,8 +211,7 @@ TEST_F(TypeInferTest, IllTypedTermsStopWithTheirText) {
       {"not of a String", [&] { return Unop(EXPR_UNOP_NOT, ExprValNewStringLit("s")); },
        "unexpected unary operation type.\nthe expression is (! \"s\")\nthe type is String"},
       {"boolean index", [&] { return Index(At(l), At(t)); },
-       "unexpected array index type.\nthe expression is (" + L +
-           "[true])\nthe type is bool"},
+       "unexpected array index type.\nthe expression is (" + L + "[true])\nthe type is bool"},
       {"indexing an integer", [&] { return Index(At(n), C(0)); },
        "unexpected array type.\nthe expression is (" + N + "[0])\nthe type is Z"},
       {"argument of the wrong type", [&] { return Call(f, {At(d)}); },
@@ -221,25 +219,30 @@ TEST_F(TypeInferTest, IllTypedTermsStopWithTheirText) {
            ")\nthe function type is _Imply_Z_bool\nthe type of type is 1\nthe atype_equal "
            "result : 0\nthe argument expression is " +
            D + "\nthe argument type is fp64\nthe argument type should be Z"},
-      {"one argument too many", [&] { return Call(f, {C(1), C(2)}); },
+      {"one argument too many",
+       [&] {
+         return Call(f, {C(1), C(2)});
+       },
        "unexpected function argument type.\nthe function expression is " + F +
            "(1, 2)\nthe function type is bool\nthe type of type is 0\nthe atype_equal result "
            ": 0\nthe argument expression is 2\nthe argument type is Z\nthe argument type "
            "should be NULL"},
       {"missing argument", [&] { return Call(f, {nullptr}); },
-       "unexpected function argument type.\nthe expression is NULL\nthe type is NULL"},
+       "unexpected function argument type.\nthe expression is " + F + "(NULL)\nthe type is NULL"},
       {"unfixed type variable where Z is expected",
        [&] { return Builtin("Zlength", {TZ()}, {Builtin("nil", {}, {})}); },
        "unexpected function argument type.\nthe function expression is Zlength(nil)\nthe "
        "function type is _Imply__List_Z_Z\nthe type of type is 1\nthe atype_equal result : "
        "0\nthe argument expression is nil\nthe argument type is _List_A\nthe argument type "
        "should be _List_Z"},
-      {"too many type arguments", [&] { return Builtin("nil", {TZ(), TZ()}, {}); },
+      {"too many type arguments",
+       [&] {
+         return Builtin("nil", {TZ(), TZ()}, {});
+       },
        "too many type arguments in function expression.\nthe function expression is nil()"},
       {"type arguments of a scope-free monomorphic symbol",
        [&] { return ExprValNewApp(x, Types({TZ()}), List({})); },
-       "too many type arguments in function expression.\nthe function expression is " + X +
-           "()"},
+       "too many type arguments in function expression.\nthe function expression is " + X + "()"},
       {"unknown head", [&] { return Call(999999, {}); },
        "unknown free function in expression type inference"},
       {"bound reference without scope", [&] { return Bound(0); },
@@ -342,9 +345,9 @@ TEST_F(PropTypeCheckTest, QuantifiedMismatchesStop) {
        "quantified comparison has incompatible types Z and fp64"},
       {"under a connective",
        [&] {
-         return PropNewBinop(PROP_AND, PropNewTrue(),
-                             Quant(PROP_FORALL, x, "x", CZ(),
-                                   PropNewUnop(PROP_NOT, Lt(At(y), At(x)))));
+         return PropNewBinop(
+             PROP_AND, PropNewTrue(),
+             Quant(PROP_FORALL, x, "x", CZ(), PropNewUnop(PROP_NOT, Lt(At(y), At(x)))));
        },
        "quantified comparison has incompatible types fp64 and Z"},
       {"quantified predicate that is not Prop",
@@ -366,15 +369,14 @@ TEST_F(PropTypeCheckTest, QuantifiedMismatchesStop) {
               Message(c.message));
   }
   // A predicate applied to a wrong argument under a quantifier.
-  EXPECT_EQ(Fatal([&] {
-              PropTypeCheck(Quant(PROP_FORALL, y, "y", T(kFp64), PredOf(p, {At(y)})), &env,
-                            nullptr);
-            }),
-            Message("unexpected function argument type.\nthe function expression is " +
-                    Text("P", p) +
-                    "(y)\nthe function type is _Imply_Z_Prop\nthe type of type is 1\nthe "
-                    "atype_equal result : 0\nthe argument expression is y\nthe argument type is "
-                    "fp64\nthe argument type should be Z"));
+  EXPECT_EQ(
+      Fatal([&] {
+        PropTypeCheck(Quant(PROP_FORALL, y, "y", T(kFp64), PredOf(p, {At(y)})), &env, nullptr);
+      }),
+      Message("unexpected function argument type.\nthe function expression is " + Text("P", p) +
+              "(y)\nthe function type is _Imply_Z_Prop\nthe type of type is 1\nthe "
+              "atype_equal result : 0\nthe argument expression is y\nthe argument type is "
+              "fp64\nthe argument type should be Z"));
 }
 
 // Held specifications are closed: their branches refer to the With,
@@ -453,8 +455,7 @@ TEST_F(ClosedBranchTest, QuantifiersSeeTheEnclosingBinders) {
   };
   const std::vector<Case> cases = {
       {"require, the parameter", [&] { return Holding(SeesAs(T(kFp64), 1), nullptr); }, nullptr},
-      {"require, the With binder", [&] { return Holding(SeesAs(T(kBool), 2), nullptr); },
-       nullptr},
+      {"require, the With binder", [&] { return Holding(SeesAs(T(kBool), 2), nullptr); }, nullptr},
       {"require, the parameter taken for Z", [&] { return Holding(SeesAs(CZ(), 1), nullptr); },
        "quantified comparison has incompatible types Z and fp64"},
       {"require, a comparison with a free variable",
@@ -467,11 +468,9 @@ TEST_F(ClosedBranchTest, QuantifiersSeeTheEnclosingBinders) {
        [&] { return Holding(nullptr, SeesAs(T(kString), 1)); }, nullptr},
       {"ensure, the parameter beyond it", [&] { return Holding(nullptr, SeesAs(T(kFp64), 2)); },
        nullptr},
-      {"ensure, the return value taken for Z",
-       [&] { return Holding(nullptr, SeesAs(CZ(), 1)); },
+      {"ensure, the return value taken for Z", [&] { return Holding(nullptr, SeesAs(CZ(), 1)); },
        "quantified comparison has incompatible types Z and String"},
-      {"own existential innermost", [&] { return WithOwnBinders(SeesAs(T(kFp64), 1)); },
-       nullptr},
+      {"own existential innermost", [&] { return WithOwnBinders(SeesAs(T(kFp64), 1)); }, nullptr},
       {"own given variable next", [&] { return WithOwnBinders(SeesAs(CZ(), 2)); }, nullptr},
       {"own existential taken for Z", [&] { return WithOwnBinders(SeesAs(CZ(), 1)); },
        "quantified comparison has incompatible types Z and fp64"},
