@@ -254,6 +254,41 @@ TEST_F(TypeInferTest, IllTypedTermsStopWithTheirText) {
   }
 }
 
+// Messages show terms as the basic assertion format prints them without
+// prepared names.
+TEST_F(TypeInferTest, MessagesShowTheBasicTermText) {
+  int32_t x = Var("x", CZ());
+  int32_t n = Var("n", CZ());
+  EnvFindLogicVarById(n, &env)->pre_state = 1;
+  int32_t odd = Var("a.b", CZ());
+  int32_t k = Extern("K", CZ());
+  int32_t s = Var("s", T(kString));
+  int32_t declared = Var("w", T(kFp64));
+  BinderGroup group;
+  BinderGroupInit(&group);
+  BinderGroupAddTerm(&group, declared, "width", CZ());
+  LexicalScope scope;
+  LexicalScopeInitGroup(&scope, &group, nullptr);
+  auto sum = [&] {
+    ExprVal *e = ExprValNewFieldAddr(At(x), 4242);
+    for (ExprVal *t : {ExprValNewTimeCost(), At(n), At(k), At(odd), At(declared),
+                       Index(At(s), C(0)) /* Ascii: the sum stops here */}) {
+      e = Add(e, t);
+    }
+    return e;
+  };
+  EXPECT_EQ(Fatal([&] { ExprValInferType(sum(), &env, &scope); }),
+            Message("unexpected binary operation type.\nthe expression is ((((((&(" + Text("x", x) +
+                    "->_field_4242) + __time_cost) + n@pre) + K) + " + Text("v", odd) +
+                    ") + width) + (" + Text("s", s) + "[0]))\nthe type is Z Ascii"));
+  // Ids that name no logic variable cannot be printed.
+  EXPECT_EQ(Fatal([&] {
+              ExprValInferType(Builtin("nil", {TZ(), TZ()}, {Call(999999, {})}), &env, nullptr);
+            }),
+            "fatal error: Printing logic var failed.\n\nident 999999 : not find in env.\n");
+  BinderGroupFree(&group);
+}
+
 TEST_F(TypeInferTest, BoundReferenceBeyondTheScope) {
   ClosedBinder q{};
   ClosedBinderInitTerm(&q, "q", CZ());
