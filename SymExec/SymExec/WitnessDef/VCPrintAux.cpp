@@ -12,6 +12,7 @@
 #include "assertions/prop.h"
 #include "assertions/spec_instance.h"
 #include "assertions/state_list.h"
+#include "assertions/type_infer.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -29,6 +30,7 @@ bool IsBaseAtypeId(uint32_t id) {
   return id == 1 || id == 2 || id == 3 || (id >= 6 && id <= 13) || id == 111;
 }
 
+constexpr uint32_t kAtypeZ = 1;
 constexpr uint32_t kAtypeList = 4;
 constexpr uint32_t kAtypeProd = 5;
 
@@ -287,7 +289,8 @@ typename V::Result WalkExprVal(const ExprVal *expr, const V &v) {
     case EXPR_VAL_APP:
       return v.App(expr);
     case EXPR_VAL_INDEX:
-      return v.Index(v.Combine(WalkExprVal(expr->index.list, v), WalkExprVal(expr->index.index, v)));
+      return v.Index(expr, v.Combine(WalkExprVal(expr->index.list, v),
+                                     WalkExprVal(expr->index.index, v)));
   }
   v.Unknown(expr);
 }
@@ -375,7 +378,7 @@ struct FreeVarVisitor {
   Result Empty() const { return nullptr; }
   Result Combine(Result a, Result b) const { return Join(a, b); }
   Result PropCombine(Result a, Result b) const { return Join(a, b); }
-  Result Index(Result operands) const { return operands; }
+  Result Index(const ExprVal *, Result operands) const { return operands; }
   [[noreturn]] void Unknown(const ExprVal *expr) const { UnsupportedExpr(expr); }
   Result App(const ExprVal *expr) const {
     return ApplicationVars(expr->app.ref, expr->app.args, env, scope, "ExprValCollectAllVars");
@@ -624,7 +627,7 @@ struct TypeVarVisitor {
   Result Empty() const { return nullptr; }
   Result Combine(Result a, Result b) const { return Join(a, b); }
   Result PropCombine(Result a, Result b) const { return IdListConcat(a, b); }
-  Result Index(Result operands) const { return operands; }
+  Result Index(const ExprVal *, Result operands) const { return operands; }
   [[noreturn]] void Unknown(const ExprVal *expr) const { UnsupportedExpr(expr); }
   Result App(const ExprVal *expr) const {
     return Join(WalkExprValList(expr->app.args, *this),
@@ -795,10 +798,23 @@ struct DefaultTypeVisitor {
   Result Empty() const { return PolyTypeListNew(); }
   Result Combine(Result a, Result b) const { return JoinTypes(a, b); }
   Result PropCombine(Result a, Result b) const { return JoinTypes(a, b); }
-  [[noreturn]] Result Index(Result operands) const {
-    PolyTypeListFree(operands);
-    // The element type comes from term type inference, not built yet.
-    FatalInternalError("ExprValInferType is not available yet");
+  // Indexing a list needs a default value of its element type, unless that is Z.
+  Result Index(const ExprVal *expr, Result operands) const {
+    Atype *list_type = ExprValInferType(expr->index.list, env, scope);
+    PolyType *type = AnnotTypeToPolyType(list_type);
+    AtypeRelease(list_type);
+    if (type == nullptr || type->tag != POLY_TYPE_APP || type->head.kind != LOGIC_REF_FREE ||
+        LogicTypeRefId(&type->head) != kAtypeList || PolyTypeListLength(type->args) != 1) {
+      FatalSymexecError("Znth expects a list type");
+    }
+    const PolyType *element = type->args->head->type;
+    bool is_z = element != nullptr && element->tag == POLY_TYPE_APP &&
+                element->head.kind == LOGIC_REF_FREE && LogicTypeRefId(&element->head) == kAtypeZ &&
+                PolyTypeListIsEmpty(element->args);
+    PolyTypeList *needed = PolyTypeListNew();
+    if (!is_z) PolyTypeListAppend(PolyTypeDeepCopy(element), needed);
+    PolyTypeFree(type);
+    return JoinTypes(operands, needed);
   }
   [[noreturn]] void Unknown(const ExprVal *expr) const {
     // No format prints a term of an unknown tag, hence "?" for its text.
