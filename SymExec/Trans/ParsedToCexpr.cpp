@@ -40,8 +40,23 @@ constexpr int32_t kPointerCheckLine = 104;
 }
 
 enum class Shape {
-  kInt, kFloat, kString, kVar, kBinop, kUnop, kCast, kCall, kDeref, kAddressOf, kSizeof,
-  kIndex, kMember, kPtrMember, kEnumerator, kCond, kCompound,
+  kInt,
+  kFloat,
+  kString,
+  kVar,
+  kBinop,
+  kUnop,
+  kCast,
+  kCall,
+  kDeref,
+  kAddressOf,
+  kSizeof,
+  kIndex,
+  kMember,
+  kPtrMember,
+  kEnumerator,
+  kCond,
+  kCompound,
 };
 
 // One source node as the walker sees it; operands are source nodes.
@@ -444,11 +459,10 @@ CSimpleCommand *ParsedCommandToCSimpleCommand(ParsedCommand *command, SymbolEnv 
                                      TransTypeOrNull(command->assign.target_type));
     }
     case PC_INCDEC:
-      return CSimpleCommandNewIncDec(command->incdec.code,
-                                     ParsedExprToCexpr(command->incdec.operand, env),
-                                     TransTypeOrNull(command->incdec.step_type),
-                                     TransTypeOrNull(command->incdec.one_type),
-                                     TransTypeOrNull(command->incdec.operand_type));
+      return CSimpleCommandNewIncDec(
+          command->incdec.code, ParsedExprToCexpr(command->incdec.operand, env),
+          TransTypeOrNull(command->incdec.step_type), TransTypeOrNull(command->incdec.one_type),
+          TransTypeOrNull(command->incdec.operand_type));
   }
   FatalSymexecError("ParsedCommandToCSimpleCommand: unknown command kind %d", command->kind);
 }

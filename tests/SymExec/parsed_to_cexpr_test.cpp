@@ -42,9 +42,9 @@ std::string Type(const Nimbratype *t, SymbolEnv *env) {
 // operator's three types and call-argument labels (the ParsedExpr path only).
 std::string Shape(const Cexpr *e, SymbolEnv *env, bool extras = true) {
   if (e == nullptr) return "null";
-  static const char *const kNames[] = {"const",  "float", "var",    "deref",  "addrof", "unop",
-                                       "binop",  "cast",  "sfield", "ufield", "sizeof", "index",
-                                       "call",   "cond",  "string", "compound"};
+  static const char *const kNames[] = {"const", "float", "var",    "deref",   "addrof", "unop",
+                                       "binop", "cast",  "sfield", "ufield",  "sizeof", "index",
+                                       "call",  "cond",  "string", "compound"};
   std::string out = kNames[e->t];
   out += ":" + Type(e->type, env);
   if (extras && e->label != nullptr) out += std::string("@") + e->label;
@@ -74,8 +74,8 @@ std::string Shape(const Cexpr *e, SymbolEnv *env, bool extras = true) {
              sub(e->binop.right) + ")";
     case C_STRUCTFIELD:
     case C_UNIONFIELD:
-      return out + " ." + EnvFindFieldById(e->field.field_id, env)->name + "(" +
-             sub(e->field.arg) + ")";
+      return out + " ." + EnvFindFieldById(e->field.field_id, env)->name + "(" + sub(e->field.arg) +
+             ")";
     case C_SIZEOF:
       return out + " of " + Type(e->size_of.measured, env);
     case C_INDEX:
@@ -104,8 +104,8 @@ std::string CommandShape(const CSimpleCommand *c, SymbolEnv *env) {
       return "skip";
     case C_Assign:
       return "assign op" + std::to_string(c->op) + " [" + Type(c->assign.op_type, env) + "/" +
-             Type(c->assign.target_type, env) + "] " + Shape(c->assign.target, env) + " := " +
-             Shape(c->assign.value, env);
+             Type(c->assign.target_type, env) + "] " + Shape(c->assign.target, env) +
+             " := " + Shape(c->assign.value, env);
     case C_IncDec:
       return "incdec op" + std::to_string(c->op) + " [" + Type(c->incdec.op_type, env) + "/" +
              Type(c->incdec.one_type, env) + "/" + Type(c->incdec.target_type, env) + "] " +
@@ -171,8 +171,7 @@ const ExprCase kExprCases[] = {
     {"UnionPointerMember", "pu->c", "*(pu).c", "ufield:I8 .c(deref:union U(var:union U * pu))"},
     {"AddressPointerMember", "(&s)->f", "s.f", "sfield:int .f(var:struct S s)"},
     {"Float", "1.5", "double 1.5", "float:double"},
-    {"String", "\"ab\"", "&(\"ab\"[int0])",
-     "addrof:I8 *(index:I8(string:I8 [3], const:int 0))"},
+    {"String", "\"ab\"", "&(\"ab\"[int0])", "addrof:I8 *(index:I8(string:I8 [3], const:int 0))"},
     {"Binary", "i + 2 * i", "i + int2 * i",
      "binop:int op0(var:int i, binop:int op2(const:int 2, var:int i))"},
     {"PostIncrementInExpr", "add(uc++, ll--)", "add((int)(uc)++, (int)(ll)--)",
@@ -180,8 +179,7 @@ const ExprCase kExprCases[] = {
      "cast:int(unop:int64 op7 [-/int64/-](var:int64 ll)))"},
     {"Negation", "~-i", "~-i", "unop:int op3 [-/-/-](unop:int op0 [-/-/-](var:int i))"},
     {"Cast", "(long long)uc", "(int64)uc", "cast:int64(var:U8 uc)"},
-    {"Promotion", "uc + 1", "(int)uc + int1",
-     "binop:int op0(cast:int(var:U8 uc), const:int 1)"},
+    {"Promotion", "uc + 1", "(int)uc + int1", "binop:int op0(cast:int(var:U8 uc), const:int 1)"},
     {"Deref", "*q", "*(q)", "deref:int(var:int * q)"},
     {"AddressOf", "&i", "&(i)", "addrof:int *(var:int i)"},
     {"ArrayIndex", "arr[1]", "arr[int1]", "index:int(var:int [4] arr, const:int 1)"},
@@ -337,8 +335,7 @@ const FatalCase kFatalCases[] = {
      "(SymExec/Trans/PS_ExprTrans:104)"},
     {"PointerMemberOfPointerToInt",
      [](FieldInfo *f) {
-       InternalExpr *operand =
-           Typed(InternalExprInt(1), CTypePointer(CTypeBasic(CTYPE_INT)));
+       InternalExpr *operand = Typed(InternalExprInt(1), CTypePointer(CTypeBasic(CTYPE_INT)));
        return Typed(InternalExprPtrMember(operand, f), CTypeBasic(CTYPE_INT));
      },
      "error at SymExec/Trans/PS_ExprTrans 93"},
@@ -362,6 +359,34 @@ TEST(ParsedToCexprDeathTest, InternalPathRefusals) {
     });
     EXPECT_EQ(got, c.message);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The walker recurses once per level: the deepest trees the parser builds
+// lower on both paths, in a child so that an overflow shows as a crash.
+TEST(ParsedToCexprDeathTest, DeepestTreesLower) {
+  EXPECT_EXIT(
+      {
+        std::string sum = "i";
+        for (int32_t n = 1; n < kParseMaxDepth - 8; n++) sum += " + i";
+        std::string negations(kParseMaxDepth - 8, '~');
+        for (const std::string &stmt : {sum, negations + "i"}) {
+          Lowering l(stmt);
+          Cexpr *e = ParsedExprToCexpr(l.expr(), l.env());
+          InternalExpr *ie = ParsedExprToInternalExpr(l.expr());
+          Cexpr *elaborated = PS_ExprTrans(ie);
+          Cexpr *copy = CexprDeepCopy(elaborated);
+          CexprFree(copy);
+          CexprFree(elaborated);
+          InternalExprFree(ie);
+          CexprFree(e);
+        }
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

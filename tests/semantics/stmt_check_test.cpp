@@ -44,8 +44,7 @@ PartialDeclList *Decls(ParsedTypeSpec *spec, ParsedInitDeclarator *declarators) 
   std::vector<PartialDecl *> decls;
   for (ParsedInitDeclarator *d = declarators; d != nullptr; d = d->next) {
     decls.push_back(PartialDeclNewInit(ParsedTypeSpecCopy(spec),
-                                       ParsedDeclaratorCopy(d->declarator),
-                                       TakeSlot(&d->init)));
+                                       ParsedDeclaratorCopy(d->declarator), TakeSlot(&d->init)));
   }
   PartialDeclList *list = nullptr;
   for (auto it = decls.rbegin(); it != decls.rend(); ++it) list = PartialDeclListCons(*it, list);
@@ -57,9 +56,9 @@ PartialStmt *Piece(PartialProgram *item) {
   switch (item->kind) {
     case PP_DECLARATION: {
       PartialDeclList *decls = Decls(item->declaration.spec, item->declaration.declarators);
-      return Located(item->declaration.is_typedef ? PartialStmtTypedef(decls)
-                                                  : PartialStmtLocalDecl(decls),
-                     item);
+      return Located(
+          item->declaration.is_typedef ? PartialStmtTypedef(decls) : PartialStmtLocalDecl(decls),
+          item);
     }
     case PP_EXPR_STMT:
       return Located(PartialStmtExpr(TakeSlot(&item->command)), item);
@@ -308,8 +307,9 @@ TEST(StmtCheckDeathTest, DeclaringTwiceIsARedefinition) {
 
 TEST(StmtCheckTest, ListsAndDeclarations) {
   BodyItems b;
-  b.Run("void t(void) {\n typedef unsigned char byte;\n int x = 1, y = x;\n byte z = 2;\n"
-        " y += z;\n}\n");
+  b.Run(
+      "void t(void) {\n typedef unsigned char byte;\n int x = 1, y = x;\n byte z = 2;\n"
+      " y += z;\n}\n");
   PartialStmtList *list = PartialStmtListNew();
   for (size_t i = 0; i < 4; i++) PartialStmtListAppend(Piece(b.Item(i)), list);
   CheckStmtList(list, &b.env);
@@ -340,7 +340,8 @@ TEST(StmtCheckTest, ForPiecesAndStringInit) {
   EXPECT_EQ(cond_step->checked, 1);
   PartialStmtFree(loop);
 
-  PartialStmt *string_init = PartialStmtStringInit(xstrdup("s"), ParsedExprStringLiteral(xstrdup("ab")));
+  PartialStmt *string_init =
+      PartialStmtStringInit(xstrdup("s"), ParsedExprStringLiteral(xstrdup("ab")));
   CheckPartialStmt(string_init, &b.env);
   EXPECT_NE(string_init->string_init.init->type, nullptr);
   PartialStmtFree(string_init);
@@ -398,7 +399,8 @@ const StandInCase kStandInCases[] = {
      kAnnotationsMissing},
     {"Assertion",
      [] {
-       return PartialStmtAssert(ParsedAssertItemNew(nullptr, nullptr, 1, nullptr, nullptr), nullptr, nullptr);
+       return PartialStmtAssert(ParsedAssertItemNew(nullptr, nullptr, 1, nullptr, nullptr), nullptr,
+                                nullptr);
      },
      kAnnotationsMissing},
     {"WhichImplies",
@@ -406,8 +408,7 @@ const StandInCase kStandInCases[] = {
      kAnnotationsMissing},
     {"Given", [] { return PartialStmtGiven(nullptr, nullptr); }, kAnnotationsMissing},
     {"BranchName", [] { return PartialStmtBranchName(nullptr); }, kAnnotationsMissing},
-    {"BranchJoin",
-     [] { return PartialStmtBranchJoin(nullptr, nullptr, nullptr, 1, nullptr); },
+    {"BranchJoin", [] { return PartialStmtBranchJoin(nullptr, nullptr, nullptr, 1, nullptr); },
      kAnnotationsMissing},
     {"Destruct", [] { return PartialStmtDestruct(nullptr, nullptr); }, kAnnotationsMissing},
     {"Asm", [] { return PartialStmtAsm(nullptr); }, "GnuAsmAnalyze is not available yet"},
