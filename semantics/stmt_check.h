@@ -1,0 +1,87 @@
+// Checks of the statement pieces of a function body: expression commands,
+// returns against the current function's result type, controlling, switch
+// and case expressions, local declarations and typedefs, string
+// initialisations; each checked piece gets its executor form (Cexpr,
+// CSimpleCommand). An incremental driver keeps the environment's scopes in
+// step with the statement-tree builder's control contexts.
+//
+// A piece is checked once: the checked flag is set at the end and a checked
+// piece is left alone. Errors are fatal syntax errors at the piece's start
+// (or at the expression), with their hints first.
+//
+// Not here yet, each a fatal internal error naming what is missing:
+// annotation statements that need a check (invariant and assertion items,
+// which implies, Given, Branch name, Branch join, Destruct) and their
+// per-specification copies, and the analysis of inline assembly
+// (GnuAsmAnalyze). Annotations that need none (do, Branch clear, case
+// transitions, print breakpoints, an invariant without items) pass.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/parse_tree.h"
+
+struct ASTBuilder;
+struct PartialDeclList;
+struct PartialStmt;
+struct PartialStmtList;
+struct StringList;
+struct SymbolEnv;
+
+// Checks one piece (nothing for null or an already checked piece).
+void CheckPartialStmt(PartialStmt *stmt, SymbolEnv *env);
+// CheckPartialStmt on every piece of the list, in order; null is empty.
+void CheckStmtList(PartialStmtList *list, SymbolEnv *env);
+// The command of an expression statement: the expression passes on its
+// parts, then the access, assignability, typing and pointer-arithmetic
+// checks of commands. Null is nothing.
+void CheckParsedCommand(ParsedCommand *command, SymbolEnv *env);
+// Declares the items of a PS_LOCAL_DECL (typedef 0) or PS_TYPEDEF
+// (typedef 1) piece in the innermost scope; each item records its ProgVar
+// or TypeAliasInfo. Initializers are checked as full expressions, brace
+// lists also across their elements.
+void DeclareLocalDecls(PartialDeclList *items, SymbolEnv *env, int32_t is_typedef);
+// True when the list is absent (null) or holds an entry equal to name; a
+// null name matches nothing.
+bool NameFilterAccepts(const StringList *names, const char *name);
+
+// ---- Incremental checking with the statement-tree builder -------------------------
+
+// Whether a control context of the builder opens a scope of its own: the
+// kinds function, virtual block, while, for, do-while, switch, case,
+// default, if-then and if-else (builder codes 0-4 and 8-11, 13).
+bool StmtContextOpensScope(int32_t context_kind);
+
+// What the incremental check reads of the builder before linking a piece.
+struct StmtBuilderState {
+  int32_t *scope_count;      // the builder's count, equal to the open scopes
+  int32_t target_depth;      // contexts on the stack that open a scope
+  int32_t top_context;       // the top context's kind code
+  PartialStmt *pending_inv;  // the piece of a top pending-invariant context
+};
+
+// Pushes or pops scopes until *scope_count equals the target (at least 1).
+// Popping the last scope of the current level is the internal error
+// "semantic scope stack underflow.".
+void StmtScopesSync(int32_t *scope_count, int32_t target_depth, SymbolEnv *env);
+// The steps between closing an if without else and linking the piece:
+// scopes brought to the target, the previous case block left before a case
+// or default, a scope opened for a for statement's declarations, and the
+// piece checked. A pending invariant is checked with its while or for; an
+// invariant waits for its loop unless it follows a do body.
+void CheckStmtIncrementalPrepare(StmtBuilderState *state, PartialStmt *stmt, SymbolEnv *env);
+
+// The incremental driver: validates its input ("invalid incremental
+// semantic input."), then needs the statement-tree builder
+// (frontend/stmt_tree.h), which has not landed: it stops with
+// "ASTBuilderCloseIfWithoutElse is not available yet".
+// NOTE: when the builder lands, the body after the input check becomes:
+//   ASTBuilderCloseIfWithoutElse(builder, stmt);
+//   StmtBuilderState state = {&scope count, scope-opening contexts on the
+//                             stack, top kind, the piece of a top pending
+//                             invariant or null};
+//   CheckStmtIncrementalPrepare(&state, stmt, env);
+//   int32_t done = ASTBuilderAddStmt(builder, stmt);
+//   StmtScopesSync(&scope count, scope-opening contexts now on the stack, env);
+//   return done;
+int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *env);
