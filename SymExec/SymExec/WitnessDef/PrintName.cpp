@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/assertion.h"
@@ -370,10 +369,6 @@ void PrintNameMapAddForId(int32_t id, PrintNameMap *map, SymbolEnv *env) {
 
 namespace {
 
-// The functions whose specifications one collection has visited: a
-// specification may reach its own function through a function pointer.
-using VisitedFunctions = std::unordered_set<const func_info *>;
-
 const BinderGroup *DeclaredGroup(Assertion *a, int i) {
   switch (i) {
     case 0:
@@ -385,16 +380,15 @@ const BinderGroup *DeclaredGroup(Assertion *a, int i) {
   }
 }
 
-void CollectAssertion(Assertion *a, PrintNameMap *map, SymbolEnv *env, VisitedFunctions *seen);
+void CollectAssertion(Assertion *a, PrintNameMap *map, SymbolEnv *env);
 
-void CollectAssertionList(AssertionList *list, PrintNameMap *map, SymbolEnv *env,
-                          VisitedFunctions *seen) {
+void CollectAssertionList(AssertionList *list, PrintNameMap *map, SymbolEnv *env) {
   for (AssertionList *n = list; n != nullptr; n = n->next) {
-    if (n->assertion != nullptr) CollectAssertion(n->assertion, map, env, seen);
+    if (n->assertion != nullptr) CollectAssertion(n->assertion, map, env);
   }
 }
 
-void CollectAssertion(Assertion *a, PrintNameMap *map, SymbolEnv *env, VisitedFunctions *seen) {
+void CollectAssertion(Assertion *a, PrintNameMap *map, SymbolEnv *env) {
   if (a == nullptr || map == nullptr || env == nullptr) {
     FatalSymexecError("CollectAssertionPrintNames: null input");
   }
@@ -441,10 +435,9 @@ void CollectAssertion(Assertion *a, PrintNameMap *map, SymbolEnv *env, VisitedFu
       continue;
     }
     const func_info *info = n->spec->func.info;
-    if (!seen->insert(info).second) continue;
     for (const FuncSpec *spec = info->specs; spec != nullptr; spec = spec->next) {
-      CollectAssertionList(spec->require, map, env, seen);
-      CollectAssertionList(spec->post.ensure, map, env, seen);
+      CollectAssertionList(spec->require, map, env);
+      CollectAssertionList(spec->post.ensure, map, env);
     }
   }
 }
@@ -452,16 +445,14 @@ void CollectAssertion(Assertion *a, PrintNameMap *map, SymbolEnv *env, VisitedFu
 }  // namespace
 
 void CollectAssertionPrintNames(Assertion *assertion, PrintNameMap *map, SymbolEnv *env) {
-  VisitedFunctions seen;
-  CollectAssertion(assertion, map, env, &seen);
+  CollectAssertion(assertion, map, env);
 }
 
 void CollectAssertionListPrintNames(AssertionList *list, PrintNameMap *map, SymbolEnv *env) {
   if (map == nullptr || env == nullptr) {
     FatalSymexecError("CollectAssertionListPrintNames: null mapping or environment");
   }
-  VisitedFunctions seen;
-  CollectAssertionList(list, map, env, &seen);
+  CollectAssertionList(list, map, env);
 }
 
 void CollectEntailmentPrintNames(Assertion *source, AssertionList *targets, PrintNameMap *map,
@@ -469,9 +460,8 @@ void CollectEntailmentPrintNames(Assertion *source, AssertionList *targets, Prin
   if (source == nullptr || map == nullptr || env == nullptr) {
     FatalSymexecError("CollectEntailmentPrintNames: null input");
   }
-  VisitedFunctions seen;
-  CollectAssertion(source, map, env, &seen);
-  CollectAssertionList(targets, map, env, &seen);
+  CollectAssertion(source, map, env);
+  CollectAssertionList(targets, map, env);
 }
 
 // ---- Contexts -----------------------------------------------------------------------

@@ -106,7 +106,7 @@ void PrintNameReset();
 void PrintNameMapAddForId(int32_t id, PrintNameMap *map, SymbolEnv *env);
 // Names every variable and type variable of the assertion, declared binders
 // first (context, GIVEN, EX), then the specifications of its function
-// pointers. Each function's specifications are visited once per call.
+// pointers.
 void CollectAssertionPrintNames(Assertion *assertion, PrintNameMap *map, SymbolEnv *env);
 void CollectAssertionListPrintNames(AssertionList *list, PrintNameMap *map, SymbolEnv *env);
 void CollectEntailmentPrintNames(Assertion *source, AssertionList *targets, PrintNameMap *map,
