@@ -353,6 +353,45 @@ TEST_F(PrintNameTest, AddressVariableTests) {
   EXPECT_TRUE(Not_Addr_Var(other.get(), &env));
 }
 
+TEST_F(PrintNameTest, MapLists) {
+  // Each map names id 1 after its own text, so the order shows in the names.
+  auto named = [](const char *text) {
+    PrintNameMap *map = PrintNameMapNew(nullptr);
+    PrintNameMapAdd(map, PRINT_NAME_IDENTIFIER, xstrdup(text), 1);
+    return map;
+  };
+  auto texts = [](const PrintNameMapList *list) {
+    std::string s;
+    for (const PrintNameMapListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
+         n = n->next) {
+      s += PrintNameGetText(PrintNameMapFind(n->map, 1));
+    }
+    return s;
+  };
+  EXPECT_TRUE(PrintNameMapListIsEmpty(nullptr));
+  PrintNameMapList *list = PrintNameMapListAppend(named("b"), PrintNameMapListNew());
+  list = PrintNameMapListPrepend(named("a"), list);
+  list = PrintNameMapListAppend(named("c"), list);
+  EXPECT_EQ(texts(list), "abc");
+  EXPECT_EQ(PrintNameMapListLength(list), 3);
+  PrintNameMapList *copy = PrintNameMapListCopy(list);
+  PrintNameMapListReverse(list);
+  EXPECT_EQ(texts(list), "cba");
+  EXPECT_EQ(list->tail->map, list->head->next->next->map);
+  PrintNameMapListRemoveNode(list, list->head->next);  // frees b's map
+  EXPECT_EQ(texts(list), "ca");
+  PrintNameMapListNode *cell = PrintNameMapListNodeCopy(copy->head);
+  list = PrintNameMapListAppendNode(cell, list);
+  list = PrintNameMapListConcat(list, copy);  // the copy's header is consumed
+  EXPECT_EQ(texts(list), "caaabc");
+  EXPECT_FALSE(PrintNameMapListIsEmpty(list));
+  PrintNameMapList *empty_copy = PrintNameMapListCopy(nullptr);
+  EXPECT_TRUE(PrintNameMapListIsEmpty(empty_copy));
+  PrintNameMapListFree(empty_copy);
+  PrintNameMapListFree(list);
+  PrintNameMapListFree(nullptr);
+}
+
 TEST(StoreCTypeModuleNameTest, EveryKind) {
   struct Case {
     StoreCTypeKind kind;

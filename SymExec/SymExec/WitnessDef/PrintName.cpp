@@ -11,6 +11,7 @@
 #include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/list.h"
+#include "common/list_scheme.h"
 #include "common/memory.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
@@ -339,6 +340,36 @@ void PrintNameMapDump(const PrintNameMap *map, SymbolEnv *env) {
     });
   }
   printf("---------------------------------\n");
+}
+
+// ---- Map lists ----------------------------------------------------------------------
+
+template <>
+struct list_scheme::Elements<PrintNameMapListNode> {
+  static void Release(PrintNameMapListNode *node) { PrintNameMapFree(node->map); }
+  static void Copy(PrintNameMapListNode *to, const PrintNameMapListNode *from) {
+    to->map = PrintNameMapDeepCopy(from->map);
+  }
+};
+
+ORVO_LIST_SCHEME_FUNCTIONS(PrintNameMapList, PrintNameMapListNode)
+
+namespace {
+
+PrintNameMapListNode *NewMapNode(PrintNameMap *map) {
+  PrintNameMapListNode *node = list_scheme::NewNode<PrintNameMapListNode>();
+  node->map = map;
+  return node;
+}
+
+}  // namespace
+
+PrintNameMapList *PrintNameMapListPrepend(PrintNameMap *map, PrintNameMapList *list) {
+  return list_scheme::PrependNode(NewMapNode(map), list);
+}
+
+PrintNameMapList *PrintNameMapListAppend(PrintNameMap *map, PrintNameMapList *list) {
+  return list_scheme::AppendNode(NewMapNode(map), list);
 }
 
 // ---- Collection -------------------------------------------------------------------

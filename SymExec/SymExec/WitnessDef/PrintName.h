@@ -65,6 +65,17 @@ struct PrintNameContext {
   char *fresh_name;            // the same text as bound.name; owned
 };
 
+// A head/tail list of maps; each cell owns its map. A null list is empty.
+struct PrintNameMapListNode {
+  PrintNameMap *map;
+  PrintNameMapListNode *next;
+};
+
+struct PrintNameMapList {
+  PrintNameMapListNode *head;
+  PrintNameMapListNode *tail;
+};
+
 // ---- Maps -----------------------------------------------------------------
 
 PrintNameMap *PrintNameMapNew(SymbolEnv *env);  // env may be null
@@ -99,6 +110,24 @@ void PrintNameMapDump(const PrintNameMap *map, SymbolEnv *env);
 // (2147483647 at start); tests lower it to reach the exhaustion paths.
 void PrintNameSetSuffixLimit(int32_t limit);
 void PrintNameReset();
+
+// ---- Map lists --------------------------------------------------------------
+
+PrintNameMapList *PrintNameMapListNew();
+bool PrintNameMapListIsEmpty(const PrintNameMapList *list);
+int32_t PrintNameMapListLength(const PrintNameMapList *list);
+PrintNameMapList *PrintNameMapListPrepend(PrintNameMap *map, PrintNameMapList *list);  // takes it
+PrintNameMapList *PrintNameMapListAppend(PrintNameMap *map, PrintNameMapList *list);   // takes it
+PrintNameMapList *PrintNameMapListPrependNode(PrintNameMapListNode *node, PrintNameMapList *list);
+PrintNameMapList *PrintNameMapListAppendNode(PrintNameMapListNode *node, PrintNameMapList *list);
+void PrintNameMapListRemoveNode(PrintNameMapList *list, PrintNameMapListNode *node);  // frees it
+void PrintNameMapListNodeFree(PrintNameMapListNode *node);
+// Consumes both headers.
+PrintNameMapList *PrintNameMapListConcat(PrintNameMapList *first, PrintNameMapList *second);
+PrintNameMapList *PrintNameMapListReverse(PrintNameMapList *list);  // in place
+PrintNameMapList *PrintNameMapListCopy(const PrintNameMapList *list);  // deep; null gives empty
+PrintNameMapListNode *PrintNameMapListNodeCopy(const PrintNameMapListNode *node);
+void PrintNameMapListFree(PrintNameMapList *list);
 
 // ---- Collection -----------------------------------------------------------
 
