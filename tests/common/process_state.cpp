@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
 #include "checker/checker.h"
@@ -54,6 +55,7 @@ void ResetProcessState() {
   SmtSolverReset();
   FmeReset();
   ExprValRealsUsedReset();
+  PrintNameReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {

@@ -1,0 +1,43 @@
+// Runs tool_assertions over every case of the catalogue and compares its
+// output with catalogue_golden/CASE.SUBCOMMAND.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/assertions/assertion_catalogue.h"
+#include "tests/checker/run_helper.h"
+#include "tests/common/child_run.h"
+
+namespace {
+
+const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_assertions";
+const std::string kGolden = std::string(ORVO_TEST_DATA) + "/assertions/catalogue_golden";
+
+TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
+  for (const char *subcommand : {"vars", "names"}) {
+    for (const CatalogueCase &c : kCatalogue) {
+      std::string file = std::string(c.name) + "." + subcommand;
+      SCOPED_TRACE(file);
+      ChildResult r = RunProgramInChild(kTool, {subcommand, c.name});
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, testrun::ReadFile(kGolden + "/" + file));
+    }
+  }
+}
+
+TEST(AssertionsTool, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"vars"}, {"vars", "no_such_case"}, {"frobnicate", "empty"}, {"vars", "empty", "more"}};
+  for (const std::vector<std::string> &args : cases) {
+    ChildResult r = RunProgramInChild(kTool, args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("usage: tool_assertions SUBCOMMAND CASE\nsubcommands: vars names\n", 0),
+              0u)
+        << r.err;
+  }
+}
+
+}  // namespace
