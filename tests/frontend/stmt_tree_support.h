@@ -101,19 +101,18 @@ class Body {
   Body(const Body &) = delete;
   Body &operator=(const Body &) = delete;
 
+  // Pieces built before the call keep the locations their parts got then.
   int32_t Add(PartialStmt *stmt) {
-    line_++;
-    char file[] = "t.c";
-    SourceLocation start{file, line_, 0};
-    SourceLocation end{file, line_, 9};
-    PartialStmtSetLocations(stmt, &start, &end);
-    SetCurrentFileName("t.c");
-    SetCurrentLocation("t.c", line_, 0);
-    return ASTBuilderAddStmt(builder_, stmt);
+    NextLine();
+    return Link(stmt);
   }
+  // Each piece is built at its own line, as the parser builds its parts.
   int32_t Feed(const std::vector<Make> &pieces) {
     int32_t result = 0;
-    for (const Make &make : pieces) result = Add(make());
+    for (const Make &make : pieces) {
+      NextLine();
+      result = Link(make());
+    }
     return result;
   }
   std::string Tree() const {
@@ -127,6 +126,19 @@ class Body {
   ControlContext *context() const { return builder_->context; }
 
  private:
+  void NextLine() {
+    line_++;
+    SetCurrentFileName("t.c");
+    SetCurrentLocation("t.c", line_, 0);
+  }
+  int32_t Link(PartialStmt *stmt) {
+    char file[] = "t.c";
+    SourceLocation start{file, line_, 0};
+    SourceLocation end{file, line_, 9};
+    PartialStmtSetLocations(stmt, &start, &end);
+    return ASTBuilderAddStmt(builder_, stmt);
+  }
+
   ASTBuilder *builder_ = nullptr;
   PSTreeNode *root_ = nullptr;
   int32_t line_ = 0;
