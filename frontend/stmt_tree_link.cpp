@@ -501,8 +501,9 @@ PSTreeNode *LinkInv(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) 
   ControlEntry *top = ctx->top;
   if (top->kind == CT_DO_WHILE_COND) {
     PSTreeNode *do_node = top->node;
-    // A second invariant replaces the first instead of leaking it.
-    PartialStmtFree(do_node->loop.inv);
+    // A second invariant would silently replace the first: refused as a
+    // second invariant before a while loop is.
+    if (do_node->loop.inv != nullptr) FatalSyntaxError("Expected loop after loop invariant.");
     do_node->loop.inv = stmt;
     return cursor;
   }

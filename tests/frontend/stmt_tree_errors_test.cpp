@@ -143,6 +143,8 @@ const std::vector<ErrorCase> &ErrorCases() {
        "fatal error: Expected loop after loop invariant. in t.c:2:0\n"},
       {"TwoInvariants", {Inv("P"), Inv("Q")},
        "fatal error: Expected loop after loop invariant. in t.c:2:0\n"},
+      {"TwoInvariantsBeforeDoWhileCondition", {Do(), X("x"), Inv("P"), Inv("Q")},
+       "fatal error: Expected loop after loop invariant. in t.c:4:0\n"},
       {"InvariantBeforeBrace", {Inv("P"), Begin()},
        "fatal error: Expected loop after loop invariant. in t.c:2:0\n"},
       {"InvariantBeforeClosingBrace", {Inv("P"), End()},
