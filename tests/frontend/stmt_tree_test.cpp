@@ -530,4 +530,16 @@ TEST(StmtTreeTest, TreePrintForms) {
   EXPECT_EQ(PrintedText([&](FILE *out) { PSTreePrint(out, body.root()); }), text);
 }
 
+TEST(StmtTreeTest, UnfinishedTreePrints) {
+  // A goto before its label, a do-while before its condition, an open case.
+  Body body;
+  body.Feed({Goto("l"), Switch("k"), Case(1), Do(), X("x")});
+  EXPECT_EQ(body.Tree(),
+            "#1 block\n  begin\n  goto l; -> ?\n  #2 switch (k)\n    begin\n    case 1:\n"
+            "      begin\n      #3 do\n        begin\n        x;\n        end\n");
+  char *empty = PSTreeToString(nullptr);
+  EXPECT_STREQ(empty, "");
+  free(empty);
+}
+
 }  // namespace
