@@ -1,0 +1,544 @@
+// Statement trees: nodes, locations, release, control contexts, the builder's
+// life cycle and the goto transfer for the executor.
+#include "frontend/stmt_tree.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "SymExec/middle_end/SymState.h"
+#include "common/diag.h"
+#include "common/memory.h"
+#include "frontend/parse_tree_alloc.h"
+
+using parse_tree_alloc::LocCopy;
+using parse_tree_alloc::LocCurrent;
+using parse_tree_alloc::LocFree;
+
+// ---- Nodes ---------------------------------------------------------------------
+
+namespace {
+
+PSTreeNode *NewNode(PSTreeNodeKind kind, PartialStmt *stmt) {
+  PSTreeNode *node = parse_tree_alloc::NewRecord<PSTreeNode>();
+  node->kind = kind;
+  node->stmt = stmt;
+  PSTreeNodeSetLocations(node);
+  return node;
+}
+
+}  // namespace
+
+PSTreeNode *PSTreeNodeSimple(PartialStmt *stmt) { return NewNode(PSN_SIMPLE, stmt); }
+
+PSTreeNode *PSTreeNodeBreak(PartialStmt *stmt, SymState **target, int32_t exit_depth) {
+  PSTreeNode *node = NewNode(PSN_BREAK, stmt);
+  node->jump.target = target;
+  node->jump.exit_depth = exit_depth;
+  return node;
+}
+
+PSTreeNode *PSTreeNodeGoto(PartialStmt *stmt) { return NewNode(PSN_GOTO, stmt); }
+PSTreeNode *PSTreeNodeLabel(PartialStmt *stmt) { return NewNode(PSN_LABEL, stmt); }
+
+PSTreeNode *PSTreeNodeContinue(PartialStmt *stmt, SymState **target, int32_t exit_depth) {
+  PSTreeNode *node = NewNode(PSN_CONTINUE, stmt);
+  node->jump.target = target;
+  node->jump.exit_depth = exit_depth;
+  return node;
+}
+
+PSTreeNode *PSTreeNodeReturn(PartialStmt *stmt, SymState **target) {
+  PSTreeNode *node = NewNode(PSN_RETURN, stmt);
+  node->ret.target = target;
+  return node;
+}
+
+PSTreeNode *PSTreeNodeWhile(PartialStmt *stmt, PartialStmt *inv) {
+  PSTreeNode *node = NewNode(PSN_WHILE, stmt);
+  node->loop.inv = inv;
+  node->loop.body = PSTreeNodeBranchHead(1);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeFor(PartialStmt *cond_step, PartialStmt *inv) {
+  PSTreeNode *node = NewNode(PSN_FOR, cond_step);
+  node->loop.inv = inv;
+  node->loop.body = PSTreeNodeBranchHead(1);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeDoWhile() {
+  PSTreeNode *node = NewNode(PSN_DO_WHILE, nullptr);
+  node->loop.body = PSTreeNodeBranchHead(1);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeIf(PartialStmt *stmt) {
+  PSTreeNode *node = NewNode(PSN_IF, stmt);
+  node->branch.then_branch = PSTreeNodeBranchHead(1);
+  node->branch.else_branch = PSTreeNodeBranchHead(1);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeBranchHead(uint8_t open_body) {
+  PSTreeNode *node = parse_tree_alloc::NewRecord<PSTreeNode>();
+  node->kind = PSN_BRANCH_HEAD;
+  node->open_body = open_body;
+  node->start_loc = LocCurrent();
+  node->end_loc = LocCurrent();
+  return node;
+}
+
+PSTreeNode *PSTreeNodeEnd() {
+  PSTreeNode *node = parse_tree_alloc::NewRecord<PSTreeNode>();
+  node->kind = PSN_END;
+  node->start_loc = LocCurrent();
+  node->end_loc = LocCurrent();
+  return node;
+}
+
+PSTreeNode *PSTreeNodeSwitch(PartialStmt *stmt) {
+  PSTreeNode *node = NewNode(PSN_SWITCH, stmt);
+  node->sw.body = PSTreeNodeBranchHead(1);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeCase(PartialStmt *piece) {
+  PSTreeNode *node = NewNode(PSN_CASE, nullptr);
+  node->case_node.piece = piece;
+  if (piece != nullptr) {
+    node->start_loc = LocCopy(piece->start_loc);
+    node->end_loc = LocCopy(piece->end_loc);
+  }
+  node->case_node.body = PSTreeNodeBranchHead(1);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeDefault() {
+  PSTreeNode *node = NewNode(PSN_DEFAULT, nullptr);
+  node->dflt.body = PSTreeNodeBranchHead(1);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeBlock(uint8_t open_body) {
+  PSTreeNode *node = NewNode(PSN_BLOCK, nullptr);
+  node->block.body = PSTreeNodeBranchHead(open_body);
+  return node;
+}
+
+PSTreeNode *PSTreeNodeAppend(PSTreeNode *chain, PSTreeNode *node) {
+  if (chain == nullptr) return node;
+  while (chain->next != nullptr) chain = chain->next;
+  chain->next = node;
+  return node;
+}
+
+// ---- Locations -------------------------------------------------------------------
+
+void PSTreeNodeSetLocations(PSTreeNode *node) {
+  if (node == nullptr) return;
+  LocFree(node->start_loc);
+  LocFree(node->end_loc);
+  node->start_loc = node->stmt != nullptr ? LocCopy(node->stmt->start_loc) : nullptr;
+  node->end_loc = node->stmt != nullptr ? LocCopy(node->stmt->end_loc) : nullptr;
+}
+
+void PSTreeNodeFillLocations(PSTreeNode *node, const PartialStmt *stmt) {
+  if (node == nullptr || stmt == nullptr || stmt->start_loc == nullptr || stmt->end_loc == nullptr) {
+    return;
+  }
+  if (node->start_loc == nullptr) node->start_loc = LocCopy(stmt->start_loc);
+  if (node->end_loc == nullptr) node->end_loc = LocCopy(stmt->end_loc);
+}
+
+void PSTreeNodeExtendTo(PSTreeNode *node, const PartialStmt *stmt) {
+  if (node == nullptr || stmt == nullptr || stmt->start_loc == nullptr || stmt->end_loc == nullptr) {
+    return;
+  }
+  if (node->start_loc == nullptr) node->start_loc = LocCopy(stmt->start_loc);
+  // Every statement extends every open construct: update in place when the
+  // file stays the same.
+  SourceLocation *end = node->end_loc;
+  if (end != nullptr && StrEqual(end->file, stmt->end_loc->file)) {
+    end->line = stmt->end_loc->line;
+    end->column = stmt->end_loc->column;
+    return;
+  }
+  LocFree(end);
+  node->end_loc = LocCopy(stmt->end_loc);
+}
+
+// ---- Release -----------------------------------------------------------------------
+
+namespace {
+
+void CaseValuesFree(PSCaseValue *values) {
+  while (values != nullptr) {
+    PSCaseValue *next = values->next;
+    LocFree(values->loc);
+    free(values);
+    values = next;
+  }
+}
+
+// Releases the node's own parts; its sub-chains go onto the work list, so
+// that deep trees release without deep recursion.
+void NodePartsFree(PSTreeNode *node, std::vector<PSTreeNode *> *chains) {
+  switch (static_cast<PSTreeNodeKind>(node->kind)) {
+    case PSN_SIMPLE:
+    case PSN_BREAK:
+    case PSN_LABEL:
+    case PSN_CONTINUE:
+    case PSN_RETURN:
+      PartialStmtFree(node->stmt);
+      return;
+    case PSN_GOTO:
+      PartialStmtFree(node->stmt);
+      SymStateFree(node->go.states);
+      ExecStateScopeListFree(node->go.scopes);
+      return;
+    case PSN_WHILE:
+    case PSN_FOR:
+    case PSN_DO_WHILE:
+      PartialStmtFree(node->stmt);
+      PartialStmtFree(node->loop.inv);
+      chains->push_back(node->loop.body);
+      return;
+    case PSN_IF:
+      PartialStmtFree(node->stmt);
+      chains->push_back(node->branch.then_branch);
+      chains->push_back(node->branch.else_branch);
+      return;
+    case PSN_BRANCH_HEAD:
+    case PSN_END:
+      return;
+    case PSN_SWITCH:
+      PartialStmtFree(node->stmt);
+      chains->push_back(node->sw.body);
+      LocFree(node->sw.default_loc);
+      CaseValuesFree(node->sw.values);
+      return;
+    case PSN_CASE:
+      PartialStmtFree(node->case_node.piece);
+      chains->push_back(node->case_node.body);
+      return;
+    case PSN_DEFAULT:
+      chains->push_back(node->dflt.body);
+      return;
+    case PSN_BLOCK:
+      chains->push_back(node->block.body);
+      return;
+  }
+  FatalInternalError("PSTreeNodeFree: unknown node kind %d", node->kind);
+}
+
+void NodeFree(PSTreeNode *node, std::vector<PSTreeNode *> *chains) {
+  NodePartsFree(node, chains);
+  LocFree(node->start_loc);
+  LocFree(node->end_loc);
+  free(node);
+}
+
+void ChainsFree(std::vector<PSTreeNode *> *chains) {
+  while (!chains->empty()) {
+    PSTreeNode *chain = chains->back();
+    chains->pop_back();
+    while (chain != nullptr) {
+      PSTreeNode *next = chain->next;
+      NodeFree(chain, chains);
+      chain = next;
+    }
+  }
+}
+
+}  // namespace
+
+void PSTreeNodeFree(PSTreeNode *node) {
+  if (node == nullptr) return;
+  std::vector<PSTreeNode *> chains;
+  NodeFree(node, &chains);
+  ChainsFree(&chains);
+}
+
+void PSTreeNodeListFree(PSTreeNode *chain) {
+  std::vector<PSTreeNode *> chains{chain};
+  ChainsFree(&chains);
+}
+
+// ---- Control contexts ----------------------------------------------------------------
+
+namespace {
+
+ControlEntry *Push(ControlContext *ctx, ControlKind kind, bool numbered) {
+  if (ctx->entries >= kParseMaxDepth) {
+    FatalSyntaxError("Statement nesting is deeper than the limit of %d levels", kParseMaxDepth);
+  }
+  ControlEntry *entry = static_cast<ControlEntry *>(calloc(1, sizeof(ControlEntry)));
+  if (entry == nullptr) FatalInternalError("Failure in malloc control stack.");
+  entry->kind = kind;
+  entry->id = numbered ? ctx->next_entry_id++ : 0;
+  entry->below = ctx->top;
+  ctx->top = entry;
+  ctx->entries++;
+  return entry;
+}
+
+void PushNode(ControlContext *ctx, ControlKind kind, PSTreeNode *node, uint8_t is_virtual) {
+  ControlEntry *entry = Push(ctx, kind, true);
+  entry->node = node;
+  entry->is_virtual = is_virtual;
+}
+
+void JumpRecordsFree(JumpRecord *list) {
+  while (list != nullptr) {
+    JumpRecord *next = list->next;
+    free(list->name);
+    free(list->path);
+    free(list);
+    list = next;
+  }
+}
+
+}  // namespace
+
+void ControlContextPushFunc(ControlContext *ctx, SymState **return_slot) {
+  Push(ctx, CT_FUNC, true)->states = return_slot;
+}
+
+void ControlContextPushVirtual(ControlContext *ctx, PSTreeNode *block, uint8_t is_virtual) {
+  PushNode(ctx, CT_VIRTUAL, block, is_virtual);
+}
+
+void ControlContextPushWhile(ControlContext *ctx, PSTreeNode *node) {
+  PushNode(ctx, CT_WHILE, node, 1);
+}
+
+void ControlContextPushFor(ControlContext *ctx, PSTreeNode *node) { PushNode(ctx, CT_FOR, node, 1); }
+
+void ControlContextPushDoWhile(ControlContext *ctx, PSTreeNode *node) {
+  PushNode(ctx, CT_DO_WHILE, node, 1);
+}
+
+void ControlContextPushDoWhileCond(ControlContext *ctx, PSTreeNode *do_node) {
+  Push(ctx, CT_DO_WHILE_COND, false)->node = do_node;
+}
+
+void ControlContextPushDoWhileEnd(ControlContext *ctx) { Push(ctx, CT_DO_WHILE_END, false); }
+
+void ControlContextPushInvPending(ControlContext *ctx, PartialStmt *inv) {
+  Push(ctx, CT_INV_PENDING, false)->inv = inv;
+}
+
+void ControlContextPushSwitch(ControlContext *ctx, PSTreeNode *node) {
+  ControlEntry *entry = Push(ctx, CT_SWITCH, true);
+  entry->node = node;
+  entry->dead_zone = 1;
+  entry->is_virtual = 1;
+}
+
+void ControlContextPushCase(ControlContext *ctx, PSTreeNode *node) {
+  PushNode(ctx, CT_CASE, node, 0);
+}
+
+void ControlContextPushDefault(ControlContext *ctx, PSTreeNode *node) {
+  PushNode(ctx, CT_DEFAULT, node, 0);
+}
+
+void ControlContextPushIfThen(ControlContext *ctx, PSTreeNode *if_node) {
+  PushNode(ctx, CT_IF_THEN, if_node, 1);
+}
+
+void ControlContextPushIfAfterThen(ControlContext *ctx, PSTreeNode *if_node) {
+  Push(ctx, CT_IF_AFTER_THEN, false)->node = if_node;
+}
+
+void ControlContextPushIfElse(ControlContext *ctx, PSTreeNode *if_node) {
+  PushNode(ctx, CT_IF_ELSE, if_node, 1);
+}
+
+void ControlContextPop(ControlContext *ctx) {
+  ControlEntry *top = ctx->top;
+  if (top == nullptr) return;
+  ctx->top = top->below;
+  ctx->entries--;
+  free(top);
+}
+
+PartialStmt *ControlContextTakePendingInv(ControlContext *ctx) {
+  if (ctx->top == nullptr || ctx->top->kind != CT_INV_PENDING) return nullptr;
+  PartialStmt *inv = ctx->top->inv;
+  ctx->top->inv = nullptr;
+  ControlContextPop(ctx);
+  return inv;
+}
+
+void ControlContextFree(ControlContext *ctx) {
+  if (ctx == nullptr) return;
+  while (ctx->top != nullptr) {
+    // A pending invariant is owned by its entry until its loop takes it.
+    if (ctx->top->kind == CT_INV_PENDING) PartialStmtFree(ctx->top->inv);
+    ControlContextPop(ctx);
+  }
+  JumpRecordsFree(ctx->labels);
+  JumpRecordsFree(ctx->gotos);
+  free(ctx);
+}
+
+namespace {
+
+const char *const kControlKindNames[] = {
+    "CT_FUNC",         "CT_VIRTUAL",      "CT_WHILE",       "CT_FOR",           "CT_DO_WHILE",
+    "CT_DO_WHILE_COND", "CT_DO_WHILE_END", "CT_INV_PENDING", "CT_SWITCH",        "CT_CASE",
+    "CT_DEFAULT",      "CT_IF_THEN",      "CT_IF_AFTER_THEN", "CT_IF_ELSE",
+};
+
+const char *YesNo(uint8_t flag) { return flag ? "yes" : "no"; }
+
+void DumpEntry(const ControlEntry *e, FILE *out) {
+  switch (static_cast<ControlKind>(e->kind)) {
+    case CT_FUNC:
+      fprintf(out, " (func_info @ %p)", static_cast<void *>(e->states));
+      return;
+    case CT_VIRTUAL:
+      fprintf(out, " (virtual_node @ %p, virtual=%s)", static_cast<void *>(e->node),
+              YesNo(e->is_virtual));
+      return;
+    case CT_WHILE:
+      fprintf(out, " (while_node @ %p, virtual=%s)", static_cast<void *>(e->node),
+              YesNo(e->is_virtual));
+      return;
+    case CT_FOR:
+      fprintf(out, " (for_node @ %p, virtual=%s)", static_cast<void *>(e->node),
+              YesNo(e->is_virtual));
+      return;
+    case CT_DO_WHILE:
+      fprintf(out, " (do_while_node @ %p, virtual=%s)", static_cast<void *>(e->node),
+              YesNo(e->is_virtual));
+      return;
+    case CT_DO_WHILE_COND:
+      fprintf(out, " (do_while_node @ %p)", static_cast<void *>(e->node));
+      return;
+    case CT_DO_WHILE_END:
+      return;
+    case CT_INV_PENDING:
+      fprintf(out, " (pending_inv @ %p)", static_cast<void *>(e->inv));
+      return;
+    case CT_SWITCH:
+      fprintf(out, " (switch_node @ %p, dead_zone=%s, virtual=%s)", static_cast<void *>(e->node),
+              YesNo(e->dead_zone), YesNo(e->is_virtual));
+      return;
+    case CT_CASE:
+      fprintf(out, " (case_node @ %p)", static_cast<void *>(e->node));
+      return;
+    case CT_DEFAULT:
+      fprintf(out, " (default_node @ %p)", static_cast<void *>(e->node));
+      return;
+    case CT_IF_THEN:
+    case CT_IF_ELSE:
+      fprintf(out, " (if_node @ %p, virtual=%s)", static_cast<void *>(e->node),
+              YesNo(e->is_virtual));
+      return;
+    case CT_IF_AFTER_THEN:
+      fprintf(out, " (if_node @ %p)", static_cast<void *>(e->node));
+      return;
+  }
+  // An unknown kind has been named "UNKNOWN" already and has no details.
+}
+
+}  // namespace
+
+void ControlContextDump(const ControlContext *ctx, FILE *out) {
+  if (ctx == nullptr) {
+    fputs("control_context is NULL\n", out);
+    return;
+  }
+  fputs("\n========== Control Context Stack ==========\n\n", out);
+  if (ctx->top == nullptr) fputs("Stack is empty\n", out);
+  int32_t j = 0;
+  for (const ControlEntry *e = ctx->top; e != nullptr; e = e->below, j++) {
+    bool known = e->kind >= 0 && e->kind <= CT_IF_ELSE;
+    fprintf(out, "%*s[%d] %s", 2 * j, "", j, known ? kControlKindNames[e->kind] : "UNKNOWN");
+    if (known) DumpEntry(e, out);
+    fputc('\n', out);
+  }
+  fputs("==========================================\n\n", out);
+}
+
+// ---- Builder life cycle ----------------------------------------------------------------
+
+ASTBuilder *ASTBuilderNew(PSTreeNode **root) {
+  ASTBuilder *builder = static_cast<ASTBuilder *>(calloc(1, sizeof(ASTBuilder)));
+  if (builder == nullptr) FatalInternalError("Failure in malloc ASTBuilder.");
+  ControlContext *ctx = static_cast<ControlContext *>(calloc(1, sizeof(ControlContext)));
+  if (ctx == nullptr) FatalInternalError("Failure in malloc control context.");
+  ctx->next_entry_id = 1;
+  ctx->next_jump_id = 1;
+  builder->root = PSTreeNodeBlock(0);
+  ControlContextPushFunc(ctx, &builder->root->block.states);
+  builder->cursor = builder->root->block.body;
+  builder->context = ctx;
+  builder->scope_count = 1;
+  if (root != nullptr) *root = builder->root;
+  return builder;
+}
+
+void ASTBuilderFree(ASTBuilder *builder) {
+  if (builder == nullptr) return;
+  ControlContextFree(builder->context);
+  free(builder);
+}
+
+PSTreeNode *ASTBuilderRoot(const ASTBuilder *builder) {
+  return builder != nullptr ? builder->root : nullptr;
+}
+
+bool ASTBuilderHasPendingGotos(const ASTBuilder *builder) {
+  return builder != nullptr && builder->context != nullptr && builder->context->unresolved > 0;
+}
+
+// ---- Goto transfer ------------------------------------------------------------------------
+
+namespace {
+
+// The executor's state move along a jump; it lands with the executor.
+void ControlFlowExec(SymState *states, SymState **target, ExecStateScope *scopes, SymbolEnv *env) {
+  (void)states;
+  (void)target;
+  (void)scopes;
+  (void)env;
+  FatalInternalError("ControlFlowExec is not available yet");
+}
+
+}  // namespace
+
+void PSTreeGotoTransfer(ASTBuilder *builder, PSTreeNode *label, SymbolEnv *env) {
+  if (builder == nullptr || builder->context == nullptr || label == nullptr ||
+      label->kind != PSN_LABEL) {
+    return;
+  }
+  SymState **slot = &label->label.states;
+  for (JumpRecord *rec = builder->context->gotos; rec != nullptr; rec = rec->next) {
+    PSTreeNode *go = rec->node;
+    if (go == nullptr || go->kind != PSN_GOTO || go->go.target != slot ||
+        SymStateIsEmpty(go->go.states)) {
+      continue;
+    }
+    // The scopes the goto leaves are the innermost exit-depth frames.
+    ExecStateScope *left = go->go.scopes;
+    ExecStateScope *last = nullptr;
+    ExecStateScope *frame = left;
+    for (int32_t i = 0; i < go->go.exit_depth; i++) {
+      if (frame == nullptr) FatalInternalError("goto scope snapshot is shorter than exit depth.");
+      last = frame;
+      frame = frame->next;
+    }
+    ExecStateScope *rest = frame;
+    if (last != nullptr) last->next = nullptr;
+    ControlFlowExec(go->go.states, slot, last != nullptr ? left : nullptr, env);
+    go->go.states = nullptr;
+    if (last != nullptr) last->next = rest;
+    ExecStateScopeListFree(go->go.scopes);
+    go->go.scopes = nullptr;
+  }
+}
