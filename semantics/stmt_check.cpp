@@ -9,6 +9,7 @@
 #include "common/list.h"
 #include "frontend/parse_render.h"
 #include "frontend/partial_stmt.h"
+#include "frontend/stmt_tree.h"
 #include "semantics/check_support.h"
 #include "semantics/ctype.h"
 #include "semantics/declarations.h"
@@ -22,12 +23,6 @@ using check_support::TypeText;
 
 namespace {
 
-// Control-context codes of the statement-tree builder.
-constexpr int32_t kContextDoWhileCond = 5;
-constexpr int32_t kContextInvPending = 7;
-constexpr int32_t kContextCase = 9;
-constexpr int32_t kContextDefault = 10;
-
 // Later stages; each stand-in names what is missing.
 [[noreturn]] void AnnotationChecksMissing() {
   FatalInternalError(
@@ -39,8 +34,14 @@ constexpr int32_t kContextDefault = 10;
   FatalInternalError("GnuAsmAnalyze is not available yet");
 }
 
-[[noreturn]] void BuilderMissing() {
-  FatalInternalError("ASTBuilderCloseIfWithoutElse is not available yet");
+// Scope-opening contexts on the builder's stack: the scope depth the
+// environment must have for the next piece.
+int32_t ScopeDepth(const ASTBuilder *builder) {
+  int32_t depth = 0;
+  for (const ControlEntry *e = builder->context->top; e != nullptr; e = e->below) {
+    if (StmtContextOpensScope(e->kind)) depth++;
+  }
+  return depth;
 }
 
 // The elaborated form the statement checks return is not kept.
@@ -244,20 +245,24 @@ void CheckStmtList(PartialStmtList *list, SymbolEnv *env) {
 
 bool StmtContextOpensScope(int32_t context_kind) {
   switch (context_kind) {
-    case 0:   // function
-    case 1:   // virtual block
-    case 2:   // while
-    case 3:   // for
-    case 4:   // do-while
-    case 8:   // switch
-    case 9:   // case
-    case 10:  // default
-    case 11:  // if-then
-    case 13:  // if-else
+    case CT_FUNC:
+    case CT_VIRTUAL:
+    case CT_WHILE:
+    case CT_FOR:
+    case CT_DO_WHILE:
+    case CT_SWITCH:
+    case CT_CASE:
+    case CT_DEFAULT:
+    case CT_IF_THEN:
+    case CT_IF_ELSE:
       return true;
-    default:
+    case CT_DO_WHILE_COND:
+    case CT_DO_WHILE_END:
+    case CT_INV_PENDING:
+    case CT_IF_AFTER_THEN:
       return false;
   }
+  return false;
 }
 
 void StmtScopesSync(int32_t *scope_count, int32_t target_depth, SymbolEnv *env) {
@@ -268,11 +273,11 @@ void StmtScopesSync(int32_t *scope_count, int32_t target_depth, SymbolEnv *env) 
 
 void CheckStmtIncrementalPrepare(StmtBuilderState *state, PartialStmt *stmt, SymbolEnv *env) {
   StmtScopesSync(state->scope_count, state->target_depth, env);
-  bool in_case = state->top_context == kContextCase || state->top_context == kContextDefault;
+  bool in_case = state->top_context == CT_CASE || state->top_context == CT_DEFAULT;
   if ((stmt->kind == PS_CASE || stmt->kind == PS_DEFAULT) && in_case) {
     PopScope(state->scope_count, env);  // the previous case block ends
   }
-  PartialStmt *pending = state->top_context == kContextInvPending ? state->pending_inv : nullptr;
+  PartialStmt *pending = state->top_context == CT_INV_PENDING ? state->pending_inv : nullptr;
   switch (stmt->kind) {
     case PS_WHILE:
       CheckPartialStmt(pending, env);
@@ -286,7 +291,7 @@ void CheckStmtIncrementalPrepare(StmtBuilderState *state, PartialStmt *stmt, Sym
       stmt->checked = 1;
       return;
     case PS_INV:
-      if (state->top_context == kContextDoWhileCond) CheckPartialStmt(stmt, env);
+      if (state->top_context == CT_DO_WHILE_COND) CheckPartialStmt(stmt, env);
       return;
     default:
       CheckPartialStmt(stmt, env);
@@ -298,5 +303,12 @@ int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *
   if (builder == nullptr || stmt == nullptr || env == nullptr) {
     FatalInternalError("invalid incremental semantic input.");
   }
-  BuilderMissing();
+  ASTBuilderCloseIfWithoutElse(builder, stmt);
+  const ControlEntry *top = builder->context->top;
+  StmtBuilderState state = {&builder->scope_count, ScopeDepth(builder), top != nullptr ? top->kind : -1,
+                            top != nullptr && top->kind == CT_INV_PENDING ? top->inv : nullptr};
+  CheckStmtIncrementalPrepare(&state, stmt, env);
+  const int32_t done = ASTBuilderAddStmt(builder, stmt);
+  StmtScopesSync(&builder->scope_count, ScopeDepth(builder), env);
+  return done;
 }

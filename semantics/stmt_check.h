@@ -71,17 +71,9 @@ void StmtScopesSync(int32_t *scope_count, int32_t target_depth, SymbolEnv *env);
 // invariant waits for its loop unless it follows a do body.
 void CheckStmtIncrementalPrepare(StmtBuilderState *state, PartialStmt *stmt, SymbolEnv *env);
 
-// The incremental driver: validates its input ("invalid incremental
-// semantic input."), then needs the statement-tree builder
-// (frontend/stmt_tree.h), which has not landed: it stops with
-// "ASTBuilderCloseIfWithoutElse is not available yet".
-// NOTE: when the builder lands, the body after the input check becomes:
-//   ASTBuilderCloseIfWithoutElse(builder, stmt);
-//   StmtBuilderState state = {&scope count, scope-opening contexts on the
-//                             stack, top kind, the piece of a top pending
-//                             invariant or null};
-//   CheckStmtIncrementalPrepare(&state, stmt, env);
-//   int32_t done = ASTBuilderAddStmt(builder, stmt);
-//   StmtScopesSync(&scope count, scope-opening contexts now on the stack, env);
-//   return done;
+// The incremental driver: checks one piece of a function body (taken over)
+// with the environment's scopes kept in step with the builder's contexts,
+// then links it into the builder's tree. Returns 1 when the piece was the
+// function's closing brace. A missing argument is the internal error
+// "invalid incremental semantic input.".
 int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *env);

@@ -3,8 +3,11 @@
 // and their executor forms printed with CexprPrint. The scope bookkeeping of
 // incremental checking is driven with the builder states a body produces.
 #include "semantics/stmt_check.h"
+#include "frontend/stmt_tree.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -585,14 +588,53 @@ TEST(StmtCheckDeathTest, IncrementalRefusals) {
               CheckStmtIncremental(nullptr, sem_test::Kept(PartialStmtEmpty()), &b.env);
             }),
             "invalid incremental semantic input.");
+}
+
+// Every item of a body through the builder: the tree it builds, whether the
+// closing brace completed it, and the scope depth left.
+struct BuiltBody {
+  std::string tree;
+  bool completed = false;
+  int32_t scope_count = 0;
+};
+
+BuiltBody BuildBody(BodyItems *b, const std::function<void(size_t)> &after_item = nullptr) {
+  PSTreeNode *root = nullptr;
+  ASTBuilder *builder = ASTBuilderNew(&root);
+  BuiltBody built;
+  for (size_t i = 0; i < b->Count(); i++) {
+    built.completed = CheckStmtIncremental(builder, Piece(b->Item(i)), &b->env) == 1;
+    if (after_item) after_item(i);
+  }
+  built.scope_count = builder->scope_count;
+  char *text = PSTreeToString(root);
+  built.tree = text;
+  free(text);
+  ASTBuilderFree(builder);
+  PSTreeNodeFree(root);
+  return built;
+}
+
+TEST(StmtCheckTest, IncrementalChecksLinkAndKeepScopesInStep) {
+  BodyItems b;
+  b.Run("int t(int n) {\n {\n int v = n;\n v++;\n }\n while (n)\n n--;\n return n;\n}\n");
+  std::vector<bool> visible;
+  BuiltBody built = BuildBody(&b, [&](size_t) { visible.push_back(EnvLookupProgVar("v", &b.env) != nullptr); });
+  EXPECT_TRUE(built.completed);
+  EXPECT_EQ(built.scope_count, 1);
+  // v lives from its declaration to the closing brace of its block.
+  EXPECT_EQ(visible, (std::vector<bool>{false, true, true, false, false, false, false, false}));
+  EXPECT_NE(built.tree.find("while"), std::string::npos) << built.tree;
+  EXPECT_NE(built.tree.find("return"), std::string::npos) << built.tree;
+}
+
+TEST(StmtCheckDeathTest, IncrementalChecksStopAtTheFirstBadPiece) {
   EXPECT_EQ(sem_test::FatalOf([] {
               BodyItems b;
-              b.Run("void t(void) {\n}\n");
-              static int builder;
-              CheckStmtIncremental(reinterpret_cast<ASTBuilder *>(&builder),
-                                   sem_test::Kept(PartialStmtEmpty()), &b.env);
+              b.Run("void t(void) {\n {\n int v;\n }\n v;\n}\n");
+              BuildBody(&b);
             }),
-            "ASTBuilderCloseIfWithoutElse is not available yet");
+            "Undeclared identifier `v'");
 }
 
 }  // namespace
