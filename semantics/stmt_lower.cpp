@@ -60,6 +60,8 @@ bool SpecDenotesRecord(const ParsedTypeSpec *spec, SymbolEnv *env) {
     case PTS_UNION_DEF:
       return true;
     case PTS_TYPEDEF_NAME: {
+      // Annotation items of inline assembly are lowered without one.
+      if (env == nullptr) return false;
       TypeAliasInfo *alias = EnvLookupTypeAlias(spec->named.name, env);
       return alias != nullptr && CTypeIsRecord(alias->ctype);
     }
@@ -150,6 +152,32 @@ PartialStmt *LowerFor(Lowering *low) {
   PartialStmt *step = low->Made(PartialStmtExpr(Take(&item->for_stmt.step)));
   PartialStmt *cond_step = low->Made(PartialStmtForCondStep(cond, step));
   return low->Made(PartialStmtFor(init, cond_step));
+}
+
+// Struct, union and enum items enter the environment and give no piece.
+void EnterAggregate(PartialProgram *item, SymbolEnv *env) {
+  switch (item->kind) {
+    case PP_STRUCT_DEF:
+      DefineStruct(item->record.tag, item->record.fields, item->record.field_strategy, env);
+      return;
+    case PP_UNION_DEF:
+      DefineUnion(item->record.tag, item->record.fields, env);
+      return;
+    case PP_ENUM_DEF:
+      DefineEnum(item->enum_def.tag, item->enum_def.enumerators, env);
+      return;
+    case PP_STRUCT_DECL:
+      DeclareStructTag(item->tag, env);
+      return;
+    case PP_UNION_DECL:
+      DeclareUnionTag(item->tag, env);
+      return;
+    case PP_ENUM_DECL:
+      DeclareEnumTag(item->tag, env);
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace
@@ -291,22 +319,13 @@ PartialStmtList *ParsedStmtToPartialStmts(PartialProgram *item, SymbolEnv *env) 
       low.Add(out, PartialStmtAsm(Take(&item->asm_stmt)));
       return out;
     case PP_STRUCT_DEF:
-      DefineStruct(item->record.tag, item->record.fields, item->record.field_strategy, env);
-      return out;
     case PP_UNION_DEF:
-      DefineUnion(item->record.tag, item->record.fields, env);
-      return out;
     case PP_ENUM_DEF:
-      DefineEnum(item->enum_def.tag, item->enum_def.enumerators, env);
-      return out;
     case PP_STRUCT_DECL:
-      DeclareStructTag(item->tag, env);
-      return out;
     case PP_UNION_DECL:
-      DeclareUnionTag(item->tag, env);
-      return out;
     case PP_ENUM_DECL:
-      DeclareEnumTag(item->tag, env);
+      ORVO_CHECK_AT("semantics/stmt_lower", env != nullptr);
+      EnterAggregate(item, env);
       return out;
     case PP_PROOF_TAG:
     case PP_DIRECTIVE:

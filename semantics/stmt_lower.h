@@ -29,6 +29,10 @@
 // while declaring several names, which the per-piece specifier copies would
 // define once per name ("Defining a struct, union or enum in a declaration
 // of several names inside a function is not supported").
+//
+// env may be null (the annotation items of inline assembly are lowered
+// without one): a typedef name then denotes no struct or union, and a
+// struct, union or enum item is an internal error.
 PartialStmtList *ParsedStmtToPartialStmts(PartialProgram *item, SymbolEnv *env);
 
 // Moves the item's two selector lists into the piece (so only the first

@@ -137,6 +137,20 @@ TEST(StmtLowerTest, ForWithoutPartsGetsTheLiteralOneAndAStepWithoutCommand) {
   PartialStmtListFree(pieces);
 }
 
+// Without an environment a typedef name is not known to denote a struct, so
+// a single expression becomes an assignment.
+TEST(StmtLowerTest, WithoutAnEnvironmentATypedefNameIsNoRecord) {
+  PartialProgram *item = PartialProgramDeclaration(
+      0, ParsedTypeSpecTypedefName(xstrdup("T")),
+      ParsedInitDeclaratorNew(ParsedDeclaratorIdent(xstrdup("x")),
+                              ParsedInitializerExpr(ParsedExprVar(xstrdup("y"))), nullptr));
+  PartialStmtList *pieces = ParsedStmtToPartialStmts(item, nullptr);
+  EXPECT_EQ(Kinds(pieces), (std::vector<int32_t>{PS_LOCAL_DECL, PS_EXPR}));
+  EXPECT_EQ(Take(ParsedCommandToString(pieces->tail->stmt->expr.command)), "x = y");
+  PartialProgramFree(item);
+  PartialStmtListFree(pieces);
+}
+
 TEST(StmtLowerTest, ContinueWithoutTransitionsStillGivesATransitionPiece) {
   PartialProgram *item = PartialProgramContinue(nullptr);
   PartialStmtList *pieces = ParsedStmtToPartialStmts(item, nullptr);
