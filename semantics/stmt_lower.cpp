@@ -73,10 +73,21 @@ bool SpecDenotesRecord(const ParsedTypeSpec *spec, SymbolEnv *env) {
   FatalInternalError("SpecDenotesRecord: unknown specifier kind %d", spec->kind);
 }
 
+// A typedef name of an array type: its objects are arrays as much as those
+// of an array declarator.
+bool SpecDenotesArray(const ParsedTypeSpec *spec, SymbolEnv *env) {
+  if (spec == nullptr || spec->kind != PTS_TYPEDEF_NAME || env == nullptr) return false;
+  TypeAliasInfo *alias = EnvLookupTypeAlias(spec->named.name, env);
+  CType *type = alias != nullptr ? CTypeResolveAlias(alias->ctype) : nullptr;
+  return type != nullptr && type->tag == CTYPE_ARRAY;
+}
+
 bool InitStays(const ParsedTypeSpec *spec, const ParsedInitDeclarator *d, SymbolEnv *env) {
   if (d->init == nullptr || d->declarator == nullptr) return false;
   if (d->declarator->kind == PD_IDENT && SpecDenotesRecord(spec, env)) return true;
-  return d->init->kind == PI_LIST && d->declarator->kind == PD_ARRAY;
+  if (d->init->kind != PI_LIST) return false;
+  return d->declarator->kind == PD_ARRAY ||
+         (d->declarator->kind == PD_IDENT && SpecDenotesArray(spec, env));
 }
 
 // Refuses, before any piece is made, the two declarations whose pieces
