@@ -3,7 +3,6 @@
 // and their executor forms printed with CexprPrint. The scope bookkeeping of
 // incremental checking is driven with the builder states a body produces.
 #include "semantics/stmt_check.h"
-#include "frontend/stmt_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,9 @@
 #include "common/memory.h"
 #include "frontend/parse_render.h"
 #include "frontend/partial_stmt.h"
+#include "frontend/stmt_tree.h"
 #include "semantics/env.h"
+#include "semantics/stmt_lower.h"
 #include "tests/common/printed.h"
 #include "tests/semantics/semantic_support.h"
 #include "tests/semantics/stmt_support.h"
@@ -603,7 +604,12 @@ BuiltBody BuildBody(BodyItems *b, const std::function<void(size_t)> &after_item 
   ASTBuilder *builder = ASTBuilderNew(&root);
   BuiltBody built;
   for (size_t i = 0; i < b->Count(); i++) {
-    built.completed = CheckStmtIncremental(builder, Piece(b->Item(i)), &b->env) == 1;
+    PartialStmtList *pieces = ParsedStmtToPartialStmts(b->Item(i), &b->env);
+    for (PartialStmtListNode *cell = pieces != nullptr ? pieces->head : nullptr; cell != nullptr;
+         cell = cell->next) {
+      built.completed = CheckStmtIncremental(builder, TakeSlot(&cell->stmt), &b->env) == 1;
+    }
+    PartialStmtListFree(pieces);
     if (after_item) after_item(i);
   }
   built.scope_count = builder->scope_count;
@@ -634,7 +640,9 @@ TEST(StmtCheckDeathTest, IncrementalChecksStopAtTheFirstBadPiece) {
               b.Run("void t(void) {\n {\n int v;\n }\n v;\n}\n");
               BuildBody(&b);
             }),
-            "Undeclared identifier `v'");
+            "Use of undeclared identifier `v'\nIdentifier `v' was used in C code before any visible "
+            "declaration.\nDeclare a local variable, parameter, global variable, function, or enumerator "
+            "named `v' before this expression.\n");
 }
 
 }  // namespace
