@@ -292,11 +292,16 @@ Atype *InferTypeApply(ParsedAssertion *node, SymbolEnv *env) {
   Atype *type = LogicVarInstantiateType(target->logic_var, &fresh, 0, env);
   SetTypeArgs(target, fresh);
   SetCurrentLocationFrom(node->loc);
-  const TypeParamList *f = fresh;
-  const TypeParamList *w = node->type_args;
-  for (; f != nullptr && w != nullptr; f = f->next, w = w->next) AtypeUnifyChecked(f->type, w->type);
-  if (f != nullptr || w != nullptr) {
+  size_t fresh_count = 0;
+  size_t written_count = 0;
+  for (const TypeParamList *f = fresh; f != nullptr; f = f->next) fresh_count++;
+  for (const TypeParamList *w = node->type_args; w != nullptr; w = w->next) written_count++;
+  if (fresh_count != written_count) {
     FatalSyntaxError("Explicit type argument count does not match declaration");
+  }
+  const TypeParamList *w = node->type_args;
+  for (const TypeParamList *f = fresh; f != nullptr; f = f->next, w = w->next) {
+    AtypeUnifyChecked(f->type, w->type);
   }
   for (ParsedAssertion *wrap = node->operand; wrap != target; wrap = wrap->operand) {
     AtypeCheckStarKind(wrap->written_type);
@@ -306,8 +311,13 @@ Atype *InferTypeApply(ParsedAssertion *node, SymbolEnv *env) {
 }
 
 // Structural match of a value type against a projection's argument side;
-// quantified variables match anything and bindings are not followed.
+// quantified variables match anything. NOTE: bound unification variables
+// are followed: a variable typed by an earlier use (exists u, u == s &&
+// u.f == 1) stands for its binding, and comparing it as it stands would
+// reject a well-typed projection.
 bool ProjectionMatches(const Atype *t, const Atype *pattern) {
+  t = AtypeFollow(t);
+  pattern = AtypeFollow(pattern);
   if (t == nullptr || pattern == nullptr) return false;
   if (pattern->tag == ATYPE_QVAR || t->tag == ATYPE_QVAR) return true;
   if (t->tag != pattern->tag) return false;
@@ -587,6 +597,22 @@ void GeneralizeGroup(const BinderGroup *group, const IdList *ids, const ClosedBi
     if (decl->sort != BINDER_TERM) continue;
     LogicVar *var = EnvFindLogicVarById(decl->id, env);
     if (var != nullptr) LogicVarGeneralize(var, ids, binders, 0);
+  }
+}
+
+// A scope keeps the name of an atype as a borrowed key: the binding goes
+// with the declaration, so that no lookup meets the freed name.
+void UnbindAtypeName(atype *decl, SymbolEnv *env) {
+  EphemeralEnv *levels[] = {env->ephemeral, env->ephemeral != nullptr ? env->ephemeral->global
+                                                                      : nullptr};
+  for (EphemeralEnv *level : levels) {
+    if (level == nullptr) continue;
+    for (EnvScope *scope = level->scope; scope != nullptr; scope = scope->outer) {
+      int found = 0;
+      if (HashMapFind(scope->atypes, decl->name, &found) == decl && found) {
+        HashMapRemove(scope->atypes, decl->name, nullptr);
+      }
+    }
   }
 }
 
@@ -935,7 +961,10 @@ void SepDefBindTypeParams(SepDefInfo *def, IdList *type_params, AssertionList *b
     int found = 0;
     void *removed = HashMapRemove(env->tables.atypes, IntToHashKey(static_cast<int32_t>(p->id)),
                                   &found);
-    if (found) AtypeDeclFree(static_cast<atype *>(removed));
+    if (found) {
+      UnbindAtypeName(static_cast<atype *>(removed), env);
+      AtypeDeclFree(static_cast<atype *>(removed));
+    }
   }
   ClosedBinderListFree(&binders);
   IdListFree(type_params);

@@ -166,6 +166,9 @@ TEST(CpaTypeSepDefTest, GeneralisesOverTwoTypeParameters) {
   AtypeRelease(decl_type);
   EXPECT_EQ(EnvFindAtypeById(a_id, env), nullptr);
   EXPECT_EQ(EnvFindAtypeById(b_id, env), nullptr);
+  // Their names go with them.
+  EXPECT_EQ(EnvLookupAtype("A", env), nullptr);
+  EXPECT_EQ(EnvLookupAtype("B", env), nullptr);
   EnvPopScope(env);
 }
 

@@ -40,7 +40,8 @@ enum RowKind {
   kAssertion,  // TypeCheckAsrtExpr on the Require: the checked form
   kTerm,       // InferAnnotType on the Require in term mode: the type
   kFormula,    // InferAnnotType on the Require in assertion mode: the type
-  kEnsureTerm  // InferAnnotType on the Ensure in term mode: the type
+  kEnsureTerm,  // InferAnnotType on the Ensure in term mode: the type
+  kZTerm,       // TypeCheckZExpr on the Require: the checked form
 };
 
 struct CheckRow {
@@ -70,6 +71,11 @@ std::string Outcome(const CheckRow &row) {
         break;
       case kEnsureTerm:
         out = s->InferType(s->Ensure(), ANNOT_MODE_TERM);
+        break;
+      case kZTerm:
+        s->Resolve(s->Require());
+        TypeCheckZExpr(s->Require(), s->env());
+        out = cpatype_test::Checked(s->Require(), s->env());
         break;
     }
     printf("%s", out.c_str());
@@ -110,6 +116,16 @@ TEST(CpaTypeTest, ArithmeticAndEquality) {
        "Right operand: l\n"
        "Right operand type: (list Z)\n"},
       {"EqualityOfListsIsProp", kFormula, "l == nil", "emp", "Prop"},
+  };
+  RunRows(rows, std::size(rows));
+}
+
+TEST(CpaTypeTest, TermsOfTypeZ) {
+  const CheckRow rows[] = {
+      {"SumOfInts", kZTerm, "x + Zlength(l)", "emp", "(x + Zlength{Z}(l))"},
+      {"DoubleIsNotZ", kZTerm, "d", "emp", "Cannot unify types Z and fp64"},
+      {"UnusedNil", kZTerm, "Zlength(nil)", "emp", "Type variable '_A cannot be inferred"},
+      {"CastOfDouble", kZTerm, "(int) d", "emp", "Cannot unify types fp64 and Z"},
   };
   RunRows(rows, std::size(rows));
 }
@@ -174,6 +190,11 @@ TEST(CpaTypeTest, FieldsProjectionsAndMemory) {
       {"NoCompatibleProjection", kAssertion, "s3.fld == 1", "emp",
        "No projection fld has a compatible type"},
       {"NoSuchProjection", kAssertion, "s1.zz == 1", "emp", "No such projection zz"},
+      // The variable's type is fixed by its first use before the projection.
+      {"ProjectionOfTypedExistential", kAssertion, "exists u, u == s2 && u.fld == b", "emp",
+       "exists u:R2. ((u == s2) && (fld(u) == b))"},
+      {"ProjectionOfUntypedExistential", kAssertion, "exists u, u.fld == 1", "emp",
+       "No projection fld has a compatible type"},
       {"ReturnOfDoubleFunction", kEnsureTerm, "emp", "__return", "fp64"},
       {"StoreGivesPointeeType", kAssertion, "exists u, store(dp, u)", "emp",
        "exists u:fp64. store(dp, u)"},
@@ -210,6 +231,21 @@ TEST(CpaTypeTest, ArrayVariableIndexedIsZ) {
   EXPECT_EQ(index->operand->var_mode, 1);
   AtypeRelease(type);
   ParsedAssertionFree(index);
+}
+
+// Without a C type (no function context) `__return' is a fresh variable
+// that the context must fix.
+TEST(CpaTypeTest, ReturnWithoutFunctionContext) {
+  CheckSession s;
+  s.Load(kProto, "emp", "emp");
+  ParsedAssertion *ret = ParsedAssertionReturn();
+  Atype *type = InferAnnotType(ret, ANNOT_MODE_TERM, 0, s.env());
+  EXPECT_EQ(cpatype_test::ResolvedText(type), "ret");
+  EXPECT_TRUE(AtypeIsUnifVar(AtypeResolve(type)));
+  AtypeRelease(type);
+  ParsedAssertion *eq = ParsedAssertionBinary(PBO_EQ, ret, ParsedAssertionIntLiteral(1));
+  TypeCheckAsrtExpr(eq, s.env());
+  ParsedAssertionFree(eq);
 }
 
 }  // namespace
