@@ -312,9 +312,9 @@ Atype *InferTypeApply(ParsedAssertion *node, SymbolEnv *env) {
 
 // Structural match of a value type against a projection's argument side;
 // quantified variables match anything. NOTE: bound unification variables
-// are followed: a variable typed by an earlier use (exists u, u == s &&
-// u.f == 1) stands for its binding, and comparing it as it stands would
-// reject a well-typed projection.
+// are followed: the type of an application (mk(1).f) is a variable bound to
+// the result type, and comparing it as it stands would reject a well-typed
+// projection.
 bool ProjectionMatches(const Atype *t, const Atype *pattern) {
   t = AtypeFollow(t);
   pattern = AtypeFollow(pattern);

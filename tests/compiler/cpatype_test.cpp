@@ -34,6 +34,8 @@ void DeclareProjections(SymbolEnv *env) {
   EnvDeclareExternLogicVar("s1", nullptr, AtypeNewConst(r1), env);
   EnvDeclareExternLogicVar("s2", nullptr, AtypeNewConst(r2), env);
   EnvDeclareExternLogicVar("s3", nullptr, AtypeNewConst(r3), env);
+  EnvDeclareExternLogicVar("mk2", nullptr, AtypeNewArrow(EnvPolyTypeZ(&env->tables), AtypeNewConst(r2)),
+                           env);
 }
 
 enum RowKind {
@@ -190,9 +192,10 @@ TEST(CpaTypeTest, FieldsProjectionsAndMemory) {
       {"NoCompatibleProjection", kAssertion, "s3.fld == 1", "emp",
        "No projection fld has a compatible type"},
       {"NoSuchProjection", kAssertion, "s1.zz == 1", "emp", "No such projection zz"},
-      // The variable's type is fixed by its first use before the projection.
       {"ProjectionOfTypedExistential", kAssertion, "exists u, u == s2 && u.fld == b", "emp",
        "exists u:R2. ((u == s2) && (fld(u) == b))"},
+      // The type of an application is a variable bound to the result type.
+      {"ProjectionOfApplication", kAssertion, "mk2(1).fld == b", "emp", "(fld(mk2(1)) == b)"},
       {"ProjectionOfUntypedExistential", kAssertion, "exists u, u.fld == 1", "emp",
        "No projection fld has a compatible type"},
       {"ReturnOfDoubleFunction", kEnsureTerm, "emp", "__return", "fp64"},
