@@ -214,7 +214,8 @@ Atype *InferBinary(ParsedAssertion *node, int32_t mode, SymbolEnv *env) {
       ForceAssertion(r, env);
       result = EnvPolyTypeAssertion(Tables(env));
     } else {
-      FatalSyntaxError("Expected proposition, function pointer specification, or separation assertion");
+      FatalSyntaxError(
+          "Expected proposition, function pointer specification, or separation assertion");
     }
     AtypeRelease(l);
     AtypeRelease(r);
@@ -342,7 +343,8 @@ bool ProjectionMatches(const Atype *t, const Atype *pattern) {
 
 bool CandidateMatches(LogicVar *candidate, const Atype *t, SymbolEnv *env) {
   Atype *type = LogicVarInstantiateType(candidate, nullptr, 1, env);
-  bool match = type != nullptr && type->tag == ATYPE_ARROW && ProjectionMatches(t, type->arrow.from);
+  bool match =
+      type != nullptr && type->tag == ATYPE_ARROW && ProjectionMatches(t, type->arrow.from);
   AtypeRelease(type);
   return match;
 }
@@ -423,7 +425,8 @@ Atype *InferArrow(ParsedAssertion *node, int32_t list_flag, SymbolEnv *env) {
   CType *pointed = nullptr;
   if (node->record == nullptr) {
     CType *ctype = AnnotCTypeOfTerm(node->operand);
-    if (ctype != nullptr) pointed = CTypeResolveAlias(CTypeReferencedType(CTypeResolveAlias(ctype)));
+    if (ctype != nullptr)
+      pointed = CTypeResolveAlias(CTypeReferencedType(CTypeResolveAlias(ctype)));
   }
   if (node->record != nullptr) {
     node->field = RecordFindField(node->record, node->field_name);
@@ -451,15 +454,16 @@ Atype *InferIndex(ParsedAssertion *node, SymbolEnv *env) {
 Atype *InferStore(ParsedAssertion *node, SymbolEnv *env) {
   AtypeRelease(CheckZ(node->pointer, ANNOT_MODE_TERM, env));
   if (node->type_name != nullptr) {
-    AtypeRelease(CheckAnnotType(node->value, PolyTypeOfWritten(node->type_name, env),
-                                ANNOT_MODE_TERM, env));
+    AtypeRelease(
+        CheckAnnotType(node->value, PolyTypeOfWritten(node->type_name, env), ANNOT_MODE_TERM, env));
   } else {
     Atype *v = Infer(node->value, ANNOT_MODE_TERM, 0, env);
     SetCurrentLocationFrom(node->loc);
     if (AtypeIsUnifVar(AtypeResolve(v))) {
       CType *ctype = node->named_ctype;
       if (ctype == nullptr) ctype = AnnotPointeeCType(node->pointer);
-      UnifyWithNew(v, ctype != nullptr ? EnvPolyTypeOfCType(ctype, env) : EnvPolyTypeZ(Tables(env)));
+      UnifyWithNew(v,
+                   ctype != nullptr ? EnvPolyTypeOfCType(ctype, env) : EnvPolyTypeZ(Tables(env)));
     }
     AtypeRelease(v);
   }
@@ -468,8 +472,8 @@ Atype *InferStore(ParsedAssertion *node, SymbolEnv *env) {
 
 Atype *InferWrapped(ParsedAssertion *node, int32_t list_flag, SymbolEnv *env) {
   ParsedAssertion *inner = node->operand;
-  while (inner != nullptr &&
-         (inner->kind == PA_AT_NAME || inner->kind == PA_SHADOW || inner->kind == PA_BRANCH_QUALIFIED)) {
+  while (inner != nullptr && (inner->kind == PA_AT_NAME || inner->kind == PA_SHADOW ||
+                              inner->kind == PA_BRANCH_QUALIFIED)) {
     SetCurrentLocationFrom(inner->loc);
     inner = inner->operand;
   }
@@ -497,7 +501,8 @@ void CheckResolvedTree(ParsedAssertion *node) {
       case PA_STRING_LIT:
         return;
       case PA_LOGIC_VAR:
-        for (TypeParamList *t = node->type_args; t != nullptr; t = t->next) AtypeCheckResolved(t->type);
+        for (TypeParamList *t = node->type_args; t != nullptr; t = t->next)
+          AtypeCheckResolved(t->type);
         if (node->logic_var != nullptr) LogicVarCoreType(node->logic_var);
         return;
       case PA_TYPED:
@@ -507,7 +512,8 @@ void CheckResolvedTree(ParsedAssertion *node) {
       case PA_TYPE_APPLY:
         CheckResolvedTree(node->operand);
         SetCurrentLocationFrom(node->loc);
-        for (TypeParamList *t = node->type_args; t != nullptr; t = t->next) AtypeCheckResolved(t->type);
+        for (TypeParamList *t = node->type_args; t != nullptr; t = t->next)
+          AtypeCheckResolved(t->type);
         return;
       case PA_QUANT:
         if (node->binder_type != nullptr) AtypeCheckResolved(node->binder_type);
@@ -603,8 +609,8 @@ void GeneralizeGroup(const BinderGroup *group, const IdList *ids, const ClosedBi
 // A scope keeps the name of an atype as a borrowed key: the binding goes
 // with the declaration, so that no lookup meets the freed name.
 void UnbindAtypeName(atype *decl, SymbolEnv *env) {
-  EphemeralEnv *levels[] = {env->ephemeral, env->ephemeral != nullptr ? env->ephemeral->global
-                                                                      : nullptr};
+  EphemeralEnv *levels[] = {env->ephemeral,
+                            env->ephemeral != nullptr ? env->ephemeral->global : nullptr};
   for (EphemeralEnv *level : levels) {
     if (level == nullptr) continue;
     for (EnvScope *scope = level->scope; scope != nullptr; scope = scope->outer) {
@@ -959,8 +965,8 @@ void SepDefBindTypeParams(SepDefInfo *def, IdList *type_params, AssertionList *b
       }
     }
     int found = 0;
-    void *removed = HashMapRemove(env->tables.atypes, IntToHashKey(static_cast<int32_t>(p->id)),
-                                  &found);
+    void *removed =
+        HashMapRemove(env->tables.atypes, IntToHashKey(static_cast<int32_t>(p->id)), &found);
     if (found) {
       UnbindAtypeName(static_cast<atype *>(removed), env);
       AtypeDeclFree(static_cast<atype *>(removed));

@@ -135,7 +135,8 @@ TEST(CpaTypeSepDefTest, GeneralisesOverTwoTypeParameters) {
   int32_t a_id = a->id;
   int32_t b_id = b->id;
   LogicVar *x = EnvNewFreeLogicVar("x", AtypeNewConst(a), env);
-  LogicVar *y = EnvNewFreeLogicVar("y", AtypeNewApp(EnvPolyTypeList(tables), AtypeNewConst(b)), env);
+  LogicVar *y =
+      EnvNewFreeLogicVar("y", AtypeNewApp(EnvPolyTypeList(tables), AtypeNewConst(b)), env);
   LogicVar *z = EnvNewFreeLogicVar("z", EnvPolyTypeZ(tables), env);
   IdList *param_ids = IdListSnoc(z->id, IdListSnoc(y->id, IdListSnoc(x->id, nullptr)));
   SepDefInfo *def = EnvAddSepDef("Pair", param_ids, env);
@@ -180,7 +181,8 @@ TEST(CpaTypeSepDefTest, PredicateAlwaysGetsItsParameters) {
   atype *a = EnvAddQuantifiedAtype("A", KindStar(), env);
   int32_t a_id = a->id;
   SepDefInfo *def = EnvAddSepDef("Unit", nullptr, env);
-  LogicVar *unit = EnvNewSepDefLogicVar("Unit", nullptr, EnvPolyTypeAssertion(&env->tables), def, env);
+  LogicVar *unit =
+      EnvNewSepDefLogicVar("Unit", nullptr, EnvPolyTypeAssertion(&env->tables), def, env);
   SepDefBindTypeParams(def, IdListSnoc(a_id, nullptr), AssertionListEmpty(), env);
   EXPECT_EQ(SignatureText(unit, env), "{A} Assertion");
   EXPECT_EQ(def->kind, 1);
@@ -209,9 +211,14 @@ TEST(CpaTypeTest, CTypesOfAnnotationTerms) {
     const char *pointee;
   };
   const Row rows[] = {
-      {"x", "int32", "-"},       {"p", "int32 *", "int32"},  {"*pp", "int32 *", "int32"},
-      {"&x", "-", "int32"},      {"s->g", "int32", "-"},     {"v.g", "int32", "-"},
-      {"field_addr(s, g)", "-", "int32"},                 {"c", "-", "-"},
+      {"x", "int32", "-"},
+      {"p", "int32 *", "int32"},
+      {"*pp", "int32 *", "int32"},
+      {"&x", "-", "int32"},
+      {"s->g", "int32", "-"},
+      {"v.g", "int32", "-"},
+      {"field_addr(s, g)", "-", "int32"},
+      {"c", "-", "-"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.text);

@@ -1,11 +1,12 @@
 // Annotation type checking over annotations taken from C text: result types,
 // the marks and fields left for the lowering, and the messages (with their
 // hints) of the failures.
+#include "compiler/cpatype.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "compiler/cpatype.h"
 #include "tests/compiler/cpatype_support.h"
 
 namespace {
@@ -34,14 +35,14 @@ void DeclareProjections(SymbolEnv *env) {
   EnvDeclareExternLogicVar("s1", nullptr, AtypeNewConst(r1), env);
   EnvDeclareExternLogicVar("s2", nullptr, AtypeNewConst(r2), env);
   EnvDeclareExternLogicVar("s3", nullptr, AtypeNewConst(r3), env);
-  EnvDeclareExternLogicVar("mk2", nullptr, AtypeNewArrow(EnvPolyTypeZ(&env->tables), AtypeNewConst(r2)),
-                           env);
+  EnvDeclareExternLogicVar("mk2", nullptr,
+                           AtypeNewArrow(EnvPolyTypeZ(&env->tables), AtypeNewConst(r2)), env);
 }
 
 enum RowKind {
-  kAssertion,  // TypeCheckAsrtExpr on the Require: the checked form
-  kTerm,       // InferAnnotType on the Require in term mode: the type
-  kFormula,    // InferAnnotType on the Require in assertion mode: the type
+  kAssertion,   // TypeCheckAsrtExpr on the Require: the checked form
+  kTerm,        // InferAnnotType on the Require in term mode: the type
+  kFormula,     // InferAnnotType on the Require in assertion mode: the type
   kEnsureTerm,  // InferAnnotType on the Ensure in term mode: the type
   kZTerm,       // TypeCheckZExpr on the Require: the checked form
 };
