@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SymExec/middle_end/SymState.h"
+#include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/func_spec.h"
@@ -132,6 +133,7 @@ void FreeSepDef(void *p) {
   SepDefInfo *sepdef = static_cast<SepDefInfo *>(p);
   free(sepdef->name);
   IdListFree(sepdef->type_params);
+  AssertionListFree(sepdef->body);
   free(sepdef);
 }
 

@@ -42,6 +42,7 @@ struct func_info;
 struct FieldInfo;
 struct EnumeratorInfo;
 struct SepDefInfo;
+struct AssertionList;
 
 // Kinds of identifier bindings.
 enum EnvBindingKind : int32_t {
@@ -195,11 +196,12 @@ struct ProjectionInfo {
 };
 
 struct SepDefInfo {
-  int32_t kind;
+  int32_t kind;  // the complete flag: 0 at creation, 1 once its body is stored
   int32_t id;
   char *name;  // owned
-  IdList *type_params;
+  IdList *type_params;  // the ids of its parameter logic variables
   LogicVar *var;
+  AssertionList *body;  // owned; stored with the complete flag
 };
 
 enum ExternCoqItemKind : int32_t {
