@@ -3,22 +3,88 @@
 
 #include "common/diag.h"
 #include "frontend/partial_program.h"
+#include "frontend/partial_stmt.h"
+#include "frontend/stmt_tree.h"
 #include "semantics/dispatch.h"
 #include "semantics/env.h"
 #include "semantics/prelude.h"
+#include "semantics/stmt_check.h"
+#include "semantics/stmt_lower.h"
 
 namespace {
 
 bool IsStatementKind(int32_t kind) { return kind >= PP_EXPR_STMT && kind <= PP_BLOCK_END; }
 
+// Items of a body that become statement pieces: declarations, statements,
+// annotation statements and asm. Struct, union and enum items of a body are
+// entered by the dispatcher alone (the lowering would define them again).
+bool IsBodyPieceKind(int32_t kind) {
+  return (kind >= PP_DECLARATION && kind <= PP_DESTRUCT) || kind == PP_ASM;
+}
+
+// The function whose body is being read.
+struct Body {
+  func_info *func = nullptr;
+  PSTreeNode *root = nullptr;
+  ASTBuilder *builder = nullptr;
+};
+
+Body body;
+BodyDriverHooks hooks{};
+
+void EndBody() {
+  ASTBuilderFree(body.builder);
+  PSTreeNodeFree(body.root);
+  body = Body{};
+}
+
+void StartBody(func_info *func) {
+  EndBody();
+  body.func = func;
+  body.builder = ASTBuilderNew(&body.root);
+}
+
+void FinishFunction(SymbolEnv *env) {
+  if (hooks.function_done != nullptr) hooks.function_done(body.func, body.root, env);
+  EndBody();
+  EnvLeaveEphemeralEnv(&env->ephemeral);
+  env->at_file_scope = 1;
+}
+
+void ProcessBodyItem(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env) {
+  if (item->start != nullptr) SetCurrentLocationFrom(item->start);
+  if (item->kind == PP_FUNC_DEF) FatalSyntaxError("Function definition inside a function body is not supported");
+  if (body.builder == nullptr) FatalInternalError("function body without a definition head");
+  // Every item passes the dispatcher's prologue; it enters the types a body
+  // defines and leaves declarations and statements to the statement checks.
+  GlobalEnvUpdate(item, callback, env);
+  if (!IsBodyPieceKind(item->kind)) return;
+  PartialStmtList *pieces = ParsedStmtToPartialStmts(item, env);
+  bool done = false;
+  for (PartialStmtListNode *cell = pieces != nullptr ? pieces->head : nullptr; cell != nullptr;
+       cell = cell->next) {
+    PartialStmt *stmt = cell->stmt;
+    cell->stmt = nullptr;  // the builder takes each piece over
+    if (done) FatalInternalError("statement piece after the end of the function body");
+    done = CheckStmtIncremental(body.builder, stmt, env, hooks.piece_checked) == 1;
+  }
+  PartialStmtListFree(pieces);
+  if (done) FinishFunction(env);
+}
+
 }  // namespace
+
+void SemanticSetBodyHooks(BodyDriverHooks given) { hooks = given; }
+
+void SemanticPipelineReset() {
+  EndBody();
+  hooks = BodyDriverHooks{};
+}
 
 func_info *SemanticProcessItem(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env) {
   if (env->at_file_scope != 1) {
-    if (item->start != nullptr) SetCurrentLocationFrom(item->start);
-    FatalInternalError(
-        "Function bodies checked end to end: statement checks, statement trees and the body "
-        "driver is not available yet");
+    ProcessBodyItem(item, callback, env);
+    return nullptr;
   }
   if (IsStatementKind(item->kind)) {
     // A statement here is lost code, for example a declaration that a macro
@@ -26,7 +92,9 @@ func_info *SemanticProcessItem(PartialProgram *item, ParseItemCallback callback,
     if (item->start != nullptr) SetCurrentLocationFrom(item->start);
     FatalSyntaxError("Statement outside of a function body");
   }
-  return GlobalEnvUpdate(item, callback, env);
+  func_info *func = GlobalEnvUpdate(item, callback, env);
+  if (item->kind == PP_FUNC_DEF) StartBody(func);
+  return func;
 }
 
 void SemanticItemCallback(PartialProgram *item, SymbolEnv *env) {

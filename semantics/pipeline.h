@@ -1,18 +1,33 @@
-// The file-scope part of the verification pipeline's driver: the built-in
-// environment, then the parse of the input file with every item handed to
-// the per-item dispatcher.
+// The driver of the verification pipeline: the built-in environment, then the
+// parse of the input file with every item handed to the per-item dispatcher.
 //
 // Statements (kinds 3 to 18) outside a function body are an error;
-// annotation items there are ignored. Function bodies are checked by a later
-// stage: the first item after a definition head stops with an internal
-// error naming it.
+// annotation items there are ignored. After a function definition head the
+// body's items are lowered into statement pieces, checked one by one and
+// linked into the function's statement tree; the closing brace hands the
+// tree to the function hook, leaves the function's level and returns to file
+// scope.
 #pragma once
 
 #include "frontend/parse_driver.h"
 
 struct PartialProgram;
+struct PartialStmt;
+struct PSTreeNode;
 struct SymbolEnv;
 struct func_info;
+
+// What the body driver shows its caller: every piece once it is checked, and
+// every finished function tree (borrowed: released after the hook). Either
+// may be null.
+struct BodyDriverHooks {
+  void (*piece_checked)(const PartialStmt *stmt, SymbolEnv *env);
+  void (*function_done)(func_info *func, const PSTreeNode *tree, SymbolEnv *env);
+};
+
+void SemanticSetBodyHooks(BodyDriverHooks hooks);
+// Drops a body in progress (after a fatal error in a test) and the hooks.
+void SemanticPipelineReset();
 
 // Applies the file-scope rules and GlobalEnvUpdate to one item; callback is
 // what included files hand their items to. The item stays the caller's.

@@ -299,7 +299,8 @@ void CheckStmtIncrementalPrepare(StmtBuilderState *state, PartialStmt *stmt, Sym
   }
 }
 
-int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *env) {
+int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *env,
+                             void (*checked)(const PartialStmt *, SymbolEnv *)) {
   if (builder == nullptr || stmt == nullptr || env == nullptr) {
     FatalInternalError("invalid incremental semantic input.");
   }
@@ -308,6 +309,7 @@ int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *
   StmtBuilderState state = {&builder->scope_count, ScopeDepth(builder), top != nullptr ? top->kind : -1,
                             top != nullptr && top->kind == CT_INV_PENDING ? top->inv : nullptr};
   CheckStmtIncrementalPrepare(&state, stmt, env);
+  if (checked != nullptr) checked(stmt, env);
   const int32_t done = ASTBuilderAddStmt(builder, stmt);
   StmtScopesSync(&builder->scope_count, ScopeDepth(builder), env);
   return done;

@@ -76,4 +76,7 @@ void CheckStmtIncrementalPrepare(StmtBuilderState *state, PartialStmt *stmt, Sym
 // then links it into the builder's tree. Returns 1 when the piece was the
 // function's closing brace. A missing argument is the internal error
 // "invalid incremental semantic input.".
-int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *env);
+// checked, when given, sees the piece once it is checked and before the
+// builder takes it (the builder may release it at once).
+int32_t CheckStmtIncremental(ASTBuilder *builder, PartialStmt *stmt, SymbolEnv *env,
+                             void (*checked)(const PartialStmt *, SymbolEnv *) = nullptr);

@@ -22,6 +22,7 @@
 #include "frontend/parser.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
+#include "semantics/pipeline.h"
 #include "semantics/dispatch.h"
 #include "smt/fme.h"
 #include "smt/smt_infra.h"
@@ -56,6 +57,7 @@ void ResetProcessState() {
   FmeReset();
   ExprValRealsUsedReset();
   PrintNameReset();
+  SemanticPipelineReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {

@@ -22,12 +22,15 @@
 #include "semantics/stmt_lower.h"
 #include "tests/common/printed.h"
 #include "tests/semantics/semantic_support.h"
+#include "tests/semantics/exec_text.h"
 #include "tests/semantics/stmt_support.h"
 
 namespace {
 
 using stmt_test::BodyItems;
 using stmt_test::TakeSlot;
+using exec_text::ExecText;
+using exec_text::Printed;
 
 // Builder context codes as the incremental check reads them.
 constexpr int32_t kFunc = 0;
@@ -102,38 +105,6 @@ PartialStmt *Piece(PartialProgram *item) {
     default:
       ADD_FAILURE() << "no piece for item kind " << item->kind;
       return nullptr;
-  }
-}
-
-std::string Printed(const Cexpr *e, SymbolEnv *env) {
-  return PrintedText([&](FILE *out) { CexprPrint(e, env, out); });
-}
-
-// The executor form of a checked piece as text.
-std::string ExecText(const PartialStmt *stmt, SymbolEnv *env) {
-  switch (stmt->kind) {
-    case PS_EXPR: {
-      const CSimpleCommand *c = stmt->expr.exec;
-      if (c == nullptr) return "<none>";
-      switch (c->t) {
-        case C_Skip:
-          return "skip";
-        case C_Assign:
-          return Printed(c->assign.target, env) + " op" + std::to_string(c->op) + " " +
-                 Printed(c->assign.value, env);
-        case C_IncDec:
-          return "incdec op" + std::to_string(c->op) + " " + Printed(c->incdec.target, env);
-        case C_Eval:
-          return "eval " + Printed(c->eval.expr, env);
-      }
-      return "?";
-    }
-    case PS_RETURN:
-      return stmt->ret.exec == nullptr ? "<none>" : Printed(stmt->ret.exec, env);
-    case PS_FOR_COND_STEP:
-      return stmt->cond_step.exec == nullptr ? "<none>" : Printed(stmt->cond_step.exec, env);
-    default:
-      return stmt->cond.exec == nullptr ? "<none>" : Printed(stmt->cond.exec, env);
   }
 }
 

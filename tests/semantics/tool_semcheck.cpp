@@ -10,11 +10,21 @@
 // enumerator <name> = <value>
 // function <C declaration> declared|defined
 //
+// and for each function body, every piece once checked, its executor form
+// on the next line when it has one, and at the closing brace the body's
+// statement tree:
+//
+//   piece (ps type K): <piece>
+//     exec <form>
+//   tree <function>
+//   <one line per node, indented by depth>
+//
 // "--syntax-only" is set. Errors go through the standard fatal path
 // (message, hints, status 1); a clean run prints "end" and exits with 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
@@ -23,9 +33,12 @@
 #include "common/memory.h"
 #include "frontend/include.h"
 #include "frontend/partial_program.h"
+#include "frontend/partial_stmt.h"
+#include "frontend/stmt_tree.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/pipeline.h"
+#include "tests/semantics/exec_text.h"
 
 namespace {
 
@@ -58,6 +71,21 @@ void PrintRecord(const RecordInfo *record) {
 
 void PrintEnum(const EnumInfo *info) {
   printf("enum %s%s\n", NameOr(info->name, "<anonymous enum>"), info->defined ? "" : " incomplete");
+}
+
+void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
+  char *text = PartialStmtToString(stmt);
+  printf("piece %s", text);
+  if (text[0] == '\0' || text[strlen(text) - 1] != '\n') printf("\n");
+  free(text);
+  std::string exec = exec_text::ExecText(stmt, env);
+  if (!exec.empty()) printf("  exec %s\n", exec.c_str());
+}
+
+void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {
+  char *text = PSTreeToString(tree);
+  printf("tree %s\n%s", func != nullptr && func->name != nullptr ? func->name : "?", text);
+  free(text);
 }
 
 void PrintFunction(const func_info *func) {
@@ -146,6 +174,7 @@ int main(int argc, char **argv) {
   SetIncludeFolders(folders);
   SetCurrentInputPath(file);
   SymbolEnv env{};
+  SemanticSetBodyHooks(BodyDriverHooks{PrintPiece, PrintTree});
   SemanticCheckFile(file, &env, SkipPrelude);
   printf("end\n");
   EnvFree(&env);

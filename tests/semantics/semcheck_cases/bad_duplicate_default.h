@@ -1,0 +1,8 @@
+void f(int x) {
+  switch (x) {
+    default:
+      break;
+    default:
+      break;
+  }
+}

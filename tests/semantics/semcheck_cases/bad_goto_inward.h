@@ -1,0 +1,7 @@
+void f(int x) {
+  goto inner;
+  while (x) {
+  inner:
+    x--;
+  }
+}

@@ -1,0 +1,4 @@
+int f(int x) {
+  static int count;
+  return x;
+}

@@ -1,0 +1,7 @@
+void f(int x) {
+  switch (x) {
+    x++;
+    case 1:
+      break;
+  }
+}

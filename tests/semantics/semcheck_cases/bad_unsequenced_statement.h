@@ -1,0 +1,5 @@
+int f(int i) {
+  int a[4];
+  a[i] = i++;
+  return i;
+}

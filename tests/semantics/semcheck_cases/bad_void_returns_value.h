@@ -1,0 +1,3 @@
+void f(int x) {
+  return x;
+}
