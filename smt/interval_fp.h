@@ -208,3 +208,55 @@ void fp_stage_narrow(FpIntervalStage *stage, FpIntervalNode *node, FpInterval in
 void fp_stage_mark_nonzero(FpIntervalStage *stage, FpIntervalNode *node);
 // x <= y (x < y when strict), both known not to be NaN.
 void fp_stage_less(FpIntervalStage *stage, FpIntervalNode *x, FpIntervalNode *y, bool strict);
+
+// --- The same operations under their per-format names -------------------------
+// Each takes a stage of its own format; the bodies above serve both.
+
+inline void fp32_stage_free(FpIntervalStage *stage) { fp_stage_free(stage); }
+inline void fp64_stage_free(FpIntervalStage *stage) { fp_stage_free(stage); }
+inline void fp32_stage_propagate(FpIntervalStage *stage) { fp_stage_propagate(stage); }
+inline void fp64_stage_propagate(FpIntervalStage *stage) { fp_stage_propagate(stage); }
+inline int fp32_stage_has_conflict(const FpIntervalStage *stage) { return fp_stage_has_conflict(stage); }
+inline int fp64_stage_has_conflict(const FpIntervalStage *stage) { return fp_stage_has_conflict(stage); }
+inline FpInterval fp64_stage_term_interval(FpIntervalStage *stage, IntIntervalStage *ints, const SmtTerm *term,
+                                           FpIntervalStage *fp32) {
+  return fp_stage_term_interval(stage, ints, fp32, term);
+}
+inline FpIntervalNode *fp32_stage_opaque_node(FpIntervalStage *s) { return fp_stage_opaque_node(s); }
+inline FpIntervalNode *fp64_stage_opaque_node(FpIntervalStage *s) { return fp_stage_opaque_node(s); }
+inline FpIntervalNode *fp32_stage_const_node(FpIntervalStage *s, FpInterval t) { return fp_stage_const_node(s, t); }
+inline FpIntervalNode *fp64_stage_const_node(FpIntervalStage *s, FpInterval t) { return fp_stage_const_node(s, t); }
+inline FpIntervalNode *fp32_stage_keyed_node(FpIntervalStage *s, const SmtTerm *term, FpInterval t) {
+  return fp_stage_keyed_node(s, term, t);
+}
+inline FpIntervalNode *fp64_stage_keyed_node(FpIntervalStage *s, const SmtTerm *term, FpInterval t) {
+  return fp_stage_keyed_node(s, term, t);
+}
+inline FpIntervalNode *fp32_stage_unary_node(FpIntervalStage *s, FpOp op, FpIntervalNode *operand) {
+  return fp_stage_unary_node(s, op, operand);
+}
+inline FpIntervalNode *fp64_stage_unary_node(FpIntervalStage *s, FpOp op, FpIntervalNode *operand) {
+  return fp_stage_unary_node(s, op, operand);
+}
+inline FpIntervalNode *fp32_stage_binary_node(FpIntervalStage *s, FpOp op, FpIntervalNode *l, FpIntervalNode *r) {
+  return fp_stage_binary_node(s, op, l, r);
+}
+inline FpIntervalNode *fp64_stage_binary_node(FpIntervalStage *s, FpOp op, FpIntervalNode *l, FpIntervalNode *r) {
+  return fp_stage_binary_node(s, op, l, r);
+}
+inline void fp32_stage_enqueue_term(FpIntervalStage *s, FpIntervalNode *n) { fp_stage_enqueue_term(s, n); }
+inline void fp64_stage_enqueue_term(FpIntervalStage *s, FpIntervalNode *n) { fp_stage_enqueue_term(s, n); }
+inline void fp32_stage_narrow(FpIntervalStage *s, FpIntervalNode *n, FpInterval t) { fp_stage_narrow(s, n, t); }
+inline void fp64_stage_narrow(FpIntervalStage *s, FpIntervalNode *n, FpInterval t) { fp_stage_narrow(s, n, t); }
+inline void fp32_stage_mark_nonzero(FpIntervalStage *s, FpIntervalNode *n) { fp_stage_mark_nonzero(s, n); }
+inline void fp64_stage_mark_nonzero(FpIntervalStage *s, FpIntervalNode *n) { fp_stage_mark_nonzero(s, n); }
+inline void fp32_stage_less(FpIntervalStage *s, FpIntervalNode *x, FpIntervalNode *y, bool strict) {
+  fp_stage_less(s, x, y, strict);
+}
+inline void fp64_stage_less(FpIntervalStage *s, FpIntervalNode *x, FpIntervalNode *y, bool strict) {
+  fp_stage_less(s, x, y, strict);
+}
+inline FpInterval fp32_interval_neg(FpInterval a) { return fp_interval_neg(a); }
+inline FpInterval fp64_interval_neg(FpInterval a) { return fp_interval_neg(a); }
+inline FpInterval int_interval_to_fp32(const IntInterval *i) { return int_interval_to_fp(fp_format(FP_PRECISION_32), i); }
+inline FpInterval int_interval_to_fp64(const IntInterval *i) { return int_interval_to_fp(fp_format(FP_PRECISION_64), i); }

@@ -87,8 +87,10 @@ class Gen {
                               f32 ? static_cast<double>(1e31f) : 9e291,
                               kInf};
     double v;
-    switch (Pick(4)) {
-      case 0: v = special[Pick(sizeof special / sizeof special[0])]; break;
+    switch (Pick(6)) {
+      case 0:
+      case 4: v = special[Pick(sizeof special / sizeof special[0])]; break;
+      case 5: v = Chance(20) ? kInf : FromOrd(f_, Ord(f_, f_->max) - static_cast<int64_t>(Pick(3))); break;
       case 1: v = f_->round(std::uniform_real_distribution<double>(0, 10)(rng_)); break;
       case 2: v = FromOrd(f_, static_cast<int64_t>(Pick(static_cast<uint64_t>(Ord(f_, f_->max)) + 1))); break;
       default: v = f_->round(std::ldexp(std::uniform_real_distribution<double>(1, 2)(rng_), static_cast<int>(Pick(40)) - 20)); break;
@@ -97,8 +99,9 @@ class Gen {
   }
 
   FpInterval Interval() {
-    bool may_nan = Chance(40);
+    bool may_nan = Chance(25);
     if (Chance(6)) return fp_interval_empty(may_nan);
+    if (Chance(3)) return fp_interval_full(may_nan);
     double a = Value(), b = Value();
     if (Chance(15)) b = a;
     if (a > b) std::swap(a, b);
@@ -201,7 +204,7 @@ TEST(FpIntervalRulesTest, ForwardRulesHoldEveryResult) {
     const FpFormat *f = fp_format(c.precision);
     Gen gen(f, 0x5eed0000u + c.op * 7 + c.precision);
     int failures = 0;
-    for (int round = 0; round < 3000 && failures < 5; round++) {
+    for (int round = 0; round < 6000 && failures < 5; round++) {
       FpInterval a = gen.Interval();
       FpInterval b = Binary(c.op) ? gen.Interval() : fp_interval_full(false);
       FpInterval t = fp_interval_forward(f, c.op, a, b, false, false);

@@ -214,6 +214,7 @@ TEST_F(FpStageTest, PropagatedIntervals) {
        fp_interval_full(true)},
       {"OneNodeDifference", FP_PRECISION_64, {"x <=[fp64] real2float64(1.0)", "x >=[fp64] real2float64(0.0)"},
        "(x -[fp64] x)", {0, 0, 0, 0, 0, 0}},
+      {"OneNodeDifferenceOfUnboundedIsZeroOrNaN", FP_PRECISION_32, {}, "(x -[fp32] x)", {0, 0, 0, 0, 0, 1}},
       {"OneNodeQuotientOfNonzero", FP_PRECISION_64,
        {"!x =[fp64] real2float64(0.0)", "x <=[fp64] real2float64(4.0)", "x >=[fp64] (-[fp64] real2float64(4.0))"},
        "(x /[fp64] x)", {1, 1, 0, 0, 0, 0}},
