@@ -1,5 +1,7 @@
 #include "smt/interval_fp.h"
 
+#include "smt/interval_check.h"
+
 #include <locale.h>
 
 #include <cfloat>
@@ -487,20 +489,6 @@ bool ReadLiteral(FpIntervalStage *stage, const char *text, double *value) {
   return end != nullptr && end != text && *end == '\0' && !std::isnan(*value);
 }
 
-// Local twin of the interval check's fp_term_precision: 1 fp32, 2 fp64.
-int TermPrecisionOf(const SmtTerm *term) {
-  if (term == nullptr) return 0;
-  if (term->kind == SMT_Fp32Term) return 1;
-  if (term->kind == SMT_Fp64Term) return 2;
-  if (term->kind != SMT_UFTerm || term->uf == nullptr || term->uf->name == nullptr) return 0;
-  const char *name = term->uf->name;
-  if (strcmp(name, "real2float32") == 0 || strcmp(name, "Z_to_fp32") == 0) return 1;
-  if (strcmp(name, "real2float64") == 0 || strcmp(name, "Z_to_fp64") == 0 || strcmp(name, "fp32_to_fp64") == 0) {
-    return 2;
-  }
-  return 0;
-}
-
 FpIntervalNode *ApplicationNode(FpIntervalStage *stage, IntIntervalStage *ints, FpIntervalStage *fp32,
                                 const SmtTerm *term) {
   const FpFormat *f = stage->format;
@@ -889,8 +877,8 @@ bool StageTakes(const FpFormat *f, const SmtProp *atom) {
   int32_t op = atom->op;
   if (op >= f->compare_first && op <= f->compare_first + 4) return true;
   if (SmtOpIsFpCompare(op)) return false;
-  int precision = TermPrecisionOf(atom->term1);
-  if (precision == 0) precision = TermPrecisionOf(atom->term2);
+  int precision = fp_term_precision(atom->term1);
+  if (precision == 0) precision = fp_term_precision(atom->term2);
   return precision == f->precision;
 }
 
