@@ -542,3 +542,25 @@ void PSTreeGotoTransfer(ASTBuilder *builder, PSTreeNode *label, SymbolEnv *env) 
     go->go.scopes = nullptr;
   }
 }
+
+bool ControlKindOpensScope(int32_t kind) {
+  switch (static_cast<ControlKind>(kind)) {
+    case CT_FUNC:
+    case CT_VIRTUAL:
+    case CT_WHILE:
+    case CT_FOR:
+    case CT_DO_WHILE:
+    case CT_SWITCH:
+    case CT_CASE:
+    case CT_DEFAULT:
+    case CT_IF_THEN:
+    case CT_IF_ELSE:
+      return true;
+    case CT_DO_WHILE_COND:
+    case CT_DO_WHILE_END:
+    case CT_INV_PENDING:
+    case CT_IF_AFTER_THEN:
+      return false;
+  }
+  return false;
+}

@@ -175,6 +175,10 @@ struct JumpRecord {
   JumpRecord *next;
 };
 
+// The contexts that open a scope of their own (in the environment, and on the
+// path of a goto or label); other kinds and unknown codes do not.
+bool ControlKindOpensScope(int32_t kind);
+
 struct ControlContext {
   ControlEntry *top;
   int32_t next_entry_id;  // CT_FUNC gets 1

@@ -32,25 +32,6 @@ bool IsElseAnnotation(int32_t kind) {
          (kind >= PS_BRANCH_NAME && kind <= PS_CASE_TRANSITION);
 }
 
-// The entries that open a scope: the path of a goto or label.
-bool OpensScope(int32_t kind) {
-  switch (kind) {
-    case CT_FUNC:
-    case CT_VIRTUAL:
-    case CT_WHILE:
-    case CT_FOR:
-    case CT_DO_WHILE:
-    case CT_SWITCH:
-    case CT_CASE:
-    case CT_DEFAULT:
-    case CT_IF_THEN:
-    case CT_IF_ELSE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A statement cannot stand where the top entry waits for something else.
 void OpenContextCheck(const ControlContext *ctx, int32_t stmt_kind, bool dead_zone_too) {
   const ControlEntry *top = ctx->top;
@@ -86,12 +67,12 @@ JumpRecord *NewJumpRecord(ControlContext *ctx, const char *name, PSTreeNode *nod
   rec->id = ctx->next_jump_id++;
   rec->depth = 0;
   for (const ControlEntry *e = ctx->top; e != nullptr; e = e->below) {
-    if (OpensScope(e->kind)) rec->depth++;
+    if (ControlKindOpensScope(e->kind)) rec->depth++;
   }
   rec->path = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (rec->depth > 0 ? rec->depth : 1)));
   int32_t at = rec->depth;
   for (const ControlEntry *e = ctx->top; e != nullptr; e = e->below) {
-    if (OpensScope(e->kind)) rec->path[--at] = e->id;
+    if (ControlKindOpensScope(e->kind)) rec->path[--at] = e->id;
   }
   rec->next = nullptr;
   return rec;

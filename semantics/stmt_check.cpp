@@ -39,7 +39,7 @@ namespace {
 int32_t ScopeDepth(const ASTBuilder *builder) {
   int32_t depth = 0;
   for (const ControlEntry *e = builder->context->top; e != nullptr; e = e->below) {
-    if (StmtContextOpensScope(e->kind)) depth++;
+    if (ControlKindOpensScope(e->kind)) depth++;
   }
   return depth;
 }
@@ -242,28 +242,6 @@ void CheckStmtList(PartialStmtList *list, SymbolEnv *env) {
 }
 
 // ---- Incremental checking ------------------------------------------------------------
-
-bool StmtContextOpensScope(int32_t context_kind) {
-  switch (context_kind) {
-    case CT_FUNC:
-    case CT_VIRTUAL:
-    case CT_WHILE:
-    case CT_FOR:
-    case CT_DO_WHILE:
-    case CT_SWITCH:
-    case CT_CASE:
-    case CT_DEFAULT:
-    case CT_IF_THEN:
-    case CT_IF_ELSE:
-      return true;
-    case CT_DO_WHILE_COND:
-    case CT_DO_WHILE_END:
-    case CT_INV_PENDING:
-    case CT_IF_AFTER_THEN:
-      return false;
-  }
-  return false;
-}
 
 void StmtScopesSync(int32_t *scope_count, int32_t target_depth, SymbolEnv *env) {
   if (target_depth < 1) target_depth = 1;

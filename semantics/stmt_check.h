@@ -47,11 +47,6 @@ bool NameFilterAccepts(const StringList *names, const char *name);
 
 // ---- Incremental checking with the statement-tree builder -------------------------
 
-// Whether a control context of the builder opens a scope of its own: the
-// kinds function, virtual block, while, for, do-while, switch, case,
-// default, if-then and if-else (builder codes 0-4 and 8-11, 13).
-bool StmtContextOpensScope(int32_t context_kind);
-
 // What the incremental check reads of the builder before linking a piece.
 struct StmtBuilderState {
   int32_t *scope_count;      // the builder's count, equal to the open scopes

@@ -332,15 +332,6 @@ struct OpEntry {
   OpEntry *next;
 };
 
-uint64_t Fmix64(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  x ^= x >> 33;
-  return x;
-}
-
 uint64_t BitsOf(double x) {
   if (x == 0) return 0;  // both zeros
   uint64_t bits;
@@ -348,7 +339,7 @@ uint64_t BitsOf(double x) {
   return bits;
 }
 
-uint64_t AddressHash(const void *p) { return Fmix64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
+uint64_t AddressHash(const void *p) { return interval_fmix64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
 
 uint64_t FnvName(uint64_t hash, const char *name) {
   for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c != 0; c++) {
@@ -359,12 +350,12 @@ uint64_t FnvName(uint64_t hash, const char *name) {
 }
 
 uint64_t ConstHash(FpInterval t) {
-  return Fmix64(BitsOf(t.lo)) ^ (Fmix64(BitsOf(t.hi)) << 1) ^ Fmix64(static_cast<uint64_t>(t.lo_open) << 1) ^
-         Fmix64(static_cast<uint64_t>(t.hi_open) << 2) ^ Fmix64(static_cast<uint64_t>(t.empty) << 3);
+  return interval_fmix64(BitsOf(t.lo)) ^ (interval_fmix64(BitsOf(t.hi)) << 1) ^ interval_fmix64(static_cast<uint64_t>(t.lo_open) << 1) ^
+         interval_fmix64(static_cast<uint64_t>(t.hi_open) << 2) ^ interval_fmix64(static_cast<uint64_t>(t.empty) << 3);
 }
 
 uint64_t OpHash(FpOp op, const FpIntervalNode *left, const FpIntervalNode *right) {
-  uint64_t h = Fmix64(op) ^ AddressHash(left);
+  uint64_t h = interval_fmix64(op) ^ AddressHash(left);
   if (right != nullptr) h ^= AddressHash(right) << 1;
   return h;
 }
@@ -598,22 +589,22 @@ void PropagateConstraint(FpIntervalStage *stage, FpIntervalConstraint *c) {
 
 uint64_t fp_stage_term_hash(const SmtTerm *t) {
   if (t == nullptr) return 0;
-  uint64_t k = Fmix64(static_cast<uint64_t>(static_cast<int64_t>(t->kind)));
+  uint64_t k = interval_fmix64(static_cast<uint64_t>(static_cast<int64_t>(t->kind)));
   switch (t->kind) {
     case SMT_LiaUTerm:
-      return k ^ (fp_stage_term_hash(t->left) << 2) ^ (Fmix64(static_cast<uint64_t>(t->op)) << 1);
+      return k ^ (fp_stage_term_hash(t->left) << 2) ^ (interval_fmix64(static_cast<uint64_t>(t->op)) << 1);
     case SMT_LiaBTerm:
     case SMT_NiaBTerm:
     case SMT_Fp32Term:
     case SMT_Fp64Term:
       if ((t->kind == SMT_Fp32Term || t->kind == SMT_Fp64Term) && SmtOpIsUnaryFp(t->op)) {
-        return k ^ (Fmix64(static_cast<uint64_t>(t->op)) << 1) ^ (fp_stage_term_hash(t->left) << 2);
+        return k ^ (interval_fmix64(static_cast<uint64_t>(t->op)) << 1) ^ (fp_stage_term_hash(t->left) << 2);
       }
-      return k ^ (Fmix64(static_cast<uint64_t>(t->op)) << 1) ^ (fp_stage_term_hash(t->left) << 2) ^
+      return k ^ (interval_fmix64(static_cast<uint64_t>(t->op)) << 1) ^ (fp_stage_term_hash(t->left) << 2) ^
              (fp_stage_term_hash(t->right) << 3);
     case SMT_UFTerm: {
       if (t->uf == nullptr || t->uf->name == nullptr) return k;
-      uint64_t h = FnvName(k, t->uf->name) ^ (Fmix64(static_cast<uint64_t>(t->uf->count)) << 1);
+      uint64_t h = FnvName(k, t->uf->name) ^ (interval_fmix64(static_cast<uint64_t>(t->uf->count)) << 1);
       for (int32_t i = 0; i < t->uf->count; i++) h ^= fp_stage_term_hash(t->uf->args[i]) << ((i % 7) + 2);
       return h;
     }
@@ -622,7 +613,7 @@ uint64_t fp_stage_term_hash(const SmtTerm *t) {
       double value = static_cast<double>(t->num);
       uint64_t bits;
       memcpy(&bits, &value, sizeof bits);
-      return k ^ (Fmix64(bits) << 1);
+      return k ^ (interval_fmix64(bits) << 1);
     }
     case SMT_VarName: return t->name == nullptr ? k : FnvName(k, t->name);
     default: return k;

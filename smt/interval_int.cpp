@@ -377,16 +377,7 @@ double int_interval_upper_double(const IntInterval *interval) {
 
 namespace {
 
-uint64_t Fmix64(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  x ^= x >> 33;
-  return x;
-}
-
-uint64_t HashAddress(const void *p) { return Fmix64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
+uint64_t HashAddress(const void *p) { return interval_fmix64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
 
 uint32_t ConstBucket(const mpz_t value) {
   std::vector<char> text(mpz_sizeinbase(value, 10) + 2);
@@ -396,7 +387,7 @@ uint32_t ConstBucket(const mpz_t value) {
     h ^= static_cast<unsigned char>(*c);
     h *= 0x100000001b3ULL;
   }
-  return static_cast<uint32_t>(Fmix64(h) & (kBuckets - 1));
+  return static_cast<uint32_t>(interval_fmix64(h) & (kBuckets - 1));
 }
 
 IntIntervalNode *NodeNew(IntIntervalStage *s, uint32_t kind, uint32_t op, IntIntervalNode *left,
@@ -446,7 +437,7 @@ IntIntervalNode *ConstNodeText(IntIntervalStage *s, const char *text) {
 }
 
 IntIntervalNode *UnaryNode(IntIntervalStage *s, uint32_t op, IntIntervalNode *operand) {
-  uint32_t b = static_cast<uint32_t>((Fmix64(op) ^ HashAddress(operand)) & (kBuckets - 1));
+  uint32_t b = static_cast<uint32_t>((interval_fmix64(op) ^ HashAddress(operand)) & (kBuckets - 1));
   for (UnaryEntry *e = s->unary_table[b]; e != nullptr; e = e->next) {
     if (e->op == op && e->operand == operand) return e->node;
   }
@@ -462,7 +453,7 @@ IntIntervalNode *UnaryNode(IntIntervalStage *s, uint32_t op, IntIntervalNode *op
 }
 
 IntIntervalNode *BinaryNode(IntIntervalStage *s, uint32_t op, IntIntervalNode *l, IntIntervalNode *r) {
-  uint32_t b = static_cast<uint32_t>((Fmix64(op) ^ HashAddress(l) ^ (HashAddress(r) << 1)) & (kBuckets - 1));
+  uint32_t b = static_cast<uint32_t>((interval_fmix64(op) ^ HashAddress(l) ^ (HashAddress(r) << 1)) & (kBuckets - 1));
   for (BinaryEntry *e = s->binary_table[b]; e != nullptr; e = e->next) {
     if (e->op == op && e->left == l && e->right == r) return e->node;
   }

@@ -24,6 +24,17 @@ struct SmtTerm;
 struct SmtProp;
 struct IntIntervalStage;
 
+// The MurmurHash3 64-bit finalizer, with which every interval stage hashes
+// its tables.
+inline uint64_t interval_fmix64(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
 // A set of integers between two bounds; an infinity flag of -1/+1 stands for
 // minus/plus infinity, 0 for the finite bound beside it.
 struct IntInterval {

@@ -609,27 +609,30 @@ void ProofTableFree(ProofTable *table) {
   free(table);
 }
 
-void proof_table_put_step(ProofTable *table, ProofNode *step) {
-  if (step->id < 1) {
-    ProofNodeFree(step);
-    fputs("invalid step id in proof_table_put_step\n", stdout);
+namespace {
+
+// Stores node at slots[index], growing the array first; a slot is filled once,
+// so an earlier occupant is released rather than lost.
+void StoreInSlot(ProofNode ***slots, int32_t *capacity, int32_t index, ProofNode *node, const char *what) {
+  if (index < 1) {
+    ProofNodeFree(node);
+    printf("invalid %s\n", what);
     smt_throw(-1);
   }
-  GrowToFit(&table->steps, &table->step_capacity, step->id);
-  // A slot is filled once; a second step under one id would be lost.
-  ProofNodeFree(table->steps[step->id]);
-  table->steps[step->id] = step;
+  GrowToFit(slots, capacity, index);
+  ProofNodeFree((*slots)[index]);
+  (*slots)[index] = node;
+}
+
+}  // namespace
+
+void proof_table_put_step(ProofTable *table, ProofNode *step) {
+  StoreInSlot(&table->steps, &table->step_capacity, step->id, step, "step id in proof_table_put_step");
 }
 
 void ProofTableAddDecl(ProofNode *entry, ProofTable *table) {
-  if (table->decl_count < 1) {
-    ProofNodeFree(entry);
-    fputs("invalid declaration count in ProofTableAddDecl\n", stdout);
-    smt_throw(-1);
-  }
-  GrowToFit(&table->decls, &table->decl_capacity, table->decl_count);
-  ProofNodeFree(table->decls[table->decl_count]);
-  table->decls[table->decl_count] = entry;
+  StoreInSlot(&table->decls, &table->decl_capacity, table->decl_count, entry,
+              "declaration count in ProofTableAddDecl");
 }
 
 int32_t ProofTermFindStep(const ProofTerm *term, Hs_table *first, Hs_table *second) {

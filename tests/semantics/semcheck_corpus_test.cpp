@@ -27,20 +27,6 @@ using testrun::ReadFile;
 
 bool Exists(const std::string &path) { return std::ifstream(path).good(); }
 
-std::vector<std::string> CaseNames() {
-  std::vector<std::string> names;
-  DIR *dir = opendir(kCases.c_str());
-  if (dir == nullptr) return names;
-  while (dirent *entry = readdir(dir)) {
-    std::string file = entry->d_name;
-    if (file.size() > 2 && file.compare(file.size() - 2, 2, ".h") == 0) {
-      names.push_back(file.substr(0, file.size() - 2));
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string RunCase(const std::string &name) {
   std::string args;
@@ -62,7 +48,7 @@ std::string RunCase(const std::string &name) {
 }
 
 TEST(SemcheckCorpusTest, EveryCaseMatchesItsGolden) {
-  std::vector<std::string> names = CaseNames();
+  std::vector<std::string> names = testrun::CaseNames(kCases, ".h");
   ASSERT_FALSE(names.empty());
   for (const std::string &name : names) {
     SCOPED_TRACE(name);

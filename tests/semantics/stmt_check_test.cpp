@@ -428,7 +428,7 @@ TEST(StmtCheckTest, ScopeOpeningContexts) {
   // function, virtual block, while, for, do-while, switch, case, default, if-then, if-else
   for (int32_t kind = 0; kind <= 14; kind++) {
     bool opens = kind <= 4 || (kind >= 8 && kind <= 11) || kind == 13;
-    EXPECT_EQ(StmtContextOpensScope(kind), opens) << "kind " << kind;
+    EXPECT_EQ(ControlKindOpensScope(kind), opens) << "kind " << kind;
   }
 }
 

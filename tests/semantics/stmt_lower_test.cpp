@@ -14,6 +14,7 @@
 #include "common/memory.h"
 #include "frontend/parse_render.h"
 #include "frontend/parsed_assertion.h"
+#include "tests/checker/run_helper.h"
 #include "tests/semantics/lower_support.h"
 
 namespace {
@@ -30,24 +31,10 @@ std::string ReadText(const std::string &path) {
   return buf.str();
 }
 
-std::vector<std::string> CaseNames() {
-  std::vector<std::string> names;
-  DIR *dir = opendir(kCases.c_str());
-  if (dir == nullptr) return names;
-  while (dirent *entry = readdir(dir)) {
-    std::string file = entry->d_name;
-    if (file.size() > 2 && file.compare(file.size() - 2, 2, ".c") == 0) {
-      names.push_back(file.substr(0, file.size() - 2));
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Every NAME.c of lower_cases/ lowers to the pieces of NAME.golden.
 TEST(StmtLowerCorpusTest, EveryBodyMatchesItsGolden) {
-  std::vector<std::string> names = CaseNames();
+  std::vector<std::string> names = testrun::CaseNames(kCases, ".c");
   ASSERT_FALSE(names.empty());
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
