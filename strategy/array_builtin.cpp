@@ -38,8 +38,17 @@ const ArrayBuiltinRow kRows[ARRAY_BUILTIN_TYPE_COUNT] = {
 };
 
 const char *const kArraySuffixes[] = {
-    "full",     "undef_full",      "missing_i",  "seg",      "full_shape", "seg_shape",
-    "missing_i_shape", "undef_seg", "undef_missing_i", "mixed_full", "mixed_seg",
+    "full",
+    "undef_full",
+    "missing_i",
+    "seg",
+    "full_shape",
+    "seg_shape",
+    "missing_i_shape",
+    "undef_seg",
+    "undef_missing_i",
+    "mixed_full",
+    "mixed_seg",
     "mixed_missing_i",
 };
 

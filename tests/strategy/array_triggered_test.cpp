@@ -26,16 +26,24 @@ std::string Printed(const std::function<void()> &print) {
   return testing::internal::GetCapturedStdout();
 }
 
-const char *const kNames[] = {"Bool", "Char",  "UChar", "Short",  "UShort",
-                              "Int",  "UInt",  "Int64", "UInt64", "Ptr"};
+const char *const kNames[] = {"Bool", "Char", "UChar", "Short",  "UShort",
+                              "Int",  "UInt", "Int64", "UInt64", "Ptr"};
 const char *const kModules[] = {"BoolArray",   "CharArray", "UCharArray", "ShortArray",
                                 "UShortArray", "IntArray",  "UIntArray",  "Int64Array",
                                 "UInt64Array", "PtrArray"};
-const char *const kStems[] = {"bool", "char",  "uchar", "short",  "ushort",
-                              "int",  "uint",  "int64", "uint64", "ptr"};
-const char *const kSuffixes[] = {"full",       "undef_full",     "missing_i",       "seg",
-                                 "full_shape", "seg_shape",      "missing_i_shape", "undef_seg",
-                                 "undef_missing_i", "mixed_full", "mixed_seg",
+const char *const kStems[] = {"bool", "char", "uchar", "short",  "ushort",
+                              "int",  "uint", "int64", "uint64", "ptr"};
+const char *const kSuffixes[] = {"full",
+                                 "undef_full",
+                                 "missing_i",
+                                 "seg",
+                                 "full_shape",
+                                 "seg_shape",
+                                 "missing_i_shape",
+                                 "undef_seg",
+                                 "undef_missing_i",
+                                 "mixed_full",
+                                 "mixed_seg",
                                  "mixed_missing_i"};
 
 TEST(ArrayTriggeredTest, TypeNames) {
@@ -86,10 +94,10 @@ TEST(ArrayTriggeredTest, IndexOfStoreCType) {
     int32_t want;
   };
   const Case cases[] = {
-      {SCT_VOID, -1},  {SCT_BOOL, 0},    {SCT_I8, 1},         {SCT_U8, 2},      {SCT_I16, 3},
-      {SCT_U16, 4},    {SCT_I32, 5},     {SCT_U32, 6},        {SCT_I64, 7},     {SCT_U64, 8},
-      {SCT_I128, -1},  {SCT_U128, -1},   {SCT_FLOAT, -1},     {SCT_DOUBLE, -1}, {SCT_LONGDOUBLE, -1},
-      {SCT_PTR, 9},    {SCT_STRUCT, -1}, {SCT_UNION, -1},     {SCT_ENUM, -1},
+      {SCT_VOID, -1}, {SCT_BOOL, 0},    {SCT_I8, 1},     {SCT_U8, 2},      {SCT_I16, 3},
+      {SCT_U16, 4},   {SCT_I32, 5},     {SCT_U32, 6},    {SCT_I64, 7},     {SCT_U64, 8},
+      {SCT_I128, -1}, {SCT_U128, -1},   {SCT_FLOAT, -1}, {SCT_DOUBLE, -1}, {SCT_LONGDOUBLE, -1},
+      {SCT_PTR, 9},   {SCT_STRUCT, -1}, {SCT_UNION, -1}, {SCT_ENUM, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.kind);
@@ -123,12 +131,10 @@ TEST(ArrayTriggeredTest, IndexOfPredicateName) {
               i);
     for (const char *suffix : kSuffixes) {
       SCOPED_TRACE(suffix);
-      EXPECT_EQ(arrayBuiltinIndexOfPredicateName(
-                    (std::string(kModules[i]) + "." + suffix).c_str()),
+      EXPECT_EQ(arrayBuiltinIndexOfPredicateName((std::string(kModules[i]) + "." + suffix).c_str()),
                 i);
-      EXPECT_EQ(arrayBuiltinIndexOfPredicateName(
-                    (std::string(kModules[i]) + "::" + suffix).c_str()),
-                i);
+      EXPECT_EQ(
+          arrayBuiltinIndexOfPredicateName((std::string(kModules[i]) + "::" + suffix).c_str()), i);
     }
   }
   struct Case {
@@ -289,13 +295,13 @@ TEST_F(ArrayScanTest, EveryKindOfAtom) {
       SepNewDataAt(nullptr, NimbratypeInt(0), nullptr),
       SepNewUndefDataAt(nullptr, NimbratypeInt8(0)),
       bound_pred,
-      SepNewPred(IdOf("store_int"), nullptr, nullptr),          // 76: not an array id, by name
-      SepNewPred(86, nullptr, nullptr),                          // IntArray.full by id: again Int
-      SepNewPred(102, nullptr, nullptr),                         // CharArray.undef_full by id
+      SepNewPred(IdOf("store_int"), nullptr, nullptr),            // 76: not an array id, by name
+      SepNewPred(86, nullptr, nullptr),                           // IntArray.full by id: again Int
+      SepNewPred(102, nullptr, nullptr),                          // CharArray.undef_full by id
       SepNewArr(nullptr, NimbratypeInt128(0), nullptr, nullptr),  // no array type
       SepNewArr(nullptr, NimbratypeInt16(1), nullptr, nullptr),
-      SepNewPred(IdOf("store_union"), nullptr, nullptr),         // a name of no array
-      SepNewPred(999999, nullptr, nullptr),                      // no entry
+      SepNewPred(IdOf("store_union"), nullptr, nullptr),  // a name of no array
+      SepNewPred(999999, nullptr, nullptr),               // no entry
       SepNewPred(IdOf("PtrArray::mixed_missing_i"), nullptr, nullptr),
       SepNewPred(IdOf("undef_store_uint64"), nullptr, nullptr),
   }));
