@@ -13,6 +13,7 @@
 #include "assertions/print_names.h"
 #include "assertions/prop.h"
 #include "assertions/real_lit.h"
+#include "assertions/spec_instance.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -781,4 +782,52 @@ void FPrintAssertionListInner(FILE *stream, AssertionList *list, SymbolEnv *env)
 }
 void PrintAssertionListInner(AssertionList *list, SymbolEnv *env) {
   FPrintAssertionListInner(stdout, list, env);
+}
+
+void FPrintFuncSpecInner(FILE *stream, const FuncSpec *spec, SymbolEnv *env) {
+  if (spec == nullptr) {
+    fputs("NULL", stream);
+    return;
+  }
+  FuncSpecInstance instance;
+  FuncSpecInstantiate(&instance, spec, env);
+  StrBuf buf = StrBufNew();
+  StrBufAppend(&buf, "WithT: ");
+  for (size_t i = 0; i < BinderGroupSize(&instance.type_group); ++i) {
+    StrBufAppendF(&buf, "%s ", BinderGroupAt(&instance.type_group, i)->name);
+  }
+  StrBufAppend(&buf, "With: ");
+  for (size_t i = 0; i < BinderGroupSize(&instance.with_group); ++i) {
+    StrBufAppendF(&buf, "%s ", BinderGroupAt(&instance.with_group, i)->name);
+  }
+  StrBufAppend(&buf, "Require:\n");
+  AppendAndFree(&buf, AssertionListToStrInner(instance.require, env));
+  StrBufAppend(&buf, "Ensure:\n");
+  AppendAndFree(&buf, AssertionListToStrInner(instance.ensure, env));
+  StrBufAppend(&buf, "ret_value: ");
+  switch (static_cast<SpecReturnKind>(spec->post.ret.kind)) {
+    case SPEC_RETURN_NONE:
+      StrBufAppend(&buf, "void");
+      break;
+    case SPEC_RETURN_EXPR:
+      AppendAndFree(&buf, ExprValToStrInner(instance.ret, env));
+      break;
+    case SPEC_RETURN_VALUE: {
+      const BinderDecl *decl = BinderGroupSize(&instance.return_group) > 0
+                                   ? BinderGroupAt(&instance.return_group, 0)
+                                   : nullptr;
+      StrBufAppend(&buf, decl != nullptr && decl->name != nullptr ? decl->name : "?");
+      break;
+    }
+    default:
+      StrBufFree(&buf);
+      FatalInternalError("FPrintFuncSpecInner: unknown return kind %u", spec->post.ret.kind);
+  }
+  StrBufAppendChar(&buf, '\n');
+  FuncSpecInstanceFree(&instance);
+  PrintTextAndFree(stream, StrBufDetach(&buf));
+}
+
+void PrintFuncSpecInner(const FuncSpec *spec, SymbolEnv *env) {
+  FPrintFuncSpecInner(stdout, spec, env);
 }

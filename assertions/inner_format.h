@@ -25,6 +25,7 @@ struct Assertion;
 struct AssertionList;
 struct ExprVal;
 struct ExprValList;
+struct FuncSpec;
 struct FPSpec;
 struct FPSpecList;
 struct IdList;
@@ -121,3 +122,9 @@ void PrintAssertionInner(Assertion *assertion, SymbolEnv *env);
 char *AssertionListToStrInner(AssertionList *list, SymbolEnv *env);
 void FPrintAssertionListInner(FILE *stream, AssertionList *list, SymbolEnv *env);
 void PrintAssertionListInner(AssertionList *list, SymbolEnv *env);
+
+// A stored specification is closed: it prints as a fresh instance
+// (FuncSpecInstantiate, which adds symbols to the environment), each of its
+// lists in prepared names; the binder line shows the instance's names.
+void FPrintFuncSpecInner(FILE *stream, const FuncSpec *spec, SymbolEnv *env);
+void PrintFuncSpecInner(const FuncSpec *spec, SymbolEnv *env);

@@ -318,3 +318,21 @@ TEST_F(InnerFormatTest, LogicVarTypeStream) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InnerFormatTest, SpecificationPrintsAsAFreshInstance) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&buffer, &size);
+  FPrintFuncSpecInner(stream, w.g->specs, &w.env);
+  FPrintFuncSpecInner(stream, nullptr, &w.env);
+  fclose(stream);
+  const std::string pred = EnvFindLogicVarById(w.pred, &w.env)->name;
+  EXPECT_EQ(std::string(buffer), "WithT: With: Require:\nPROP[\n  " + pred +
+                                     "(a, w) ]\nLOCAL[]\nSEP[]\nEnsure:\nPROP[]\nLOCAL[]\nSEP[]\n"
+                                     "ret_value: void\nNULL");
+  free(buffer);
+}
+
+}  // namespace
