@@ -6,6 +6,7 @@
 //        the existentials left after pruning
 // names  the print names prepared for the assertion formats and those
 //        collected for proof output (PrintNameMapDump each)
+// inner  the assertion in the PROP/LOCAL/SEP inner format
 //
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
@@ -19,6 +20,7 @@
 
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "assertions/inner_format.h"
 #include "assertions/print_names.h"
 #include "common/list.h"
 #include "tests/assertions/assertion_catalogue.h"
@@ -105,6 +107,11 @@ int Names(CatalogueWorld *w, Assertion *a) {
   return 0;
 }
 
+int Inner(CatalogueWorld *w, Assertion *a) {
+  PrintAssertionInner(a, &w->env);
+  return 0;
+}
+
 struct Subcommand {
   const char *name;
   int (*run)(CatalogueWorld *w, Assertion *a);
@@ -113,6 +120,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"vars", Vars},
     {"names", Names},
+    {"inner", Inner},
 };
 
 int Usage() {
