@@ -9,6 +9,7 @@
 #include "common/memory.h"
 #include "smt/smt_infra.h"
 #include "smt/smt_solver_data.h"
+#include "smt/smt_term.h"
 
 // ---- Adding steps --------------------------------------------------------------
 
@@ -45,15 +46,17 @@ ProofNode *NewStep(ProofTable *table, int32_t rule, std::initializer_list<int32_
     for (int32_t p : premises) ids[i++] = p;
   }
   table->step_count++;
-  return newProofNode(ids, table->step_count, rule, conclusion, argument, static_cast<int32_t>(premises.size()));
+  return newProofNode(ids, table->step_count, rule, conclusion, argument,
+                      static_cast<int32_t>(premises.size()));
 }
 
-ProofNode *NewStepOf(ProofTable *table, int32_t rule, const std::vector<int32_t> &premises, ProofTerm *conclusion,
-                     ProofArg *argument) {
+ProofNode *NewStepOf(ProofTable *table, int32_t rule, const std::vector<int32_t> &premises,
+                     ProofTerm *conclusion, ProofArg *argument) {
   int32_t *ids = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (premises.size() + 1)));
   for (size_t i = 0; i < premises.size(); i++) ids[i] = premises[i];
   table->step_count++;
-  return newProofNode(ids, table->step_count, rule, conclusion, argument, static_cast<int32_t>(premises.size()));
+  return newProofNode(ids, table->step_count, rule, conclusion, argument,
+                      static_cast<int32_t>(premises.size()));
 }
 
 }  // namespace
@@ -112,6 +115,48 @@ ProofTerm *row2ProofTerm(const int64_t *row, int32_t n, TermType kind) {
   return ProofTermNode(kind, numbers.data(), n + 1);
 }
 
+ProofTerm *UF2ProofTerm(const SmtTerm *term, Hs_table *var_table) {
+  if (term != nullptr && term->kind == SMT_VarName) {
+    const void *found =
+        hs_table_find(var_table, term->name, static_cast<uint32_t>(strlen(term->name)));
+    if (found == nullptr) {
+      printf("error in UF2ProofTerm, %s should be in hash table\n", term->name);
+      smt_throw(-1);
+    }
+    return ProofTermVar(static_cast<const SmtIdRecord *>(found)->id);
+  }
+  if (term != nullptr && term->kind == SMT_UFTerm) {
+    std::vector<ProofTerm *> arguments;
+    try {
+      for (int32_t i = 0; i < term->uf->count; i++)
+        arguments.push_back(UF2ProofTerm(term->uf->args[i], var_table));
+    } catch (...) {
+      for (ProofTerm *argument : arguments) ProofTermFree(argument);
+      throw;
+    }
+    return ProofTermFuncN(term->uf->name, arguments.data(), static_cast<int32_t>(arguments.size()));
+  }
+  fputs("error in UF2ProofTerm, in this stage , uf should have been purified", stdout);
+  smt_throw(-1);
+}
+
+ProofTerm *ufeq_trans_ProofTerm(const SmtProp *atom, Hs_table *var_table) {
+  if (atom->kind != SMTAT_PROP_EQ && atom->kind != SMTAT_PROP_UF_EQ) {
+    fputs("error in ufeq_trans_ProofTerm, invalid prop type", stdout);
+    SmtPropPrintStdout(atom);
+    smt_throw(-1);
+  }
+  ProofTerm *left = UF2ProofTerm(atom->term1, var_table);
+  ProofTerm *right = nullptr;
+  try {
+    right = UF2ProofTerm(atom->term2, var_table);
+  } catch (...) {
+    ProofTermFree(left);
+    throw;
+  }
+  return ProofTermEq(left, right);
+}
+
 // ---- Function theory ---------------------------------------------------------------
 
 namespace {
@@ -128,9 +173,11 @@ int32_t FindMain(ProofTable *table, ProofTerm *term) {
 
 }  // namespace
 
-int32_t explain_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data, int32_t x, int32_t y) {
+int32_t explain_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data,
+                      int32_t x, int32_t y) {
   if (x == y) {
-    ProofNode *step = NewStep(table, RULE_REFL, {}, EqTerm(data, x, x), ProofArgTerm(var2ProofTerm(x, data)));
+    ProofNode *step =
+        NewStep(table, RULE_REFL, {}, EqTerm(data, x, x), ProofArgTerm(var2ProofTerm(x, data)));
     ProofNodePrint(step, stdout);
     return uf_false_gen(table, step);
   }
@@ -162,8 +209,8 @@ int32_t explain_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverD
       a2 = p2[0];
     }
     const char *name = NameOf(data, a1);
-    return uf_false_gen(
-        table, NewStepOf(table, RULE_CONG, premises, EqTerm(data, x, y), ProofArgText(name != nullptr ? name : "")));
+    return uf_false_gen(table, NewStepOf(table, RULE_CONG, premises, EqTerm(data, x, y),
+                                         ProofArgText(name != nullptr ? name : "")));
   }
   if (node.parent == y) {
     // A well-formed closure has no unlabelled edge; there is nothing to explain it by.
@@ -182,11 +229,12 @@ int32_t explain_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverD
   if (w == y) return explain_path_proof(cc, table, data, y, x);
   const int32_t left = explain_proof(cc, table, data, x, w);
   const int32_t right = explain_proof(cc, table, data, w, y);
-  return uf_false_gen(table, NewStep(table, RULE_TRANS, {left, right}, EqTerm(data, x, y), nullptr));
+  return uf_false_gen(table,
+                      NewStep(table, RULE_TRANS, {left, right}, EqTerm(data, x, y), nullptr));
 }
 
-int32_t explain_path_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data, int32_t top,
-                           int32_t v) {
+int32_t explain_path_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data,
+                           int32_t top, int32_t v) {
   int32_t a = cc->forest[v].parent;
   int32_t r = explain_proof(cc, table, data, v, a);
   while (a != top) {
@@ -206,8 +254,8 @@ int32_t arith_trans_eq_step(ProofTable *table, int32_t n, int32_t x, int32_t y, 
   std::vector<int64_t> row(static_cast<size_t>(n) + 1, 0);
   row[x] = 1;
   row[y] = -1;
-  return uf_false_gen(table, NewStep(table, RULE_ARITH_TRANS, {premise}, row2ProofTerm(row.data(), n, PROOF_EQ0),
-                                     nullptr));
+  return uf_false_gen(table, NewStep(table, RULE_ARITH_TRANS, {premise},
+                                     row2ProofTerm(row.data(), n, PROOF_EQ0), nullptr));
 }
 
 void uf_proof_assume_eq(const EquationNode *list, ProofTable *table, const SmtSolverData *data) {
@@ -224,7 +272,20 @@ void uf_proof_assume_eq(const EquationNode *list, ProofTable *table, const SmtSo
   }
 }
 
-int32_t uf_contra_false(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data, int32_t x, int32_t y) {
+void uf_proof_assume_neg(const EquationNode *list, ProofTable *table, const SmtSolverData *data) {
+  for (const EquationNode *e = list; e != nullptr && e->next != nullptr; e = e->next) {
+    if (e->b != -1) {
+      fputs("error in uf_proof_assume_neg", stdout);
+      smt_throw(-1);
+    }
+    ProofTerm *negated = ProofTermConn(EqTerm(data, e->a, e->c), nullptr, PROOF_NOT);
+    ProofArg *argument = ProofArgTerm(ProofTermCopy(negated));
+    uf_false_gen(table, NewStep(table, RULE_ASSUME, {}, negated, argument));
+  }
+}
+
+int32_t uf_contra_false(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data,
+                        int32_t x, int32_t y) {
   const int32_t equal = explain_proof(cc, table, data, x, y);
   const int32_t differ = FindMain(table, ProofTermConn(EqTerm(data, x, y), nullptr, PROOF_NOT));
   if (differ == -1) {
@@ -233,7 +294,8 @@ int32_t uf_contra_false(CongruenceClosure *cc, ProofTable *table, const SmtSolve
     printf("error in uf_contra_false, NOT %d = %d should have been in assume\n", x, y);
     smt_throw(-1);
   }
-  return uf_false_gen(table, NewStep(table, RULE_UF_CONTRA_FALSE, {equal, differ}, ProofTermFalse(), nullptr));
+  return uf_false_gen(
+      table, NewStep(table, RULE_UF_CONTRA_FALSE, {equal, differ}, ProofTermFalse(), nullptr));
 }
 
 // ---- Arithmetic theory -------------------------------------------------------------
@@ -271,18 +333,21 @@ bool fme_row_consistent(const int64_t *row, int32_t n, TermType kind, FmeSpecial
   return kind == PROOF_EQ0 ? value == 0 : value <= 0;
 }
 
-int32_t lia_FALSE(const int64_t *row, int32_t n, ProofTable *table, TermType kind, int32_t selector) {
+int32_t lia_FALSE(const int64_t *row, int32_t n, ProofTable *table, TermType kind,
+                  int32_t selector) {
   ProofTerm *term = row2ProofTerm(row, n, kind);
   const int32_t premise = ProofTermFindStep(term, table->concl_table, table->scratch_table);
   ProofTermFree(term);
   if (premise == -1) Fail("error in lia_FALSE, use prop without proof");
-  return proof_step_add(table, NewStep(table, RULE_ARITH_FALSE, {premise}, ProofTermFalse(), nullptr), selector);
+  return proof_step_add(
+      table, NewStep(table, RULE_ARITH_FALSE, {premise}, ProofTermFalse(), nullptr), selector);
 }
 
 int32_t lia_proof_FME(const int64_t *first, const int64_t *second, const int64_t *result, int32_t n,
-                      ProofTable *table, int32_t var, TermType result_kind, int32_t rule, int32_t selector,
-                      FmeSpecialIds special) {
-  ProofTerm *first_term = row2ProofTerm(first, n, rule == RULE_ARITH_EQ_ELIM ? PROOF_EQ0 : PROOF_LE0);
+                      ProofTable *table, int32_t var, TermType result_kind, int32_t rule,
+                      int32_t selector, FmeSpecialIds special) {
+  ProofTerm *first_term =
+      row2ProofTerm(first, n, rule == RULE_ARITH_EQ_ELIM ? PROOF_EQ0 : PROOF_LE0);
   ProofTerm *second_term = row2ProofTerm(second, n, result_kind);
   ProofTerm *conclusion = row2ProofTerm(result, n, result_kind);
   const int32_t p1 = ProofTermFindStep(first_term, table->concl_table, table->scratch_table);
@@ -303,8 +368,10 @@ int32_t lia_proof_FME(const int64_t *first, const int64_t *second, const int64_t
   }
   ProofTermFree(first_term);
   ProofTermFree(second_term);
-  const int32_t id = proof_step_add(table, NewStep(table, rule, {p1, p2}, conclusion, ProofArgInt(var)), selector);
-  if (!fme_row_consistent(result, n, result_kind, special)) return lia_FALSE(result, n, table, result_kind, selector);
+  const int32_t id =
+      proof_step_add(table, NewStep(table, rule, {p1, p2}, conclusion, ProofArgInt(var)), selector);
+  if (!fme_row_consistent(result, n, result_kind, special))
+    return lia_FALSE(result, n, table, result_kind, selector);
   return id;
 }
 
@@ -322,8 +389,8 @@ struct Rows {
 
 // Substitutes e (pivot p) into q, recording ARITH_EQ_ELIM; false when the new
 // row is a contradiction (its ARITH_FALSE is recorded).
-bool SubstOneProof(const InequList *e, int32_t p, InequList *q, TermType kind, int32_t n, ProofTable *table,
-                   const FmeSpecialIds &special, int32_t selector) {
+bool SubstOneProof(const InequList *e, int32_t p, InequList *q, TermType kind, int32_t n,
+                   ProofTable *table, const FmeSpecialIds &special, int32_t selector) {
   if (q->vec[p] == 0) return true;
   const int64_t g = gcd_int64(e->vec[p], -q->vec[p]);
   const int64_t ep = e->vec[p] / g;
@@ -342,14 +409,15 @@ bool SubstOneProof(const InequList *e, int32_t p, InequList *q, TermType kind, i
     if (!InInt32(pe + pq)) Fail("add overflow");
     row[i] = pe + pq;
   }
-  lia_proof_FME(e->vec, q->vec, row.data(), n, table, p, kind, RULE_ARITH_EQ_ELIM, selector, special);
+  lia_proof_FME(e->vec, q->vec, row.data(), n, table, p, kind, RULE_ARITH_EQ_ELIM, selector,
+                special);
   memcpy(q->vec, row.data(), sizeof(int64_t) * row.size());
   return fme_row_consistent(q->vec, n, kind, special);
 }
 
 // Null when the combination ends in a contradiction.
-InequList *CombinePairProof(const InequList *a, const InequList *b, int32_t n, int32_t v, ProofTable *table,
-                            const FmeSpecialIds &special, int32_t selector) {
+InequList *CombinePairProof(const InequList *a, const InequList *b, int32_t n, int32_t v,
+                            ProofTable *table, const FmeSpecialIds &special, int32_t selector) {
   const int64_t g = gcd_int64(a->vec[v], -b->vec[v]);
   const int64_t mb = a->vec[v] / g;
   const int64_t ma = -b->vec[v] / g;
@@ -369,7 +437,8 @@ InequList *CombinePairProof(const InequList *a, const InequList *b, int32_t n, i
     row->vec[i] = sum;
   }
   try {
-    lia_proof_FME(a->vec, b->vec, row->vec, n, table, v, PROOF_LE0, RULE_ARITH_FME, selector, special);
+    lia_proof_FME(a->vec, b->vec, row->vec, n, table, v, PROOF_LE0, RULE_ARITH_FME, selector,
+                  special);
   } catch (...) {
     InequList_free(row);
     throw;
@@ -383,8 +452,8 @@ InequList *CombinePairProof(const InequList *a, const InequList *b, int32_t n, i
 
 }  // namespace
 
-int fme_check_proof(InequList *eqs, InequList *ineqs, int32_t *present, ProofTable *table, int32_t n,
-                    FmeSpecialIds special, int32_t selector) {
+int fme_check_proof(InequList *eqs, InequList *ineqs, int32_t *present, ProofTable *table,
+                    int32_t n, FmeSpecialIds special, int32_t selector) {
   Rows rows;
   rows.work = ineqs;
   // Equalities.
@@ -394,7 +463,11 @@ int fme_check_proof(InequList *eqs, InequList *ineqs, int32_t *present, ProofTab
       if (!IsSpecialId(special, i) && e->vec[i] != 0) p = i;
     }
     if (p == 0) {
-      if (!fme_row_consistent(e->vec, n, PROOF_EQ0, special)) {
+      // No equation between the constants holds: any SMT_INT64_MAX
+      // coefficient makes it false, whatever its sign.
+      const bool holds = (special.int64_id == -1 || e->vec[special.int64_id] == 0) &&
+                         SpecialValue(e->vec, special) == 0;
+      if (!holds) {
         lia_FALSE(e->vec, n, table, PROOF_EQ0, selector);
         return 0;
       }
@@ -461,8 +534,10 @@ int32_t lia_assume_test_row(const int64_t *row, ProofTable *table, int32_t n) {
 }
 
 int32_t lia_scope_step(int32_t premise, int32_t assumption, ProofTable *table) {
-  ProofTerm *negated = ProofTermConn(ProofTermCopy(table->steps[assumption]->conclusion), nullptr, PROOF_NOT);
-  return proof_step_add(table, NewStep(table, RULE_SCOPE, {premise}, negated, ProofArgInt(assumption)), 1);
+  ProofTerm *negated =
+      ProofTermConn(ProofTermCopy(table->steps[assumption]->conclusion), nullptr, PROOF_NOT);
+  return proof_step_add(table,
+                        NewStep(table, RULE_SCOPE, {premise}, negated, ProofArgInt(assumption)), 1);
 }
 
 int32_t lia_not_elim_step(const int64_t *row, int32_t n, int32_t premise, ProofTable *table) {
@@ -470,6 +545,8 @@ int32_t lia_not_elim_step(const int64_t *row, int32_t n, int32_t premise, ProofT
   std::vector<int64_t> negated(static_cast<size_t>(n) + 1);
   for (int32_t i = 0; i <= n; i++) negated[i] = -row[i];
   negated[0] += 1;
-  return proof_step_add(
-      table, NewStep(table, RULE_ARITH_NOT_ELIM, {premise}, row2ProofTerm(negated.data(), n, PROOF_LE0), nullptr), 1);
+  return proof_step_add(table,
+                        NewStep(table, RULE_ARITH_NOT_ELIM, {premise},
+                                row2ProofTerm(negated.data(), n, PROOF_LE0), nullptr),
+                        1);
 }

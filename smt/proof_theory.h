@@ -17,7 +17,10 @@
 #include "smt/fme.h"
 #include "smt/proof_term.h"
 
+struct Hs_table;
+struct SmtProp;
 struct SmtSolverData;
+struct SmtTerm;
 
 // Adds a step whose id the caller has taken (step_count raised by one). When
 // a step with the same conclusion text exists, the count is lowered again,
@@ -33,35 +36,46 @@ ProofTerm *var2ProofTerm(int32_t id, const SmtSolverData *data);
 // EQ0 or LE0 over the n + 1 entries of a 64-bit row.
 ProofTerm *row2ProofTerm(const int64_t *row, int32_t n, TermType kind);
 
+// The term of a variable (VAR of its id in the variable table) or of an
+// application over such terms; the EQ term of an atom of kind
+// SMTAT_PROP_EQ or SMTAT_PROP_UF_EQ.
+ProofTerm *UF2ProofTerm(const SmtTerm *term, Hs_table *var_table);
+ProofTerm *ufeq_trans_ProofTerm(const SmtProp *atom, Hs_table *var_table);
+
 // Function theory.
-int32_t explain_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data, int32_t x, int32_t y);
+int32_t explain_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data,
+                      int32_t x, int32_t y);
 // A proof of v = top, top an ancestor of v in the forest.
-int32_t explain_path_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data, int32_t top,
-                           int32_t v);
+int32_t explain_path_proof(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data,
+                           int32_t top, int32_t v);
 // Assumes every variable equation (b == -1) of the list; variable pairs also
 // get their two ARITH_TRANS rows.
 void uf_proof_assume_eq(const EquationNode *list, ProofTable *table, const SmtSolverData *data);
+// Assumes NOT(x = y) for every node (x, -1, y) of a disequality list.
+void uf_proof_assume_neg(const EquationNode *list, ProofTable *table, const SmtSolverData *data);
 // x - y = 0 over n variables from the premise x = y.
 int32_t arith_trans_eq_step(ProofTable *table, int32_t n, int32_t x, int32_t y, int32_t premise);
 // false from x = y (explained) and the registered NOT(x = y).
-int32_t uf_contra_false(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data, int32_t x, int32_t y);
+int32_t uf_contra_false(CongruenceClosure *cc, ProofTable *table, const SmtSolverData *data,
+                        int32_t x, int32_t y);
 
 // Arithmetic theory.
 // Whether a row with no eliminable variable left can still hold.
 bool fme_row_consistent(const int64_t *row, int32_t n, TermType kind, FmeSpecialIds special);
-int32_t lia_FALSE(const int64_t *row, int32_t n, ProofTable *table, TermType kind, int32_t selector);
+int32_t lia_FALSE(const int64_t *row, int32_t n, ProofTable *table, TermType kind,
+                  int32_t selector);
 // An ARITH_FME (both premises LE0) or ARITH_EQ_ELIM (first premise the EQ0
 // row of the equality, second in result_kind) step; when the result row is a
 // contradiction, the ARITH_FALSE step that follows it is answered.
 int32_t lia_proof_FME(const int64_t *first, const int64_t *second, const int64_t *result, int32_t n,
-                      ProofTable *table, int32_t var, TermType result_kind, int32_t rule, int32_t selector,
-                      FmeSpecialIds special);
+                      ProofTable *table, int32_t var, TermType result_kind, int32_t rule,
+                      int32_t selector, FmeSpecialIds special);
 // The 64-bit check with a proof: 1 feasible, 0 infeasible with an ARITH_FALSE
 // step recorded. Every input row must already have a step (its EQ0 or LE0
 // term in either text table). eqs stays the caller's and is modified; ineqs
 // is taken; present is modified.
-int fme_check_proof(InequList *eqs, InequList *ineqs, int32_t *present, ProofTable *table, int32_t n,
-                    FmeSpecialIds special, int32_t selector);
+int fme_check_proof(InequList *eqs, InequList *ineqs, int32_t *present, ProofTable *table,
+                    int32_t n, FmeSpecialIds special, int32_t selector);
 
 // The implied-equality test.
 int32_t lia_assume_test_row(const int64_t *row, ProofTable *table, int32_t n);

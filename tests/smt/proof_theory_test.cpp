@@ -62,7 +62,8 @@ SmtSolverData *Data(const Names &spec) {
   data->name_table_size = static_cast<int32_t>(spec.names.size());
   data->var_names = static_cast<char **>(xmalloc(sizeof(char *) * (spec.names.size() + 1)));
   data->var_names[0] = nullptr;
-  for (size_t i = 0; i < spec.names.size(); i++) data->var_names[i + 1] = xstrdup(spec.names[i].c_str());
+  for (size_t i = 0; i < spec.names.size(); i++)
+    data->var_names[i + 1] = xstrdup(spec.names[i].c_str());
   for (const auto &[id, pair] : spec.curried) {
     int32_t *value = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * 2));
     value[0] = pair.first;
@@ -79,7 +80,8 @@ struct Eq {
 
 EquationNode *List(const std::vector<Eq> &eqs) {
   EquationNode *l = EquationNode_new(0, -1, 0);
-  for (size_t k = eqs.size(); k-- > 0;) l = EquationNode_push(l, EquationNode_new(eqs[k].a, eqs[k].b, eqs[k].c));
+  for (size_t k = eqs.size(); k-- > 0;)
+    l = EquationNode_push(l, EquationNode_new(eqs[k].a, eqs[k].b, eqs[k].c));
   return l;
 }
 
@@ -107,7 +109,9 @@ struct Uf {
     ProofTermFree(term);
     return id;
   }
-  std::string EqKey(int32_t x, int32_t y) { return Key(ProofTermEq(var2ProofTerm(x, data), var2ProofTerm(y, data))); }
+  std::string EqKey(int32_t x, int32_t y) {
+    return Key(ProofTermEq(var2ProofTerm(x, data), var2ProofTerm(y, data)));
+  }
 };
 
 const Names kXyz{{"x", "y", "z"}, 3, {}};
@@ -211,8 +215,8 @@ TEST_F(ProofTheoryTest, CongruenceOfTwoArgumentsKeepsArgumentOrder) {
 int32_t AssumeNot(Uf &uf, int32_t x, int32_t y) {
   ProofTerm *negated = ProofTermConn(ProofTermVarEq(x, y), nullptr, PROOF_NOT);
   uf.table->step_count++;
-  ProofNode *step =
-      newProofNode(nullptr, uf.table->step_count, RULE_ASSUME, negated, ProofArgTerm(ProofTermCopy(negated)), 0);
+  ProofNode *step = newProofNode(nullptr, uf.table->step_count, RULE_ASSUME, negated,
+                                 ProofArgTerm(ProofTermCopy(negated)), 0);
   return uf_false_gen(uf.table, step);
 }
 
@@ -231,7 +235,8 @@ TEST_F(ProofTheoryTest, ContradictionIsRecordedOnce) {
   const int32_t count = uf.table->step_count;
   int32_t again = 0;
   auto r = Guarded([&] { again = uf_contra_false(uf.cc, uf.table, uf.data, 1, 2); });
-  EXPECT_EQ(r, std::make_pair(0, std::string("error in uf_false_gen, false should not appear twice")));
+  EXPECT_EQ(r,
+            std::make_pair(0, std::string("error in uf_false_gen, false should not appear twice")));
   EXPECT_EQ(again, contra);
   EXPECT_EQ(uf.table->step_count, count);  // x = y is an assumption: nothing new
   (void)not12;
@@ -241,7 +246,10 @@ TEST_F(ProofTheoryTest, FunctionTheoryErrors) {
   {
     Uf uf(kXyz, {{1, -1, 2}});
     auto r = Guarded([&] { uf_contra_false(uf.cc, uf.table, uf.data, 1, 2); });
-    EXPECT_EQ(r, std::make_pair(-1, std::string("error in uf_contra_false, NOT 1 = 2 should have been in assume\n")));
+    EXPECT_EQ(
+        r,
+        std::make_pair(
+            -1, std::string("error in uf_contra_false, NOT 1 = 2 should have been in assume\n")));
   }
   {
     // The closure knows x = y but the table was never told.
@@ -252,19 +260,21 @@ TEST_F(ProofTheoryTest, FunctionTheoryErrors) {
     const int32_t x = uf.cc->forest[1].parent == 2 ? 1 : 2;
     auto r = Guarded([&] { explain_proof(uf.cc, uf.table, uf.data, x, 3 - x); });
     EXPECT_EQ(r.first, -1);
-    EXPECT_EQ(r.second, "error in explain_proof, " + std::to_string(x) + " = " + std::to_string(3 - x) +
-                            " should have been in assume\n");
+    EXPECT_EQ(r.second, "error in explain_proof, " + std::to_string(x) + " = " +
+                            std::to_string(3 - x) + " should have been in assume\n");
   }
   {
     // c1 = g(a)(b) and c2 = h(d) with g(a) = h and b = d: the congruence
     // of c1 and c2 pairs a curried name with a plain one.
-    const Names names{{"a", "b", "d", "g", "h", "ga", "c1", "c2"}, 3, {{6, {4, 1}}, {7, {6, 2}}, {8, {5, 3}}}};
+    const Names names{
+        {"a", "b", "d", "g", "h", "ga", "c1", "c2"}, 3, {{6, {4, 1}}, {7, {6, 2}}, {8, {5, 3}}}};
     Uf uf(names, {{4, 1, 6}, {6, 2, 7}, {5, 3, 8}, {6, -1, 5}, {2, -1, 3}});
     const int32_t x = uf.cc->forest[7].parent == 8 ? 7 : 8;
     ASSERT_EQ(uf.cc->forest[x].kind, PROOF_EDGE_CONGRUENCE);
     auto r = Guarded([&] { explain_proof(uf.cc, uf.table, uf.data, x, 15 - x); });
     EXPECT_EQ(r.first, -1);
-    EXPECT_TRUE(r.second.ends_with("error in explain_proof, should have same curryfy depth")) << r.second;
+    EXPECT_TRUE(r.second.ends_with("error in explain_proof, should have same curryfy depth"))
+        << r.second;
   }
 }
 
@@ -285,11 +295,13 @@ void AssumeRows(ProofTable *table, const InequList *eqs, const InequList *ineqs,
   for (const InequList *r = eqs; r->next != nullptr; r = r->next) {
     ProofTerm *term = row2ProofTerm(r->vec, n, PROOF_EQ0);
     table->step_count++;
-    proof_step_add(table, newProofNode(nullptr, table->step_count, RULE_ASSUME, term,
-                                       ProofArgTerm(ProofTermCopy(term)), 0),
+    proof_step_add(table,
+                   newProofNode(nullptr, table->step_count, RULE_ASSUME, term,
+                                ProofArgTerm(ProofTermCopy(term)), 0),
                    1);
   }
-  for (const InequList *r = ineqs; r->next != nullptr; r = r->next) lia_assume_test_row(r->vec, table, n);
+  for (const InequList *r = ineqs; r->next != nullptr; r = r->next)
+    lia_assume_test_row(r->vec, table, n);
 }
 
 struct Fme {
@@ -306,16 +318,41 @@ TEST_F(ProofTheoryTest, FmeCheckProofRecordsItsSteps) {
       {"constant row", 1, {}, {{1, 0}}, kNoSpecial, 0, {RULE_ARITH_FALSE}},
       {"satisfied constant row", 1, {}, {{-1, 0}}, kNoSpecial, 1, {}},
       {"negative int64 coefficient is satisfied", 1, {}, {{5, -1}}, {-1, -1, -1, 1}, 1, {}},
-      {"positive int64 coefficient is infeasible", 1, {}, {{-5, 1}}, {-1, -1, -1, 1}, 0, {RULE_ARITH_FALSE}},
+      {"positive int64 coefficient is infeasible",
+       1,
+       {},
+       {{-5, 1}},
+       {-1, -1, -1, 1},
+       0,
+       {RULE_ARITH_FALSE}},
       {"int8 value", 1, {}, {{-128, 1}}, {1, -1, -1, -1}, 1, {}},
       {"int8 value too small", 1, {}, {{-126, 1}}, {1, -1, -1, -1}, 0, {RULE_ARITH_FALSE}},
       {"combination", 1, {}, {{1, -1}, {0, 1}}, kNoSpecial, 0, {RULE_ARITH_FME, RULE_ARITH_FALSE}},
       {"feasible combination", 2, {}, {{0, -1, 1}, {0, 1, -1}}, kNoSpecial, 1, {RULE_ARITH_FME}},
-      {"substitution", 1, {{-2, 1}}, {{-1, 1}}, kNoSpecial, 0, {RULE_ARITH_EQ_ELIM, RULE_ARITH_FALSE}},
+      {"substitution",
+       1,
+       {{-2, 1}},
+       {{-1, 1}},
+       kNoSpecial,
+       0,
+       {RULE_ARITH_EQ_ELIM, RULE_ARITH_FALSE}},
       {"feasible substitution", 1, {{-2, 1}}, {{1, -1}}, kNoSpecial, 1, {RULE_ARITH_EQ_ELIM}},
       {"equality without variable", 1, {{3, 0}}, {}, kNoSpecial, 0, {RULE_ARITH_FALSE}},
-      {"equality into equality", 2, {{-2, 1, 1}, {0, 1, -1}}, {}, kNoSpecial, 1, {RULE_ARITH_EQ_ELIM}},
-      {"equalities disagree", 1, {{-2, 1}, {-3, 1}}, {}, kNoSpecial, 0, {RULE_ARITH_EQ_ELIM, RULE_ARITH_FALSE}},
+      {"equality over int64 alone", 1, {{3, -1}}, {}, {-1, -1, -1, 1}, 0, {RULE_ARITH_FALSE}},
+      {"equality into equality",
+       2,
+       {{-2, 1, 1}, {0, 1, -1}},
+       {},
+       kNoSpecial,
+       1,
+       {RULE_ARITH_EQ_ELIM}},
+      {"equalities disagree",
+       1,
+       {{-2, 1}, {-3, 1}},
+       {},
+       kNoSpecial,
+       0,
+       {RULE_ARITH_EQ_ELIM, RULE_ARITH_FALSE}},
   };
   for (const Fme &c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,7 +364,8 @@ TEST_F(ProofTheoryTest, FmeCheckProofRecordsItsSteps) {
     std::vector<int32_t> present(c.n + 1, 1);
     EXPECT_EQ(fme_check_proof(eqs, ineqs, present.data(), table, c.n, c.special, 2), c.expected);
     std::vector<int32_t> rules;
-    for (int32_t id = before + 1; id <= table->step_count; id++) rules.push_back(table->steps[id]->rule);
+    for (int32_t id = before + 1; id <= table->step_count; id++)
+      rules.push_back(table->steps[id]->rule);
     EXPECT_EQ(rules, c.new_rules);
     if (c.expected == 0) {
       const ProofNode *last = table->steps[table->step_count];
@@ -374,12 +412,24 @@ TEST_F(ProofTheoryTest, FmeCheckProofErrors) {
       {"negative row entry too large", {}, {{0, 2}, {2000000000, -3}}, true, "mul overflow6\n"},
       {"sum too large", {}, {{2000000000, 1}, {2000000000, -1}}, true, "add overflow\n"},
       {"equality entry too large", {{2000000000, 1}}, {{0, -2}}, true, "mul overflow1\n"},
-      {"equality entry too large, negative multiplier", {{2000000000, 1}}, {{0, 2}}, true, "mul overflow1.5\n"},
-      {"equality entry -2^31, multiplier -1", {{-2147483648LL, 1}}, {{0, 1}}, true, "mul overflow2\n"},
+      {"equality entry too large, negative multiplier",
+       {{2000000000, 1}},
+       {{0, 2}},
+       true,
+       "mul overflow1.5\n"},
+      {"equality entry -2^31, multiplier -1",
+       {{-2147483648LL, 1}},
+       {{0, 1}},
+       true,
+       "mul overflow2\n"},
       {"row entry too large", {{0, 2}}, {{2000000000, 3}}, true, "mul overflow3\n"},
       {"row without proof", {}, {{1, 0}}, false, "error in lia_FALSE, use prop without proof\n"},
-      {"premise without proof", {}, {{1, -1}, {0, 1}}, false,
-       "error in lia_proof_FME, use prop without proofpremise:1*v1 + 0 <= 0  , -1*v1 + 1 <= 0 \nconcl:0*v1 + 1 "
+      {"premise without proof",
+       {},
+       {{1, -1}, {0, 1}},
+       false,
+       "error in lia_proof_FME, use prop without proofpremise:1*v1 + 0 <= 0  , -1*v1 + 1 <= 0 "
+       "\nconcl:0*v1 + 1 "
        "<= 0 \n"},
   };
   for (const Case &c : cases) {
@@ -415,6 +465,19 @@ TEST_F(ProofTheoryTest, ImpliedEqualitySteps) {
   ProofTableFree(table);
 }
 
+std::string Describe(int32_t n, FmeSpecialIds special, const std::vector<std::vector<int64_t>> &eqs,
+                     const std::vector<std::vector<int64_t>> &ineqs) {
+  std::string d = "n=" + std::to_string(n) + " int8=" + std::to_string(special.int8_id) +
+                  " int64=" + std::to_string(special.int64_id) + "\n";
+  for (const auto *rows : {&eqs, &ineqs}) {
+    for (const auto &row : *rows) {
+      for (int64_t v : row) d += std::to_string(v) + " ";
+      d += rows == &eqs ? "= 0\n" : "<= 0\n";
+    }
+  }
+  return d;
+}
+
 TEST_F(ProofTheoryTest, FmeCheckProofAgreesWithThePlainCheck) {
   std::mt19937 rng(116);
   int compared = 0, refuted = 0;
@@ -439,7 +502,8 @@ TEST_F(ProofTheoryTest, FmeCheckProofAgreesWithThePlainCheck) {
     InequList *eqs = Rows(n, eq_rows, kFmeEq);
     std::vector<int32_t> present(n + 1, 1);
     int plain = -1;
-    auto p = Guarded([&] { plain = fme_check(eqs, Rows(n, ineq_rows, kFmeLe), present.data(), n, special); });
+    auto p = Guarded(
+        [&] { plain = fme_check(eqs, Rows(n, ineq_rows, kFmeLe), present.data(), n, special); });
     InequList_free(eqs);
     if (p.first != 0) continue;  // the plain check overflowed: nothing to compare
 
@@ -449,9 +513,10 @@ TEST_F(ProofTheoryTest, FmeCheckProofAgreesWithThePlainCheck) {
     AssumeRows(table, eqs, ineqs, n);
     std::fill(present.begin(), present.end(), 1);
     int proved = -1;
-    auto q = Guarded([&] { proved = fme_check_proof(eqs, ineqs, present.data(), table, n, special, 2); });
+    auto q = Guarded(
+        [&] { proved = fme_check_proof(eqs, ineqs, present.data(), table, n, special, 2); });
     EXPECT_EQ(q.first, 0) << q.second;
-    EXPECT_EQ(proved, plain);
+    EXPECT_EQ(proved, plain) << Describe(n, special, eq_rows, ineq_rows);
     if (proved == 0) {
       refuted++;
       EXPECT_EQ(table->steps[table->step_count]->rule, RULE_ARITH_FALSE);
@@ -462,6 +527,71 @@ TEST_F(ProofTheoryTest, FmeCheckProofAgreesWithThePlainCheck) {
   }
   EXPECT_GT(compared, 300);
   EXPECT_GT(refuted, 20);
+}
+
+}  // namespace
+
+namespace {
+
+void AddVariable(SmtSolverData *data, const char *name, int32_t id) {
+  SmtIdRecord *record = smt_id_record_new();
+  strcpy(record->name, name);
+  record->id = id;
+  hs_table_insert(data->var_table, name, static_cast<uint32_t>(strlen(name)), record);
+}
+
+TEST_F(ProofTheoryTest, TermsOfAtoms) {
+  SmtSolverData *data = smt_solver_data_new();
+  AddVariable(data, "x", 1);
+  AddVariable(data, "y", 2);
+  SmtProp *atom = SmtPropAtom(SMTAT_PROP_EQ, SMT_EQ, SmtTermVar("x"),
+                              SmtTermApp(SmtUFAppNew("f", 2, SmtTermVar("x"), SmtTermVar("y"))));
+  EXPECT_EQ(Key(ufeq_trans_ProofTerm(atom, data->var_table)), "func5(VAR_1,f(VAR_1,VAR_2))");
+  SmtPropFree(atom);
+
+  struct Case {
+    const char *name;
+    std::function<SmtProp *()> make;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"unknown variable",
+       [] { return SmtPropAtom(SMTAT_PROP_EQ, SMT_EQ, SmtTermVar("x"), SmtTermVar("z")); },
+       "error in UF2ProofTerm, z should be in hash table\n"},
+      {"unpurified argument",
+       [] {
+         return SmtPropAtom(SMTAT_PROP_UF_EQ, SMT_EQ,
+                            SmtTermApp(SmtUFAppNew("f", 1, SmtTermConst(3))), SmtTermVar("x"));
+       },
+       "error in UF2ProofTerm, in this stage , uf should have been purified"},
+      {"arithmetic atom",
+       [] { return SmtPropAtom(SMTAT_PROP_LIA, SMT_LE, SmtTermVar("x"), SmtTermVar("y")); },
+       "error in ufeq_trans_ProofTerm, invalid prop type"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SmtProp *prop = c.make();
+    auto r = Guarded([&] { ProofTermFree(ufeq_trans_ProofTerm(prop, data->var_table)); });
+    EXPECT_EQ(r.first, -1);
+    EXPECT_TRUE(r.second.starts_with(c.out)) << r.second;
+    SmtPropFree(prop);
+  }
+  smt_solver_data_free(data);
+}
+
+TEST_F(ProofTheoryTest, AssumedDisequalities) {
+  Uf uf(kXyz, {});
+  EquationNode *list = List({{1, -1, 3}});
+  uf_proof_assume_neg(list, uf.table, uf.data);
+  EquationNode_list_free(list);
+  ASSERT_EQ(uf.table->step_count, 1);
+  EXPECT_EQ(uf.table->steps[1]->rule, RULE_ASSUME);
+  EXPECT_EQ(KeyOf(uf.table, 1), "func4(func5(VAR_1,VAR_3))");
+
+  list = List({{1, 2, 3}});
+  auto r = Guarded([&] { uf_proof_assume_neg(list, uf.table, uf.data); });
+  EquationNode_list_free(list);
+  EXPECT_EQ(r, std::make_pair(-1, std::string("error in uf_proof_assume_neg")));
 }
 
 }  // namespace
