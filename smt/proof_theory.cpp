@@ -94,6 +94,12 @@ ProofTerm *var2ProofTerm(int32_t id, const SmtSolverData *data) {
   std::vector<int32_t> arguments;  // collected back to front
   int32_t head = id;
   while (const int32_t *pair = CurriedPair(data, head)) {
+    // Each step names an application one argument shorter; a longer walk
+    // means the table loops.
+    if (static_cast<int32_t>(arguments.size()) > data->name_table_size) {
+      printf("error in var2ProofTerm, curried names of %d form a cycle\n", id);
+      smt_throw(-1);
+    }
     arguments.push_back(pair[1]);
     head = pair[0];
   }
@@ -534,6 +540,10 @@ int32_t lia_assume_test_row(const int64_t *row, ProofTable *table, int32_t n) {
 }
 
 int32_t lia_scope_step(int32_t premise, int32_t assumption, ProofTable *table) {
+  if (assumption < 1 || assumption > table->step_count || table->steps[assumption] == nullptr) {
+    printf("error in lia_scope_step, no step %d\n", assumption);
+    smt_throw(-1);
+  }
   ProofTerm *negated =
       ProofTermConn(ProofTermCopy(table->steps[assumption]->conclusion), nullptr, PROOF_NOT);
   return proof_step_add(table,

@@ -190,6 +190,22 @@ TEST_F(ProofTheoryTest, CongruenceOverCurriedNames) {
   EXPECT_EQ(uf.EqKey(4, 5), "func5(f(VAR_1),f(VAR_2))");
 }
 
+TEST_F(ProofTheoryTest, TermsOfVariables) {
+  // ids 1-2 variables, 3 a function name, 4 = f(1), 5 = f(1)(2), 6 and 7
+  // curried into each other.
+  const Names names{{"a", "b", "f", "fa", "fab", "p", "q"},
+                    2,
+                    {{4, {3, 1}}, {5, {4, 2}}, {6, {7, 1}}, {7, {6, 1}}}};
+  SmtSolverData *data = Data(names);
+  EXPECT_EQ(Key(var2ProofTerm(2, data)), "VAR_2");
+  EXPECT_EQ(Key(var2ProofTerm(3, data)), "f()");
+  EXPECT_EQ(Key(var2ProofTerm(5, data)), "f(VAR_1,VAR_2)");
+  auto r = Guarded([&] { ProofTermFree(var2ProofTerm(6, data)); });
+  EXPECT_EQ(r, std::make_pair(
+                   -1, std::string("error in var2ProofTerm, curried names of 6 form a cycle\n")));
+  smt_solver_data_free(data);
+}
+
 TEST_F(ProofTheoryTest, CongruenceOfTwoArgumentsKeepsArgumentOrder) {
   // g(a, b) = c1 and g(c, d) = c2 with a = c and b = d: curried g_a = g(a),
   // c1 = g_a(b), g_c = g(c), c2 = g_c(d).
@@ -462,6 +478,9 @@ TEST_F(ProofTheoryTest, ImpliedEqualitySteps) {
   EXPECT_EQ(table->steps[elim]->rule, RULE_ARITH_NOT_ELIM);
   EXPECT_EQ(Premises(table, elim), std::vector<int32_t>{scope});
   EXPECT_EQ(KeyOf(table, elim), "func11(-3,-1,1)");  // y - x - 3 <= 0
+  EXPECT_EQ(
+      Guarded([&] { lia_scope_step(elim, elim + 1, table); }),
+      std::make_pair(-1, "error in lia_scope_step, no step " + std::to_string(elim + 1) + "\n"));
   ProofTableFree(table);
 }
 
