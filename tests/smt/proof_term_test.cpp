@@ -8,6 +8,7 @@
 
 #include "smt/smt_infra.h"
 #include "tests/common/printed.h"
+#include "tests/smt/smt_support.h"
 
 namespace {
 
@@ -106,22 +107,13 @@ TEST(ProofTermTest, ThreeSpellingsOfEveryKind) {
   ProofTermFree(nullptr);
 }
 
-// Runs body under a solver guard and returns the status it ended with (0 when
-// it returned) and what it wrote on standard output.
-std::pair<int32_t, std::string> Guarded(const std::function<void()> &body) {
-  SmtCheckGuard guard;
-  testing::internal::CaptureStdout();
-  const bool returned = smt_guard_run(&guard, body);
-  std::string out = testing::internal::GetCapturedStdout();
-  return {returned ? 0 : guard.status, out};
-}
 
 TEST(ProofTermTest, InvalidKindsAndRulesAreInternalErrorsThatReleaseTheirInputs) {
-  EXPECT_EQ(Guarded([] { newProofTerm(PROOF_AND, 0, ProofTermPvar(1), ProofTermPvar(2)); }),
+  EXPECT_EQ(GuardedOutput([] { newProofTerm(PROOF_AND, 0, ProofTermPvar(1), ProofTermPvar(2)); }),
             std::make_pair(-1, std::string("invalid type in newProofTerm")));
   for (int32_t rule : {3, 14, 31, -1}) {
     SCOPED_TRACE(rule);
-    auto outcome = Guarded([rule] {
+    auto outcome = GuardedOutput([rule] {
       int32_t *premises = static_cast<int32_t *>(malloc(sizeof(int32_t)));
       premises[0] = 1;
       newProofNode(premises, 2, rule, ProofTermFalse(), ProofArgInt(1), 1);
@@ -130,7 +122,7 @@ TEST(ProofTermTest, InvalidKindsAndRulesAreInternalErrorsThatReleaseTheirInputs)
   }
   ProofTerm *bad = ProofTermPvar(1);
   bad->kind = static_cast<TermType>(40);
-  EXPECT_EQ(Guarded([bad] { free(ProofTerm2str(bad)); }),
+  EXPECT_EQ(GuardedOutput([bad] { free(ProofTerm2str(bad)); }),
             std::make_pair(-1, std::string("error in ProofTerm2str, invalide TermType 40\n")));
   testing::internal::CaptureStdout();
   EXPECT_EQ(PrintedText([&](FILE *out) { printProofTerm_prefix(bad, out); }), "");

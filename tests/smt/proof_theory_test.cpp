@@ -20,13 +20,6 @@ class ProofTheoryTest : public SmtTest {};
 
 constexpr FmeSpecialIds kNoSpecial{-1, -1, -1, -1};
 
-std::pair<int32_t, std::string> Guarded(const std::function<void()> &body) {
-  SmtCheckGuard guard;
-  testing::internal::CaptureStdout();
-  const bool returned = smt_guard_run(&guard, body);
-  std::string out = testing::internal::GetCapturedStdout();
-  return {returned ? 0 : guard.status, out};
-}
 
 std::string Key(ProofTerm *term) {
   char *text = ProofTerm2str(term);
@@ -200,7 +193,7 @@ TEST_F(ProofTheoryTest, TermsOfVariables) {
   EXPECT_EQ(Key(var2ProofTerm(2, data)), "VAR_2");
   EXPECT_EQ(Key(var2ProofTerm(3, data)), "f()");
   EXPECT_EQ(Key(var2ProofTerm(5, data)), "f(VAR_1,VAR_2)");
-  auto r = Guarded([&] { ProofTermFree(var2ProofTerm(6, data)); });
+  auto r = GuardedOutput([&] { ProofTermFree(var2ProofTerm(6, data)); });
   EXPECT_EQ(r, std::make_pair(
                    -1, std::string("error in var2ProofTerm, curried names of 6 form a cycle\n")));
   smt_solver_data_free(data);
@@ -250,7 +243,7 @@ TEST_F(ProofTheoryTest, ContradictionIsRecordedOnce) {
 
   const int32_t count = uf.table->step_count;
   int32_t again = 0;
-  auto r = Guarded([&] { again = uf_contra_false(uf.cc, uf.table, uf.data, 1, 2); });
+  auto r = GuardedOutput([&] { again = uf_contra_false(uf.cc, uf.table, uf.data, 1, 2); });
   EXPECT_EQ(r,
             std::make_pair(0, std::string("error in uf_false_gen, false should not appear twice")));
   EXPECT_EQ(again, contra);
@@ -261,7 +254,7 @@ TEST_F(ProofTheoryTest, ContradictionIsRecordedOnce) {
 TEST_F(ProofTheoryTest, FunctionTheoryErrors) {
   {
     Uf uf(kXyz, {{1, -1, 2}});
-    auto r = Guarded([&] { uf_contra_false(uf.cc, uf.table, uf.data, 1, 2); });
+    auto r = GuardedOutput([&] { uf_contra_false(uf.cc, uf.table, uf.data, 1, 2); });
     EXPECT_EQ(
         r,
         std::make_pair(
@@ -274,7 +267,7 @@ TEST_F(ProofTheoryTest, FunctionTheoryErrors) {
     cc_merge_list(uf.cc, l);
     EquationNode_list_free(l);
     const int32_t x = uf.cc->forest[1].parent == 2 ? 1 : 2;
-    auto r = Guarded([&] { explain_proof(uf.cc, uf.table, uf.data, x, 3 - x); });
+    auto r = GuardedOutput([&] { explain_proof(uf.cc, uf.table, uf.data, x, 3 - x); });
     EXPECT_EQ(r.first, -1);
     EXPECT_EQ(r.second, "error in explain_proof, " + std::to_string(x) + " = " +
                             std::to_string(3 - x) + " should have been in assume\n");
@@ -287,7 +280,7 @@ TEST_F(ProofTheoryTest, FunctionTheoryErrors) {
     Uf uf(names, {{4, 1, 6}, {6, 2, 7}, {5, 3, 8}, {6, -1, 5}, {2, -1, 3}});
     const int32_t x = uf.cc->forest[7].parent == 8 ? 7 : 8;
     ASSERT_EQ(uf.cc->forest[x].kind, PROOF_EDGE_CONGRUENCE);
-    auto r = Guarded([&] { explain_proof(uf.cc, uf.table, uf.data, x, 15 - x); });
+    auto r = GuardedOutput([&] { explain_proof(uf.cc, uf.table, uf.data, x, 15 - x); });
     EXPECT_EQ(r.first, -1);
     EXPECT_TRUE(r.second.ends_with("error in explain_proof, should have same curryfy depth"))
         << r.second;
@@ -455,7 +448,7 @@ TEST_F(ProofTheoryTest, FmeCheckProofErrors) {
     InequList *ineqs = Rows(1, c.ineqs, kFmeLe);
     if (c.assume) AssumeRows(table, eqs, ineqs, 1);
     int32_t present[2] = {1, 1};
-    auto r = Guarded([&] { fme_check_proof(eqs, ineqs, present, table, 1, kNoSpecial, 2); });
+    auto r = GuardedOutput([&] { fme_check_proof(eqs, ineqs, present, table, 1, kNoSpecial, 2); });
     EXPECT_EQ(r, std::make_pair(-1, c.out));
     InequList_free(eqs);
     ProofTableFree(table);
@@ -479,7 +472,7 @@ TEST_F(ProofTheoryTest, ImpliedEqualitySteps) {
   EXPECT_EQ(Premises(table, elim), std::vector<int32_t>{scope});
   EXPECT_EQ(KeyOf(table, elim), "func11(-3,-1,1)");  // y - x - 3 <= 0
   EXPECT_EQ(
-      Guarded([&] { lia_scope_step(elim, elim + 1, table); }),
+      GuardedOutput([&] { lia_scope_step(elim, elim + 1, table); }),
       std::make_pair(-1, "error in lia_scope_step, no step " + std::to_string(elim + 1) + "\n"));
   ProofTableFree(table);
 }
@@ -521,7 +514,7 @@ TEST_F(ProofTheoryTest, FmeCheckProofAgreesWithThePlainCheck) {
     InequList *eqs = Rows(n, eq_rows, kFmeEq);
     std::vector<int32_t> present(n + 1, 1);
     int plain = -1;
-    auto p = Guarded(
+    auto p = GuardedOutput(
         [&] { plain = fme_check(eqs, Rows(n, ineq_rows, kFmeLe), present.data(), n, special); });
     InequList_free(eqs);
     if (p.first != 0) continue;  // the plain check overflowed: nothing to compare
@@ -532,7 +525,7 @@ TEST_F(ProofTheoryTest, FmeCheckProofAgreesWithThePlainCheck) {
     AssumeRows(table, eqs, ineqs, n);
     std::fill(present.begin(), present.end(), 1);
     int proved = -1;
-    auto q = Guarded(
+    auto q = GuardedOutput(
         [&] { proved = fme_check_proof(eqs, ineqs, present.data(), table, n, special, 2); });
     EXPECT_EQ(q.first, 0) << q.second;
     EXPECT_EQ(proved, plain) << Describe(n, special, eq_rows, ineq_rows);
@@ -590,7 +583,7 @@ TEST_F(ProofTheoryTest, TermsOfAtoms) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     SmtProp *prop = c.make();
-    auto r = Guarded([&] { ProofTermFree(ufeq_trans_ProofTerm(prop, data->var_table)); });
+    auto r = GuardedOutput([&] { ProofTermFree(ufeq_trans_ProofTerm(prop, data->var_table)); });
     EXPECT_EQ(r.first, -1);
     EXPECT_TRUE(r.second.starts_with(c.out)) << r.second;
     SmtPropFree(prop);
@@ -608,7 +601,7 @@ TEST_F(ProofTheoryTest, AssumedDisequalities) {
   EXPECT_EQ(KeyOf(uf.table, 1), "func4(func5(VAR_1,VAR_3))");
 
   list = List({{1, 2, 3}});
-  auto r = Guarded([&] { uf_proof_assume_neg(list, uf.table, uf.data); });
+  auto r = GuardedOutput([&] { uf_proof_assume_neg(list, uf.table, uf.data); });
   EquationNode_list_free(list);
   EXPECT_EQ(r, std::make_pair(-1, std::string("error in uf_proof_assume_neg")));
 }

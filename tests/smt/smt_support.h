@@ -7,6 +7,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "smt/smt_infra.h"
 #include "smt/smt_term.h"
@@ -19,6 +20,16 @@ inline int32_t GuardedStatus(const std::function<void()> &body) {
   bool ok = smt_guard_run(&guard, body);
   EXPECT_EQ(smt_guard_innermost(), nullptr);
   return ok ? INT_MIN : guard.status;
+}
+
+// Runs body under a solver guard: the status it ended with (0 when it
+// returned) and what it wrote on standard output.
+inline std::pair<int32_t, std::string> GuardedOutput(const std::function<void()> &body) {
+  SmtCheckGuard guard;
+  testing::internal::CaptureStdout();
+  const bool returned = smt_guard_run(&guard, body);
+  std::string out = testing::internal::GetCapturedStdout();
+  return {returned ? 0 : guard.status, out};
 }
 
 inline SmtPropOwner ReadProp(const char *text) {
