@@ -436,39 +436,45 @@ void free_InequList_gmp(InequListGmp *list, int32_t n) {
   }
 }
 
+namespace {
+
+// Moves the rows of list (which ends in its sentinel) by the sign of sign(row):
+// positive and negative rows are pushed on part's lists, the others keep
+// their order in part->rest, which ends in the input's sentinel. Serves the
+// GMP and the 64-bit row forms alike.
+template <typename Row, typename Part, typename Sign>
+void SplitBySign(Row *list, Part *part, Sign sign) {
+  Row *rest_head = nullptr, *rest_tail = nullptr;
+  Row *r = list;
+  while (r->next != nullptr) {
+    Row *next = r->next;
+    const int s = sign(r);
+    if (s != 0) {
+      Row *&side = s > 0 ? part->positive : part->negative;
+      r->next = side;
+      side = r;
+    } else {
+      r->next = nullptr;
+      if (rest_tail == nullptr) rest_head = r;
+      else rest_tail->next = r;
+      rest_tail = r;
+    }
+    r = next;
+  }
+  if (rest_tail == nullptr) rest_head = r;
+  else rest_tail->next = r;
+  part->rest = rest_head;
+}
+
+}  // namespace
+
 XnPartition eliminate_xn_gmp(InequListGmp *list, int32_t var) {
   if (list == nullptr) {
     fprintf(stderr, "Error: Null pointer in eliminate_xn_gmp\n");
     smt_throw(-1);
   }
   XnPartition part{InequListGmp_new(), InequListGmp_new(), nullptr};
-  InequListGmp *rest_head = nullptr, *rest_tail = nullptr;
-  InequListGmp *r = list;
-  while (r->next != nullptr) {
-    InequListGmp *next = r->next;
-    int s = mpz_sgn(r->vec[var]);
-    if (s > 0) {
-      part.positive = InequListGmp_push(part.positive, r);
-    } else if (s < 0) {
-      part.negative = InequListGmp_push(part.negative, r);
-    } else {
-      r->next = nullptr;
-      if (rest_tail == nullptr) {
-        rest_head = r;
-      } else {
-        rest_tail->next = r;
-      }
-      rest_tail = r;
-    }
-    r = next;
-  }
-  // r is the input sentinel: it ends the rest list.
-  if (rest_tail == nullptr) {
-    rest_head = r;
-  } else {
-    rest_tail->next = r;
-  }
-  part.rest = rest_head;
+  SplitBySign(list, &part, [var](const InequListGmp *row) { return mpz_sgn(row->vec[var]); });
   return part;
 }
 
@@ -712,31 +718,7 @@ InequList *copy_InequList(const InequList *list, int32_t n) {
 XnPartition64 eliminate_xn(InequList *list, int32_t var) {
   if (list == nullptr) FmeFail("error in eliminate_xn, should have tail pointer");
   XnPartition64 part{InequList_new(), InequList_new(), nullptr};
-  InequList *rest_head = nullptr, *rest_tail = nullptr;
-  InequList *r = list;
-  while (r->next != nullptr) {
-    InequList *next = r->next;
-    if (r->vec[var] > 0) {
-      part.positive = InequList_push(part.positive, r);
-    } else if (r->vec[var] < 0) {
-      part.negative = InequList_push(part.negative, r);
-    } else {
-      r->next = nullptr;
-      if (rest_tail == nullptr) {
-        rest_head = r;
-      } else {
-        rest_tail->next = r;
-      }
-      rest_tail = r;
-    }
-    r = next;
-  }
-  if (rest_tail == nullptr) {
-    rest_head = r;
-  } else {
-    rest_tail->next = r;
-  }
-  part.rest = rest_head;
+  SplitBySign(list, &part, [var](const InequList *row) { return row->vec[var] > 0 ? 1 : row->vec[var] < 0 ? -1 : 0; });
   return part;
 }
 
