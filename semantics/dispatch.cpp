@@ -15,6 +15,7 @@
 #include "semantics/env.h"
 #include "semantics/function_head.h"
 #include "semantics/initializer.h"
+#include "semantics/logic_decls.h"
 #include "semantics/renaming.h"
 
 namespace {
@@ -151,10 +152,6 @@ void DispatchFunctionDeclaration(PartialProgram *item, SymbolEnv *env) {
   RecordDerivations(item, func);
 }
 
-[[noreturn]] void LogicDeclarationsMissing(const char *operation) {
-  FatalInternalError("%s is not available yet", operation);
-}
-
 }  // namespace
 
 func_info *GlobalEnvUpdate(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env) {
@@ -197,17 +194,31 @@ func_info *GlobalEnvUpdate(PartialProgram *item, ParseItemCallback callback, Sym
       if (env->at_file_scope == 1) FatalSyntaxError("File-scope inline assembly is not supported");
       return nullptr;
     case PP_LET:
-      LogicDeclarationsMissing("DeclareSepDef");
+      DeclareSepDef(item->let.name, item->let.type_binders, item->let.binders, item->let.body,
+                    env);
+      return nullptr;
     case PP_EXTERN_COQ_TYPEDEF:
-      LogicDeclarationsMissing("DeclareLogicTypeAlias");
+      DeclareLogicTypeAlias(item->coq_typedef.name, item->coq_typedef.type, env);
+      return nullptr;
     case PP_EXTERN_COQ_TERMS:
-      LogicDeclarationsMissing("DeclareExternLogicVar");
+      for (ParsedExternTerm *t = item->extern_terms; t != nullptr; t = t->next) {
+        DeclareExternLogicVar(t->name, t->binders, t->type, env);
+      }
+      return nullptr;
     case PP_EXTERN_COQ_TYPES:
-      LogicDeclarationsMissing("DeclareLogicAtype");
+      for (ParsedTypeBinder *b = item->type_binders; b != nullptr; b = b->next) {
+        DeclareLogicAtype(b->name, b->kind, env);
+      }
+      return nullptr;
     case PP_EXTERN_COQ_FIELD:
-      LogicDeclarationsMissing("DeclareProjection");
+      for (ParsedExternTerm *t = item->extern_terms; t != nullptr; t = t->next) {
+        DeclareProjection(t->name, t->binders, t->type, env);
+      }
+      return nullptr;
     case PP_EXTERN_COQ_RECORD:
-      LogicDeclarationsMissing("DeclareLogicRecord");
+      DeclareLogicRecord(item->coq_record.params, item->coq_record.name,
+                         item->coq_record.constructor, item->coq_record.fields, env);
+      return nullptr;
     case PP_PROOF_TAG:
     case PP_EXPR_STMT:
     case PP_BREAK:
