@@ -1,32 +1,599 @@
+// Lowering of annotation terms: values, addresses, cells, arrays, parameter
+// bindings, references and branch-qualified values, over annotations of C text.
 #include <gtest/gtest.h>
+
 #include <cstdio>
+#include <string>
+
+#include "SymExec/Trans/Cexpr.h"
+#include "common/list.h"
+#include "common/memory.h"
 #include "tests/assertions/lower_support.h"
+#include "tests/semantics/semantic_support.h"
+
 namespace {
-using lower_test::LowerSession;
+
+using lower_test::IndexFromDeref;
 using lower_test::Lowering;
-struct Row { const char *req; int mode; int what; };
-TEST(LowerExplore, Print) {
-  const Row rows[] = {
-    {"x == 1", 1, 2}, {"EN == x", 0, 0}, {"(unsigned char)300 == x", 0, 0},
-    {"s->f == 1", 0, 2}, {"v.f == 1", 1, 2}, {"g == 1", 0, 2}, {"*ga == 1", 0, 2}, {"k0 == 1", 0, 2},
-    {"*a == 0", 0, 3}, {"*a == i", 0, 3}, {"*a == i", 0, 4}, {"*p == i", 0, 4}, {"*p == i", 1, 4},
-    {"*w == 1", 0, 2}, {"&s->g == &s->f", 0, 0}, {"sizeof(struct S) == 8", 0, 0}, {"x % 3 == -x", 0, 2},
-  };
-  for (const Row &r : rows) {
-    LowerSession s;
-    s.Load(r.req);
-    Lowering l(&s, r.mode);
-    printf("g kind %d\n", s.Var("g")->kind);
-    std::string out;
-    if (r.what == 0) out = l.Value(s.Require()->left);
-    else if (r.what == 1) out = l.Value(s.Require()->right);
-    else if (r.what == 2) out = l.Atom(s.Require());
-    else {
-      ParsedAssertion *ix = lower_test::IndexFromDeref(s.Require());
-      out = r.what == 3 ? l.Address(ix) : l.Value(ix);
-      ParsedAssertionFree(ix);
+using lower_test::LowerSession;
+using sem_test::FatalOf;
+
+constexpr const char *kUnset = "\?";
+
+// Prints the actual text as a C++ literal when a row has no expectation yet.
+void ExpectDump(const std::string &actual, const char *want) {
+  if (std::string(want) == kUnset) {
+    std::string lit = "\"";
+    for (char c : actual) {
+      if (c == '\n') {
+        lit += "\\n\"\n\"";
+      } else if (c == '"' || c == '\\') {
+        lit += std::string("\\") + c;
+      } else {
+        lit += c;
+      }
     }
-    printf("=== %s (mode %d/%d)\n%s", r.req, r.mode, r.what, out.c_str());
+    printf("%s\"\n", lit.c_str());
+    ADD_FAILURE() << "no expectation";
+    return;
+  }
+  EXPECT_EQ(actual, want);
+}
+
+enum Part { LEFT, RIGHT, ATOM };
+
+struct TermRow {
+  const char *name;
+  const char *require;
+  int32_t mode;
+  Part part;
+  const char *want;
+};
+
+std::string LowerRow(const TermRow &r) {
+  LowerSession s;
+  s.Load(r.require);
+  Lowering l(&s, r.mode);
+  switch (r.part) {
+    case LEFT:
+      return l.Value(s.Require()->left);
+    case RIGHT:
+      return l.Value(s.Require()->right);
+    case ATOM:
+      return l.Atom(s.Require());
+  }
+  return "";
+}
+
+TEST(LowerExprTest, TermsOfCText) {
+  const TermRow rows[] = {
+      // An empty target: p's address is bound, then the cells of p and of *p appear.
+      {"DerefCreatesCells", "*p == 1", 0, ATOM,
+       "assertion\n"
+       "  exists p : Z, p_v : Z\n"
+       "  eq\n"
+       "    app p_v\n"
+       "    const 1\n"
+       "  local p\n"
+       "    app p_p\n"
+       "  data_at I32\n"
+       "    app p\n"
+       "    app p_v\n"
+       "  data_at PTR\n"
+       "    app p_p\n"
+       "    app p\n"
+       "created: p p_v\n"},
+      {"SecondDerefReusesTheCell", "*p == 1 && *p == 2", 0, ATOM,
+       "assertion\n"
+       "  exists p : Z, p_v : Z\n"
+       "  eq\n"
+       "    app p_v\n"
+       "    const 2\n"
+       "  eq\n"
+       "    app p_v\n"
+       "    const 1\n"
+       "  local p\n"
+       "    app p_p\n"
+       "  data_at I32\n"
+       "    app p\n"
+       "    app p_v\n"
+       "  data_at PTR\n"
+       "    app p_p\n"
+       "    app p\n"
+       "created: p p_v\n"},
+      {"PointerPlusInt", "p + 1 == q", 0, LEFT,
+       "ptr_offset I32\n"
+       "  app p\n"
+       "  const 1\n"
+       "--\n"
+       "assertion\n"
+       "  exists p : Z\n"
+       "  local p\n"
+       "    app p_p\n"
+       "  data_at PTR\n"
+       "    app p_p\n"
+       "    app p\n"
+       "created: p\n"},
+      {"PointerDifference", "p - q == 0", 0, LEFT,
+       "div\n"
+       "  sub\n"
+       "    app p\n"
+       "    app q\n"
+       "  sizeof I32\n"
+       "--\n"
+       "assertion\n"
+       "  exists p : Z, q : Z\n"
+       "  local q\n"
+       "    app q_p\n"
+       "  local p\n"
+       "    app p_p\n"
+       "  data_at PTR\n"
+       "    app q_p\n"
+       "    app q\n"
+       "  data_at PTR\n"
+       "    app p_p\n"
+       "    app p\n"
+       "created: p q\n"},
+      {"SizeofFactorCancels", "p + 4 * sizeof(int) == q", 0, LEFT,
+       "ptr_offset I32\n"
+       "  app p\n"
+       "  const 4\n"
+       "--\n"
+       "assertion\n"
+       "  exists p : Z\n"
+       "  local p\n"
+       "    app p_p\n"
+       "  data_at PTR\n"
+       "    app p_p\n"
+       "    app p\n"
+       "created: p\n"},
+      {"IntPlusPointer", "1 + p == q", 0, LEFT,
+       "ptr_offset I32\n"
+       "  app p\n"
+       "  const 1\n"
+       "--\n"
+       "assertion\n"
+       "  exists p : Z\n"
+       "  local p\n"
+       "    app p_p\n"
+       "  data_at PTR\n"
+       "    app p_p\n"
+       "    app p\n"
+       "created: p\n"},
+      {"PointerMinusInt", "p - 2 == q", 0, LEFT,
+       "ptr_offset I32\n"
+       "  app p\n"
+       "  neg\n"
+       "    const 2\n"
+       "--\n"
+       "assertion\n"
+       "  exists p : Z\n"
+       "  local p\n"
+       "    app p_p\n"
+       "  data_at PTR\n"
+       "    app p_p\n"
+       "    app p\n"
+       "created: p\n"},
+      {"ArrowFieldCell", "s->f == 1", 0, ATOM,
+       "assertion\n"
+       "  exists s : Z, s_f : Z\n"
+       "  eq\n"
+       "    app s_f\n"
+       "    const 1\n"
+       "  local s\n"
+       "    app s_p\n"
+       "  data_at I32\n"
+       "    field_addr f\n"
+       "      app s\n"
+       "    app s_f\n"
+       "  data_at PTR\n"
+       "    app s_p\n"
+       "    app s\n"
+       "created: s s_f\n"},
+      {"GlobalCell", "g == 1", 0, ATOM,
+       "assertion\n"
+       "  exists g : Z\n"
+       "  eq\n"
+       "    app g\n"
+       "    const 1\n"
+       "  data_at I32\n"
+       "    app g_p\n"
+       "    app g\n"
+       "created: g\n"},
+      {"GlobalArrayIsItsAddress", "*ga == 1", 0, ATOM,
+       "assertion\n"
+       "  exists ga_p_v : Z\n"
+       "  eq\n"
+       "    app ga_p_v\n"
+       "    const 1\n"
+       "  data_at I32\n"
+       "    app ga_p\n"
+       "    app ga_p_v\n"
+       "created: ga_p_v\n"},
+      {"LocalCell", "k0 == 1", 0, ATOM,
+       "assertion\n"
+       "  exists k0 : Z\n"
+       "  eq\n"
+       "    app k0\n"
+       "    const 1\n"
+       "  local k0\n"
+       "    app k0_p\n"
+       "  data_at I32\n"
+       "    app k0_p\n"
+       "    app k0\n"
+       "created: k0\n"},
+      {"FieldAddress", "&s->g == &s->f", 0, LEFT,
+       "field_addr g\n"
+       "  app s\n"
+       "--\n"
+       "assertion\n"
+       "  exists s : Z\n"
+       "  local s\n"
+       "    app s_p\n"
+       "  data_at PTR\n"
+       "    app s_p\n"
+       "    app s\n"
+       "created: s\n"},
+      {"Sizeof", "sizeof(struct S) == 8", 0, LEFT,
+       "sizeof struct S\n"
+       "--\n"
+       "assertion\n"},
+      {"ArithmeticAndNegation", "x % 3 == -x", 0, ATOM,
+       "assertion\n"
+       "  exists x : Z\n"
+       "  eq\n"
+       "    mod\n"
+       "      app x\n"
+       "      const 3\n"
+       "    neg\n"
+       "      app x\n"
+       "  local x\n"
+       "    app x_p\n"
+       "  data_at I32\n"
+       "    app x_p\n"
+       "    app x\n"
+       "created: x\n"},
+      {"UnaryPlusIsTransparent", "+x == ~x", 0, ATOM,
+       "assertion\n"
+       "  exists x : Z\n"
+       "  eq\n"
+       "    app x\n"
+       "    bnot\n"
+       "      app x\n"
+       "  local x\n"
+       "    app x_p\n"
+       "  data_at I32\n"
+       "    app x_p\n"
+       "    app x\n"
+       "created: x\n"},
+      // Enumerator values are signed: -1 is the negation of 1, not 2^64 - 1.
+      {"NegativeEnumerator", "EN == x", 0, LEFT,
+       "neg\n"
+       "  const 1\n"
+       "--\n"
+       "assertion\n"},
+      {"PositiveEnumerator", "E1 == x", 0, LEFT,
+       "const 7\n"
+       "--\n"
+       "assertion\n"},
+      // Casts are transparent: the logic's integers are mathematical.
+      {"TransparentCast", "(unsigned char)300 == x", 0, LEFT,
+       "const 300\n"
+       "--\n"
+       "assertion\n"},
+      {"LogicApplication", "l == cons(m, nil)", 0, RIGHT,
+       "app cons [Z]\n"
+       "  app m\n"
+       "  app nil [Z]\n"
+       "--\n"
+       "assertion\n"},
+      // In a specification, parameters are their parameter variables.
+      {"ParameterInSpec", "x == 1 && *p == x", 1, ATOM,
+       "assertion\n"
+       "  exists p_v : Z\n"
+       "  eq\n"
+       "    app p_v\n"
+       "    app x\n"
+       "  eq\n"
+       "    app x\n"
+       "    const 1\n"
+       "  data_at I32\n"
+       "    app p\n"
+       "    app p_v\n"
+       "created: p_v\n"},
+      {"StructParameterField", "v.f == 1", 1, ATOM,
+       "assertion\n"
+       "  exists v_f : Z\n"
+       "  eq\n"
+       "    app v_f\n"
+       "    const 1\n"
+       "  data_at I32\n"
+       "    field_addr f\n"
+       "      app v\n"
+       "    app v_f\n"
+       "created: v_f\n"},
+  };
+  for (const TermRow &r : rows) {
+    SCOPED_TRACE(r.name);
+    ExpectDump(LowerRow(r), r.want);
   }
 }
+
+TEST(LowerExprTest, ReturnValueInPostcondition) {
+  LowerSession s;
+  s.Load("emp", "__return == x");
+  LogicVar *ret_var = EnvNewLogicVar(LOGIC_GEN_EXISTS, "retval", s.env());
+  ReturnBinding ret{ExprValNewVar(ret_var->id), 0};
+  {
+    Lowering l(&s, 1, nullptr, &ret, 1);
+    ExpectDump(l.Atom(s.Ensure()),
+               "assertion\n"
+               "  eq\n"
+               "    app retval\n"
+               "    app x\n");
+  }
+  EXPECT_EQ(ret.used, 1);
+  ExprValFree(ret.value);
 }
+
+// Indexed program variables (hand-built index nodes: see IndexFromDeref).
+struct IndexRow {
+  const char *name;
+  const char *require;  // `*e == k', giving e[k]
+  int32_t mode;
+  bool address;
+  bool declare_length;  // p is declared an array of length n
+  const char *want;
+};
+
+TEST(LowerExprTest, IndexedProgramVariables) {
+  const IndexRow rows[] = {
+      // The address of element 0 (a literal) is the array's own address.
+      {"AddressOfElementZero", "*a == 0", 0, true, false,
+       "app a_p\n"
+       "--\n"
+       "assertion\n"
+       "  local a\n"
+       "    app a_p\n"},
+      {"AddressOfElementI", "*a == i", 0, true, false,
+       "ptr_offset I32\n"
+       "  app a_p\n"
+       "  app i\n"
+       "--\n"
+       "assertion\n"
+       "  exists i : Z\n"
+       "  local a\n"
+       "    app a_p\n"
+       "  local i\n"
+       "    app i_p\n"
+       "  data_at I32\n"
+       "    app i_p\n"
+       "    app i\n"
+       "created: i\n"},
+      // An indexed array variable is element access of its contents.
+      {"ArrayVariableInStatement", "*a == i", 0, false, false,
+       "index\n"
+       "  app a_l\n"
+       "  app i\n"
+       "--\n"
+       "assertion\n"
+       "  exists a_l : list Z, i : Z\n"
+       "  local i\n"
+       "    app i_p\n"
+       "  local a\n"
+       "    app a_p\n"
+       "  data_at I32\n"
+       "    app i_p\n"
+       "    app i\n"
+       "  sep_pred IntArray.full\n"
+       "    app a_p\n"
+       "    const 4\n"
+       "    app a_l\n"
+       "created: i\n"},
+      {"DeclaredArrayParameter", "*p == i", 1, false, true,
+       "index\n"
+       "  app p_l\n"
+       "  app i\n"
+       "--\n"
+       "assertion\n"
+       "  exists p_l : list Z\n"
+       "  sep_pred IntArray.full\n"
+       "    app p\n"
+       "    app n\n"
+       "    app p_l\n"},
+  };
+  for (const IndexRow &r : rows) {
+    SCOPED_TRACE(r.name);
+    LowerSession s;
+    s.Load(r.require);
+    ParsedAssertion *index = IndexFromDeref(s.Require());
+    if (r.declare_length) {
+      LogicVar *p = s.ParamVar("p");
+      p->array_ctype = CTypeBasic(CTYPE_INT);
+      p->array_ctype->references++;
+      p->array_length = ExprValNewVar(s.ParamVar("n")->id);
+    }
+    {
+      Lowering l(&s, r.mode);
+      ExpectDump(r.address ? l.Address(index) : l.Value(index), r.want);
+    }
+    ParsedAssertionFree(index);
+  }
+}
+
+TEST(LowerExprTest, CellsComeFromTheSource) {
+  LowerSession s;
+  s.Load("*p == 1");
+  Assertion *source = AssertionNew();
+  {
+    Lowering first(&s, 0);
+    first.Atom(s.Require());
+    AssertionFree(source);
+    source = AssertionDeepCopy(first.target());
+  }
+  Assertion *target = AssertionNew();
+  LoweringContext ctx;
+  LoweringContextInit(&ctx, nullptr, source, target, nullptr, s.env(), nullptr, 0, 0);
+  ExprVal *value = LowerValue(s.Require()->left, &ctx);
+  ExpectDump(DumpExprVal(value, s.env()) + DumpAssertion(target, s.env()),
+             "app p_v\n"
+             "assertion\n"
+             "  local p\n"
+             "    app p_p\n"
+             "  data_at I32\n"
+             "    app p\n"
+             "    app p_v\n"
+             "  data_at PTR\n"
+             "    app p_p\n"
+             "    app p\n");
+  // The existentials of copied cells are no longer existential in the target.
+  ASSERT_EQ(value->tag, EXPR_VAL_APP);
+  LogicVar *copied = EnvFindLogicVarById(static_cast<int32_t>(value->app.ref.value), s.env());
+  EXPECT_EQ(copied->category, LOGIC_FREE);
+  ExprValFree(value);
+  LoweringContextDispose(&ctx);
+  AssertionFree(target);
+  AssertionFree(source);
+}
+
+struct ErrorRow {
+  const char *name;
+  const char *require;
+  int32_t mode;
+  Part part;
+  const char *want;
+};
+
+TEST(LowerExprTest, Errors) {
+  const ErrorRow rows[] = {
+      {"ReturnOutsidePostcondition", "__return == 1", 0, ATOM,
+       "`__return' is not available in this annotation context\n"
+       "`__return` is only available in the Ensure clause of a function with a non-void return "
+       "type.\n"},
+      {"AddressOfScalarParameter", "&x == p", 1, LEFT, "Address of variable is inaccessible"},
+      {"StructValue", "v == v", 0, LEFT,
+       "Cannot use a struct or union program expression as a value in an assertion"},
+      {"NamedAssertionInRequire", "x@pre == 1", 1, LEFT,
+       "Named assertion `pre' is not available while defining Require"},
+      {"NamedAssertionWithoutState", "x@pre == 1", 0, LEFT,
+       "named assertion reference is unavailable without a current symbolic state"},
+      {"ComparisonIsNoValue", "(x == 1) == (x == 1)", 0, LEFT, "not binary expr operator: 9"},
+  };
+  for (const ErrorRow &r : rows) {
+    SCOPED_TRACE(r.name);
+    TermRow row{r.name, r.require, r.mode, r.part, ""};
+    ExpectDump(FatalOf([&] { LowerRow(row); }), r.want);
+  }
+}
+
+TEST(LowerExprTest, IndexWithoutLengthStops) {
+  std::string out = FatalOf([] {
+    LowerSession s;
+    s.Load("*p == i");
+    ParsedAssertion *index = IndexFromDeref(s.Require());
+    Lowering l(&s, 1);
+    l.Value(index);
+  });
+  ExpectDump(out, "Cannot infer size of array");
+}
+
+// Branch-qualified values are built by hand around an elaborated term.
+TEST(LowerExprTest, BranchQualifiedValues) {
+  struct Row {
+    const char *name;
+    int32_t states;  // 0: none; 2: two states of branch b; 1: one state
+    const char *want;
+  };
+  const Row rows[] = {
+      {"NoStates", 0, "Branch-qualified current value `b' is not in scope"},
+      {"TwoStatesOfTheBranch", 2, "current assertion at branch `b' is not determined"},
+      {"EvaluationNotYetAvailable", 1,
+       "LowerBranchQualifiedValue: expression evaluation (ExprExecFromAssertions) is not available "
+       "yet"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      LowerSession s;
+      s.Load("x == 1");
+      AssertionList *states = nullptr;
+      for (int32_t k = 0; k < r.states; k++) {
+        states = AssertionListConcat(lower_test::StateNamed("b"), states);
+      }
+      ParsedAssertion *x = s.Require()->left;
+      s.Require()->left = nullptr;
+      ParsedAssertion *qualified = ParsedAssertionBranchQualified(xstrdup("b"), x);
+      Lowering l(&s, 0, states);
+      l.Value(qualified);
+    });
+    ExpectDump(out, r.want);
+  }
+}
+
+TEST(LowerExprTest, SelectBranchByName) {
+  struct Row {
+    const char *name;
+    const char *select;
+    const char *want;  // the selected state's branch name, or the error
+  };
+  const Row rows[] = {
+      {"ByName", "b", "b"},
+      {"Unnamed", "unnamed", "(unnamed)"},
+      {"AllWithOneState", nullptr, "b"},
+      {"Missing", "z", "No branch `z' found for current assertion"},
+      {"AllIsAmbiguous", "all", "current assertion at branch `all' is not determined"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      AssertionList *states =
+          AssertionListConcat(lower_test::StateNamed("b"), lower_test::StateNamed(nullptr));
+      if (r.select == nullptr) {
+        AssertionListFree(states->next);
+        states->next = nullptr;
+      }
+      AssertionList *selected = SelectBranchByName(states, r.select);
+      const char *name = selected->assertion->branch_name;
+      fprintf(stderr, "%s", name != nullptr ? name : "(unnamed)");
+      exit(1);
+    });
+    ExpectDump(out, r.want);
+  }
+  ExpectDump(FatalOf([] { SelectBranchByName(nullptr, "b"); }), "current assertion does not exist");
+}
+
+TEST(LowerExprTest, SpecBindings) {
+  LowerSession s;
+  s.Load("emp");
+  std::string out;
+  for (const char *name : lower_test::kParams) {
+    LogicVar *var = s.ParamVar(name);
+    out += std::string(var->name) + " " + LogicVarCategoryName(var->category) +
+           " pre=" + std::to_string(var->pre_state) + " : " +
+           dump::CoreText(LogicVarCoreType(var), s.env()) + "\n";
+  }
+  ExpectDump(out,
+             "x LOGIC_FREE pre=1 : Z\n"
+             "p LOGIC_FREE pre=1 : Z\n"
+             "q LOGIC_FREE pre=1 : Z\n"
+             "n LOGIC_FREE pre=1 : Z\n"
+             "i LOGIC_FREE pre=1 : Z\n"
+             "s LOGIC_FREE pre=1 : Z\n"
+             "v LOGIC_FREE pre=0 : Z\n"
+             "w LOGIC_FREE pre=1 : Z\n");
+  ExpectDump(FatalOf([&] { SpecParamBindingLookup(s.Bindings(), s.Var("a"), s.env()); }),
+             "Program variable `a' is not a parameter of this function specification");
+  ExpectDump(FatalOf([&] { SpecParamBindingLookup(nullptr, s.Var("a"), s.env()); }),
+             "Function specification parameter binding is unavailable");
+  ExpectDump(FatalOf([&] {
+               ProgVar *bare = s.Var("x");
+               CType *saved = bare->ctype;
+               bare->ctype = nullptr;
+               PtrList *params = PtrListAppend(bare, PtrListNew());
+               SpecBindingsNew(params, s.env());
+               bare->ctype = saved;
+             }),
+             "Malformed function parameter while binding its specification");
+}
+
+}  // namespace

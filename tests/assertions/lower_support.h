@@ -4,8 +4,8 @@
 // types), then lowered into a fresh target and compared as dumps.
 //
 // The declarations give records, an enumerator with a negative value,
-// globals (a scalar and an int[4]) and, declared next to the With binders,
-// a local int[4] `a' and a local int `k0' that statement-mode tests read.
+// and, declared next to the With binders, globals `g' (int) and `ga'
+// (int[4]), a local int[4] `a' and a local int `k0'.
 // Parameters are locals of the prototype; SpecBindings over them is made on
 // first use.
 #pragma once
@@ -29,9 +29,7 @@ namespace lower_test {
 inline const char kDecls[] =
     "struct S { int f; int g; };\n"
     "union U { int u; char c; };\n"
-    "enum E { E1 = 7, EN = -1 };\n"
-    "int g;\n"
-    "int ga[4];\n";
+    "enum E { E1 = 7, EN = -1 };\n";
 
 inline const char kProto[] =
     "int f(int x, int *p, int *q, int n, int i, struct S *s, struct S v, long *w)\n"
@@ -42,6 +40,8 @@ inline const char *const kParams[] = {"x", "p", "q", "n", "i", "s", "v", "w"};
 inline void DeclareLocals(SymbolEnv *env) {
   EnvNewLocalProgVar("a", CTypeArray(CTypeBasic(CTYPE_INT), 4), env);
   EnvNewLocalProgVar("k0", CTypeBasic(CTYPE_INT), env);
+  EnvNewGlobalProgVar("g", CTypeBasic(CTYPE_INT), env);
+  EnvNewGlobalProgVar("ga", CTypeArray(CTypeBasic(CTYPE_INT), 4), env);
 }
 
 class LowerSession {
