@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -54,8 +55,16 @@ class LowerSession {
   LowerSession(const LowerSession &) = delete;
   LowerSession &operator=(const LowerSession &) = delete;
 
-  void Load(const std::string &require, const std::string &ensure = "emp") {
-    check_.Load(kProto, require, ensure, DeclareLocals, kDecls);
+  // extra declares further logic symbols next to the locals.
+  void Load(const std::string &require, const std::string &ensure = "emp",
+            const std::function<void(SymbolEnv *)> &extra = nullptr) {
+    check_.Load(
+        kProto, require, ensure,
+        [&extra](SymbolEnv *env) {
+          DeclareLocals(env);
+          if (extra) extra(env);
+        },
+        kDecls);
   }
   // The parts after every checking pass.
   ParsedAssertion *Require() {
@@ -160,6 +169,14 @@ inline ParsedAssertion *IndexFromDeref(ParsedAssertion *cmp) {
   node->ctype->references++;
   ParsedAssertionSetLocationFrom(node, deref->loc);
   return node;
+}
+
+// Declares an extern logic symbol of type Z -> ... -> Z -> result (arity Zs).
+inline LogicVar *DeclarePredicate(const char *name, int32_t arity, Atype *result,
+                                  SymbolEnv *env) {
+  Atype *type = result;
+  for (int32_t k = 0; k < arity; k++) type = AtypeNewArrow(EnvPolyTypeZ(&env->tables), type);
+  return EnvDeclareExternLogicVar(name, nullptr, type, env);
 }
 
 // The one-element state list of a new assertion with the given branch name.
