@@ -8,6 +8,7 @@
 #include "SymExec/Trans/Cexpr.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "semantics/prelude.h"
 #include "tests/assertions/lower_support.h"
 #include "tests/semantics/semantic_support.h"
 
@@ -594,6 +595,222 @@ TEST(LowerExprTest, SpecBindings) {
                bare->ctype = saved;
              }),
              "Malformed function parameter while binding its specification");
+}
+
+}  // namespace
+
+namespace {
+
+// Statement annotations read a local's address from every current state.
+TEST(LowerExprTest, LocalAddressesFromStates) {
+  struct Row {
+    const char *name;
+    int32_t first;  // address variable id offsets given to the two states; -1: unbound
+    int32_t second;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"SameInBothStates", 0, 0,
+       "assertion\n"
+       "  exists k0 : Z\n"
+       "  eq\n"
+       "    app k0\n"
+       "    const 1\n"
+       "  local k0\n"
+       "    app here\n"
+       "  data_at I32\n"
+       "    app here\n"
+       "    app k0\n"
+       "created: k0\n"},
+      {"DifferentAddresses", 0, 1,
+       "Local variable `k0' has different addresses in the current branches"},
+      {"MissingInOneState", 0, -1, "Local variable `k0' is unavailable in the current branch"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      LowerSession s;
+      s.Load("k0 == 1");
+      LogicVar *here = EnvNewLogicVar(LOGIC_FREE, "here", s.env());
+      LogicVar *there = EnvNewLogicVar(LOGIC_FREE, "there", s.env());
+      AssertionList *states = nullptr;
+      for (int32_t which : {r.second, r.first}) {
+        AssertionList *state = lower_test::StateNamed(nullptr);
+        if (which >= 0) {
+          ExprVal *address = ExprValNewVar(which == 0 ? here->id : there->id);
+          LocalInsert(s.Var("k0")->id, address, state->assertion->local_list);
+          ExprValFree(address);
+        }
+        states = AssertionListConcat(state, states);
+      }
+      Lowering l(&s, 0, states);
+      fprintf(stderr, "%s", l.Atom(s.Require()).c_str());
+      exit(1);
+    });
+    ExpectDump(out, r.want);
+  }
+}
+
+TEST(LowerExprTest, GivenVariablesBelongToTheirBranch) {
+  struct Row {
+    const char *name;
+    bool declared;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"Declared", true,
+       "assertion\n"
+       "  eq\n"
+       "    app m\n"
+       "    const 1\n"},
+      {"NotDeclared", false, "Using given variable that does not belong to this branch"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      LowerSession s;
+      s.Load("m == 1");
+      LogicVar *m = EnvLookupLogicVar("m", s.env());
+      m->is_given = 1;
+      AssertionList *states = lower_test::StateNamed(nullptr);
+      if (r.declared) AssertionDeclareGivenVar(states->assertion, m->id, s.env());
+      Lowering l(&s, 0, states);
+      fprintf(stderr, "%s", l.Atom(s.Require()).c_str());
+      exit(1);
+    });
+    ExpectDump(out, r.want);
+  }
+}
+
+std::string CexprText(const Cexpr *e) {
+  if (e == nullptr) return "-";
+  std::string head = std::to_string(e->t) + (e->origin != nullptr ? "@" : "");
+  switch (e->t) {
+    case C_CONST:
+      return head + "(" + std::to_string(e->constant.value) + ")";
+    case C_VAR:
+      return head + "(v)";
+    case C_DEREF:
+      return head + "(" + CexprText(e->deref.arg) + ")";
+    case C_ADDROF:
+      return head + "(" + CexprText(e->addrof.arg) + ")";
+    case C_UNOP:
+      return head + "(" + std::to_string(e->unop.op) + " " + CexprText(e->unop.arg) + ")";
+    case C_BINOP:
+      return head + "(" + CexprText(e->binop.left) + " " + std::to_string(e->binop.op) + " " +
+             CexprText(e->binop.right) + ")";
+    case C_CAST:
+      return head + "(" + CexprText(e->cast.arg) + ")";
+    case C_STRUCTFIELD:
+    case C_UNIONFIELD:
+      return head + "(" + CexprText(e->field.arg) + ")";
+    default:
+      return head;
+  }
+}
+
+TEST(LowerExprTest, AnnotToCexpr) {
+  struct Row {
+    const char *name;
+    const char *require;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"FieldThroughPointer", "s->f + 1 == x", "6@(8@(3@(2@(v))) 0 0@(1))"},
+      {"CastDerefAndEnumerator", "(char)*p - EN == x", "6@(7@(3@(2@(v))) 1 5@(0 0@(1)))"},
+      {"AddressOfField", "&v.g == p", "4@(8@(2@(v)))"},
+      {"LogicVariableIsNoCExpression", "l == nil",
+       "Expected C expression\n"
+       "Now parsing : l with type :4"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      LowerSession s;
+      s.Load(r.require);
+      Cexpr *e = AnnotToCexpr(s.Require()->left);
+      fprintf(stderr, "%s", CexprText(e).c_str());
+      CexprFree(e);
+      exit(1);
+    });
+    ExpectDump(out, r.want);
+  }
+  ExpectDump(FatalOf([] { AnnotToCexpr(nullptr); }),
+             "Cannot translate missing assertion expression");
+}
+
+TEST(LowerExprTest, CloneResolvedSharesResolutionsWithoutNames) {
+  LowerSession s;
+  s.Load("x + EN == *p");
+  ParsedAssertion *original = s.Require();
+  ParsedAssertion *clone = ParsedAssertionCloneResolved(original);
+  EXPECT_EQ(clone->left->left->name, nullptr);
+  EXPECT_EQ(clone->left->left->prog_var, original->left->left->prog_var);
+  EXPECT_EQ(clone->left->right->name, nullptr);
+  EXPECT_EQ(clone->left->right->enumerator, original->left->right->enumerator);
+  EXPECT_EQ(clone->right->ctype, original->right->ctype);
+  ParsedAssertionFree(clone);
+  EXPECT_STREQ(original->left->left->name, "x");
+}
+
+TEST(LowerExprTest, IdListAppendUnique) {
+  IdList *list = IdListAppendUnique(IdListAppendUnique(nullptr, 1), 2);
+  list = IdListAppendUnique(list, 1);
+  list = IdListAppendUnique(list, 3);
+  std::string out;
+  for (IdList *n = list; n != nullptr; n = n->next) out += std::to_string(n->id) + " ";
+  EXPECT_EQ(out, "1 2 3 ");
+  IdListFree(list);
+}
+
+TEST(LowerExprTest, CancelSizeofFactor) {
+  SymbolEnv env;
+  EnvInitBuiltin(&env);
+  StoreCType *i32 = StoreCTypeInt32(0);
+  auto product = [](StoreCType *size, uint64_t n, bool size_first) {
+    ExprVal *s = ExprValNewSizeOfStore(size);
+    ExprVal *k = ExprValNewConst(n);
+    return ExprValNewBinop(EXPR_BINOP_MUL, size_first ? s : k, size_first ? k : s);
+  };
+  struct Row {
+    const char *name;
+    ExprVal *index;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"SizeFirst", product(StoreCTypeInt32(0), 3, true), "const 3\n"},
+      {"SizeSecond", product(StoreCTypeInt32(0), 3, false), "const 3\n"},
+      {"UnderNegation", ExprValNewUnop(EXPR_UNOP_NEG, product(StoreCTypeInt32(0), 2, true)),
+       "neg\n  const 2\n"},
+      {"OtherSizeStays", product(StoreCTypeInt64(0), 5, true), "mul\n  sizeof I64\n  const 5\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ExprVal *out = CancelSizeofFactor(r.index, i32);
+    EXPECT_EQ(DumpExprVal(out, &env), r.want);
+    ExprValFree(out);
+  }
+  StoreCTypeFree(i32);
+  EnvFree(&env);
+}
+
+TEST(LowerExprTest, MemoryLvalues) {
+  struct Row {
+    const char *require;
+    int32_t mode;
+    int32_t want;
+  };
+  const Row rows[] = {
+      {"x == 1", 0, 1},    {"x == 1", 1, 0},   {"*p == 1", 1, 1},
+      {"s->f == 1", 1, 1}, {"l == nil", 0, 0}, {"x + 1 == 1", 0, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.require) + " mode " + std::to_string(r.mode));
+    LowerSession s;
+    s.Load(r.require);
+    Lowering l(&s, r.mode);
+    EXPECT_EQ(AnnotIsMemoryLvalue(s.Require()->left, l.ctx()), r.want);
+  }
 }
 
 }  // namespace
