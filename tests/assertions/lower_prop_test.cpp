@@ -9,6 +9,7 @@
 #include "assertions/record_names.h"
 #include "common/memory.h"
 #include "frontend/parse_render.h"
+#include "semantics/prelude.h"
 #include "tests/assertions/lower_support.h"
 #include "tests/semantics/semantic_support.h"
 
@@ -318,6 +319,125 @@ TEST(LowerPropTest, ArrayPredicateIds) {
              "Unsupported undef array predicate: missing element type.");
   ExpectDump(FatalOf([] { ArrayPredIdForElemType(CTypeBasic(CTYPE_INT128)); }),
              "Unsupported array predicate");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LowerPropTest, RecordPermission) {
+  LowerSession s;
+  s.Load("has_permission(s, struct S)");
+  Lowering l(&s, 1);
+  ExpectDump(l.Atom(s.Require()),
+             "assertion\n"
+             "  sep_pred UndefStructPredS\n"
+             "    app s\n");
+}
+
+TEST(LowerPropTest, MemoryUnrelatedSeps) {
+  struct Row {
+    const char *name;
+    LogicVarCategory category;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"ExistentialValue", LOGIC_GEN_EXISTS, "fine"},
+      {"QuantifiedValueInAPredicate", LOGIC_FORALL, "Expected memory-unrelated proposition"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      SymbolEnv env;
+      EnvInitBuiltin(&env);
+      LogicVar *u = EnvNewLogicVar(r.category, "u", &env);
+      Assertion *a = AssertionNew();
+      ExprVal *inner = ExprValNewApp(u->id, nullptr, ExprValListNew());
+      ExprValList *args = ExprValListAppend(ExprValNewFieldAddr(inner, 1), ExprValListNew());
+      a->sep_list = SepListPrepend(SepNewPred(86, PolyTypeListNew(), args), a->sep_list);
+      CheckMemoryUnrelatedSeps(a, &env);
+      fprintf(stderr, "fine");
+      exit(1);
+    });
+    ExpectDump(out, r.want);
+  }
+}
+
+TEST(LowerPropTest, RecordArraysMarkedByPredicateName) {
+  struct Row {
+    const char *suffix;
+    bool marked;
+  };
+  const Row rows[] = {{"::full", true},
+                      {".seg", true},
+                      {".mixed_missing_i", true},
+                      {"::other", false},
+                      {"", false}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.suffix);
+    LowerSession s;
+    s.Load("emp");
+    RecordInfo *record = EnvLookupRecordTag("S", s.env());
+    char *prefix = RecordArrayPredName(record, s.env());
+    std::string name = std::string(prefix) + r.suffix;
+    free(prefix);
+    MarkRecordArraysByPredName(name.c_str(), s.env());
+    EXPECT_EQ(RecordArraysUsed(record), r.marked);
+  }
+}
+
+TEST(LowerPropTest, MakeRecordApplication) {
+  LowerSession s;
+  s.Load("emp");
+  RecordInfo *record = EnvLookupRecordTag("S", s.env());
+  char *make = RecordMakeFuncName(record, s.env());
+  LogicVar *var = lower_test::DeclarePredicate(make, 2, EnvPolyTypeZ(&s.env()->tables), s.env());
+  free(make);
+  ParsedAssertion *app = ParsedAssertionApply(
+      ParsedAssertionApply(ParsedAssertionLogicVar(var), ParsedAssertionIntLiteral(1)),
+      ParsedAssertionIntLiteral(2));
+  EXPECT_EQ(RecordOfMakeRecordApp(app, s.env()), record);
+  EXPECT_EQ(RecordOfMakeRecordApp(app->function->argument, s.env()), nullptr);
+  ParsedAssertionFree(app);
+}
+
+TEST(LowerPropTest, SmallQueries) {
+  std::string comparisons, connectives;
+  for (int32_t op = PBO_ADD; op <= PBO_SHR; op++) {
+    comparisons += std::to_string(ParsedBinOpIsComparison(op));
+    connectives += std::to_string(ParsedBinOpIsAssertionConnective(op));
+  }
+  EXPECT_EQ(comparisons, "000001111110000000");
+  EXPECT_EQ(connectives, "001000000001100000");
+
+  Sep *full = SepNewPred(90, PolyTypeListNew(), ExprValListNew());
+  Sep *undef = SepNewPred(101, PolyTypeListNew(), ExprValListNew());
+  Sep *other = SepNewPred(91, PolyTypeListNew(), ExprValListNew());
+  EXPECT_TRUE(SepIsArrayPredAtom(full));
+  EXPECT_TRUE(SepIsArrayPredAtom(undef));
+  EXPECT_FALSE(SepIsArrayPredAtom(other));
+  SepFree(full);
+  SepFree(undef);
+  SepFree(other);
+}
+
+TEST(LowerPropTest, BinderGroupDropFreeVars) {
+  SymbolEnv env;
+  EnvInitBuiltin(&env);
+  BinderGroup group;
+  BinderGroupInit(&group);
+  for (LogicVarCategory c : {LOGIC_FREE, LOGIC_GEN_EXISTS, LOGIC_FREE, LOGIC_USER_EXISTS}) {
+    LogicVar *var = EnvNewLogicVar(c, LogicVarCategoryName(c), &env);
+    BinderGroupAddTerm(&group, var->id, var->name, CoreTypeNewFreeRef(1));
+  }
+  BinderGroupDropFreeVars(&group, &env);
+  std::string names;
+  for (size_t i = 0; i < BinderGroupSize(&group); i++) {
+    names += std::string(BinderGroupAt(&group, i)->name) + " ";
+  }
+  EXPECT_EQ(names, "LOGIC_GEN_EXISTS LOGIC_USER_EXISTS ");
+  BinderGroupFree(&group);
+  EnvFree(&env);
 }
 
 }  // namespace
