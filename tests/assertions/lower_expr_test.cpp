@@ -19,28 +19,6 @@ using lower_test::Lowering;
 using lower_test::LowerSession;
 using sem_test::FatalOf;
 
-constexpr const char *kUnset = "\?";
-
-// Prints the actual text as a C++ literal when a row has no expectation yet.
-void ExpectDump(const std::string &actual, const char *want) {
-  if (std::string(want) == kUnset) {
-    std::string lit = "\"";
-    for (char c : actual) {
-      if (c == '\n') {
-        lit += "\\n\"\n\"";
-      } else if (c == '"' || c == '\\') {
-        lit += std::string("\\") + c;
-      } else {
-        lit += c;
-      }
-    }
-    printf("%s\"\n", lit.c_str());
-    ADD_FAILURE() << "no expectation";
-    return;
-  }
-  EXPECT_EQ(actual, want);
-}
-
 enum Part { LEFT, RIGHT, ATOM };
 
 struct TermRow {
@@ -316,7 +294,7 @@ TEST(LowerExprTest, TermsOfCText) {
   };
   for (const TermRow &r : rows) {
     SCOPED_TRACE(r.name);
-    ExpectDump(LowerRow(r), r.want);
+    EXPECT_EQ(LowerRow(r), r.want);
   }
 }
 
@@ -327,11 +305,11 @@ TEST(LowerExprTest, ReturnValueInPostcondition) {
   ReturnBinding ret{ExprValNewVar(ret_var->id), 0};
   {
     Lowering l(&s, 1, nullptr, &ret, 1);
-    ExpectDump(l.Atom(s.Ensure()),
-               "assertion\n"
-               "  eq\n"
-               "    app retval\n"
-               "    app x\n");
+    EXPECT_EQ(l.Atom(s.Ensure()),
+              "assertion\n"
+              "  eq\n"
+              "    app retval\n"
+              "    app x\n");
   }
   EXPECT_EQ(ret.used, 1);
   ExprValFree(ret.value);
@@ -416,7 +394,7 @@ TEST(LowerExprTest, IndexedProgramVariables) {
     }
     {
       Lowering l(&s, r.mode);
-      ExpectDump(r.address ? l.Address(index) : l.Value(index), r.want);
+      EXPECT_EQ(r.address ? l.Address(index) : l.Value(index), r.want);
     }
     ParsedAssertionFree(index);
   }
@@ -436,17 +414,17 @@ TEST(LowerExprTest, CellsComeFromTheSource) {
   LoweringContext ctx;
   LoweringContextInit(&ctx, nullptr, source, target, nullptr, s.env(), nullptr, 0, 0);
   ExprVal *value = LowerValue(s.Require()->left, &ctx);
-  ExpectDump(DumpExprVal(value, s.env()) + DumpAssertion(target, s.env()),
-             "app p_v\n"
-             "assertion\n"
-             "  local p\n"
-             "    app p_p\n"
-             "  data_at I32\n"
-             "    app p\n"
-             "    app p_v\n"
-             "  data_at PTR\n"
-             "    app p_p\n"
-             "    app p\n");
+  EXPECT_EQ(DumpExprVal(value, s.env()) + DumpAssertion(target, s.env()),
+            "app p_v\n"
+            "assertion\n"
+            "  local p\n"
+            "    app p_p\n"
+            "  data_at I32\n"
+            "    app p\n"
+            "    app p_v\n"
+            "  data_at PTR\n"
+            "    app p_p\n"
+            "    app p\n");
   // The existentials of copied cells are no longer existential in the target.
   ASSERT_EQ(value->tag, EXPR_VAL_APP);
   LogicVar *copied = EnvFindLogicVarById(static_cast<int32_t>(value->app.ref.value), s.env());
@@ -483,7 +461,7 @@ TEST(LowerExprTest, Errors) {
   for (const ErrorRow &r : rows) {
     SCOPED_TRACE(r.name);
     TermRow row{r.name, r.require, r.mode, r.part, ""};
-    ExpectDump(FatalOf([&] { LowerRow(row); }), r.want);
+    EXPECT_EQ(FatalOf([&] { LowerRow(row); }), r.want);
   }
 }
 
@@ -495,7 +473,7 @@ TEST(LowerExprTest, IndexWithoutLengthStops) {
     Lowering l(&s, 1);
     l.Value(index);
   });
-  ExpectDump(out, "Cannot infer size of array");
+  EXPECT_EQ(out, "Cannot infer size of array");
 }
 
 // Branch-qualified values are built by hand around an elaborated term.
@@ -527,7 +505,7 @@ TEST(LowerExprTest, BranchQualifiedValues) {
       Lowering l(&s, 0, states);
       l.Value(qualified);
     });
-    ExpectDump(out, r.want);
+    EXPECT_EQ(out, r.want);
   }
 }
 
@@ -558,9 +536,9 @@ TEST(LowerExprTest, SelectBranchByName) {
       fprintf(stderr, "%s", name != nullptr ? name : "(unnamed)");
       exit(1);
     });
-    ExpectDump(out, r.want);
+    EXPECT_EQ(out, r.want);
   }
-  ExpectDump(FatalOf([] { SelectBranchByName(nullptr, "b"); }), "current assertion does not exist");
+  EXPECT_EQ(FatalOf([] { SelectBranchByName(nullptr, "b"); }), "current assertion does not exist");
 }
 
 TEST(LowerExprTest, SpecBindings) {
@@ -573,28 +551,28 @@ TEST(LowerExprTest, SpecBindings) {
            " pre=" + std::to_string(var->pre_state) + " : " +
            dump::CoreText(LogicVarCoreType(var), s.env()) + "\n";
   }
-  ExpectDump(out,
-             "x LOGIC_FREE pre=1 : Z\n"
-             "p LOGIC_FREE pre=1 : Z\n"
-             "q LOGIC_FREE pre=1 : Z\n"
-             "n LOGIC_FREE pre=1 : Z\n"
-             "i LOGIC_FREE pre=1 : Z\n"
-             "s LOGIC_FREE pre=1 : Z\n"
-             "v LOGIC_FREE pre=0 : Z\n"
-             "w LOGIC_FREE pre=1 : Z\n");
-  ExpectDump(FatalOf([&] { SpecParamBindingLookup(s.Bindings(), s.Var("a"), s.env()); }),
-             "Program variable `a' is not a parameter of this function specification");
-  ExpectDump(FatalOf([&] { SpecParamBindingLookup(nullptr, s.Var("a"), s.env()); }),
-             "Function specification parameter binding is unavailable");
-  ExpectDump(FatalOf([&] {
-               ProgVar *bare = s.Var("x");
-               CType *saved = bare->ctype;
-               bare->ctype = nullptr;
-               PtrList *params = PtrListAppend(bare, PtrListNew());
-               SpecBindingsNew(params, s.env());
-               bare->ctype = saved;
-             }),
-             "Malformed function parameter while binding its specification");
+  EXPECT_EQ(out,
+            "x LOGIC_FREE pre=1 : Z\n"
+            "p LOGIC_FREE pre=1 : Z\n"
+            "q LOGIC_FREE pre=1 : Z\n"
+            "n LOGIC_FREE pre=1 : Z\n"
+            "i LOGIC_FREE pre=1 : Z\n"
+            "s LOGIC_FREE pre=1 : Z\n"
+            "v LOGIC_FREE pre=0 : Z\n"
+            "w LOGIC_FREE pre=1 : Z\n");
+  EXPECT_EQ(FatalOf([&] { SpecParamBindingLookup(s.Bindings(), s.Var("a"), s.env()); }),
+            "Program variable `a' is not a parameter of this function specification");
+  EXPECT_EQ(FatalOf([&] { SpecParamBindingLookup(nullptr, s.Var("a"), s.env()); }),
+            "Function specification parameter binding is unavailable");
+  EXPECT_EQ(FatalOf([&] {
+              ProgVar *bare = s.Var("x");
+              CType *saved = bare->ctype;
+              bare->ctype = nullptr;
+              PtrList *params = PtrListAppend(bare, PtrListNew());
+              SpecBindingsNew(params, s.env());
+              bare->ctype = saved;
+            }),
+            "Malformed function parameter while binding its specification");
 }
 
 }  // namespace
@@ -647,7 +625,7 @@ TEST(LowerExprTest, LocalAddressesFromStates) {
       fprintf(stderr, "%s", l.Atom(s.Require()).c_str());
       exit(1);
     });
-    ExpectDump(out, r.want);
+    EXPECT_EQ(out, r.want);
   }
 }
 
@@ -678,7 +656,7 @@ TEST(LowerExprTest, GivenVariablesBelongToTheirBranch) {
       fprintf(stderr, "%s", l.Atom(s.Require()).c_str());
       exit(1);
     });
-    ExpectDump(out, r.want);
+    EXPECT_EQ(out, r.want);
   }
 }
 
@@ -733,10 +711,10 @@ TEST(LowerExprTest, AnnotToCexpr) {
       CexprFree(e);
       exit(1);
     });
-    ExpectDump(out, r.want);
+    EXPECT_EQ(out, r.want);
   }
-  ExpectDump(FatalOf([] { AnnotToCexpr(nullptr); }),
-             "Cannot translate missing assertion expression");
+  EXPECT_EQ(FatalOf([] { AnnotToCexpr(nullptr); }),
+            "Cannot translate missing assertion expression");
 }
 
 TEST(LowerExprTest, CloneResolvedSharesResolutionsWithoutNames) {
@@ -810,6 +788,41 @@ TEST(LowerExprTest, MemoryLvalues) {
     s.Load(r.require);
     Lowering l(&s, r.mode);
     EXPECT_EQ(AnnotIsMemoryLvalue(s.Require()->left, l.ctx()), r.want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// References to named assertions in statement annotations need one
+// specification across the states and a function being verified.
+TEST(LowerExprTest, NamedAssertionsInStatements) {
+  struct Row {
+    const char *name;
+    const char *first;  // specification names of the two states
+    const char *second;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"Ambiguous", "one", "two",
+       "named assertion reference is ambiguous across function specifications"},
+      {"NoVerifiedFunction", "one", "one",
+       "Named assertions require a function verification context"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      LowerSession s;
+      s.Load("x@pre == 1");
+      AssertionList *states =
+          AssertionListConcat(lower_test::StateNamed(nullptr), lower_test::StateNamed(nullptr));
+      states->assertion->spec_name = xstrdup(r.first);
+      states->next->assertion->spec_name = xstrdup(r.second);
+      Lowering l(&s, 0, states);
+      l.Value(s.Require()->left);
+    });
+    EXPECT_EQ(out, r.want);
   }
 }
 

@@ -19,28 +19,6 @@ using lower_test::Lowering;
 using lower_test::LowerSession;
 using sem_test::FatalOf;
 
-constexpr const char *kUnset = "\?";
-
-// Prints the actual text as a C++ literal when a row has no expectation yet.
-void ExpectDump(const std::string &actual, const char *want) {
-  if (std::string(want) == kUnset) {
-    std::string lit = "\"";
-    for (char c : actual) {
-      if (c == '\n') {
-        lit += "\\n\"\n\"";
-      } else if (c == '"' || c == '\\') {
-        lit += std::string("\\") + c;
-      } else {
-        lit += c;
-      }
-    }
-    printf("%s\"\n", lit.c_str());
-    ADD_FAILURE() << "no expectation";
-    return;
-  }
-  EXPECT_EQ(actual, want);
-}
-
 // Logic symbols of the tests: a Prop predicate, a spatial one, StructPred
 // aliases of struct S (under its tag) and of no record, and store_union.
 void DeclareSymbols(SymbolEnv *env) {
@@ -97,7 +75,7 @@ TEST(LowerPropTest, BranchOrder) {
     SCOPED_TRACE(r.name);
     LowerSession s;
     s.Load(r.require);
-    ExpectDump(Branches(&s), r.want);
+    EXPECT_EQ(Branches(&s), r.want);
   }
 }
 
@@ -212,7 +190,7 @@ TEST(LowerPropTest, Atoms) {
   };
   for (const AtomRow &r : rows) {
     SCOPED_TRACE(r.name);
-    ExpectDump(LowerAtoms(r), r.want);
+    EXPECT_EQ(LowerAtoms(r), r.want);
   }
 }
 
@@ -224,10 +202,10 @@ TEST(LowerPropTest, ConstantPropositions) {
   ParsedAssertion *falsity = ParsedAssertionFalse();
   {
     Lowering l(&s, 0);
-    ExpectDump(l.Atom(truth), "assertion\n");
-    ExpectDump(l.Atom(falsity),
-               "assertion\n"
-               "  false\n");
+    EXPECT_EQ(l.Atom(truth), "assertion\n");
+    EXPECT_EQ(l.Atom(falsity),
+              "assertion\n"
+              "  false\n");
   }
   ParsedAssertionFree(truth);
   ParsedAssertionFree(falsity);
@@ -263,7 +241,7 @@ TEST(LowerPropTest, AtomErrors) {
   };
   for (const AtomRow &r : rows) {
     SCOPED_TRACE(r.name);
-    ExpectDump(FatalOf([&] { LowerAtoms(r); }), r.want);
+    EXPECT_EQ(FatalOf([&] { LowerAtoms(r); }), r.want);
   }
 }
 
@@ -276,12 +254,12 @@ TEST(LowerPropTest, ArithmeticIsNoProposition) {
     s.Require()->left = nullptr;
     SplitBranches(sum);
   });
-  ExpectDump(out,
-             "Expected proposition\n"
-             "Annotation expression: 1 + 2\n"
-             "This annotation position expects a proposition or separation assertion. Use a "
-             "comparison such as `x == y`, a function pointer specification, or a separation "
-             "assertion such as `emp`/`data_at(...)`.\n");
+  EXPECT_EQ(out,
+            "Expected proposition\n"
+            "Annotation expression: 1 + 2\n"
+            "This annotation position expects a proposition or separation assertion. Use a "
+            "comparison such as `x == y`, a function pointer specification, or a separation "
+            "assertion such as `emp`/`data_at(...)`.\n");
 }
 
 TEST(LowerPropTest, ArrayPredicateIds) {
@@ -313,12 +291,12 @@ TEST(LowerPropTest, ArrayPredicateIds) {
   EXPECT_EQ(ArrayPredIdForElemType(pointer), 90);
   EXPECT_EQ(UndefArrayPredIdForElemType(pointer), 110);
   CTypeRelease(pointer);
-  ExpectDump(FatalOf([] { ArrayPredIdForElemType(nullptr); }),
-             "Unsupported array predicate: missing element type.");
-  ExpectDump(FatalOf([] { UndefArrayPredIdForElemType(nullptr); }),
-             "Unsupported undef array predicate: missing element type.");
-  ExpectDump(FatalOf([] { ArrayPredIdForElemType(CTypeBasic(CTYPE_INT128)); }),
-             "Unsupported array predicate");
+  EXPECT_EQ(FatalOf([] { ArrayPredIdForElemType(nullptr); }),
+            "Unsupported array predicate: missing element type.");
+  EXPECT_EQ(FatalOf([] { UndefArrayPredIdForElemType(nullptr); }),
+            "Unsupported undef array predicate: missing element type.");
+  EXPECT_EQ(FatalOf([] { ArrayPredIdForElemType(CTypeBasic(CTYPE_INT128)); }),
+            "Unsupported array predicate");
 }
 
 }  // namespace
@@ -329,10 +307,10 @@ TEST(LowerPropTest, RecordPermission) {
   LowerSession s;
   s.Load("has_permission(s, struct S)");
   Lowering l(&s, 1);
-  ExpectDump(l.Atom(s.Require()),
-             "assertion\n"
-             "  sep_pred UndefStructPredS\n"
-             "    app s\n");
+  EXPECT_EQ(l.Atom(s.Require()),
+            "assertion\n"
+            "  sep_pred UndefStructPredS\n"
+            "    app s\n");
 }
 
 TEST(LowerPropTest, MemoryUnrelatedSeps) {
@@ -359,7 +337,7 @@ TEST(LowerPropTest, MemoryUnrelatedSeps) {
       fprintf(stderr, "fine");
       exit(1);
     });
-    ExpectDump(out, r.want);
+    EXPECT_EQ(out, r.want);
   }
 }
 
