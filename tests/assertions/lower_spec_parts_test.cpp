@@ -226,3 +226,37 @@ TEST_F(LowerSpecPartsDeathTest, Guards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LowerSpecPartsDeathTest, ParameterBindings) {
+  struct Case {
+    const char *name;
+    int params;       // entries of the parameter list (null program variables)
+    int group;        // entries of the parameter group
+    const char *message;
+  };
+  const Case cases[] = {
+      {"an entry without a variable", 1, 1, "Malformed function specification parameter binding"},
+      {"more parameters than variables", 1, 0,
+       "function specification parameter bindings are misaligned"},
+      {"more variables than parameters", 0, 1,
+       "function specification parameter bindings are misaligned"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          SpecBindings b{};
+          BinderGroupInit(&b.param_group);
+          BinderGroupInit(&b.type_group);
+          BinderGroupInit(&b.with_group);
+          for (int i = 0; i < c.params; i++) b.params = PtrListAppend(nullptr, b.params);
+          for (int i = 0; i < c.group; i++) DeclareIn(&b.param_group, "q" + std::to_string(i));
+          LowerBranchesWithParams(ParsedAssertionEmp(), &b, nullptr, 0, nullptr, 1, &env);
+        },
+        testing::ExitedWithCode(1), c.message);
+  }
+}
+
+}  // namespace
