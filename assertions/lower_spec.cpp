@@ -33,8 +33,7 @@ bool IsOrNode(const ParsedAssertion *t) {
   return t != nullptr && t->kind == PA_BINOP && t->op == PBO_LOR;
 }
 
-// The `||` tree of a copy of the annotation (or of the tree itself, taken
-// over, when owned is set).
+// The `||` tree of an annotation tree (taken over).
 ParsedAssertion *BranchTree(ParsedAssertion *tree) {
   return BranchChainToTree(SplitBranches(tree));
 }
@@ -74,15 +73,35 @@ void BindParams(Assertion *a, SpecBindings *bindings) {
 }
 
 // Walks a `||` tree: the left side, then the right side; any other node is
-// one branch, lowered into a new Assertion by lower_one.
+// one branch, lowered into a new Assertion by lower_one. Products of
+// disjunctions make long right spines, so the spine is walked in a loop.
 template <typename LowerOne>
 AssertionList *WalkBranchTree(ParsedAssertion *tree, LowerOne &&lower_one) {
-  if (IsOrNode(tree)) {
-    AssertionList *left = WalkBranchTree(tree->left, lower_one);
-    AssertionList *right = WalkBranchTree(tree->right, lower_one);
-    return AssertionListConcat(left, right);
+  AssertionList *head = nullptr;
+  AssertionList **tail = &head;
+  for (;;) {
+    AssertionList *part = nullptr;
+    if (IsOrNode(tree)) {
+      part = WalkBranchTree(tree->left, lower_one);
+    } else {
+      part = AssertionListPrepend(lower_one(tree), nullptr);
+    }
+    *tail = part;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    if (!IsOrNode(tree)) return head;
+    tree = tree->right;
   }
-  return AssertionListPrepend(lower_one(tree), nullptr);
+}
+
+// Releases a `||` tree without recursing along its right spine.
+void FreeBranchTree(ParsedAssertion *tree) {
+  while (IsOrNode(tree)) {
+    ParsedAssertion *right = tree->right;
+    tree->right = nullptr;
+    ParsedAssertionFree(tree);
+    tree = right;
+  }
+  ParsedAssertionFree(tree);
 }
 
 // Copies of the declarations of source that are not existential variables.
@@ -391,7 +410,7 @@ AssertionList *LowerAssertionAnnotation(const ParsedAssertion *annotation, Asser
   InstallLocalListCallbacks();
   ParsedAssertion *tree = BranchTree(ParsedAssertionCopy(annotation));
   AssertionList *list = LowerBranchesWithParams(tree, nullptr, nullptr, 0, states, 0, env);
-  ParsedAssertionFree(tree);
+  FreeBranchTree(tree);
   return list;
 }
 
@@ -406,7 +425,7 @@ AssertionList *LowerPropAgainstState(const ParsedAssertion *annotation, Assertio
   AssertionList one{state, nullptr};
   ParsedAssertion *tree = BranchTree(ParsedAssertionCopy(annotation));
   AssertionList *list = LowerBranchesFrom(tree, state, &one, nullptr, 0, env);
-  ParsedAssertionFree(tree);
+  FreeBranchTree(tree);
   return list;
 }
 
@@ -415,7 +434,7 @@ AssertionList *LowerPropAgainstState(const ParsedAssertion *annotation, Assertio
 void CheckWhichImpliesPrecondition(const ParsedAssertion *annotation) {
   ParsedAssertion *tree = BranchTree(ParsedAssertionCopy(annotation));
   bool multi = IsOrNode(tree);
-  ParsedAssertionFree(tree);
+  FreeBranchTree(tree);
   if (multi) MultiBranchPrecondition();
 }
 
@@ -426,10 +445,10 @@ FuncSpec *LowerWhichImplies(IdList *contract_ids, ParsedAssertion *pre, ParsedAs
   if (IsOrNode(pre_tree)) MultiBranchPrecondition();
   Assertion *p = AssertionNew();
   LowerBranch(pre_tree, p, p, nullptr, 0, states, nullptr, 0, env);
-  ParsedAssertionFree(pre_tree);
+  FreeBranchTree(pre_tree);
   ParsedAssertion *post_tree = BranchTree(post);
   AssertionList *ensure = LowerBranchesFrom(post_tree, p, states, nullptr, 0, env);
-  ParsedAssertionFree(post_tree);
+  FreeBranchTree(post_tree);
 
   FuncSpec *spec = NewFuncSpec("default");
   spec->require = AssertionListPrepend(p, nullptr);
@@ -482,7 +501,7 @@ FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAsse
   ParsedAssertion *require_tree = BranchTree(ParsedAssertionCopy(require));
   spec->require =
       LowerBranchesWithParams(require_tree, bindings, nullptr, 0, nullptr, 1, env);
-  ParsedAssertionFree(require_tree);
+  FreeBranchTree(require_tree);
 
   BindPreconditionGlobals(spec->require, bindings, env);
 
@@ -518,7 +537,7 @@ FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAsse
   ParsedAssertion *ensure_tree = BranchTree(ParsedAssertionCopy(ensure));
   spec->post.ensure = LowerBranchesWithParams(ensure_tree, bindings, is_void ? nullptr : &ret, 1,
                                               nullptr, 1, env);
-  ParsedAssertionFree(ensure_tree);
+  FreeBranchTree(ensure_tree);
 
   FreshLocalLists(spec->require);
   FreshLocalLists(spec->post.ensure);

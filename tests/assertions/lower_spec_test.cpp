@@ -267,6 +267,50 @@ TEST(LowerFuncSpecTest, Specifications) {
   }
 }
 
+// The constants the branches compare x with, branch by branch.
+std::string BranchConstants(const AssertionList *list) {
+  std::string out;
+  for (; list != nullptr; list = list->next) {
+    out += "[";
+    for (const PropList *p = list->assertion->prop_list; p != nullptr; p = p->next) {
+      out += std::to_string(p->prop->compare.right->const_value) + (p->next ? " " : "");
+    }
+    out += "]";
+  }
+  return out;
+}
+
+TEST(LowerFuncSpecTest, BranchesFollowTheSplitOrder) {
+  struct Case {
+    const char *require;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"x == 1 || x == 2 || x == 3", "[1][2][3]"},
+      // A product lists its combinations last first.
+      {"(x == 1 || x == 2) * (x == 3 || x == 4)", "[2 4][2 3][1 4][1 3]"},
+      {"x == 1 && (x == 2 || x == 3)", "[1 3][1 2]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.require);
+    LowerSession s;
+    s.Load(kProto, c.require, "emp", {"x", "p"});
+    EXPECT_EQ(BranchConstants(s.Lower()->require), c.want);
+  }
+}
+
+TEST(LowerFuncSpecTest, ManyBranches) {
+  // A product of eight disjunctions: 256 branches on one right spine.
+  std::string require = "(x == 1 || x == 2)";
+  for (int i = 1; i < 8; i++) require += " * (x == 1 || x == 2)";
+  LowerSession s;
+  s.Load(kProto, require, "emp", {"x", "p"});
+  FuncSpec *spec = s.Lower();
+  int branches = 0;
+  for (AssertionList *l = spec->require; l != nullptr; l = l->next) branches++;
+  EXPECT_EQ(branches, 256);
+}
+
 TEST(LowerFuncSpecTest, ReturnVariableIsNeitherExistentialNorContextInEnsure) {
   LowerSession s;
   s.Load(kProto, "emp", "__return == x || __return == n", {"x", "p"});
