@@ -345,7 +345,9 @@ ExprVal *LocalAddressInStates(ProgVar *v, AssertionList *states) {
   return ExprValDeepCopy(found);
 }
 
+// The node points at the annotation term rather than wherever the constructor was.
 Cexpr *WithOrigin(Cexpr *e, const ParsedAssertion *t) {
+  SourceLocationFree(e->origin);
   e->origin = parse_tree_alloc::LocCopy(t->loc);
   return e;
 }

@@ -19,6 +19,7 @@
 #include "compiler/cpatype.h"
 #include "compiler/logic_type.h"
 #include "frontend/parse_render.h"
+#include "semantics/annot_ctype.h"
 #include "semantics/annot_resolve.h"
 #include "tests/semantics/annot_support.h"
 
@@ -107,11 +108,12 @@ class CheckSession {
   // The default declarations with a prototype of our own: REQ and ENS are
   // replaced by the texts.
   void Load(const std::string &proto, const std::string &require, const std::string &ensure,
-            const std::function<void(SymbolEnv *)> &declare = nullptr) {
+            const std::function<void(SymbolEnv *)> &declare = nullptr,
+            const std::string &decls = annot_test::kDecls) {
     std::string text = proto;
     text.replace(text.find("REQ"), 3, require);
     text.replace(text.find("ENS"), 3, ensure);
-    spec_.Load(annot_test::kDecls, text);
+    spec_.Load(decls, text);
     if (declare) declare(env());
   }
 
@@ -135,8 +137,21 @@ class CheckSession {
     return out;
   }
 
+  // Every pass a specification part goes through before it is lowered: names
+  // and `__return', the checker, store predicates, array bounds, C types.
+  void Elaborate(ParsedAssertion *a) {
+    spec_.ResolvePart(a);
+    TypeCheckAsrtExpr(a, env());
+    AsrtRewriteStorePredicates(a, env());
+    ArrayBoundsEvalInAnnotation(a);
+    AsrtComputeCTypes(a);
+  }
+
   ParsedAssertion *Require() { return spec_.Require(); }
   ParsedAssertion *Ensure() { return spec_.Ensure(); }
+  CType *Result() { return spec_.Result(); }
+  IdList *WithIds() { return spec_.WithIds(); }
+  IdList *TypeParamIds() { return spec_.TypeParamIds(); }
   SymbolEnv *env() { return spec_.env(); }
 
  private:
