@@ -1,32 +1,18 @@
-// Checked specifications from C text, lowered: a prototype with one
-// specification goes through the annotation passes of a specification
-// (names, `__return', the checker, store predicates, array bounds, C types),
-// then LowerFuncSpec; statement annotations go through the same passes
-// without `__return' and are lowered by LowerAssertionAnnotation. Results
-// are compared as dumps (tests/assertions/dump.h).
+// Whole specifications and annotations from C text, lowered: the checking
+// session of the lowering tests (tests/assertions/lower_support.h: every
+// checking pass, its records, globals `g' and `ga' and locals `a' and `k0',
+// plus a global `gp' of type int *) with a prototype of the test's own,
+// then LowerFuncSpec or LowerAssertionAnnotation. The session owns what it
+// lowered. Results are compared as dumps (tests/assertions/dump.h).
 #pragma once
 
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include "SymExec/SymExec/LocalList.h"
 #include "assertions/lower_spec.h"
-#include "common/list.h"
-#include "compiler/cpatype.h"
-#include "semantics/annot_ctype.h"
-#include "tests/assertions/dump.h"
-#include "tests/semantics/annot_support.h"
+#include "tests/assertions/lower_support.h"
 
 namespace lower_spec_test {
-
-// The declarations every session starts from: a global int g, a global
-// pointer gp, a struct and an enum.
-inline const char kDecls[] =
-    "int g;\n"
-    "int *gp;\n"
-    "struct S { int f; int h; };\n"
-    "enum E { E1 = 7, NEG = -1 };\n";
 
 class LowerSession {
  public:
@@ -42,29 +28,21 @@ class LowerSession {
   // proto holds REQ and ENS, replaced by the texts; params names the
   // parameters in order.
   void Load(const std::string &proto, const std::string &require, const std::string &ensure,
-            std::initializer_list<const char *> params, const std::string &decls = kDecls) {
-    std::string text = proto;
-    text.replace(text.find("REQ"), 3, require);
-    text.replace(text.find("ENS"), 3, ensure);
-    spec_session_.Load(decls, text);
-    // The shared session declares file-scope objects as locals.
-    for (const char *name : {"g", "gp"}) {
-      ProgVar *var = EnvLookupProgVar(name, env());
-      if (var != nullptr) var->kind = PROGVAR_GLOBAL;
-    }
+            std::initializer_list<const char *> params) {
+    check_.Load(
+        proto, require, ensure,
+        [](SymbolEnv *env) {
+          lower_test::DeclareLocals(env);
+          EnvNewGlobalProgVar("gp", CTypePointer(CTypeBasic(CTYPE_INT)), env);
+        },
+        lower_test::kDecls);
     for (const char *name : params) {
       params_ = PtrListAppend(EnvLookupProgVar(name, env()), params_);
     }
   }
 
-  // The passes of a specification part.
-  void Check(ParsedAssertion *a) {
-    spec_session_.ResolvePart(a);
-    TypeCheckAsrtExpr(a, env());
-    AsrtRewriteStorePredicates(a, env());
-    ArrayBoundsEvalInAnnotation(a);
-    AsrtComputeCTypes(a);
-  }
+  // Every checking pass of a specification part.
+  void Check(ParsedAssertion *a) { check_.Elaborate(a); }
 
   SpecBindings *Bindings() { return SpecBindingsNew(params_, env()); }
 
@@ -72,22 +50,15 @@ class LowerSession {
   FuncSpec *Lower(const char *name = "s") {
     Check(Require());
     Check(Ensure());
-    spec_ = LowerFuncSpec(IdListCopy(spec_session_.TypeParamIds()),
-                          IdListCopy(spec_session_.WithIds()), Require(), Ensure(), Bindings(),
-                          name, spec_session_.Result(), env());
+    spec_ = LowerFuncSpec(IdListCopy(check_.TypeParamIds()), IdListCopy(check_.WithIds()),
+                          Require(), Ensure(), Bindings(), name, check_.Result(), env());
     return spec_;
   }
 
   // Checks the Require part and lowers it as a statement annotation.
   AssertionList *LowerStatement(AssertionList *states = nullptr) {
-    ParsedAssertion *a = Require();
-    AsrtConvertTypeNames(a);
-    ResolveAnnotationNames(a, env());
-    TypeCheckAsrtExpr(a, env());
-    AsrtRewriteStorePredicates(a, env());
-    ArrayBoundsEvalInAnnotation(a);
-    AsrtComputeCTypes(a);
-    list_ = LowerAssertionAnnotation(a, states, env());
+    Check(Require());
+    list_ = LowerAssertionAnnotation(Require(), states, env());
     return list_;
   }
 
@@ -98,14 +69,13 @@ class LowerSession {
     return out;
   }
 
-  ParsedAssertion *Require() { return spec_session_.Require(); }
-  ParsedAssertion *Ensure() { return spec_session_.Ensure(); }
-  IdList *WithIds() { return spec_session_.WithIds(); }
-  PtrList *Params() { return params_; }
-  SymbolEnv *env() { return spec_session_.env(); }
+  ParsedAssertion *Require() { return check_.Require(); }
+  ParsedAssertion *Ensure() { return check_.Ensure(); }
+  IdList *WithIds() { return check_.WithIds(); }
+  SymbolEnv *env() { return check_.env(); }
 
  private:
-  annot_test::SpecSession spec_session_;
+  cpatype_test::CheckSession check_;
   PtrList *params_ = nullptr;
   FuncSpec *spec_ = nullptr;
   AssertionList *list_ = nullptr;
