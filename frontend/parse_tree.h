@@ -416,8 +416,10 @@ struct ParsedTermBinding {
   ParsedTermBinding *next;
 };
 
-// One `where` clause of a call annotation. `checked` is the checked form the
-// expression passes attach; it is borrowed and shared by copies.
+// One `where` clause of a call annotation. `checked` is the prepared form the
+// expression passes attach: it belongs to this annotation, which releases it
+// through `checked_free` (set together with it, so the front end needs no
+// knowledge of the record); a copy of the annotation starts without one.
 struct ParsedCallAnnotation {
   char *name;  // slot for later stages, owned
   StringList *spec_selectors;
@@ -425,6 +427,7 @@ struct ParsedCallAnnotation {
   char *mark_name;
   StringList *by_names;
   void *checked;
+  void (*checked_free)(void *checked);
   ParsedTypeArg *type_args;
   ParsedTermBinding *bindings;
   StringList *branch_selectors;

@@ -327,7 +327,6 @@ ParsedCallAnnotation *ParsedCallAnnotationCopy(const ParsedCallAnnotation *chain
     copy->spec_name = DupName(chain->spec_name);
     copy->mark_name = DupName(chain->mark_name);
     copy->by_names = CopyNames(chain->by_names);
-    copy->checked = chain->checked;
     copy->type_args = ParsedTypeArgListCopy(chain->type_args);
     copy->bindings = ParsedTermBindingListCopy(chain->bindings);
     copy->branch_selectors = CopyNames(chain->branch_selectors);

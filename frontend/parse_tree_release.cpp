@@ -446,6 +446,9 @@ void ParsedTermBindingListFree(ParsedTermBinding *list) {
 void ParsedCallAnnotationListFree(ParsedCallAnnotation *chain) {
   while (chain != nullptr) {
     ParsedCallAnnotation *next = chain->next;
+    if (chain->checked != nullptr && chain->checked_free != nullptr) {
+      chain->checked_free(chain->checked);
+    }
     free(chain->name);
     StringListFree(chain->spec_selectors);
     free(chain->spec_name);

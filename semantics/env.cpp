@@ -9,6 +9,7 @@
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/func_spec.h"
+#include "assertions/lower.h"
 #include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
@@ -176,9 +177,7 @@ void FreeLevelScopes(EphemeralEnv *level) {
 
 void FreeLevel(EphemeralEnv *level) {
   FreeLevelScopes(level);
-  if (level->named_assertions != nullptr) {
-    FatalInternalError("EnvLeaveEphemeralEnv: named-assertion tables need the assertion module");
-  }
+  NamedAssertionTableFree(level->named_assertions);
   free(level);
 }
 
