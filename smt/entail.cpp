@@ -23,6 +23,11 @@ namespace {
 SmtPropList *g_dump_head = nullptr;
 SmtPropList **g_dump_tail = &g_dump_head;
 bool g_dump_registered = false;
+SmtEntailCheckObserver g_observer = nullptr;
+
+void Observe(const SmtProp *source, const SmtProp *target, int32_t answer) {
+  if (g_observer != nullptr) g_observer(source, target, answer);
+}
 
 bool TraceOn() {
   const char *v = getenv("ORVO_DEBUG_SMT");
@@ -423,6 +428,7 @@ PropEntailResult *PropEntail(const PropList *sources, const PropList *targets, S
       const SmtProp *s = own != nullptr ? own : source;
       // A target without SMT form is undecided; the solver is not asked.
       int32_t f = SingleSmtPropCheck(s, target);
+      Observe(s, target, f);
       if (TraceOn()) {
         printf("\n[ORVO_DEBUG_SMT] Checking target prop (target_has_lindex=%d):\n", h);
         PrintPropBasic(x->prop, env);
@@ -475,7 +481,9 @@ int32_t PropTargetContradicts(const PropList *sources, const PropList *targets, 
   SmtProp *source = PropEntailSourceConj(sources, nullptr, &eqs, env, &registry);
   int32_t answer = 0;
   SmtProp *truth = SmtPropConst(true);
-  bool consistent = SingleSmtPropCheck(source, truth) != -1;
+  int32_t alone = SingleSmtPropCheck(source, truth);
+  Observe(source, truth, alone);
+  bool consistent = alone != -1;
   SmtPropFree(truth);
   if (consistent) {
     PropList *expanded = PropEntailExpandTarget(targets, sources, &eqs, env);
@@ -486,6 +494,7 @@ int32_t PropTargetContradicts(const PropList *sources, const PropList *targets, 
       PropListFree(xs);
       SmtProp *target = PropTransSmtProp(x->prop, env, nullptr, &registry);
       int32_t c = SingleSmtPropCheck(own != nullptr ? own : source, target);
+      Observe(own != nullptr ? own : source, target, c);
       SmtPropFree(own);
       SmtPropFree(target);
       if (c == -1) answer = 1;
@@ -524,4 +533,9 @@ int32_t SmtUnknownDumpQueued() {
   return count;
 }
 
-void SmtUnknownDumpReset() { DumpClear(); }
+void SmtUnknownDumpReset() {
+  DumpClear();
+  g_observer = nullptr;
+}
+
+void SmtEntailSetCheckObserver(SmtEntailCheckObserver observer) { g_observer = observer; }

@@ -53,6 +53,13 @@ int32_t PropTargetContradicts(const PropList *sources, const PropList *targets, 
 // arguments are neither changed nor freed; a null target is unknown.
 int32_t SingleSmtPropCheck(const SmtProp *source, const SmtProp *target);
 
+// Called after every check that PropEntail and PropTargetContradicts make,
+// with the source and target as checked (the target may be null) and the
+// answer. Test drivers watch the checks through it; null removes it.
+using SmtEntailCheckObserver = void (*)(const SmtProp *source, const SmtProp *target,
+                                        int32_t answer);
+void SmtEntailSetCheckObserver(SmtEntailCheckObserver observer);
+
 // Registers the at-exit dump writer once per process.
 void SmtUnknownDumpRegister();
 // Writes the queue to the dump path (when set and writable, silently
@@ -60,7 +67,7 @@ void SmtUnknownDumpRegister();
 void SmtUnknownDumpWrite();
 // The number of queued undecided checks.
 int32_t SmtUnknownDumpQueued();
-// Empties the queue without writing. For tests.
+// Empties the queue without writing and removes the check observer. For tests.
 void SmtUnknownDumpReset();
 
 // ---- Steps of a check ---------------------------------------------------------
