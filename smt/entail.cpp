@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "SymExec/Paras.h"
 #include "assertions/basic_format.h"
@@ -394,6 +395,37 @@ int32_t SingleSmtPropCheck(const SmtProp *source, const SmtProp *target) {
   if (ra == 0) return -1;
   if (rb == 0) return 0;
   return 1;
+}
+
+SmtProofResult *SingleSmtPropCheckProof(const SmtProp *source, const SmtProp *target) {
+  (void)source;
+  (void)target;
+  FatalInternalError("smt_proof_check is not available yet");
+}
+
+void SmtPropListCheckDebug(const SmtPropList *targets, const SmtPropList *sources) {
+  if (targets == nullptr || targets->prop == nullptr) {
+    puts("Success");
+    return;
+  }
+  SmtProp *source = SmtPropListConj(sources);
+  std::string letters;
+  bool failed = false;
+  for (const SmtPropList *t = targets; t != nullptr && t->prop != nullptr && !failed; t = t->next) {
+    int32_t answer = SingleSmtPropCheck(source, t->prop);
+    if (answer == -1) failed = true;
+    else letters += answer == 0 ? 'T' : 'F';
+  }
+  SmtPropFree(source);
+  puts(failed ? "Fail" : letters.c_str());
+}
+
+int32_t SmtPropListCountNonNull(const SmtPropList *list) {
+  int32_t count = 0;
+  for (; list != nullptr; list = list->next) {
+    if (list->prop != nullptr) count++;
+  }
+  return count;
 }
 
 PropEntailResult *PropEntail(const PropList *sources, const PropList *targets, SymbolEnv *env) {

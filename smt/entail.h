@@ -53,6 +53,18 @@ int32_t PropTargetContradicts(const PropList *sources, const PropList *targets, 
 // arguments are neither changed nor freed; a null target is unknown.
 int32_t SingleSmtPropCheck(const SmtProp *source, const SmtProp *target);
 
+struct SmtProofResult;
+// The same check with proofs; the proof-producing search is not part of this
+// program yet, so it stops with an internal error. Nothing calls it.
+SmtProofResult *SingleSmtPropCheckProof(const SmtProp *source, const SmtProp *target);
+
+// Debugging aids with no caller. SmtPropListCheckDebug prints "Success" for
+// no targets, "Fail" when a target is refuted by the conjunction of the
+// sources, else one line of "T" (proved) and "F" (unknown) per target; a
+// node without proposition ends a list.
+void SmtPropListCheckDebug(const SmtPropList *targets, const SmtPropList *sources);
+int32_t SmtPropListCountNonNull(const SmtPropList *list);
+
 // Called after every check that PropEntail and PropTargetContradicts make,
 // with the source and target as checked (the target may be null) and the
 // answer. Test drivers watch the checks through it; null removes it.

@@ -13,6 +13,7 @@
 #include "assertions/basic_format.h"
 #include "semantics/nimbratype.h"
 #include "smt/prop_translate.h"
+#include "smt/quant_inst.h"
 #include "smt/smt_term.h"
 #include "tests/assertions/logic_fixture.h"
 #include "tests/checker/run_helper.h"
@@ -230,6 +231,8 @@ TEST_F(EntailTest, FatalInputs) {
          NimbratypeToStr(n);
        },
        "NimbratypeToStr: unhandled C type: 16"},
+      {"ProofModeNotBuilt", [&] { SingleSmtPropCheckProof(nullptr, nullptr); },
+       "smt_proof_check is not available yet"},
       {"NamespaceExhausted",
        [&] {
          SmtQuantNamespaceSet(UINT64_MAX);
@@ -382,6 +385,49 @@ TEST_F(EntailTest, TargetWithoutSolverFormIsUndecided) {
   PropListFree(targets);
   PropListFree(more);
   PropListFree(target);
+}
+
+TEST_F(EntailTest, BoundaryInstances) {
+  b.Declare("n", "Z", LOGIC_FREE);
+  PropList *list = Props({"(forall i Z (=> (and (< i 0) (> i 0)) (P i)))",
+                          "(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))", "(< x 1)",
+                          "(forall i Z (P i))"});
+  PropList *got = PropListForallToBoundaryInstances(list, &env);
+  PropList *want = Props({"(and (=> (and (<= 0 0) (< 0 n)) (P 0)) "
+                          "(=> (and (<= 0 (- n 1)) (< (- n 1) n)) (P (- n 1))))",
+                          "(< x 1)", "(forall i Z (P i))"});
+  EXPECT_TRUE(PropListEqual(got, want)) << DumpPropList(got, &env);
+  PropListFree(got);
+  PropListFree(want);
+  PropListFree(list);
+}
+
+TEST_F(EntailTest, DebugChecksOfSolverLists) {
+  auto atom = [](int32_t op, const char *v, uint64_t k) {
+    return SmtPropAtom(SMTAT_PROP_LIA, op, SmtTermVar(v), SmtTermConst(k));
+  };
+  auto list = [](std::vector<SmtProp *> props) {
+    SmtPropList *head = nullptr;
+    for (auto it = props.rbegin(); it != props.rend(); ++it) {
+      SmtPropList *node = static_cast<SmtPropList *>(malloc(sizeof(SmtPropList)));
+      node->prop = *it;
+      node->next = head;
+      head = node;
+    }
+    return head;
+  };
+  SmtPropList *sources = list({atom(SMT_LT, "x", 0)});
+  SmtPropList *targets = list({atom(SMT_LT, "x", 1), atom(SMT_LT, "y", 0), nullptr, atom(SMT_GT, "x", 1)});
+  SmtPropList *refuted = list({atom(SMT_LT, "x", 1), atom(SMT_GT, "x", 1), atom(SMT_LT, "y", 0)});
+  SmtPropList *none = list({nullptr});
+  EXPECT_EQ(RunInChild([&] { SmtPropListCheckDebug(targets, sources); }).out, "TF\n");
+  EXPECT_EQ(RunInChild([&] { SmtPropListCheckDebug(refuted, sources); }).out, "Fail\n");
+  EXPECT_EQ(RunInChild([&] { SmtPropListCheckDebug(nullptr, sources); }).out, "Success\n");
+  EXPECT_EQ(RunInChild([&] { SmtPropListCheckDebug(none, sources); }).out, "Success\n");
+  EXPECT_EQ(SmtPropListCountNonNull(targets), 3);
+  EXPECT_EQ(SmtPropListCountNonNull(none), 0);
+  EXPECT_EQ(SmtPropListCountNonNull(nullptr), 0);
+  for (SmtPropList *l : {sources, targets, refuted, none}) SmtPropListFree(l);
 }
 
 // What a basic-format printer writes, captured in a child.
