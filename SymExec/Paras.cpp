@@ -14,6 +14,7 @@
 #include "common/path.h"
 #include "frontend/include.h"
 #include "frontend/preproc.h"
+#include "smt/entail.h"
 
 FILE *ParasInputStream = nullptr;
 const char *ParasCompileCommandsPath = nullptr;
@@ -273,11 +274,18 @@ void ParasCheckOptions() {
       FatalSymexecError("--program-path must end with .v when using --soundness-proof");
     }
   }
-  // The dump writer and the report writer are not part of this program yet;
-  // stop before any file is touched rather than pretend to have set them up.
+  // The dump file is written at exit; open it once now so that a path that
+  // cannot be written stops the run before any check is made.
   if (ParasSmtUnknownDumpPath != nullptr) {
-    FatalInternalError("SmtUnknownDumpRegister is not available yet");
+    FILE *dump = fopen(ParasSmtUnknownDumpPath, "w");
+    if (dump == nullptr) {
+      FatalIoError("cannot open file %s: %s", ParasSmtUnknownDumpPath, strerror(errno));
+    }
+    fclose(dump);
+    SmtUnknownDumpRegister();
   }
+  // The report writer is not part of this program yet; stop before any file
+  // is touched rather than pretend to have set it up.
   if (ParasAutoVCCheckingReportPath != nullptr) {
     FatalInternalError("AutoVCCheckingReportWrite is not available yet");
   }

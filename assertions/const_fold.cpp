@@ -377,6 +377,11 @@ LogicVar *EnvFindBuiltinExtern(const char *name, SymbolEnv *env) {
   return nullptr;
 }
 
+bool LogicVarIsBuiltinNamed(const LogicVar *var, SymbolEnv *env, const char *name) {
+  const char *found = BuiltinName(var, env);
+  return found != nullptr && strcmp(found, name) == 0;
+}
+
 bool BigConstToUint64IfFits(const BigConst *value, uint64_t *out) {
   if (value == nullptr || value->sign == 0 || value->count > 8) return false;
   *out = BigConstMagnitudeToInt64(value);

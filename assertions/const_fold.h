@@ -38,6 +38,8 @@ ExprVal *ExprValFromConstant(BigConst *value);
 bool ExprValIsBuiltinApp(const ExprVal *term, SymbolEnv *env, const char *name);
 // The newest logic extern of that name with no Coq or Lean renaming.
 LogicVar *EnvFindBuiltinExtern(const char *name, SymbolEnv *env);
+// Whether var is the built-in of that name (an extern that nobody renamed).
+bool LogicVarIsBuiltinNamed(const LogicVar *var, SymbolEnv *env, const char *name);
 // True with the value for a constant in [0, 2^64); the constant is kept.
 bool BigConstToUint64IfFits(const BigConst *value, uint64_t *out);
 // Counts the "cons" cells along the tail; true only when the chain ends in

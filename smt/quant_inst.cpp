@@ -12,6 +12,8 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "compiler/logic_type.h"
+#include "smt/prop_translate.h"
+#include "smt/smt_solver.h"
 
 namespace {
 
@@ -398,4 +400,29 @@ Prop *ForallBoundaryInstances(const Prop *whole, const Prop *part, const Prop *c
   Prop *b = PropOpen(PropDeepCopy(conclusion), v);
   ExprValFree(v);
   return PropNewBinop(PROP_IMPLY, c, b);
+}
+
+PropList *PropListForallToBoundaryInstances(const PropList *list, SymbolEnv *env) {
+  PropList *result = nullptr;
+  PropList **tail = &result;
+  for (; list != nullptr; list = list->next) {
+    const Prop *p = list->prop;
+    if (!IsForall(p) || !IsImply(p->quant.body)) {
+      tail = &Append(tail, PropDeepCopy(p))->next;
+      continue;
+    }
+    const Prop *cond = p->quant.body->binary.left;
+    LexicalScope frame;
+    LexicalScopeInitTerm(&frame, &p->quant.binder, nullptr);
+    SmtQuantRegistry registry;
+    SmtQuantRegistryInit(&registry);
+    SmtProp *c = PropTransSmtProp(cond, env, &frame, &registry);
+    // A condition without solver form is kept, as if satisfiable.
+    int answer = c != nullptr ? smt_solver_mode0(c) : 1;
+    SmtPropFree(c);
+    SmtQuantRegistryFree(&registry);
+    if (answer == 0) continue;
+    tail = &Append(tail, ForallBoundaryInstances(cond, cond, p->quant.body->binary.right))->next;
+  }
+  return result;
 }

@@ -68,6 +68,12 @@ ExprVal *ForallCondBound(const Prop *c, int32_t *kind, SymbolEnv *env);
 // value + 1 for kind > 0, value - 1 for kind < 0, a copy for 0; simplified.
 ExprVal *ForallBoundStep(const ExprVal *value, int32_t kind, SymbolEnv *env);
 
+// A copy of list in which every quantified implication C -> B is replaced
+// by its boundary instances (ForallBoundaryInstances(C, C, B)), or dropped
+// when the solver finds C unsatisfiable; an internal error of that check
+// counts as satisfiable.
+PropList *PropListForallToBoundaryInstances(const PropList *list, SymbolEnv *env);
+
 // The instances of whole -> conclusion at the boundary values that the
 // comparisons of part (a piece of whole) give, joined by conjunction; True
 // where part yields no boundary. A missing part is fatal.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,38 +170,46 @@ TEST_F(ParasOptionsTest, ResetPutsEverySettingBack) {
   EXPECT_STREQ(DefaultCRulesModuleName(), "naive_C_Rules");
 }
 
-TEST_F(ParasOptionsTest, WritersNotBuiltYetStopBeforeTouchingFiles) {
-  struct Case {
-    const char *name;
-    const char **setting;
-    const char *message;
-  };
-  const Case cases[] = {
-      {"UndecidedCheckDump", &ParasSmtUnknownDumpPath,
-       "fatal error: SmtUnknownDumpRegister is not available yet\n"},
-      {"AutoVcReport", &ParasAutoVCCheckingReportPath,
-       "fatal error: AutoVCCheckingReportWrite is not available yet\n"},
-  };
-  const std::string target = Path("dump.txt");
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    ChildResult r = RunPlainInChild([&] {
-      *c.setting = target.c_str();
-      ParasCheckOptions();
-    });
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, c.message);
-    EXPECT_FALSE(std::filesystem::exists(target));
-  }
-  // Both given: the dump comes first.
+TEST_F(ParasOptionsTest, ReportWriterNotBuiltYetStopsBeforeTouchingFiles) {
+  const std::string target = Path("report.txt");
   ChildResult r = RunPlainInChild([&] {
-    ParasSmtUnknownDumpPath = target.c_str();
     ParasAutoVCCheckingReportPath = target.c_str();
     ParasCheckOptions();
   });
-  EXPECT_EQ(r.err, cases[0].message);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "fatal error: AutoVCCheckingReportWrite is not available yet\n");
+  EXPECT_FALSE(std::filesystem::exists(target));
   // Without an open report stream the exit handler has nothing to do.
   AutoVCCheckingReportAtExit();
+}
+
+TEST_F(ParasOptionsTest, UndecidedCheckDumpIsOpenedOnceAndWrittenAtExit) {
+  // A writable path is created empty by the check and rewritten by the
+  // at-exit writer, which the check registered (nothing queued: empty file).
+  const std::string target = Path("dump.txt");
+  {
+    std::ofstream seed(target);
+    seed << "old contents\n";
+  }
+  ChildResult r = RunPlainInChild([&] {
+    ParasSmtUnknownDumpPath = target.c_str();
+    ParasCheckOptions();
+    ParasSmtUnknownDumpPath = target.c_str();
+  });
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream in(target);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(contents.str(), "");
+  // A path that cannot be opened stops the run with the system's reason.
+  const std::string missing = Path("no-such-folder/dump.txt");
+  ChildResult bad = RunPlainInChild([&] {
+    ParasSmtUnknownDumpPath = missing.c_str();
+    ParasCheckOptions();
+  });
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "fatal error: cannot open file " + missing + ": No such file or directory\n");
 }
 
 TEST(ParasJsonTest, FindStringField) {

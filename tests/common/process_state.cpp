@@ -26,6 +26,7 @@
 #include "semantics/dispatch.h"
 #include "smt/fme.h"
 #include "smt/smt_infra.h"
+#include "smt/entail.h"
 #include "smt/smt_solver.h"
 #include "assertions/expr_val.h"
 #include "strategy/strategy_load.h"
@@ -55,6 +56,8 @@ void ResetProcessState() {
   SmtInfraReset();
   SmtSolverReset();
   FmeReset();
+  SmtQuantNamespaceReset();
+  SmtUnknownDumpReset();
   ExprValRealsUsedReset();
   PrintNameReset();
   SemanticPipelineReset();
