@@ -131,15 +131,10 @@ void Run(ProofCheck *check, SmtProofResult *result, const SmtProp *p) {
     check->blocking.insert(check->blocking.begin(), row);
     sat_free(check->inst);
     check->inst = nullptr;
-    check->inst = sat_copy(check->pristine);
-    // The blocking clauses must fit the room of the instance.
-    if (check->inst->clause_cnt + static_cast<int32_t>(check->blocking.size()) >
-        check->inst->capacity) {
-      throw NoProof{1};
-    }
-    for (int32_t *blocking : check->blocking) {
-      sat_add_clause(check->inst, int_array_copy(blocking, check->inst->var_cnt));
-    }
+    check->inst = proof_rebuild_instance(check->pristine, check->blocking.data(),
+                                         static_cast<int32_t>(check->blocking.size()));
+    // The blocking clauses outgrew the instance's clause room.
+    if (check->inst == nullptr) throw NoProof{1};
     Hs_table *fresh = hs_table_new();
     if (fresh == nullptr) throw std::bad_alloc();
     hs_table_free(table->model_table);
@@ -170,18 +165,19 @@ SmtProofResult *smt_proof_check(const SmtProp *p) {
   memset(static_cast<void *>(result), 0, sizeof(*result));
   result->status = 1;
   int32_t status = 1;
+  bool proved = false;
   SmtCheckGuard guard{};
   const bool ok = smt_guard_run(&guard, [&] {
     AllocFailureScope alloc_failure;
     ProofCheck check;
     try {
       Run(&check, result, p);
-      status = 0;
+      proved = true;
     } catch (const NoProof &e) {
       status = e.status;
     }
   });
-  if (!ok || status != 0) {
+  if (!proved) {
     // No proof leaves the check: an internal error or a refusal is status 1
     // and nothing else.
     SmtProofResultFree(result);

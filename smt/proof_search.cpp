@@ -686,6 +686,16 @@ int32_t proof_add_block_clause(ProofTable *table, const int32_t *values, int32_t
       table, proof_step_new(table, RULE_NOT_AND, &scope_id, 1, negated.Take(PROOF_OR), nullptr));
 }
 
+SatInstance *proof_rebuild_instance(const SatInstance *first, int32_t *const *blocking,
+                                    int32_t count) {
+  if (first->clause_cnt + count > first->capacity) return nullptr;
+  SatInstanceOwner inst(sat_copy(first));
+  for (int32_t k = 0; k < count; k++) {
+    sat_add_clause(inst.get(), int_array_copy(blocking[k], inst->var_cnt));
+  }
+  return inst.release();
+}
+
 int32_t proof_add_final_scope(ProofTable *table) {
   if (table->step_count < 1 || table->steps[1] == nullptr) {
     Exit("error in proof_add_final_scope, no assumption");

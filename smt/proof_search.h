@@ -78,6 +78,10 @@ int32_t lia_trans_step(int32_t premise, const int64_t *row, int32_t n, TermType 
 
 // SCOPE over the model's literals and NOT_AND; answers the NOT_AND step.
 int32_t proof_add_block_clause(ProofTable *table, const int32_t *values, int32_t n);
+// A fresh copy of the first instance with the blocking rows (newest first)
+// appended as clauses; null when they do not fit its clause room.
+SatInstance *proof_rebuild_instance(const SatInstance *first, int32_t *const *blocking,
+                                    int32_t count);
 // SCOPE discharging step 1, and NOT_ELIM when step 1 is a negation; answers
 // the last step.
 int32_t proof_add_final_scope(ProofTable *table);
