@@ -728,10 +728,15 @@ InequList *generate_new_constraint_list(const InequList *positive, const InequLi
     FmeFail("error in generate_new_constraint_list, should have tail pointer");
   }
   InequList *out = InequList_new();
-  for (const InequList *a = positive; a->next != nullptr; a = a->next) {
-    for (const InequList *b = negative; b->next != nullptr; b = b->next) {
-      out = InequList_push(out, CombinePair64(a, b, n, var));
+  try {
+    for (const InequList *a = positive; a->next != nullptr; a = a->next) {
+      for (const InequList *b = negative; b->next != nullptr; b = b->next) {
+        out = InequList_push(out, CombinePair64(a, b, n, var));
+      }
     }
+  } catch (...) {
+    InequList_free(out);  // an overflow ends the check: the rows made so far go
+    throw;
   }
   return out;
 }
@@ -761,28 +766,41 @@ bool fits_int32_sum(int64_t a, int64_t b) {
 }
 
 int fme_check(InequList *eqs, InequList *ineqs, int32_t *present, int32_t n, FmeSpecialIds special) {
-  if (eqs != nullptr && eqs->next != nullptr && !EqSubst64(eqs, ineqs, present, n, special)) {
-    InequList_free(ineqs);
-    return 0;
-  }
   InequList *work = ineqs;
-  for (int32_t v = n; v >= 1; v--) {
-    if (IsSpecial(special, v) || present[v] == 0) continue;
-    XnPartition64 part = eliminate_xn(work, v);
-    InequList *fresh = generate_new_constraint_list(part.positive, part.negative, n, v);
+  XnPartition64 part{nullptr, nullptr, nullptr};
+  // An overflow ends the check with an internal error; the rows still go.
+  try {
+    if (eqs != nullptr && eqs->next != nullptr && !EqSubst64(eqs, ineqs, present, n, special)) {
+      InequList_free(ineqs);
+      return 0;
+    }
+    for (int32_t v = n; v >= 1; v--) {
+      if (IsSpecial(special, v) || present[v] == 0) continue;
+      part = eliminate_xn(work, v);
+      work = nullptr;
+      InequList *fresh = generate_new_constraint_list(part.positive, part.negative, n, v);
+      InequList_free(part.positive);
+      InequList_free(part.negative);
+      part.positive = part.negative = nullptr;
+      // The new rows take the place of the rest list's sentinel.
+      InequList *tail = part.rest;
+      if (tail->next == nullptr) {
+        free(tail);
+        work = fresh;
+      } else {
+        while (tail->next->next != nullptr) tail = tail->next;
+        free(tail->next);
+        tail->next = fresh;
+        work = part.rest;
+      }
+      part.rest = nullptr;
+    }
+  } catch (...) {
+    InequList_free(work);
     InequList_free(part.positive);
     InequList_free(part.negative);
-    // The new rows take the place of the rest list's sentinel.
-    InequList *tail = part.rest;
-    if (tail->next == nullptr) {
-      free(tail);
-      work = fresh;
-    } else {
-      while (tail->next->next != nullptr) tail = tail->next;
-      free(tail->next);
-      tail->next = fresh;
-      work = part.rest;
-    }
+    InequList_free(part.rest);
+    throw;
   }
   int answer = 1;
   for (const InequList *r = work; r->next != nullptr && answer == 1; r = r->next) {
