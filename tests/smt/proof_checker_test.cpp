@@ -1,5 +1,5 @@
 // The independent proof checker on hand-written proofs in the proof file
-// form (tests/smt/proof_fixtures: NAME.proof and the input it refutes in
+// form (tests/smt/proofcheck_fixtures: NAME.proof and the input it refutes in
 // NAME.input): every fixture passes, and each alteration of one step is
 // rejected with its reason.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kFixtures = std::string(ORVO_TEST_DATA) + "/smt/proof_fixtures/";
+const std::string kFixtures = std::string(ORVO_TEST_DATA) + "/smt/proofcheck_fixtures/";
 
 std::string Fixture(const std::string &name, const char *ext) { return testrun::ReadFile(kFixtures + name + ext); }
 
