@@ -520,13 +520,11 @@ class Checker {
     return r;
   }
 
-  std::string Define(std::map<int64_t, int> *defs, std::set<int64_t> *used, Kind kind, int concl, int body,
-                     int defined) {
+  std::string Define(std::map<int64_t, int> *defs, const std::set<int64_t> *used, Kind kind, int body, int defined) {
     if (N(defined).kind != kind) return "the defined side is not a variable";
     int64_t sym = N(defined).num;
     if (used->count(sym) != 0) return "defines " + Text(defined) + ", which an earlier step mentions";
     if (Mentions(body, kind, sym)) return "defines " + Text(defined) + " by itself";
-    (void)concl;
     (*defs)[sym] = body;
     return "";
   }
@@ -733,13 +731,13 @@ class Checker {
       }
       case R_SET_VAR:
         if (cn.kind != K_EQ) return "the conclusion is not an equation";
-        return Define(&var_def_, &used_var_, K_VAR, c, cn.args[0], cn.args[1]);
+        return Define(&var_def_, &used_var_, K_VAR, cn.args[0], cn.args[1]);
       case R_SET_PROP:
         if (cn.kind != K_EQ) return "the conclusion is not an equation";
-        return Define(&pvar_def_, &used_pvar_, K_PVAR, c, cn.args[0], cn.args[1]);
+        return Define(&pvar_def_, &used_pvar_, K_PVAR, cn.args[0], cn.args[1]);
       case R_SET_PROP_IFF:
         if (cn.kind != K_IFF) return "the conclusion is not an equivalence";
-        return Define(&pvar_def_, &used_pvar_, K_PVAR, c, cn.args[0], cn.args[1]);
+        return Define(&pvar_def_, &used_pvar_, K_PVAR, cn.args[0], cn.args[1]);
       case R_SUB_VAR:
       case R_SUB_PROP:
       case R_SUB_PROP_IFF:

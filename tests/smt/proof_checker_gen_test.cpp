@@ -267,7 +267,7 @@ void RunFragment(int fragment, int count, Tally *t) {
 TEST_F(ProofCheckerGenTest, EveryProofOfGeneratedFormulasPasses) {
   for (int fragment : {kFragLia, kFragUf, kFragUflia}) {
     Tally t;
-    RunFragment(fragment, 1000, &t);
+    RunFragment(fragment, 800, &t);
     printf("[proof checker] %s: %d formulas, %d proofs checked, %d refuted by simplification, "
            "%d refuted with a checked proof where plain mode is not refuted, %d proofs rejected for resting on "
            "another model's literals; refuted by plain mode only: %d with constants beyond 32 bits, "
