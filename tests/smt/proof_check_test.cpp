@@ -78,8 +78,49 @@ std::string FileForm(const SmtProofResult *result) {
   return s;
 }
 
+// The literals of a clause conclusion: PVAR n is n, NOT PVAR n is -n, an OR
+// its members, False none. False (in *ok) for any other shape.
+std::set<int32_t> Literals(const ProofTerm *t, bool *ok) {
+  std::set<int32_t> out;
+  auto literal = [&](const ProofTerm *l) {
+    if (l->kind == PROOF_PVAR) {
+      out.insert(l->number);
+    } else if (l->kind == PROOF_NOT && l->args[0]->kind == PROOF_PVAR) {
+      out.insert(-l->args[0]->number);
+    } else {
+      *ok = false;
+    }
+  };
+  if (t->kind == PROOF_OR) {
+    for (int32_t i = 0; i < t->arg_count; i++) literal(t->args[i]);
+  } else if (t->kind != PROOF_FALSE) {
+    literal(t);
+  }
+  return out;
+}
+
+// A RESOLUTION step concludes the resolvent of its premises on its argument,
+// the literal as it stands in the first premise.
+void ExpectResolvent(const SmtProofResult *r, const ProofNode *step) {
+  ASSERT_EQ(step->premise_count, 2);
+  ASSERT_EQ(step->arg_count, 1);
+  bool ok = true;
+  std::set<int32_t> first = Literals(r->steps[step->premises[0]]->conclusion, &ok);
+  std::set<int32_t> second = Literals(r->steps[step->premises[1]]->conclusion, &ok);
+  std::set<int32_t> concl = Literals(step->conclusion, &ok);
+  ASSERT_TRUE(ok) << "step " << step->id;
+  const int32_t pivot = step->args[0]->integer;
+  EXPECT_EQ(first.count(pivot), 1u) << "step " << step->id;
+  EXPECT_EQ(second.count(-pivot), 1u) << "step " << step->id;
+  first.erase(pivot);
+  second.erase(-pivot);
+  first.insert(second.begin(), second.end());
+  EXPECT_EQ(concl, first) << "step " << step->id;
+}
+
 // The shape every proof has: ids in order, premises naming earlier stored
-// steps, step 1 the assumption of the input, a SCOPE over a False step
+// steps, resolution and conjunction steps that follow from their premises,
+// step 1 the assumption of the input, a SCOPE over a False step
 // discharging it, and NOT_ELIM after it when the input is a negation.
 void ExpectWellFormed(const SmtProofResult *r) {
   ASSERT_EQ(r->status, 0);
@@ -93,6 +134,14 @@ void ExpectWellFormed(const SmtProofResult *r) {
       ASSERT_GE(p, 1) << "step " << id;
       ASSERT_LT(p, id) << "step " << id;
       ASSERT_NE(r->steps[p], nullptr) << "step " << id;
+    }
+    if (step->rule == RULE_RESOLUTION) ExpectResolvent(r, step);
+    if (step->rule == RULE_AND_ELIM) {
+      const ProofTerm *conjunction = r->steps[step->premises[0]]->conclusion;
+      ASSERT_EQ(conjunction->kind, PROOF_AND);
+      const int32_t position = step->args[0]->integer;
+      ASSERT_LT(position, conjunction->arg_count);
+      EXPECT_EQ(Key(conjunction->args[position]), Key(step->conclusion)) << "step " << id;
     }
     if (step->rule == RULE_SCOPE) {
       ASSERT_EQ(step->premise_count, 1);
@@ -530,11 +579,11 @@ TEST_F(ProofCheckTest, ClauseRoomEndsTheCheck) {
 TEST_F(ProofCheckTest, RefutesOnlyWhatPlainModeRefutes) {
   const int fragments[] = {kFragLia, kFragUf, kFragUflia};
   SmtGenParams params;
-  params.max_atoms = 14;
+  params.max_atoms = 20;
   for (int fragment : fragments) {
     SCOPED_TRACE(SmtFragmentName(fragment));
     int proved = 0, wide = 0, room = 0, other = 0, formulas = 0;
-    for (uint64_t index = 0; index < 40; index++) {
+    for (uint64_t index = 0; index < 60; index++) {
       const uint64_t seed = SmtGenSeed(2027, fragment, index);
       SmtPropOwner p(SmtGenerate(fragment, seed, params));
       SCOPED_TRACE(Text(p.get()));
