@@ -258,8 +258,9 @@ int32_t explain_path_proof(CongruenceClosure *cc, ProofTable *table, const SmtSo
 
 int32_t arith_trans_eq_step(ProofTable *table, int32_t n, int32_t x, int32_t y, int32_t premise) {
   std::vector<int64_t> row(static_cast<size_t>(n) + 1, 0);
-  row[x] = 1;
-  row[y] = -1;
+  // Accumulated, so that x = x gives the zero row rather than -x = 0.
+  row[x] += 1;
+  row[y] -= 1;
   return uf_false_gen(table, NewStep(table, RULE_ARITH_TRANS, {premise},
                                      row2ProofTerm(row.data(), n, PROOF_EQ0), nullptr));
 }
