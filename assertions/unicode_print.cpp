@@ -462,12 +462,14 @@ void UnicodePrintExprVal(const ExprVal *term, SymbolEnv *env, const LexicalScope
       StoreCTypePrint(term->ptr_offset.element);
       Out(")");
       return;
-    case EXPR_VAL_UNOP:
+    case EXPR_VAL_UNOP: {
+      const char *op = UnopText(term->unop.op);
       Out("(");
-      Out(UnopText(term->unop.op));
+      Out(op);
       UnicodePrintExprVal(term->unop.operand, env, scope);
       Out(")");
       return;
+    }
     case EXPR_VAL_BINOP: {
       const char *op = BinopText(term->binop.op);
       Out("(");
@@ -777,8 +779,14 @@ void UnicodePrintSpecBranches(const AssertionList *list, SymbolEnv *env,
 
 void UnicodePrintFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalScope *scope) {
   if (spec == nullptr) return;
+  // Copying a specification (as instantiating does) stops on one without a
+  // name; an unnamed one is instantiated through a view that borrows all
+  // the rest, so that it can still print as "anonymous".
+  FuncSpec named = *spec;
+  named.name = const_cast<char *>("anonymous");
+  named.next = nullptr;
   FuncSpecInstance instance;
-  FuncSpecInstantiate(&instance, spec, env);
+  FuncSpecInstantiate(&instance, spec->name != nullptr ? spec : &named, env);
   BinderGroup *types = &instance.type_group;
   BinderGroup *with = &instance.with_group;
   BinderGroup *params = &instance.param_group;
