@@ -126,6 +126,12 @@ TEST_F(UnicodePrintTest, VariablesOfOneNameStayApartBySubscript) {
   EXPECT_EQ(Printed([&] { UnicodePrintLogicVar(w.x, false, &w.env); }), "x" + Sub(w.x));
 }
 
+ExprVal *Fp64(double number) {
+  FloatValue value{};
+  FloatValueSetFp64(&value, number);
+  return ExprValNewFloatConst(&value);
+}
+
 TEST_F(UnicodePrintTest, Terms) {
   const std::string x = Name("x", w.x), y = Name("y", w.y), xs = Name("xs", w.xs);
   const std::string P = Name("P", w.pred);
@@ -150,6 +156,8 @@ TEST_F(UnicodePrintTest, Terms) {
       {"logical not", ExprValNewUnop(EXPR_UNOP_NOT, C(0)), "(!0)"},
       {"element", ExprValNewIndex(V(w.xs), C(3)), xs + "[3]"},
       {"time cost", ExprValNewTimeCost(), "⏲"},
+      {"floating constant", Fp64(1.5), "1.5"},
+      {"real literal", ExprValNewRealLit(RealLitNew("2.25")), "2.25"},
       {"string", ExprValNewStringLit("a b"), "\"a b\""},
       {"sizeof", ExprValNewSizeOf(NimbratypeInt(0)), "sizeof(int32)"},
       {"pointer offset", ExprValNewPtrOffset(V(w.x), C(4), NimbratypeInt(0)),
