@@ -134,7 +134,7 @@ void PrintApplication(LogicVarRef ref, const PolyTypeList *type_args, const Expr
 // same name, else as its name.
 void PrintField(int32_t field_id, SymbolEnv *env) {
   const FieldInfo *field = EnvFindFieldById(field_id, env);
-  if (field == nullptr) {
+  if (field == nullptr) {  // a dangling id still shows which one
     printf("?field%d", field_id);
     return;
   }
@@ -399,7 +399,6 @@ void PrintTermBinderLine(const char *role, const BinderDecl *decl, SymbolEnv *en
   UnicodePrintLogicVar(decl->id, false, env);
   Out("\n");
 }
-
 
 // The return part of an instance; a return value also takes a frame.
 void PrintReturnPart(uint32_t kind, FuncSpecInstance *instance, SymbolEnv *env,
