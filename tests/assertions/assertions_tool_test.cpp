@@ -33,6 +33,17 @@ TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
   }
 }
 
+TEST(AssertionsTool, UnicodeViewMatchesGoldenOutputs) {
+  for (const CatalogueCase &c : kCatalogue) {
+    std::string file = std::string(c.name) + ".unicode";
+    SCOPED_TRACE(file);
+    ChildResult r = RunProgramInChild(kTool, {"unicode", c.name});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, testrun::ReadFile(kGolden + "/" + file));
+  }
+}
+
 TEST(AssertionsTool, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"vars"}, {"vars", "no_such_case"}, {"frobnicate", "empty"}, {"vars", "empty", "more"}};
@@ -40,7 +51,7 @@ TEST(AssertionsTool, UsageErrors) {
     ChildResult r = RunProgramInChild(kTool, args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("usage: tool_assertions SUBCOMMAND CASE\nsubcommands: vars names inner\n", 0),
+    EXPECT_EQ(r.err.rfind("usage: tool_assertions SUBCOMMAND CASE\nsubcommands: vars names inner", 0),
               0u)
         << r.err;
   }

@@ -7,6 +7,8 @@
 // names  the print names prepared for the assertion formats and those
 //        collected for proof output (PrintNameMapDump each)
 // inner  the assertion in the PROP/LOCAL/SEP inner format
+// unicode  the assertion in the Unicode debug view, its subscript ids
+//        made relative like the name#k labels
 //
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
@@ -22,7 +24,9 @@
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/inner_format.h"
 #include "assertions/print_names.h"
+#include "assertions/unicode_print.h"
 #include "common/list.h"
+#include "frontend/parse_driver.h"
 #include "tests/assertions/assertion_catalogue.h"
 
 namespace {
@@ -112,6 +116,43 @@ int Inner(CatalogueWorld *w, Assertion *a) {
   return 0;
 }
 
+// The Unicode view writes to standard output; each run of subscript digits
+// (U+2080..U+2089, three bytes each) is an id, rewritten relative to the
+// world's base when it is one of the world's own.
+int Unicode(CatalogueWorld *w, Assertion *a) {
+  fflush(stdout);
+  FILE *capture = tmpfile();
+  if (capture == nullptr) {
+    perror("tmpfile");
+    exit(2);
+  }
+  int saved = dup(1);
+  dup2(fileno(capture), 1);
+  UnicodePrintAssertion(a, false, &w->env);
+  fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  rewind(capture);
+  std::string text;
+  for (int ch = fgetc(capture); ch != EOF; ch = fgetc(capture)) text.push_back(static_cast<char>(ch));
+  fclose(capture);
+  auto digit_at = [&](size_t i) {
+    return i + 2 < text.size() && text[i] == '\xe2' && text[i + 1] == '\x82' &&
+           static_cast<unsigned char>(text[i + 2]) >= 0x80 &&
+           static_cast<unsigned char>(text[i + 2]) <= 0x89;
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (!digit_at(i)) {
+      putchar(text[i++]);
+      continue;
+    }
+    long id = 0;
+    for (; digit_at(i); i += 3) id = id * 10 + (static_cast<unsigned char>(text[i + 2]) - 0x80);
+    PrintSubscriptNumber(id >= w->base ? id - w->base : id);
+  }
+  return 0;
+}
+
 struct Subcommand {
   const char *name;
   int (*run)(CatalogueWorld *w, Assertion *a);
@@ -121,6 +162,7 @@ const Subcommand kSubcommands[] = {
     {"vars", Vars},
     {"names", Names},
     {"inner", Inner},
+    {"unicode", Unicode},
 };
 
 int Usage() {
