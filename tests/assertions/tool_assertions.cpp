@@ -7,6 +7,8 @@
 // names  the print names prepared for the assertion formats and those
 //        collected for proof output (PrintNameMapDump each)
 // inner  the assertion in the PROP/LOCAL/SEP inner format
+// basic  the assertion in the basic format (one formula)
+// primary  the assertion in the primary format (blocks, enumerator names)
 //
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
@@ -20,7 +22,9 @@
 
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "assertions/basic_format.h"
 #include "assertions/inner_format.h"
+#include "assertions/primary_format.h"
 #include "assertions/print_names.h"
 #include "common/list.h"
 #include "tests/assertions/assertion_catalogue.h"
@@ -112,6 +116,16 @@ int Inner(CatalogueWorld *w, Assertion *a) {
   return 0;
 }
 
+int Basic(CatalogueWorld *w, Assertion *a) {
+  PrintAssertionBasic(a, &w->env);
+  return 0;
+}
+
+int Primary(CatalogueWorld *w, Assertion *a) {
+  PrintAssertionPrimary(a, &w->env);
+  return 0;
+}
+
 struct Subcommand {
   const char *name;
   int (*run)(CatalogueWorld *w, Assertion *a);
@@ -121,6 +135,8 @@ const Subcommand kSubcommands[] = {
     {"vars", Vars},
     {"names", Names},
     {"inner", Inner},
+    {"basic", Basic},
+    {"primary", Primary},
 };
 
 int Usage() {
