@@ -130,9 +130,9 @@ char *AppArgsTextBasic(const PolyTypeList *type_args, const ExprValList *args, S
   StrBuf buf = StrBufNew();
   StrBufAppendChar(&buf, '(');
   StrBufAppendOwned(&buf, FormatJoined(args != nullptr ? args->head : nullptr, ", ",
-                                     [&](const ExprValListNode *n) {
-                                       return ExprValTextBasic(n->value, env, locals, ctx);
-                                     }));
+                                       [&](const ExprValListNode *n) {
+                                         return ExprValTextBasic(n->value, env, locals, ctx);
+                                       }));
   StrBufAppendChar(&buf, ')');
   return StrBufDetach(&buf);
 }
@@ -198,8 +198,9 @@ char *ExprValTextBasic(const ExprVal *expr, SymbolEnv *env, LocalList *locals,
       if (expr->app.ref.kind == LOGIC_REF_BOUND) {
         StrBufAppend(&buf, PrintNameContextBoundValueName(ctx, expr->app.ref));
       } else {
-        StrBufAppendOwned(&buf, LogicVarTextBasic(static_cast<int32_t>(LogicVarRefId(&expr->app.ref)),
-                                                  env, locals, ctx));
+        StrBufAppendOwned(
+            &buf, LogicVarTextBasic(static_cast<int32_t>(LogicVarRefId(&expr->app.ref)), env,
+                                    locals, ctx));
       }
       StrBufAppendOwned(&buf,
                         AppArgsTextBasic(expr->app.type_args, expr->app.args, env, locals, ctx));
@@ -246,8 +247,8 @@ char *PolyTypeTextBasic(const PolyType *type, SymbolEnv *env, const PrintNameCon
       if (type->args != nullptr && type->args->head != nullptr) {
         StrBufAppendChar(&buf, '(');
         StrBufAppendOwned(&buf, FormatJoined(type->args->head, " ", [&](const PolyTypeListNode *n) {
-                            return PolyTypeTextBasic(n->type, env, ctx);
-                          }));
+          return PolyTypeTextBasic(n->type, env, ctx);
+        }));
         StrBufAppendChar(&buf, ')');
       }
       return StrBufDetach(&buf);
@@ -260,44 +261,45 @@ char *PolyTypeTextBasic(const PolyType *type, SymbolEnv *env, const PrintNameCon
                     static_cast<int>(type->tag));
 }
 
-char *PropTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
-                    const PrintNameContext *ctx) {
-  if (prop == nullptr) return xstrdup("NULL");
+namespace {
+
+// The text between a Prop's parentheses.
+char *PropBodyTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
+                        const PrintNameContext *ctx) {
   StrBuf buf = StrBufNew();
-  StrBufAppendChar(&buf, '(');
   switch (static_cast<PropKind>(prop->tag)) {
     case PROP_KIND_TRUE:
       StrBufAppend(&buf, "prop_true");
-      break;
+      return StrBufDetach(&buf);
     case PROP_KIND_FALSE:
       StrBufAppend(&buf, "prop_false");
-      break;
+      return StrBufDetach(&buf);
     case PROP_KIND_UNARY: {
       const char *op = PropUnarySpelling(prop->unary.op);
       StrBufAppendF(&buf, "%s(", op != nullptr ? op : "?");
       StrBufAppendOwned(&buf, PropTextBasic(prop->unary.operand, env, locals, ctx));
       StrBufAppendChar(&buf, ')');
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_BINARY: {
       const char *op = PropBinarySpellingBasic(prop->binary.op);
       StrBufAppendOwned(&buf, PropTextBasic(prop->binary.left, env, locals, ctx));
       StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
       StrBufAppendOwned(&buf, PropTextBasic(prop->binary.right, env, locals, ctx));
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_PTR: {
       const char *op = PropPtrSpelling(prop->ptr.op);
       StrBufAppendOwned(&buf, ExprValTextBasic(prop->ptr.term, env, locals, ctx));
       StrBufAppend(&buf, op != nullptr ? op : " ?");
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_COMPARE: {
       const char *op = PropCompareSpelling(prop->compare.op);
       StrBufAppendOwned(&buf, ExprValTextBasic(prop->compare.left, env, locals, ctx));
       StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
       StrBufAppendOwned(&buf, ExprValTextBasic(prop->compare.right, env, locals, ctx));
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_QUANT: {
       PrintNameContext outer = ctx != nullptr ? *ctx : FormatPlainContext();
@@ -311,7 +313,7 @@ char *PropTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
       StrBufAppend(&buf, "), ");
       StrBufAppendOwned(&buf, PropTextBasic(prop->quant.body, env, locals, &inner));
       PrintNameContextUnbind(&inner);
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_PRED:
       if (prop->pred.ref.kind == LOGIC_REF_BOUND) {
@@ -327,17 +329,24 @@ char *PropTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
       }
       StrBufAppendOwned(&buf,
                         AppArgsTextBasic(prop->pred.type_args, prop->pred.args, env, locals, ctx));
-      break;
-    default:
-      StrBufFree(&buf);
-      FatalInternalError("PropTextBasic: unknown proposition tag %u", prop->tag);
+      return StrBufDetach(&buf);
   }
-  StrBufAppendChar(&buf, ')');
-  return StrBufDetach(&buf);
+  StrBufFree(&buf);
+  FatalInternalError("PropTextBasic: unknown proposition tag %u", prop->tag);
 }
 
-char *SepTextBasic(const Sep *sep, SymbolEnv *env, LocalList *locals,
-                   const PrintNameContext *ctx) {
+}  // namespace
+
+char *PropTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
+                    const PrintNameContext *ctx) {
+  if (prop == nullptr) return xstrdup("NULL");
+  char *body = PropBodyTextBasic(prop, env, locals, ctx);
+  char *text = xformat("(%s)", body);
+  free(body);
+  return text;
+}
+
+char *SepTextBasic(const Sep *sep, SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx) {
   StrBuf buf = StrBufNew();
   if (sep == nullptr) return StrBufDetach(&buf);
   switch (static_cast<SepKind>(sep->tag)) {
@@ -414,15 +423,14 @@ char *ExistListTextBasic(const IdList *ids, SymbolEnv *env, LocalList *locals,
 
 char *PropListTextBasic(const PropList *list, SymbolEnv *env, LocalList *locals,
                         const PrintNameContext *ctx) {
-  return FormatJoined(list, " &&\n", [&](const PropList *n) {
-    return PropTextBasic(n->prop, env, locals, ctx);
-  });
+  return FormatJoined(list, " &&\n",
+                      [&](const PropList *n) { return PropTextBasic(n->prop, env, locals, ctx); });
 }
 
 char *SepListTextBasic(const SepList *list, SymbolEnv *env, LocalList *locals,
                        const PrintNameContext *ctx) {
   return FormatJoined(list, " *\n",
-                    [&](const SepList *n) { return SepTextBasic(n->sep, env, locals, ctx); });
+                      [&](const SepList *n) { return SepTextBasic(n->sep, env, locals, ctx); });
 }
 
 char *LocalEntryTextBasic(const LocalListEntry *entry, SymbolEnv *env,
@@ -431,8 +439,8 @@ char *LocalEntryTextBasic(const LocalListEntry *entry, SymbolEnv *env,
   if (entry->kind != T_LOCAL_PLAIN) return LocalEntryTextInner(entry, env, ctx);
   const ProgVar *var = EnvFindProgVarById(entry->id, env);
   char *value = ExprValTextBasic(entry->value, env, nullptr, ctx);
-  char *text = xformat("( &%s == %s )", var != nullptr && var->name != nullptr ? var->name : "?",
-                       value);
+  char *text =
+      xformat("( &%s == %s )", var != nullptr && var->name != nullptr ? var->name : "?", value);
   free(value);
   return text;
 }
@@ -600,9 +608,9 @@ void FPrintExprValListBasic(FILE *stream, const ExprValList *list, SymbolEnv *en
   StrBuf buf = StrBufNew();
   StrBufAppendChar(&buf, '(');
   StrBufAppendOwned(&buf, FormatJoined(list != nullptr ? list->head : nullptr, ", ",
-                                     [&](const ExprValListNode *n) {
-                                       return ExprValTextBasic(n->value, env, nullptr, &ctx);
-                                     }));
+                                       [&](const ExprValListNode *n) {
+                                         return ExprValTextBasic(n->value, env, nullptr, &ctx);
+                                       }));
   StrBufAppendChar(&buf, ')');
   PrintTextAndFree(stream, StrBufDetach(&buf));
 }
@@ -708,8 +716,8 @@ void FPrintFPSpecListJoinedBasic(FILE *stream, const FPSpecList *list, SymbolEnv
   StrBuf buf = StrBufNew();
   StrBufAppend(&buf, "FP_SPEC[");
   StrBufAppendOwned(&buf, FormatJoined(list->head, "\n  ", [&](const FPSpecListNode *n) {
-                      return FPSpecTextBasic(n->spec, env, &ctx);
-                    }));
+    return FPSpecTextBasic(n->spec, env, &ctx);
+  }));
   StrBufAppend(&buf, "]\n");
   PrintTextAndFree(stream, StrBufDetach(&buf));
 }
@@ -742,7 +750,8 @@ void FPrintAssertionFullsBasic(FILE *stream, AssertionList *list, SymbolEnv *env
 void FPrintFuncSpecBasic(FILE *stream, const FuncSpec *spec, SymbolEnv *env) {
   PrintNameContext ctx = FormatPlainContext();
   FormatFuncSpec(
-      stream, spec, env, [&](AssertionList *list) { return AssertionListTextBasic(list, env, &ctx); },
+      stream, spec, env,
+      [&](AssertionList *list) { return AssertionListTextBasic(list, env, &ctx); },
       [&](const ExprVal *ret) { return ExprValTextBasic(ret, env, nullptr, &ctx); });
 }
 void PrintFuncSpecBasic(const FuncSpec *spec, SymbolEnv *env) {

@@ -48,8 +48,7 @@ struct SymbolEnv;
 
 char *ExprValTextBasic(const ExprVal *expr, SymbolEnv *env, LocalList *locals,
                        const PrintNameContext *ctx);
-char *LogicVarTextBasic(int32_t id, SymbolEnv *env, LocalList *locals,
-                        const PrintNameContext *ctx);
+char *LogicVarTextBasic(int32_t id, SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx);
 // "&name" when id is the bare value of a plain binding of locals, with the
 // name of that binding's program variable; null otherwise (also when the
 // program variable is unknown).
@@ -64,8 +63,7 @@ char *AppArgsTextBasic(const PolyTypeList *type_args, const ExprValList *args, S
 char *PolyTypeTextBasic(const PolyType *type, SymbolEnv *env, const PrintNameContext *ctx);
 char *PropTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
                     const PrintNameContext *ctx);
-char *SepTextBasic(const Sep *sep, SymbolEnv *env, LocalList *locals,
-                   const PrintNameContext *ctx);
+char *SepTextBasic(const Sep *sep, SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx);
 // Each name followed by a blank; or null when empty.
 char *IdListTextBasic(const IdList *ids, SymbolEnv *env, const PrintNameContext *ctx);
 // The quantified ones (no address, no LOGIC_FREE variable), each followed by
@@ -76,8 +74,7 @@ char *PropListTextBasic(const PropList *list, SymbolEnv *env, LocalList *locals,
                         const PrintNameContext *ctx);
 char *SepListTextBasic(const SepList *list, SymbolEnv *env, LocalList *locals,
                        const PrintNameContext *ctx);
-char *LocalEntryTextBasic(const LocalListEntry *entry, SymbolEnv *env,
-                          const PrintNameContext *ctx);
+char *LocalEntryTextBasic(const LocalListEntry *entry, SymbolEnv *env, const PrintNameContext *ctx);
 // Or null for no bindings.
 char *LocalListTextBasic(const LocalList *list, SymbolEnv *env, const PrintNameContext *ctx);
 char *FPSpecTextBasic(const FPSpec *spec, SymbolEnv *env, const PrintNameContext *ctx);

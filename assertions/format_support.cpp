@@ -22,8 +22,7 @@ void FormatFramedList(FILE *stream, AssertionList *list, SymbolEnv *env,
   }
 }
 
-void FormatPrepareBorrowedLists(PropList *props, SepList *seps, PrintNameMap *map,
-                                SymbolEnv *env) {
+void FormatPrepareBorrowedLists(PropList *props, SepList *seps, PrintNameMap *map, SymbolEnv *env) {
   Assertion *holder = AssertionNew();
   holder->prop_list = props;
   holder->sep_list = seps;
@@ -53,9 +52,8 @@ PropList *FormatConnectedProps(const Assertion *assertion, SymbolEnv *env) {
   return list;
 }
 
-IdList *FormatQuantifiedIds(const Assertion *assertion, const PropList *connected,
-                            SymbolEnv *env) {
-  IdList *ids = IdListConcat(SepListFreeVars(assertion->sep_list, env),
-                             PropListFreeVars(connected, env));
+IdList *FormatQuantifiedIds(const Assertion *assertion, const PropList *connected, SymbolEnv *env) {
+  IdList *ids =
+      IdListConcat(SepListFreeVars(assertion->sep_list, env), PropListFreeVars(connected, env));
   return IdListSortUnique(ids);
 }

@@ -62,16 +62,14 @@ void FormatFramedList(FILE *stream, AssertionList *list, SymbolEnv *env,
                       void (*print)(FILE *, Assertion *, SymbolEnv *));
 // Names for a Prop or Sep list (either may be null) prepared through an empty
 // assertion that borrows them.
-void FormatPrepareBorrowedLists(PropList *props, SepList *seps, PrintNameMap *map,
-                                SymbolEnv *env);
+void FormatPrepareBorrowedLists(PropList *props, SepList *seps, PrintNameMap *map, SymbolEnv *env);
 
 // The pure part a formula shows: copies of the Props that share a free
 // variable with the spatial part (Props without variables are dropped).
 PropList *FormatConnectedProps(const Assertion *assertion, SymbolEnv *env);
 // The ids a formula quantifies: the spatial part's free variables and those
 // of the connected Props, ascending without duplicates.
-IdList *FormatQuantifiedIds(const Assertion *assertion, const PropList *connected,
-                            SymbolEnv *env);
+IdList *FormatQuantifiedIds(const Assertion *assertion, const PropList *connected, SymbolEnv *env);
 
 // Returned states from the last to the first, each as "Return Value: ", the
 // value's text, "\n" and the assertion's text.

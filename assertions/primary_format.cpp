@@ -42,8 +42,7 @@ char *EmptyWhenNull(char *text) { return text != nullptr ? text : xstrdup(""); }
 
 // A predicate head of a Prop: a bound reference by its bound name, else the
 // prepared name or, in plain mode, the logic variable's suffixed name.
-void AppendPropPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env,
-                        const PrintNameContext *ctx) {
+void AppendPropPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx) {
   if (ref.kind == LOGIC_REF_BOUND) {
     StrBufAppend(buf, PrintNameContextBoundValueName(ctx, ref));
     return;
@@ -115,44 +114,45 @@ char *PolyTypeTextPrimary(const PolyType *type, SymbolEnv *env, const PrintNameC
   return xstrdup("");
 }
 
-char *PropTextPrimary(const Prop *prop, SymbolEnv *env, LocalList *locals,
-                      const PrintNameContext *ctx) {
-  if (prop == nullptr) return xstrdup("NULL");
+namespace {
+
+// The text between a Prop's parentheses.
+char *PropBodyTextPrimary(const Prop *prop, SymbolEnv *env, LocalList *locals,
+                          const PrintNameContext *ctx) {
   StrBuf buf = StrBufNew();
-  StrBufAppendChar(&buf, '(');
   switch (static_cast<PropKind>(prop->tag)) {
     case PROP_KIND_TRUE:
       StrBufAppend(&buf, "prop_true");
-      break;
+      return StrBufDetach(&buf);
     case PROP_KIND_FALSE:
       StrBufAppend(&buf, "prop_false");
-      break;
+      return StrBufDetach(&buf);
     case PROP_KIND_UNARY: {
       const char *op = PropUnaryEnumName(prop->unary.op);
       StrBufAppendF(&buf, "%s(", op != nullptr ? op : "?");
       StrBufAppendOwned(&buf, PropTextPrimary(prop->unary.operand, env, locals, ctx));
       StrBufAppendChar(&buf, ')');
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_BINARY: {
       const char *op = PropBinaryEnumName(prop->binary.op);
       StrBufAppendOwned(&buf, PropTextPrimary(prop->binary.left, env, locals, ctx));
       StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
       StrBufAppendOwned(&buf, PropTextPrimary(prop->binary.right, env, locals, ctx));
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_PTR: {
       const char *op = PropPtrEnumName(prop->ptr.op);
       StrBufAppendF(&buf, "%s ", op != nullptr ? op : "?");
       StrBufAppendOwned(&buf, ExprValTextPrimary(prop->ptr.term, env, locals, ctx));
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_COMPARE: {
       const char *op = PropCompareEnumName(prop->compare.op);
       StrBufAppendOwned(&buf, ExprValTextPrimary(prop->compare.left, env, locals, ctx));
       StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
       StrBufAppendOwned(&buf, ExprValTextPrimary(prop->compare.right, env, locals, ctx));
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_QUANT: {
       PrintNameContext outer = ctx != nullptr ? *ctx : FormatPlainContext();
@@ -166,19 +166,27 @@ char *PropTextPrimary(const Prop *prop, SymbolEnv *env, LocalList *locals,
       StrBufAppend(&buf, "), ");
       StrBufAppendOwned(&buf, PropTextPrimary(prop->quant.body, env, locals, &inner));
       PrintNameContextUnbind(&inner);
-      break;
+      return StrBufDetach(&buf);
     }
     case PROP_KIND_PRED:
       AppendPropPredHead(&buf, prop->pred.ref, env, ctx);
       StrBufAppendOwned(
           &buf, AppArgsTextPrimary(prop->pred.type_args, prop->pred.args, env, locals, ctx));
-      break;
-    default:
-      StrBufFree(&buf);
-      FatalInternalError("PropTextPrimary: unknown proposition tag %u", prop->tag);
+      return StrBufDetach(&buf);
   }
-  StrBufAppendChar(&buf, ')');
-  return StrBufDetach(&buf);
+  StrBufFree(&buf);
+  FatalInternalError("PropTextPrimary: unknown proposition tag %u", prop->tag);
+}
+
+}  // namespace
+
+char *PropTextPrimary(const Prop *prop, SymbolEnv *env, LocalList *locals,
+                      const PrintNameContext *ctx) {
+  if (prop == nullptr) return xstrdup("NULL");
+  char *body = PropBodyTextPrimary(prop, env, locals, ctx);
+  char *text = xformat("(%s)", body);
+  free(body);
+  return text;
 }
 
 char *SepTextPrimary(const Sep *sep, SymbolEnv *env, LocalList *locals,
@@ -227,9 +235,8 @@ char *ExistListTextPrimary(const IdList *ids, SymbolEnv *env, LocalList *locals,
 
 char *PropListTextPrimary(const PropList *list, SymbolEnv *env, LocalList *locals,
                           const PrintNameContext *ctx) {
-  return BlockText("PROP", list, " &&", [&](const PropList *n) {
-    return PropTextPrimary(n->prop, env, locals, ctx);
-  });
+  return BlockText("PROP", list, " &&",
+                   [&](const PropList *n) { return PropTextPrimary(n->prop, env, locals, ctx); });
 }
 
 char *SepListTextPrimary(const SepList *list, SymbolEnv *env, LocalList *locals,
@@ -244,8 +251,8 @@ char *LocalEntryTextPrimary(const LocalListEntry *entry, SymbolEnv *env,
   if (entry->kind != T_LOCAL_PLAIN) return LocalEntryTextInner(entry, env, ctx);
   const ProgVar *var = EnvFindProgVarById(entry->id, env);
   char *value = ExprValTextPrimary(entry->value, env, nullptr, ctx);
-  char *text = xformat("(&%s == %s)", var != nullptr && var->name != nullptr ? var->name : "?",
-                       value);
+  char *text =
+      xformat("(&%s == %s)", var != nullptr && var->name != nullptr ? var->name : "?", value);
   free(value);
   return text;
 }
@@ -255,8 +262,8 @@ char *LocalListTextPrimary(const LocalList *list, SymbolEnv *env, const PrintNam
   StrBuf buf = StrBufNew();
   StrBufAppend(&buf, "LOCAL[");
   StrBufAppendOwned(&buf, FormatJoined(list->head, " ", [&](const LocalListEntry *e) {
-                      return ExprValTextPrimary(e->value, env, nullptr, ctx);
-                    }));
+    return ExprValTextPrimary(e->value, env, nullptr, ctx);
+  }));
   StrBufAppend(&buf, ",\n");
   for (const LocalListEntry *e = list->head; e != nullptr; e = e->next) {
     StrBufAppend(&buf, "  ");
@@ -272,8 +279,7 @@ char *FPSpecTextPrimary(const FPSpec *spec, SymbolEnv *env, const PrintNameConte
   if (spec == nullptr) return xstrdup("");
   switch (static_cast<FPSpecKind>(spec->kind)) {
     case FP_SPEC_PRED:
-      return PredAtomText(spec->pred.ref, spec->pred.type_args, spec->pred.args, env, nullptr,
-                          ctx);
+      return PredAtomText(spec->pred.ref, spec->pred.type_args, spec->pred.args, env, nullptr, ctx);
     case FP_SPEC_FUNC:
       // The inner printer renders it in annotation syntax, as every format does.
       return FPSpecTextInner(spec, env, ctx);
@@ -293,8 +299,8 @@ char *FPSpecListTextPrimary(const FPSpecList *list, SymbolEnv *env, const PrintN
   StrBuf buf = StrBufNew();
   StrBufAppend(&buf, "FP_SPEC[");
   StrBufAppendOwned(&buf, FormatJoined(list->head, "\n  ", [&](const FPSpecListNode *n) {
-                      return FPSpecTextPrimary(n->spec, env, ctx);
-                    }));
+    return FPSpecTextPrimary(n->spec, env, ctx);
+  }));
   StrBufAppend(&buf, "]\n");
   return StrBufDetach(&buf);
 }

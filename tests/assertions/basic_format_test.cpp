@@ -71,8 +71,7 @@ TEST_F(BasicFormatTest, PropsWithoutAtomsPrintEmp) {
 
 TEST_F(BasicFormatTest, ProgramAddressesPrintAsAddressesAndAreNotQuantified) {
   // p bound to r, the way the addressable form binds a local to its address.
-  Assertion *assertion =
-      Make({Gt(V(a), C(0))}, {Store(V(r), V(a)), Store(V(q), V(w.v))});
+  Assertion *assertion = Make({Gt(V(a), C(0))}, {Store(V(r), V(a)), Store(V(q), V(w.v))});
   Bind(assertion, w.p, V(r));
   // r is left out of the exists line as an address, v as a free variable.
   EXPECT_EQ(Whole(assertion),
@@ -123,11 +122,18 @@ TEST_F(BasicFormatTest, Terms) {
       {"unop", [&] { return ExprValNewUnop(EXPR_UNOP_NEG, V(w.x)); }, "(- " + x + ")"},
       {"modulo", [&] { return ExprValNewBinop(EXPR_BINOP_MOD, V(w.x), C(2)); }, "(" + x + " % 2)"},
       {"type arguments alone",
-       [&] { return ExprValNewApp(w.pred, PolyTypeListAppend(TZ(), PolyTypeListNew()), ExprValListNew()); },
+       [&] {
+         return ExprValNewApp(w.pred, PolyTypeListAppend(TZ(), PolyTypeListNew()),
+                              ExprValListNew());
+       },
        "P()"},
-      {"application", [&] { return ExprValNewApp(w.pred, PolyTypeListNew(), Args({V(w.x), C(1)})); },
+      {"application",
+       [&] {
+         return ExprValNewApp(w.pred, PolyTypeListNew(), Args({V(w.x), C(1)}));
+       },
        "P(" + x + ", 1)"},
-      {"index", [&] { return ExprValNewIndex(V(w.xs), C(0)); }, "(" + Suffixed("xs", w.xs) + "[0])"},
+      {"index", [&] { return ExprValNewIndex(V(w.xs), C(0)); },
+       "(" + Suffixed("xs", w.xs) + "[0])"},
       {"time cost", [] { return ExprValNewTimeCost(); }, "__time_cost"},
       {"string", [] { return ExprValNewStringLit("hi"); }, "\"hi\""},
   };
@@ -150,16 +156,14 @@ TEST_F(BasicFormatTest, PropsAreFullyParenthesised) {
       {"true", [] { return PropNewTrue(); }, "(prop_true)"},
       {"false", [] { return PropNewFalse(); }, "(prop_false)"},
       {"negation", [&] { return PropNewUnop(PROP_NOT, Gt(V(w.x), C(0))); }, "(!((" + x + " > 0)))"},
-      {"implication",
-       [&] { return PropNewBinop(PROP_IMPLY, Eq(V(w.x), C(1)), Eq(V(w.y), C(2))); },
+      {"implication", [&] { return PropNewBinop(PROP_IMPLY, Eq(V(w.x), C(1)), Eq(V(w.y), C(2))); },
        "((" + x + " == 1) => (" + y + " == 2))"},
       {"iff", [&] { return PropNewBinop(PROP_IFF, PropNewTrue(), PropNewFalse()); },
        "((prop_true) <=> (prop_false))"},
       {"pointer test", [&] { return PropNewPtrTest(PROP_NOT_NULL, V(w.x)); }, "(" + x + " != 0)"},
       {"predicate", [&] { return Pred(w.pred, {V(w.x)}); }, "(P(" + x + "))"},
       {"predicate without arguments", [&] { return Pred(w.pred, {}); }, "(P)"},
-      {"quantifier",
-       [&] { return PropNewQuant(PROP_EXISTS, w.x, "x", CZ(), Eq(V(w.x), V(w.y))); },
+      {"quantifier", [&] { return PropNewQuant(PROP_EXISTS, w.x, "x", CZ(), Eq(V(w.x), V(w.y))); },
        "(exists (x : Z_1), (x == " + y + "))"},
   };
   for (const Case &c : cases) {
@@ -253,8 +257,9 @@ TEST_F(BasicFormatTest, LocalsBodiesAndEveryPart) {
   const std::string av = Suffixed("a", a);
   const std::string rv = Suffixed("r", r);
   // Newest binding first; values without addresses.
-  EXPECT_EQ(PrintedText([&](FILE *out) { FPrintLocalListBasic(out, assertion->local_list, &w.env); }),
-            rv + " (" + y + " + 1) ,\n( &p == " + rv + " ) &&\n( &i == (" + y + " + 1) ) &&\n");
+  EXPECT_EQ(
+      PrintedText([&](FILE *out) { FPrintLocalListBasic(out, assertion->local_list, &w.env); }),
+      rv + " (" + y + " + 1) ,\n( &p == " + rv + " ) &&\n( &i == (" + y + " + 1) ) &&\n");
   EXPECT_EQ(PrintedText([&](FILE *out) { FPrintLocalListBasic(out, nullptr, &w.env); }), "");
   // The body keeps every Prop.
   EXPECT_EQ(PrintedText([&](FILE *out) { FPrintAssertionBodyBasic(out, assertion, &w.env); }),
@@ -288,15 +293,17 @@ TEST_F(BasicFormatTest, ListsAndReturnedStates) {
 TEST_F(BasicFormatTest, IdListsReportWhetherTheyPrinted) {
   IdList *free_only = IdListCons(static_cast<uint32_t>(w.x), nullptr);
   IdList *exists = IdListCons(static_cast<uint32_t>(q), nullptr);
-  EXPECT_EQ(PrintedText([&](FILE *out) { EXPECT_EQ(FPrintIdListBasic(out, free_only, &w.env), 1); }),
-            Suffixed("x", w.x) + " ");
+  EXPECT_EQ(
+      PrintedText([&](FILE *out) { EXPECT_EQ(FPrintIdListBasic(out, free_only, &w.env), 1); }),
+      Suffixed("x", w.x) + " ");
   EXPECT_EQ(PrintedText([&](FILE *out) { EXPECT_EQ(FPrintIdListBasic(out, nullptr, &w.env), 0); }),
             "");
   EXPECT_EQ(
       PrintedText([&](FILE *out) { EXPECT_EQ(FPrintExistListBasic(out, free_only, &w.env), 0); }),
       "");
-  EXPECT_EQ(PrintedText([&](FILE *out) { EXPECT_EQ(FPrintExistListBasic(out, exists, &w.env), 1); }),
-            Suffixed("q", q) + " ");
+  EXPECT_EQ(
+      PrintedText([&](FILE *out) { EXPECT_EQ(FPrintExistListBasic(out, exists, &w.env), 1); }),
+      Suffixed("q", q) + " ");
   IdListFree(free_only);
   IdListFree(exists);
 }
@@ -316,8 +323,7 @@ TEST_F(BasicFormatTest, StandardOutputForms) {
   testing::internal::CaptureStdout();
   PrintPropBasic(prop, &w.env);
   PrintPropListBasic(props, &w.env);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "(" + Suffixed("x", w.x) + " == 1)(x == 2)");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "(" + Suffixed("x", w.x) + " == 1)(x == 2)");
   PropFree(prop);
   PropListFree(props);
 }
@@ -362,6 +368,23 @@ TEST_F(BasicFormatDeathTest, FatalErrors) {
     SCOPED_TRACE(c.label);
     EXPECT_EXIT(c.run(&w), testing::ExitedWithCode(1), c.message);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BasicFormatTest, InvariantCaseStatesAreFramedInPlainNames) {
+  AssertionList *states = AssertionListAppend(Make({}, {Store(V(q), V(a))}), nullptr);
+  states = AssertionListAppend(AssertionNew(), states);
+  InvCase *c = CaseWithStates(states);
+  EXPECT_EQ(Owned(InvariantCaseStatesToStrBasic(c, &w.env)),
+            "-------Assertion begin---------\nexists " + Suffixed("q", q) + " " + Suffixed("a", a) +
+                " ,\nstore ( " + Suffixed("q", q) + " , I32 , " + Suffixed("a", a) +
+                " )-------Assertion end ----------\n-------Assertion begin---------\nemp\n"
+                "-------Assertion end ----------\n");
+  EXPECT_EQ(Owned(InvariantCaseStatesToStrBasic(nullptr, &w.env)), "");
+  FreeCase(c);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "SymExec/SymExec/LocalList.h"
+#include "assertions/state_list.h"
+#include "frontend/partial_stmt.h"
 #include "tests/assertions/assertion_catalogue.h"
 #include "tests/assertions/dump.h"
 
@@ -51,3 +53,17 @@ class FormatFixture : public testing::Test {
     return PolyTypeApp(5, PolyTypeListAppend(second, PolyTypeListAppend(first, PolyTypeListNew())));
   }
 };
+
+// An invariant case holding one branch group of the given states; release
+// with FreeCase.
+inline InvCase *CaseWithStates(AssertionList *states) {
+  InvCase *c = InvCaseNew(xstrdup("c1"), nullptr, 0, nullptr, InvCaseListEmpty());
+  c->states = BranchGroupListAppend(BranchGroupNew("b", states), BranchGroupListEmpty());
+  return c;
+}
+
+inline void FreeCase(InvCase *c) {
+  BranchGroupListFree(c->states);
+  c->states = nullptr;
+  InvCaseListFree(c);
+}

@@ -100,15 +100,15 @@ TEST_F(PrimaryFormatTest, PropsUseEnumeratorNames) {
        "(PROP_IS_NULL " + p + ")"},
       {"conjunction",
        [&] {
-         return PropNewBinop(PROP_AND, Eq(V(w.x), V(w.y)), PropNewPtrTest(PROP_IS_NULL, V(w.p_logic)));
+         return PropNewBinop(PROP_AND, Eq(V(w.x), V(w.y)),
+                             PropNewPtrTest(PROP_IS_NULL, V(w.p_logic)));
        },
        "((" + x + " PROP_EQ " + y + ") PROP_AND (PROP_IS_NULL " + p + "))"},
       {"negation", [&] { return PropNewUnop(PROP_NOT, PropNewCompare(PROP_LE, V(w.x), C(1))); },
        "(PROP_NOT((" + x + " PROP_LE 1)))"},
       {"predicate", [&] { return Pred(w.pred, {V(w.x)}); },
        "(" + Suffixed("P", w.pred) + "(" + x + "))"},
-      {"quantifier",
-       [&] { return PropNewQuant(PROP_FORALL, w.x, "x", CZ(), Eq(V(w.x), V(w.y))); },
+      {"quantifier", [&] { return PropNewQuant(PROP_FORALL, w.x, "x", CZ(), Eq(V(w.x), V(w.y))); },
        "(forall (x : Z_1), (x PROP_EQ " + y + "))"},
   };
   for (const Case &c : cases) {
@@ -229,6 +229,19 @@ TEST_F(PrimaryFormatDeathTest, FatalErrors) {
     SCOPED_TRACE(c.label);
     EXPECT_EXIT(c.run(&w), testing::ExitedWithCode(1), c.message);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrimaryFormatTest, InvariantCaseStatesAreFramedInPlainNames) {
+  InvCase *c = CaseWithStates(AssertionListAppend(Make({}, {Store(V(q), C(1))}), nullptr));
+  EXPECT_EQ(Owned(InvariantCaseStatesToStrPrimary(c, &w.env)),
+            "-------Assertion begin---------\nexists " + Suffixed("q", q) +
+                " ,\nLOCAL[]\nPROP[]\nSEP[\n  data_at(" + Suffixed("q", q) +
+                ", I32, 1)\n]\n-------Assertion end ----------\n");
+  FreeCase(c);
 }
 
 }  // namespace
