@@ -388,3 +388,18 @@ TEST_F(BasicFormatTest, InvariantCaseStatesAreFramedInPlainNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BasicFormatTest, AnAddressableStateShowsItsLocalsByAddress) {
+  // i holds a, p holds 5; the executor's conversion binds each to its
+  // address variable and stores the value there.
+  Assertion *assertion = Make({Gt(V(a), C(0))}, {});
+  Bind(assertion, w.i, V(a));
+  Bind(assertion, w.p, C(5));
+  ToAddressable(assertion, &w.env);
+  EXPECT_EQ(Whole(assertion),
+            "exists a ,\n(a > 0) &&\nstore ( (&i) , I32 , a ) *\nstore ( (&p) , I32 , 5 )");
+}
+
+}  // namespace

@@ -245,3 +245,16 @@ TEST_F(PrimaryFormatTest, InvariantCaseStatesAreFramedInPlainNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrimaryFormatTest, AnAddressableStateShowsItsLocalsByAddress) {
+  Assertion *assertion = Make({}, {});
+  Bind(assertion, w.p, V(a));
+  ToAddressable(assertion, &w.env);
+  EXPECT_EQ(Whole(assertion),
+            "exists a ,\nLOCAL[p_p,\n  (&p == p_p)\n]\nPROP[]\nSEP[\n  "
+            "data_at((&p), I32, a)\n]\n");
+}
+
+}  // namespace
