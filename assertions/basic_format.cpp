@@ -1,7 +1,6 @@
 #include "assertions/basic_format.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
@@ -36,29 +35,6 @@ int64_t BareVariableId(const ExprVal *expr) {
   }
   if (!PolyTypeListIsEmpty(expr->app.type_args) || !ExprValListIsEmpty(expr->app.args)) return -1;
   return static_cast<int64_t>(LogicVarRefId(&expr->app.ref));
-}
-
-void AppendPolyTypeHead(StrBuf *buf, const PolyType *type, SymbolEnv *env,
-                        const PrintNameContext *ctx) {
-  int32_t id = static_cast<int32_t>(LogicTypeRefId(&type->head));
-  if (FormatIsPrepared(ctx)) {
-    StrBufAppendOwned(buf, PrintNameOfId(id, env, ctx));
-    return;
-  }
-  const atype *decl = EnvFindAtypeById(id, env);
-  StrBufAppendSuffixedName(buf, decl != nullptr ? decl->name : nullptr, id);
-}
-
-// An atype whose name begins with "prod", applied to exactly two types.
-bool IsProdPair(const PolyType *type, SymbolEnv *env) {
-  const atype *decl = EnvFindAtypeById(static_cast<int32_t>(LogicTypeRefId(&type->head)), env);
-  if (decl == nullptr || decl->name == nullptr || std::strncmp(decl->name, "prod", 4) != 0) {
-    return false;
-  }
-  const PolyTypeListNode *first = type->args != nullptr ? type->args->head : nullptr;
-  if (first == nullptr || first->type == nullptr) return false;
-  const PolyTypeListNode *second = first->next;
-  return second != nullptr && second->type != nullptr && second->next == nullptr;
 }
 
 // A null or empty text reads as nothing.
@@ -235,7 +211,7 @@ char *PolyTypeTextBasic(const PolyType *type, SymbolEnv *env, const PrintNameCon
       StrBufAppendChar(&buf, ')');
       return StrBufDetach(&buf);
     case POLY_TYPE_APP:
-      if (IsProdPair(type, env)) {
+      if (FormatIsProdPair(type, env)) {
         StrBufAppendChar(&buf, '(');
         StrBufAppendOwned(&buf, PolyTypeTextBasic(type->args->head->type, env, ctx));
         StrBufAppend(&buf, " * ");
@@ -243,7 +219,7 @@ char *PolyTypeTextBasic(const PolyType *type, SymbolEnv *env, const PrintNameCon
         StrBufAppendChar(&buf, ')');
         return StrBufDetach(&buf);
       }
-      AppendPolyTypeHead(&buf, type, env, ctx);
+      FormatAppendPolyTypeHead(&buf, type, env, ctx);
       if (type->args != nullptr && type->args->head != nullptr) {
         StrBufAppendChar(&buf, '(');
         StrBufAppendOwned(&buf, FormatJoined(type->args->head, " ", [&](const PolyTypeListNode *n) {
@@ -253,7 +229,7 @@ char *PolyTypeTextBasic(const PolyType *type, SymbolEnv *env, const PrintNameCon
       }
       return StrBufDetach(&buf);
     case POLY_TYPE_REF:
-      AppendPolyTypeHead(&buf, type, env, ctx);
+      FormatAppendPolyTypeHead(&buf, type, env, ctx);
       return StrBufDetach(&buf);
   }
   StrBufFree(&buf);

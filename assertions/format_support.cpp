@@ -1,11 +1,56 @@
 #include "assertions/format_support.h"
 
+#include <cstring>
 #include <vector>
 
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "assertions/logic_ref.h"
+#include "assertions/poly_type.h"
 #include "assertions/print_names.h"
 #include "assertions/prop.h"
 #include "common/list.h"
+#include "semantics/env.h"
+
+void FormatAppendPolyTypeHead(StrBuf *buf, const PolyType *type, SymbolEnv *env,
+                              const PrintNameContext *ctx) {
+  int32_t id = static_cast<int32_t>(LogicTypeRefId(&type->head));
+  if (FormatIsPrepared(ctx)) {
+    StrBufAppendOwned(buf, PrintNameOfId(id, env, ctx));
+    return;
+  }
+  const atype *decl = EnvFindAtypeById(id, env);
+  StrBufAppendSuffixedName(buf, decl != nullptr ? decl->name : nullptr, id);
+}
+
+bool FormatIsProdPair(const PolyType *type, SymbolEnv *env) {
+  const atype *decl = EnvFindAtypeById(static_cast<int32_t>(LogicTypeRefId(&type->head)), env);
+  if (decl == nullptr || decl->name == nullptr || std::strncmp(decl->name, "prod", 4) != 0) {
+    return false;
+  }
+  const PolyTypeListNode *first = type->args != nullptr ? type->args->head : nullptr;
+  if (first == nullptr || first->type == nullptr) return false;
+  const PolyTypeListNode *second = first->next;
+  return second != nullptr && second->type != nullptr && second->next == nullptr;
+}
+
+void FormatAppendPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx,
+                          void (*not_found)(int32_t id)) {
+  if (ref.kind == LOGIC_REF_BOUND) {
+    StrBufAppend(buf, PrintNameContextBoundValueName(ctx, ref));
+    return;
+  }
+  int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
+  if (FormatIsPrepared(ctx)) {
+    StrBufAppendOwned(buf, PrintNameOfId(id, env, ctx));
+    return;
+  }
+  const LogicVar *var = EnvFindLogicVarById(id, env);
+  if (var == nullptr) {
+    not_found(id);
+    FatalInternalError("FormatAppendPredHead: the not-found handler returned");
+  }
+  StrBufAppendSuffixedName(buf, var->name, id);
+}
 
 int FormatPrintListText(FILE *stream, char *text) {
   int printed = text != nullptr && text[0] != '\0' ? 1 : 0;

@@ -18,6 +18,7 @@
 
 struct Assertion;
 struct IdList;
+struct PolyType;
 struct PropList;
 struct SepList;
 struct SymbolEnv;
@@ -43,6 +44,18 @@ char *FormatWithPreparedMap(SymbolEnv *env, Prepare &&prepare, Print &&print) {
   PrintNameMapFree(map);
   return text;
 }
+
+// The head of a logic type: its prepared name, or in plain mode the atype's
+// name with the id as suffix.
+void FormatAppendPolyTypeHead(StrBuf *buf, const PolyType *type, SymbolEnv *env,
+                              const PrintNameContext *ctx);
+// An atype whose name begins with "prod", applied to exactly two types.
+bool FormatIsProdPair(const PolyType *type, SymbolEnv *env);
+// A predicate head: a bound reference by its bound name, else the id by its
+// prepared name or, in plain mode, the suffixed name of the logic variable;
+// not_found (which must not return) when there is no such variable.
+void FormatAppendPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx,
+                          void (*not_found)(int32_t id));
 
 // The texts of a list's items joined by sep.
 template <typename Node, typename Text>

@@ -40,24 +40,9 @@ char *BlockText(const char *name, const Node *head, const char *sep, Text &&text
 
 char *EmptyWhenNull(char *text) { return text != nullptr ? text : xstrdup(""); }
 
-// A predicate head of a Prop: a bound reference by its bound name, else the
-// prepared name or, in plain mode, the logic variable's suffixed name.
-void AppendPropPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx) {
-  if (ref.kind == LOGIC_REF_BOUND) {
-    StrBufAppend(buf, PrintNameContextBoundValueName(ctx, ref));
-    return;
-  }
-  int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
-  if (FormatIsPrepared(ctx)) {
-    StrBufAppendOwned(buf, PrintNameOfId(id, env, ctx));
-    return;
-  }
-  const LogicVar *var = EnvFindLogicVarById(id, env);
-  if (var == nullptr) {
-    AddErrorHint("ident %d : not find in env.\n", id);
-    FatalSymexecError("Printing logic var failed.\n");
-  }
-  StrBufAppendSuffixedName(buf, var->name, id);
+[[noreturn]] void LogicVarNotFound(int32_t id) {
+  AddErrorHint("ident %d : not find in env.\n", id);
+  FatalSymexecError("Printing logic var failed.\n");
 }
 
 // The head of an atom or specification, then a blank and the arguments.
@@ -169,7 +154,7 @@ char *PropBodyTextPrimary(const Prop *prop, SymbolEnv *env, LocalList *locals,
       return StrBufDetach(&buf);
     }
     case PROP_KIND_PRED:
-      AppendPropPredHead(&buf, prop->pred.ref, env, ctx);
+      FormatAppendPredHead(&buf, prop->pred.ref, env, ctx, LogicVarNotFound);
       StrBufAppendOwned(
           &buf, AppArgsTextPrimary(prop->pred.type_args, prop->pred.args, env, locals, ctx));
       return StrBufDetach(&buf);

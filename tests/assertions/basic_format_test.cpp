@@ -343,6 +343,12 @@ TEST_F(BasicFormatDeathTest, FatalErrors) {
          SepToStrBasic(SepNewPred(999999, PolyTypeListNew(), ExprValListNew()), &w->env);
        },
        "Printing Error : separation 999999 not found\\.  \n"},
+      {"function-pointer predicate naming nothing",
+       [](CatalogueWorld *w) {
+         FPrintFPSpecBasic(stdout, CreateFPSpecPred(999999, PolyTypeListNew(), ExprValListNew()),
+                           &w->env);
+       },
+       "Printing Error : separation 999999 not found\\.  \n"},
       {"unknown id", [](CatalogueWorld *w) { LogicVarToStrBasic(999999, &w->env); },
        "Printing logic var failed\\.\n(.|\n)*ident 999999 : not find in env\\."},
       {"unknown type tag",
