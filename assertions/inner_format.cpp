@@ -8,6 +8,7 @@
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
+#include "assertions/format_support.h"
 #include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/print_names.h"
@@ -65,45 +66,6 @@ void AppendExprValList(StrBuf *buf, const ExprValList *list, SymbolEnv *env,
     if (n->next != nullptr) StrBufAppend(buf, ", ");
   }
   StrBufAppendChar(buf, ')');
-}
-
-// A predicate head: a bound reference by its bound name, else the id by its
-// prepared name or, in plain mode, the suffixed name of the logic variable.
-void AppendPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx) {
-  if (ref.kind == LOGIC_REF_BOUND) {
-    StrBufAppend(buf, PrintNameContextBoundValueName(ctx, ref));
-    return;
-  }
-  int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
-  if (IsPrepared(ctx)) {
-    AppendAndFree(buf, PrintNameOfId(id, env, ctx));
-    return;
-  }
-  const LogicVar *var = EnvFindLogicVarById(id, env);
-  if (var == nullptr) LogicVarNotFound(id);
-  StrBufAppendSuffixedName(buf, var->name, id);
-}
-
-void AppendPolyTypeHead(StrBuf *buf, const PolyType *type, SymbolEnv *env,
-                        const PrintNameContext *ctx) {
-  int32_t id = static_cast<int32_t>(LogicTypeRefId(&type->head));
-  if (IsPrepared(ctx)) {
-    AppendAndFree(buf, PrintNameOfId(id, env, ctx));
-    return;
-  }
-  const atype *decl = EnvFindAtypeById(id, env);
-  StrBufAppendSuffixedName(buf, decl != nullptr ? decl->name : nullptr, id);
-}
-
-bool IsProdPair(const PolyType *type, SymbolEnv *env) {
-  const atype *decl = EnvFindAtypeById(static_cast<int32_t>(LogicTypeRefId(&type->head)), env);
-  if (decl == nullptr || decl->name == nullptr || std::strncmp(decl->name, "prod", 4) != 0) {
-    return false;
-  }
-  const PolyTypeListNode *first = type->args != nullptr ? type->args->head : nullptr;
-  if (first == nullptr || first->type == nullptr) return false;
-  const PolyTypeListNode *second = first->next;
-  return second != nullptr && second->type != nullptr && second->next == nullptr;
 }
 
 // An operand of a binary connective that would read ambiguously bare.
@@ -314,7 +276,7 @@ char *PolyTypeTextInner(const PolyType *type, SymbolEnv *env, const PrintNameCon
       StrBufAppendChar(&buf, ')');
       return StrBufDetach(&buf);
     case POLY_TYPE_APP:
-      if (IsProdPair(type, env)) {
+      if (FormatIsProdPair(type, env)) {
         StrBufAppendChar(&buf, '(');
         AppendAndFree(&buf, PolyTypeTextInner(type->args->head->type, env, ctx));
         StrBufAppend(&buf, " * ");
@@ -322,7 +284,7 @@ char *PolyTypeTextInner(const PolyType *type, SymbolEnv *env, const PrintNameCon
         StrBufAppendChar(&buf, ')');
         return StrBufDetach(&buf);
       }
-      AppendPolyTypeHead(&buf, type, env, ctx);
+      FormatAppendPolyTypeHead(&buf, type, env, ctx);
       if (type->args != nullptr && type->args->head != nullptr) {
         StrBufAppendChar(&buf, '(');
         for (const PolyTypeListNode *n = type->args->head; n != nullptr; n = n->next) {
@@ -333,7 +295,7 @@ char *PolyTypeTextInner(const PolyType *type, SymbolEnv *env, const PrintNameCon
       }
       return StrBufDetach(&buf);
     case POLY_TYPE_REF:
-      AppendPolyTypeHead(&buf, type, env, ctx);
+      FormatAppendPolyTypeHead(&buf, type, env, ctx);
       return StrBufDetach(&buf);
   }
   StrBufFree(&buf);
@@ -392,7 +354,7 @@ char *PropTextInner(const Prop *prop, SymbolEnv *env, const PrintNameContext *ct
       return StrBufDetach(&buf);
     }
     case PROP_KIND_PRED:
-      AppendPredHead(&buf, prop->pred.ref, env, ctx);
+      FormatAppendPredHead(&buf, prop->pred.ref, env, ctx, LogicVarNotFound);
       AppendAndFree(&buf, AppArgsTextInner(prop->pred.type_args, prop->pred.args, env, ctx));
       return StrBufDetach(&buf);
   }

@@ -1,12 +1,12 @@
 // Type inference of logic terms and the type check of quantified propositions.
 #include "assertions/type_infer.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 
 #include "assertions/assertion.h"
+#include "assertions/basic_format.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/func_spec.h"
@@ -32,184 +32,13 @@ constexpr int32_t kIdFp32 = 10;
 constexpr int32_t kIdFp128 = 12;
 
 // ---------------------------------------------------------------------------
-// Term text
-//
-// NOTE: a stand-in for the term printer of the basic assertion format, which
-// comes with the assertion printers and replaces this section. It gives that
-// format's plain-mode text for every tag, naming bound references after the
-// binders of the scope.
-
-bool IsIdentifier(const char *text) {
-  if (text == nullptr || text[0] == '\0') return false;
-  unsigned char first = static_cast<unsigned char>(text[0]);
-  if (first != '_' && !isalpha(first)) return false;
-  for (const char *p = text + 1; *p != '\0'; p++) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c != '_' && !isalnum(c)) return false;
-  }
-  return true;
-}
-
-void AppendSuffixedName(StrBuf *out, const char *base, int32_t id) {
-  StrBufAppendF(out, "%s_%d", IsIdentifier(base) ? base : "v", id);
-}
-
-const char *UnopSpelling(int32_t op) {
-  static const char *const kSpellings[] = {"-", "~", "!"};
-  return op >= 0 && op < 3 ? kSpellings[op] : nullptr;
-}
-
-const char *BinopSpelling(int32_t op) {
-  static const char *const kSpellings[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
-  return op >= 0 && op < 10 ? kSpellings[op] : nullptr;
-}
-
-// The (n+1)-th term binder from the innermost frame, or null.
-const ClosedBinder *FindBoundTerm(const LexicalScope *scope, uint64_t n) {
-  for (; scope != nullptr; scope = scope->outer) {
-    if (scope->kind != LEXICAL_SCOPE_TERM) continue;
-    if (n == 0) return scope->binder;
-    n--;
-  }
-  return nullptr;
-}
-
-void AppendLogicVarName(StrBuf *out, int32_t id, SymbolEnv *env, const LexicalScope *scope) {
-  const BinderDecl *decl = LexicalScopeFindDecl(scope, id);
-  if (decl != nullptr) {
-    StrBufAppend(out, decl->name);
-    return;
-  }
-  if (atype *decl_type = EnvFindAtypeById(id, env)) {
-    AppendSuffixedName(out, decl_type->name, id);
-    return;
-  }
-  if (func_info *func = EnvFindFuncInfoById(id, env)) {
-    AppendSuffixedName(out, func->name, id);
-    return;
-  }
-  LogicVar *var = EnvFindLogicVarById(id, env);
-  if (var == nullptr) {
-    AddErrorHint("ident %d : not find in env.\n", id);
-    FatalSymexecError("Printing logic var failed.\n");
-  }
-  if (var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ) {
-    StrBufAppend(out, var->name);
-  } else if (var->pre_state == 1) {
-    StrBufAppendF(out, "%s@pre", var->name != nullptr ? var->name : "");
-  } else {
-    AppendSuffixedName(out, var->name, id);
-  }
-}
-
-void AppendTerm(StrBuf *out, const ExprVal *term, SymbolEnv *env, const LexicalScope *scope);
-
-void AppendApp(StrBuf *out, const ExprVal *term, SymbolEnv *env, const LexicalScope *scope) {
-  LogicVarRef ref = term->app.ref;
-  if (ref.kind == LOGIC_REF_BOUND) {
-    const ClosedBinder *binder = FindBoundTerm(scope, ref.value);
-    if (binder != nullptr && binder->name != nullptr) {
-      StrBufAppend(out, binder->name);
-    } else {
-      StrBufAppendF(out, "#%llu", static_cast<unsigned long long>(ref.value));
-    }
-  } else {
-    AppendLogicVarName(out, static_cast<int32_t>(LogicVarRefId(&ref)), env, scope);
-  }
-  // Type arguments are never shown: with them alone the arguments read "()".
-  if (PolyTypeListIsEmpty(term->app.type_args) && ExprValListIsEmpty(term->app.args)) return;
-  StrBufAppend(out, "(");
-  const ExprValListNode *node = term->app.args != nullptr ? term->app.args->head : nullptr;
-  for (bool first = true; node != nullptr; node = node->next, first = false) {
-    if (!first) StrBufAppend(out, ", ");
-    AppendTerm(out, node->value, env, scope);
-  }
-  StrBufAppend(out, ")");
-}
-
-void AppendTerm(StrBuf *out, const ExprVal *term, SymbolEnv *env, const LexicalScope *scope) {
-  if (term == nullptr) {
-    StrBufAppend(out, "NULL");
-    return;
-  }
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_CONST:
-      StrBufAppendF(out, "%llu", static_cast<unsigned long long>(term->const_value));
-      return;
-    case EXPR_VAL_FLOAT_CONST:
-      StrBufAppendOwned(out, ExprValFloatText(term));
-      return;
-    case EXPR_VAL_REAL_LIT:
-      StrBufAppendOwned(out, RealLitText(term->real));
-      return;
-    case EXPR_VAL_SIZEOF:
-      StrBufAppend(out, "sizeof(");
-      StrBufAppendOwned(out, StoreCTypeToString(term->size_type, env));
-      StrBufAppend(out, ")");
-      return;
-    case EXPR_VAL_FIELD_ADDR: {
-      StrBufAppend(out, "&(");
-      AppendTerm(out, term->field_addr.base, env, scope);
-      StrBufAppend(out, "->");
-      FieldInfo *field = EnvFindFieldById(term->field_addr.field_id, env);
-      if (field != nullptr && field->name != nullptr) {
-        StrBufAppend(out, field->name);
-      } else {
-        StrBufAppendF(out, "_field_%d", term->field_addr.field_id);
-      }
-      StrBufAppend(out, ")");
-      return;
-    }
-    case EXPR_VAL_PTR_OFFSET:
-      StrBufAppend(out, "pointer_offset(");
-      AppendTerm(out, term->ptr_offset.base, env, scope);
-      StrBufAppend(out, ", ");
-      AppendTerm(out, term->ptr_offset.index, env, scope);
-      StrBufAppend(out, ", ");
-      StrBufAppendOwned(out, StoreCTypeToString(term->ptr_offset.element, env));
-      StrBufAppend(out, ")");
-      return;
-    case EXPR_VAL_UNOP:
-      StrBufAppend(out, "(");
-      StrBufAppend(out, UnopSpelling(term->unop.op));
-      StrBufAppend(out, " ");
-      AppendTerm(out, term->unop.operand, env, scope);
-      StrBufAppend(out, ")");
-      return;
-    case EXPR_VAL_BINOP:
-      StrBufAppend(out, "(");
-      AppendTerm(out, term->binop.left, env, scope);
-      StrBufAppend(out, " ");
-      StrBufAppend(out, BinopSpelling(term->binop.op));
-      StrBufAppend(out, " ");
-      AppendTerm(out, term->binop.right, env, scope);
-      StrBufAppend(out, ")");
-      return;
-    case EXPR_VAL_APP:
-      AppendApp(out, term, env, scope);
-      return;
-    case EXPR_VAL_INDEX:
-      StrBufAppend(out, "(");
-      AppendTerm(out, term->index.list, env, scope);
-      StrBufAppend(out, "[");
-      AppendTerm(out, term->index.index, env, scope);
-      StrBufAppend(out, "])");
-      return;
-    case EXPR_VAL_TIME_COST:
-      StrBufAppend(out, "__time_cost");
-      return;
-    case EXPR_VAL_STRING_LIT:
-      StrBufAppendF(out, "\"%s\"", term->string_text != nullptr ? term->string_text : "");
-      return;
-  }
-  // No format prints a term of an unknown tag.
-  StrBufAppend(out, "?");
-}
+// Term text: the basic format's plain-mode text, bound references named after
+// the binders of the scope.
 
 char *TermText(const ExprVal *term, SymbolEnv *env, const LexicalScope *scope) {
-  StrBuf out = StrBufNew();
-  AppendTerm(&out, term, env, scope);
-  return StrBufDetach(&out);
+  PrintNameContext ctx;
+  PrintNameContextInit(&ctx, nullptr, scope);
+  return ExprValTextBasic(term, env, nullptr, &ctx);
 }
 
 // ---------------------------------------------------------------------------

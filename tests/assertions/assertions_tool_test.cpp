@@ -15,12 +15,13 @@ const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_assertions";
 const std::string kGolden = std::string(ORVO_TEST_DATA) + "/assertions/catalogue_golden";
 
 TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
-  for (const char *subcommand : {"vars", "names", "inner"}) {
+  for (const char *subcommand : {"vars", "names", "inner", "basic", "primary"}) {
     for (const CatalogueCase &c : kCatalogue) {
       std::string file = std::string(c.name) + "." + subcommand;
       SCOPED_TRACE(file);
       ChildResult r = RunProgramInChild(kTool, {subcommand, c.name});
-      if (std::string(subcommand) == "inner" && std::string(c.name) == "function_pointer") {
+      bool prints = std::string(subcommand) != "vars" && std::string(subcommand) != "names";
+      if (prints && std::string(c.name) == "function_pointer") {
         // A function pointer's specification prints through a printer still to come.
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.err.find("FPSpecFuncToStr is not available yet"), std::string::npos) << r.err;

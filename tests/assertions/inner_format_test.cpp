@@ -30,7 +30,9 @@ class InnerFormatTest : public testing::Test {
   void SetUp() override { CatalogueWorldInit(&w); }
   void TearDown() override { CatalogueWorldFree(&w); }
 
-  std::string Suffixed(const char *name, int32_t id) { return name + std::string("_") + std::to_string(id); }
+  std::string Suffixed(const char *name, int32_t id) {
+    return name + std::string("_") + std::to_string(id);
+  }
   std::string Expr(ExprVal *e) {
     std::string s = Take(ExprValToStrInner(e, &w.env));
     ExprValFree(e);
@@ -83,7 +85,11 @@ TEST_F(InnerFormatTest, TermsInPlainNames) {
       {"string unescaped", [] { return ExprValNewStringLit("a\"b"); }, "\"a\"b\""},
       {"pre-state", [&] { return V(w.n_pre); }, Suffixed("n", w.n_pre) + "_pre"},
       {"extern constant", [&] { return V(w.ext); }, "ext"},
-      {"application", [&] { return ExprValNewApp(w.fun1, PolyTypeListAppend(TZ(), PolyTypeListNew()), Args({V(w.x), C(2)})); },
+      {"application",
+       [&] {
+         return ExprValNewApp(w.fun1, PolyTypeListAppend(TZ(), PolyTypeListNew()),
+                              Args({V(w.x), C(2)}));
+       },
        Take(LogicVarToStrInner(w.fun1, &w.env)) + "{Z_1}(" + x + ", 2)"},
   };
   for (const Case &c : cases) {
@@ -121,8 +127,9 @@ TEST_F(InnerFormatTest, LogicTypes) {
       {"Z", [] { return TZ(); }, "Z_1", "Z"},
       {"list of Z", [] { return ListOf(TZ()); }, "list_4(Z_1 )", "list(Z )"},
       {"pair", [] { return Pair(TZ(), ListOf(TZ())); }, "(Z_1 * list_4(Z_1 ))", "(Z * list(Z ))"},
-      {"prod with one argument", [] { return PolyTypeApp(5, PolyTypeListAppend(TZ(), PolyTypeListNew())); },
-       "prod_5(Z_1 )", "prod(Z )"},
+      {"prod with one argument",
+       [] { return PolyTypeApp(5, PolyTypeListAppend(TZ(), PolyTypeListNew())); }, "prod_5(Z_1 )",
+       "prod(Z )"},
       {"arrow", [] { return PolyTypeNewArrow(TZ(), ListOf(TZ())); }, "(Z_1 -> list_4(Z_1 ))",
        "(Z -> list(Z ))"},
   };
@@ -162,8 +169,9 @@ TEST_F(InnerFormatTest, QuantifierBinderTakesANumberedNameWhenTheNameIsUsed) {
   // The free x is prepared as "x"; the bound x must differ from it.
   Assertion *a = WithProps({PropNewQuant(PROP_FORALL, w.x, "x", CZ(), Eq(V(w.x), V(w.x_other))),
                             PropNewQuant(PROP_EXISTS, w.y, "y", CZ(), Eq(V(w.y), C(0)))});
-  EXPECT_EQ(Whole(a), "PROP[\n  forall (x_2 : Z), x_2 == x;\n  exists (y : Z), y == 0 ]\n"
-                      "LOCAL[]\nSEP[]\n");
+  EXPECT_EQ(Whole(a),
+            "PROP[\n  forall (x_2 : Z), x_2 == x;\n  exists (y : Z), y == 0 ]\n"
+            "LOCAL[]\nSEP[]\n");
 }
 
 TEST_F(InnerFormatTest, SeparationAtoms) {
@@ -283,7 +291,8 @@ TEST_F(InnerFormatDeathTest, FatalErrors) {
        "Printing Error : poly type 42 not found\\."},
       {"unknown id", [](CatalogueWorld *w) { LogicVarToStrInner(999999, &w->env); },
        "Printing logic var failed\\.(.|\n)*ident 999999 : not find in env\\."},
-      {"unknown id's type", [](CatalogueWorld *w) { FPrintLogicVarTypeInner(stdout, 999999, &w->env); },
+      {"unknown id's type",
+       [](CatalogueWorld *w) { FPrintLogicVarTypeInner(stdout, 999999, &w->env); },
        "Printing logic var type failed: ident 999999 not found\\."},
       {"unprepared id",
        [](CatalogueWorld *w) {
@@ -313,7 +322,8 @@ TEST_F(InnerFormatTest, LogicVarTypeStream) {
   FPrintLogicVarTypeInner(stream, w.xs, &w.env);
   fclose(stream);
   const atype *a = EnvFindAtypeById(static_cast<int32_t>(w.type_a), &w.env);
-  EXPECT_EQ(std::string(buffer), " : list_4(" + Suffixed(a->name, static_cast<int32_t>(w.type_a)) + " )");
+  EXPECT_EQ(std::string(buffer),
+            " : list_4(" + Suffixed(a->name, static_cast<int32_t>(w.type_a)) + " )");
   free(buffer);
 }
 

@@ -9,6 +9,8 @@
 // inner  the assertion in the PROP/LOCAL/SEP inner format
 // unicode  the assertion in the Unicode debug view, its subscript ids
 //        made relative like the name#k labels
+// basic  the assertion in the basic format (one formula)
+// primary  the assertion in the primary format (blocks, enumerator names)
 //
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
@@ -22,7 +24,9 @@
 
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "assertions/basic_format.h"
 #include "assertions/inner_format.h"
+#include "assertions/primary_format.h"
 #include "assertions/print_names.h"
 #include "assertions/unicode_print.h"
 #include "common/list.h"
@@ -150,6 +154,13 @@ int Unicode(CatalogueWorld *w, Assertion *a) {
     for (; digit_at(i); i += 3) id = id * 10 + (static_cast<unsigned char>(text[i + 2]) - 0x80);
     PrintSubscriptNumber(id >= w->base ? id - w->base : id);
   }
+int Basic(CatalogueWorld *w, Assertion *a) {
+  PrintAssertionBasic(a, &w->env);
+  return 0;
+}
+
+int Primary(CatalogueWorld *w, Assertion *a) {
+  PrintAssertionPrimary(a, &w->env);
   return 0;
 }
 
@@ -163,6 +174,8 @@ const Subcommand kSubcommands[] = {
     {"names", Names},
     {"inner", Inner},
     {"unicode", Unicode},
+    {"basic", Basic},
+    {"primary", Primary},
 };
 
 int Usage() {
