@@ -293,12 +293,6 @@ TEST_F(InnerFormatDeathTest, FatalErrors) {
          LogicVarTextInner(w->x, &w->env, &ctx);
        },
        "Assertion printer: missing prepared name for id [0-9]+"},
-      {"function-pointer specification",
-       [](CatalogueWorld *w) {
-         Assertion *a = CatalogueFind("function_pointer")->build(w);
-         AssertionToStrInner(a, &w->env);
-       },
-       "FPSpecFuncToStr is not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
