@@ -232,6 +232,30 @@ TEST_F(UserFormatTest, LocalsShowByAddressWithShadows) {
   EnvPopScope(&w.env);
 }
 
+// The contents of an array cell show as the array when the address is a C
+// object of array type, and stay an existential otherwise.
+TEST_F(UserFormatTest, ArrayContentsShowAsTheArray) {
+  ProgVar *array = EnvNewLocalProgVar("arr", CTypeArray(w.int_type, 3), &w.env);
+  {
+    SCOPED_TRACE("a local array");
+    Assertion *a = AssertionNew();
+    ExprVal *addr = V(array->addr_var->id);
+    LocalInsert(array->id, addr, a->local_list);
+    int32_t l = Exist(a, "l");
+    AssertionAddSep(a, SepNewArr(addr, NimbratypeInt(0), V(l), C(3)));
+    AssertionAddProp(a, Eq(ExprValNewIndex(V(l), C(0)), C(1)));
+    EXPECT_EQ(One(a), "arr[0] == 1");
+  }
+  {
+    SCOPED_TRACE("a logic address");
+    Assertion *a = AssertionNew();
+    int32_t l = Exist(a, "l");
+    AssertionAddSep(a, SepNewArr(V(w.p_logic), NimbratypeInt(0), V(l), C(3)));
+    AssertionAddProp(a, Eq(ExprValNewIndex(V(l), C(0)), C(1)));
+    EXPECT_EQ(One(a), "exists l, l[0] == 1 && Arr(p, 3, l)");
+  }
+}
+
 TEST_F(UserFormatTest, LocalsShowByValue) {
   Assertion *a = AssertionNew();
   int32_t v = Exist(a, "v");
