@@ -288,6 +288,26 @@ TEST_F(UserFormatTest, StructParametersShowWithAddress) {
                            &ensure_tree);
   EXPECT_EQ(require_tree, nullptr);
   EXPECT_EQ(Rendered(ensure_tree), "s.first == n");
+  // The struct parameter's own address keeps its `&`; a return variable
+  // shows as __return.
+  BinderGroup ret;
+  BinderGroupInit(&ret);
+  LogicVar *r = EnvNewLogicVar(LOGIC_USER_EXISTS, "r", &w.env);
+  LogicVarTypeSetMono(r, CZ());
+  Declare(&ret, r->id, &w.env);
+  Assertion *require = AssertionNew();
+  AssertionAddProp(require, PropNewPtrTest(PROP_NOT_NULL, V(s)));
+  AssertionList *pre_list = AssertionListPrepend(require, nullptr);
+  Assertion *post = AssertionNew();
+  AssertionAddProp(post, Eq(V(r->id), V(n)));
+  AssertionList *posts = AssertionListPrepend(post, nullptr);
+  FuncSpecToUserAssertions(pre_list, posts, &params, types, &ret, &w.env, &require_tree,
+                           &ensure_tree);
+  EXPECT_EQ(Rendered(require_tree), "&s != 0");
+  EXPECT_EQ(Rendered(ensure_tree), "__return == n");
+  AssertionListFree(pre_list);
+  AssertionListFree(posts);
+  BinderGroupFree(&ret);
   AssertionListFree(ensures);
   BinderGroupFree(&params);
   CTypeListFree(types);
@@ -446,9 +466,9 @@ TEST_F(UserFormatTest, EntailmentFailureLines) {
   AssertionAddSep(a, SepNewArr(V(w.y), NimbratypeInt(0), V(w.xs), C(3)));
   AssertionList *list = AssertionListPrepend(a, nullptr);
   EXPECT_EQ(CapturedStdout([&] { PrintEntailmentFailures(list, &w.env, 1); }),
-            "[Entailment Failure] Right-side requires value existence at address p, but "
+            "[Entailment Failure] Right-side pre_list value existence at address p, but "
             "left-side provides no matching `store` or insufficient permissions.\n"
-            "[Entailment Failure] Right-side requires value existence at address *p, but "
+            "[Entailment Failure] Right-side pre_list value existence at address *p, but "
             "left-side provides no matching `store` or insufficient permissions.\n"
             "[Entailment Failure] Right-side allows undefined data at address y, but left-side "
             "does not guarantee this condition.\n"
@@ -456,9 +476,9 @@ TEST_F(UserFormatTest, EntailmentFailureLines) {
             "left-side context.\n"
             "[Error]Arr(y, 3, xs)\n");
   EXPECT_EQ(CapturedStdout([&] { PrintEntailmentFailures(list, &w.env, 0); }),
-            "[Entailment Failure] Left-side assertion requires value existence at address p, "
+            "[Entailment Failure] Left-side assertion pre_list value existence at address p, "
             "but right-side lacks corresponding `store` or compatible resource.\n"
-            "[Entailment Failure] Left-side assertion requires value existence at address *p, "
+            "[Entailment Failure] Left-side assertion pre_list value existence at address *p, "
             "but right-side lacks corresponding `store` or compatible resource.\n"
             "[Entailment Failure] Left-side assertion allows undefined data at address y, but "
             "right-side lacks corresponding `has_permission`.\n"
