@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
@@ -15,6 +16,11 @@
 #include "assertions/prop.h"
 #include "assertions/real_lit.h"
 #include "assertions/spec_instance.h"
+#include "assertions/state_list.h"
+#include "assertions/user_format.h"
+#include "common/hashmap.h"
+#include "frontend/parse_render.h"
+#include "frontend/partial_stmt.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -479,7 +485,7 @@ char *FPSpecTextInner(const FPSpec *spec, SymbolEnv *env, const PrintNameContext
     }
     case FP_SPEC_FUNC:
       StrBufFree(&buf);
-      FatalInternalError("FPSpecFuncToStr is not available yet");
+      return FPSpecFuncToStr(spec, env, ctx);
   }
   StrBufFree(&buf);
   FatalInternalError("FPSpecTextInner: unknown specification kind %u", spec->kind);
@@ -549,6 +555,30 @@ char *AssertionBodyTextInner(Assertion *assertion, SymbolEnv *env, const PrintNa
   AppendAndFree(&buf, SepListTextInner(assertion->sep_list, env, ctx));
   AppendAndFree(&buf, FPSpecListBlockTextInner(assertion->fp_spec_list, env, ctx));
   return StrBufDetach(&buf);
+}
+
+char *ReturnStateListTextInner(const ReturnStateList *list, SymbolEnv *env,
+                               const PrintNameContext *ctx) {
+  StrBuf buf = StrBufNew();
+  std::vector<const ReturnStateList *> states;
+  for (const ReturnStateList *n = list; n != nullptr; n = n->next) states.push_back(n);
+  for (size_t i = states.size(); i > 0; --i) {
+    StrBufAppend(&buf, "Return Value: ");
+    AppendAndFree(&buf, ExprValTextInner(states[i - 1]->value, env, ctx));
+    StrBufAppendChar(&buf, '\n');
+    AppendAndFree(&buf, AssertionTextInner(states[i - 1]->assertion, env, ctx));
+  }
+  return StrBufDetach(&buf);
+}
+
+char *FPSpecFuncToStr(const FPSpec *spec, SymbolEnv *env, const PrintNameContext *ctx) {
+  if (spec == nullptr || spec->kind == FP_SPEC_PRED) return xstrdup("");
+  HashMap *map = ReconMapNew();
+  ParsedAssertion *tree = FPSpecToUserAnnot(spec, map, env, ctx);
+  char *text = ParsedAssertionToString(tree);
+  ParsedAssertionFree(tree);
+  HashMapFree(map);
+  return text != nullptr ? text : xstrdup("");
 }
 
 // ---- Entry points: plain names --------------------------------------------------
@@ -792,4 +822,60 @@ void FPrintFuncSpecInner(FILE *stream, const FuncSpec *spec, SymbolEnv *env) {
 
 void PrintFuncSpecInner(const FuncSpec *spec, SymbolEnv *env) {
   FPrintFuncSpecInner(stdout, spec, env);
+}
+
+char *ReturnStatesToStrInner(ReturnStateList *list, SymbolEnv *env) {
+  return WithPreparedMap(
+      env,
+      [&](PrintNameMap *map) {
+        for (ReturnStateList *n = list; n != nullptr; n = n->next) {
+          PrepareAssertionPrintNames(n->assertion, map, env);
+          if (n->value != nullptr) PrepareExprValPrintNames(n->value, map, env);
+        }
+      },
+      [&](const PrintNameContext *ctx) { return ReturnStateListTextInner(list, env, ctx); });
+}
+void FPrintReturnStatesInner(FILE *stream, ReturnStateList *list, SymbolEnv *env) {
+  PrintTextAndFree(stream, ReturnStatesToStrInner(list, env));
+}
+void PrintReturnStatesInner(ReturnStateList *list, SymbolEnv *env) {
+  FPrintReturnStatesInner(stdout, list, env);
+}
+
+char *InvariantCaseStatesToStrInner(const InvCase *cases, SymbolEnv *env) {
+  PrintNameContext ctx = PlainContext();
+  StrBuf buf = StrBufNew();
+  bool first = true;
+  for (const InvCase *c = cases; c != nullptr; c = c->next) {
+    for (const BranchGroupList *g = c->states; g != nullptr; g = g->next) {
+      if (g->group == nullptr) continue;
+      for (AssertionList *n = g->group->list; n != nullptr; n = n->next) {
+        if (!first) StrBufAppendChar(&buf, '\n');
+        first = false;
+        AppendAndFree(&buf, AssertionBodyTextInner(n->assertion, env, &ctx));
+      }
+    }
+  }
+  return StrBufDetach(&buf);
+}
+void FPrintInvariantCaseStatesInner(FILE *stream, const InvCase *cases, SymbolEnv *env) {
+  PrintTextAndFree(stream, InvariantCaseStatesToStrInner(cases, env));
+}
+void PrintInvariantCaseStatesInner(const InvCase *cases, SymbolEnv *env) {
+  FPrintInvariantCaseStatesInner(stdout, cases, env);
+}
+
+void FPrintAsrtTupleInner(FILE *stream, const AsrtTuple *tuple, SymbolEnv *env) {
+  static const char kRule[] = "----------------------------------------------------\n";
+  fputs(kRule, stream);
+  fputs("---------Assertion normal---------------\n", stream);
+  FPrintAssertionListInner(stream, tuple != nullptr ? tuple->normal : nullptr, env);
+  fputs("---------Assertion break----------------\n", stream);
+  FPrintAssertionListInner(stream, tuple != nullptr ? tuple->break_list : nullptr, env);
+  fputs("---------Assertion continue-------------\n", stream);
+  FPrintAssertionListInner(stream, tuple != nullptr ? tuple->continue_list : nullptr, env);
+  fputs(kRule, stream);
+}
+void PrintAsrtTupleInner(const AsrtTuple *tuple, SymbolEnv *env) {
+  FPrintAsrtTupleInner(stdout, tuple, env);
 }

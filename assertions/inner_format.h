@@ -21,8 +21,11 @@
 
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 
+struct AsrtTuple;
 struct Assertion;
 struct AssertionList;
+struct InvCase;
+struct ReturnStateList;
 struct ExprVal;
 struct ExprValList;
 struct FuncSpec;
@@ -60,13 +63,21 @@ char *LocalEntryTextInner(const LocalListEntry *entry, SymbolEnv *env,
                           const PrintNameContext *ctx);
 char *LocalListTextInner(const LocalList *list, SymbolEnv *env, const PrintNameContext *ctx);
 char *SepListTextInner(const SepList *list, SymbolEnv *env, const PrintNameContext *ctx);
-// An FP_SPEC_FUNC specification is not printable yet (fatal internal error).
+// An FP_SPEC_FUNC specification prints as FPSpecFuncToStr gives it.
 char *FPSpecTextInner(const FPSpec *spec, SymbolEnv *env, const PrintNameContext *ctx);
 char *FPSpecListTextInner(const FPSpecList *list, SymbolEnv *env, const PrintNameContext *ctx);
 char *FPSpecListBlockTextInner(const FPSpecList *list, SymbolEnv *env,
                                const PrintNameContext *ctx);
 char *AssertionTextInner(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx);
 char *AssertionBodyTextInner(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx);
+// Each state from the last to the first: "Return Value: ", its value, a line
+// break and the whole assertion.
+char *ReturnStateListTextInner(const ReturnStateList *list, SymbolEnv *env,
+                               const PrintNameContext *ctx);
+// An FP_SPEC_FUNC specification in annotation syntax (the user format's
+// tree, rendered); "" for null or a predicate. It prints a fresh instance of
+// the function's specification, so it adds symbols to the environment.
+char *FPSpecFuncToStr(const FPSpec *spec, SymbolEnv *env, const PrintNameContext *ctx);
 
 // ---- Entry points: plain names ----------------------------------------------
 
@@ -128,3 +139,19 @@ void PrintAssertionListInner(AssertionList *list, SymbolEnv *env);
 // lists in prepared names; the binder line shows the instance's names.
 void FPrintFuncSpecInner(FILE *stream, const FuncSpec *spec, SymbolEnv *env);
 void PrintFuncSpecInner(const FuncSpec *spec, SymbolEnv *env);
+
+// Returned states, all prepared into one map; empty list: "".
+char *ReturnStatesToStrInner(ReturnStateList *list, SymbolEnv *env);
+void FPrintReturnStatesInner(FILE *stream, ReturnStateList *list, SymbolEnv *env);
+void PrintReturnStatesInner(ReturnStateList *list, SymbolEnv *env);
+
+// The bodies of the states gathered at the invariant cases (every case,
+// every group, every assertion, in order), plain names, joined by "\n".
+char *InvariantCaseStatesToStrInner(const InvCase *cases, SymbolEnv *env);
+void FPrintInvariantCaseStatesInner(FILE *stream, const InvCase *cases, SymbolEnv *env);
+void PrintInvariantCaseStatesInner(const InvCase *cases, SymbolEnv *env);
+
+// The three exit lists of a statement under their title lines, between two
+// rules of 52 dashes; each list prepared on its own.
+void FPrintAsrtTupleInner(FILE *stream, const AsrtTuple *tuple, SymbolEnv *env);
+void PrintAsrtTupleInner(const AsrtTuple *tuple, SymbolEnv *env);

@@ -306,6 +306,10 @@ Atype *PolyTypeToAtype(const PolyType *type, SymbolEnv *env) {
   return result;
 }
 
+Atype *PolyTypeToAnnotType(const PolyType *type, SymbolEnv *env) {
+  return PolyTypeToAtype(type, env);
+}
+
 PolyType *AnnotTypeToPolyType(Atype *type) {
   UnifyFailure report{};
   CoreType *core = AtypeFreeze(type, nullptr, 0, &report);

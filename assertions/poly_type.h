@@ -74,6 +74,9 @@ PolyType *PolyTypeSubst(PolyType *type, const PolyType *pattern, const PolyType 
 CoreType *CoreTypeFromPolyType(const PolyType *type);
 PolyType *PolyTypeFromCoreType(const CoreType *type);
 Atype *PolyTypeToAtype(const PolyType *type, SymbolEnv *env);
+// The same conversion under the name the annotation printers use: a logic
+// type as annotations write it, one reference for the caller.
+Atype *PolyTypeToAnnotType(const PolyType *type, SymbolEnv *env);
 // The type an annotation was checked at, frozen without quantified variables:
 // null when it does not freeze (an unbound unification variable); a
 // quantified type variable in it is a syntax error.

@@ -57,6 +57,14 @@ struct StmtOutcome {
   ReturnGroupList *returns;
 };
 
+// The states of a statement's normal, break and continue exits, in that
+// order, as the executor hands them to the printers; the lists are owned.
+struct AsrtTuple {
+  AssertionList *normal;
+  AssertionList *break_list;
+  AssertionList *continue_list;
+};
+
 // ---- Branch groups ------------------------------------------------------------
 
 BranchGroup *BranchGroupNew(const char *name, AssertionList *list);  // copies name

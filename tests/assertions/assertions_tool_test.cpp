@@ -15,18 +15,11 @@ const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_assertions";
 const std::string kGolden = std::string(ORVO_TEST_DATA) + "/assertions/catalogue_golden";
 
 TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
-  for (const char *subcommand : {"vars", "names", "inner", "basic", "primary"}) {
+  for (const char *subcommand : {"vars", "names", "inner", "basic", "primary", "unicode"}) {
     for (const CatalogueCase &c : kCatalogue) {
       std::string file = std::string(c.name) + "." + subcommand;
       SCOPED_TRACE(file);
       ChildResult r = RunProgramInChild(kTool, {subcommand, c.name});
-      bool prints = std::string(subcommand) != "vars" && std::string(subcommand) != "names";
-      if (prints && std::string(c.name) == "function_pointer") {
-        // A function pointer's specification prints through a printer still to come.
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("FPSpecFuncToStr is not available yet"), std::string::npos) << r.err;
-        continue;
-      }
       EXPECT_EQ(r.exitCode, 0);
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out, testrun::ReadFile(kGolden + "/" + file));
@@ -34,15 +27,54 @@ TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
   }
 }
 
-TEST(AssertionsTool, UnicodeViewMatchesGoldenOutputs) {
-  for (const CatalogueCase &c : kCatalogue) {
-    std::string file = std::string(c.name) + ".unicode";
-    SCOPED_TRACE(file);
-    ChildResult r = RunProgramInChild(kTool, {"unicode", c.name});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, testrun::ReadFile(kGolden + "/" + file));
+// print in both formats and the failure lines of both sides, against
+// catalogue_golden/CASE.print-FORMAT and CASE.failures-SIDE.
+TEST(AssertionsTool, PrintAndFailuresMatchGoldenOutputs) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"print", "--user-assertion", "print-user"},
+      {"print", "--inner-assertion", "print-inner"},
+      {"failures", "left", "failures-left"},
+      {"failures", "right", "failures-right"},
+  };
+  for (const std::vector<std::string> &run : runs) {
+    for (const CatalogueCase &c : kCatalogue) {
+      std::string file = std::string(c.name) + "." + run[2];
+      SCOPED_TRACE(file);
+      ChildResult r = RunProgramInChild(kTool, {run[0], c.name, run[1]});
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, testrun::ReadFile(kGolden + "/" + file));
+    }
   }
+}
+
+TEST(AssertionsTool, PrintAndFailuresArgumentErrors) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {{"print", "empty", "--basic-assertion"},
+       2,
+       "usage: tool_assertions print CASE --user-assertion|--inner-assertion\n"},
+      {{"print", "no_such_case", "--user-assertion"},
+       2,
+       "usage: tool_assertions print CASE --user-assertion|--inner-assertion\n"},
+      {{"failures", "locals", "middle"}, 2, "usage: tool_assertions failures CASE left|right\n"},
+      {{"failures", "no_such_case", "left"}, 2, "usage: tool_assertions failures CASE left|right\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1] + " " + row.args[2]);
+    ChildResult r = RunProgramInChild(kTool, row.args);
+    EXPECT_EQ(r.exitCode, row.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, row.err);
+  }
+  // The format option goes through the verifier's option table.
+  ChildResult r = RunProgramInChild(kTool, {"print", "empty", "--bogus"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("unknown option: --bogus"), std::string::npos) << r.err;
 }
 
 TEST(AssertionsTool, UsageErrors) {

@@ -10,7 +10,9 @@
 
 #include "SymExec/Paras.h"
 #include "assertions/print_names.h"
+#include "assertions/state_list.h"
 #include "common/diag.h"
+#include "frontend/partial_stmt.h"
 #include "common/memory.h"
 #include "tests/assertions/assertion_catalogue.h"
 
@@ -302,12 +304,6 @@ TEST_F(InnerFormatDeathTest, FatalErrors) {
          LogicVarTextInner(w->x, &w->env, &ctx);
        },
        "Assertion printer: missing prepared name for id [0-9]+"},
-      {"function-pointer specification",
-       [](CatalogueWorld *w) {
-         Assertion *a = CatalogueFind("function_pointer")->build(w);
-         AssertionToStrInner(a, &w->env);
-       },
-       "FPSpecFuncToStr is not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -343,6 +339,83 @@ TEST_F(InnerFormatTest, SpecificationPrintsAsAFreshInstance) {
                                      "(a, w) ]\nLOCAL[]\nSEP[]\nEnsure:\nPROP[]\nLOCAL[]\nSEP[]\n"
                                      "ret_value: void\nNULL");
   free(buffer);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Captured(const std::function<void(FILE *)> &write) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&buffer, &size);
+  write(stream);
+  fclose(stream);
+  std::string text = buffer;
+  free(buffer);
+  return text;
+}
+
+TEST_F(InnerFormatTest, ReturnStatesPrintLastFirst) {
+  Assertion *first = WithProps({Eq(V(w.y), C(1))});
+  Assertion *second = WithProps({Eq(V(w.y), C(2))});
+  ReturnStateList *states = ReturnStateListAppend(first, C(1), ReturnStateListEmpty());
+  states = ReturnStateListAppend(second, nullptr, states);
+  EXPECT_EQ(Take(ReturnStatesToStrInner(states, &w.env)),
+            "Return Value: NULL\nPROP[\n  y == 2 ]\nLOCAL[]\nSEP[]\n"
+            "Return Value: 1\nPROP[\n  y == 1 ]\nLOCAL[]\nSEP[]\n");
+  ReturnStateListFree(states);
+  EXPECT_EQ(Take(ReturnStatesToStrInner(nullptr, &w.env)), "");
+}
+
+TEST_F(InnerFormatTest, InvariantCaseStatesPrintBodiesInPlainNames) {
+  AssertionList *list = AssertionListAppend(WithProps({Eq(V(w.y), C(1))}), nullptr);
+  Assertion *named = WithProps({});
+  named->branch_name = xstrdup("b");
+  list = AssertionListAppend(named, list);
+  InvCase *cases = InvCaseNew(xstrdup("c"), nullptr, 1, nullptr, nullptr);
+  cases->states = BranchGroupListAppend(BranchGroupNew("b", list), BranchGroupListEmpty());
+  std::string y = Suffixed("y", w.y);
+  EXPECT_EQ(Take(InvariantCaseStatesToStrInner(cases, &w.env)),
+            "PROP[\n  " + y + " == 1 ]\nLOCAL[]\nSEP[]\n\nPROP[]\nLOCAL[]\nSEP[]\n");
+  EXPECT_EQ(Captured([&](FILE *f) { FPrintInvariantCaseStatesInner(f, cases, &w.env); }),
+            "PROP[\n  " + y + " == 1 ]\nLOCAL[]\nSEP[]\n\nPROP[]\nLOCAL[]\nSEP[]\n");
+  BranchGroupListFree(cases->states);
+  cases->states = nullptr;
+  InvCaseListFree(cases);
+  EXPECT_EQ(Take(InvariantCaseStatesToStrInner(nullptr, &w.env)), "");
+}
+
+TEST_F(InnerFormatTest, StatementExitsBetweenRules) {
+  AsrtTuple tuple{AssertionListAppend(WithProps({Eq(V(w.y), C(1))}), nullptr), nullptr,
+                  AssertionListAppend(WithProps({}), nullptr)};
+  const std::string rule(52, '-');
+  EXPECT_EQ(Captured([&](FILE *f) { FPrintAsrtTupleInner(f, &tuple, &w.env); }),
+            rule + "\n---------Assertion normal---------------\nPROP[\n  y == 1 ]\nLOCAL[]\nSEP[]\n"
+                   "---------Assertion break----------------\n"
+                   "---------Assertion continue-------------\nPROP[]\nLOCAL[]\nSEP[]\n" +
+                rule + "\n");
+  AssertionListFree(tuple.normal);
+  AssertionListFree(tuple.continue_list);
+}
+
+TEST_F(InnerFormatTest, FunctionPointerSpecificationsInAnnotationSyntax) {
+  PrintNameContext plain;
+  PrintNameContextInit(&plain, nullptr, nullptr);
+  FPSpec *func = CreateFPSpec(V(w.v), w.g);
+  FPSpec *pred = CreateFPSpecPred(w.pred, PolyTypeListNew(), Args({V(w.y)}));
+  // The user format names a free variable by its own name.
+  EXPECT_EQ(Take(FPSpecFuncToStr(func, &w.env, &plain)),
+            "v |= int (int)\n  spec\n  Require P(a, w)\n  Ensure emp");
+  EXPECT_EQ(Take(FPSpecFuncToStr(pred, &w.env, &plain)), "");
+  EXPECT_EQ(Take(FPSpecFuncToStr(nullptr, &w.env, &plain)), "");
+  FPSpecList *list = FPSpecListNew();
+  FPSpecListAppend(func, list);
+  FPSpecListAppend(pred, list);
+  EXPECT_EQ(Captured([&](FILE *f) { FPrintFPSpecListBlockInner(f, list, &w.env); }),
+            "FP_SPEC[v |= int (int)\n  spec\n  Require P(a, w)\n  Ensure emp\nP (" + Suffixed("y", w.y) +
+                ")\n]\n");
+  FPSpecListFree(list);
 }
 
 }  // namespace

@@ -12,6 +12,17 @@
 // basic  the assertion in the basic format (one formula)
 // primary  the assertion in the primary format (blocks, enumerator names)
 //
+//   tool_assertions print CASE --user-assertion|--inner-assertion
+//
+// print  the case's assertion, a returned state holding it with the value
+//        3, and the catalogue function's specification, in the format the
+//        verifier's Assertion format options select
+//
+//   tool_assertions failures CASE left|right
+//
+// failures  the "[Entailment Failure]" lines of the case's atoms for the
+//           given side of an entailment
+//
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
 // 2; fatal errors take the standard path (message, status 1).
@@ -22,6 +33,8 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/Cli.h"
+#include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/basic_format.h"
@@ -29,6 +42,10 @@
 #include "assertions/primary_format.h"
 #include "assertions/print_names.h"
 #include "assertions/unicode_print.h"
+#include "assertions/state_list.h"
+#include "assertions/user_format.h"
+#include "frontend/annot_print.h"
+#include "frontend/parse_print.h"
 #include "common/list.h"
 #include "frontend/parse_driver.h"
 #include "tests/assertions/assertion_catalogue.h"
@@ -161,6 +178,82 @@ int Basic(CatalogueWorld *w, Assertion *a) {
 
 int Primary(CatalogueWorld *w, Assertion *a) {
   PrintAssertionPrimary(a, &w->env);
+// Runs a subcommand that takes a further argument over the named case; an
+// unknown case is a usage error.
+int WithCase(const char *case_name, int (*run)(CatalogueWorld *w, Assertion *a, const char *arg),
+             const char *arg, const char *usage) {
+  const CatalogueCase *c = CatalogueFind(case_name);
+  if (c == nullptr) {
+    fprintf(stderr, "%s", usage);
+    return 2;
+  }
+  CatalogueWorld world;
+  CatalogueWorldInit(&world);
+  Assertion *a = c->build(&world);
+  int status = run(&world, a, arg);
+  AssertionFree(a);
+  CatalogueWorldFree(&world);
+  return status;
+}
+
+const char kPrintUsage[] =
+    "usage: tool_assertions print CASE --user-assertion|--inner-assertion\n";
+const char kFailuresUsage[] = "usage: tool_assertions failures CASE left|right\n";
+
+int PrintInFormat(CatalogueWorld *w, Assertion *a, const char *option) {
+  CliOptionTable table;
+  CliOptionTableInit(&table);
+  ParasAddAssertionFormatOptions(&table);
+  char program[] = "tool_assertions";
+  char *args[] = {program, const_cast<char *>(option), nullptr};
+  CliParse(2, args, "Print a catalogue case", &table);
+  CliOptionTableFree(&table);
+  if (AssertionFormat != 0 && AssertionFormat != 1) {
+    fprintf(stderr, "%s", kPrintUsage);
+    return 2;
+  }
+  AssertionList *list = AssertionListPrepend(AssertionDeepCopy(a), nullptr);
+  ReturnStateList *states =
+      ReturnStateListPrepend(AssertionDeepCopy(a), ExprValNewConst(3), ReturnStateListEmpty());
+  printf("assertion:\n");
+  if (AssertionFormat == 0) {
+    ParsedAssertion *tree = AssertionListToUserAnnot(list, &w->env);
+    ParsedAssertionPrint(stdout, tree);
+    ParsedAssertionFree(tree);
+    printf("\nreturned:\n");
+    for (ReturnStateList *n = states; n != nullptr; n = n->next) {
+      tree = AssertionWithReturnToUserAnnot(n->assertion, n->value, &w->env);
+      ParsedAssertionPrint(stdout, tree);
+      ParsedAssertionFree(tree);
+      printf("\n");
+    }
+    printf("specification:\n");
+    ParsedFuncSpec *spec = FuncSpecToParsedFuncSpec(w->g, w->g->specs, &w->env, nullptr, nullptr);
+    ParsedFuncSpecPrint(stdout, spec, false, true);
+    ParsedFuncSpecFree(spec);
+  } else {
+    PrintAssertionListInner(list, &w->env);
+    printf("returned:\n");
+    PrintReturnStatesInner(states, &w->env);
+    printf("specification:\n");
+    PrintFuncSpecInner(w->g->specs, &w->env);
+  }
+  ReturnStateListFree(states);
+  AssertionListFree(list);
+  return 0;
+}
+
+int Failures(CatalogueWorld *w, Assertion *a, const char *side) {
+  int32_t flag = 0;
+  if (std::strcmp(side, "right") == 0) {
+    flag = 1;
+  } else if (std::strcmp(side, "left") != 0) {
+    fprintf(stderr, "%s", kFailuresUsage);
+    return 2;
+  }
+  AssertionList *list = AssertionListPrepend(AssertionDeepCopy(a), nullptr);
+  PrintEntailmentFailures(list, &w->env, flag);
+  AssertionListFree(list);
   return 0;
 }
 
@@ -190,6 +283,12 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::strcmp(argv[1], "print") == 0) {
+    return WithCase(argv[2], PrintInFormat, argv[3], kPrintUsage);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "failures") == 0) {
+    return WithCase(argv[2], Failures, argv[3], kFailuresUsage);
+  }
   if (argc != 3) return Usage();
   const Subcommand *command = nullptr;
   for (const Subcommand &s : kSubcommands) {
