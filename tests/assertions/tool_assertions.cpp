@@ -171,6 +171,9 @@ int Unicode(CatalogueWorld *w, Assertion *a) {
     for (; digit_at(i); i += 3) id = id * 10 + (static_cast<unsigned char>(text[i + 2]) - 0x80);
     PrintSubscriptNumber(id >= w->base ? id - w->base : id);
   }
+  return 0;
+}
+
 int Basic(CatalogueWorld *w, Assertion *a) {
   PrintAssertionBasic(a, &w->env);
   return 0;
@@ -178,6 +181,9 @@ int Basic(CatalogueWorld *w, Assertion *a) {
 
 int Primary(CatalogueWorld *w, Assertion *a) {
   PrintAssertionPrimary(a, &w->env);
+  return 0;
+}
+
 // Runs a subcommand that takes a further argument over the named case; an
 // unknown case is a usage error.
 int WithCase(const char *case_name, int (*run)(CatalogueWorld *w, Assertion *a, const char *arg),
