@@ -245,6 +245,9 @@ TEST_F(UnicodePrintTest, TypedLogicVariables) {
             "(" + Name("P", w.pred) + " : (Z → (Z → Prop)))");
   // The settled reading: an id that is no logic variable.
   EXPECT_EQ(Printed([&] { UnicodePrintLogicVar(999999, true, &w.env); }), "(v" + Sub(999999) + " : ?)");
+  LogicVar *untyped = EnvNewLogicVar(LOGIC_FREE, "u", &w.env);
+  EXPECT_EQ(Printed([&] { UnicodePrintLogicVar(untyped->id, true, &w.env); }),
+            "(" + Name("u", untyped->id) + " : ?)");
   // A polymorphic signature prints its type variables by name.
   LogicVar *poly = EnvNewLogicVar(LOGIC_FREE, "id", &w.env);
   LogicSignature sig;
