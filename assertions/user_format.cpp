@@ -225,7 +225,7 @@ ParsedAssertion *Term(const ExprVal *e, HashMap *map, int32_t emit, SymbolEnv *e
   FatalInternalError("cpu_exprval: unknown term tag %u", e->tag);
 }
 
-ParsedAssertion *Prop_(const Prop *prop, HashMap *map, int32_t emit, SymbolEnv *env,
+ParsedAssertion *PropTree(const Prop *prop, HashMap *map, int32_t emit, SymbolEnv *env,
                        const PrintNameContext *ctx) {
   if (prop == nullptr) return ParsedAssertionTrue();
   switch (static_cast<PropKind>(prop->tag)) {
@@ -237,10 +237,10 @@ ParsedAssertion *Prop_(const Prop *prop, HashMap *map, int32_t emit, SymbolEnv *
       if (prop->unary.op != PROP_NOT) {
         FatalInternalError("PropToUserAnnot: unknown unary connective %d", prop->unary.op);
       }
-      return ParsedAssertionUnary(PUO_NOT, Prop_(prop->unary.operand, map, emit, env, ctx));
+      return ParsedAssertionUnary(PUO_NOT, PropTree(prop->unary.operand, map, emit, env, ctx));
     case PROP_KIND_BINARY: {
-      ParsedAssertion *left = Prop_(prop->binary.left, map, emit, env, ctx);
-      ParsedAssertion *right = Prop_(prop->binary.right, map, emit, env, ctx);
+      ParsedAssertion *left = PropTree(prop->binary.left, map, emit, env, ctx);
+      ParsedAssertion *right = PropTree(prop->binary.right, map, emit, env, ctx);
       switch (prop->binary.op) {
         case PROP_AND:
           return ParsedAssertionBinary(PBO_LAND, left, right);
@@ -306,7 +306,7 @@ ParsedAssertion *Prop_(const Prop *prop, HashMap *map, int32_t emit, SymbolEnv *
     case PROP_KIND_QUANT: {
       PrintNameContext inner;
       PrintNameContextBind(&inner, ctx, &prop->quant.binder);
-      ParsedAssertion *body = Prop_(prop->quant.body, map, emit, env, &inner);
+      ParsedAssertion *body = PropTree(prop->quant.body, map, emit, env, &inner);
       char *name = xstrdup(inner.fresh_name);
       PrintNameContextUnbind(&inner);
       Atype *type = CoreTypeToUserAtype(prop->quant.binder.type, env, ctx);
@@ -326,7 +326,7 @@ bool AddressShown(const std::vector<const ExprVal *> &shown, const ExprVal *addr
   return false;
 }
 
-ParsedAssertion *Sep_(const Sep *sep, std::vector<const ExprVal *> *shown, HashMap *map,
+ParsedAssertion *SepTree(const Sep *sep, std::vector<const ExprVal *> *shown, HashMap *map,
                       int32_t emit, SymbolEnv *env, const PrintNameContext *ctx) {
   if (sep == nullptr) return ParsedAssertionEmp();
   switch (static_cast<SepKind>(sep->tag)) {
@@ -720,7 +720,7 @@ ParsedAssertion *AssertionTree(int32_t view, const ExprVal *ret, Assertion *a,
 
   ParsedAssertion *props = nullptr;
   for (PropList *n = a->prop_list; n != nullptr; n = n->next) {
-    props = Join(PBO_LAND, props, Prop_(n->prop, map, 1, env, ctx));
+    props = Join(PBO_LAND, props, PropTree(n->prop, map, 1, env, ctx));
   }
   if (ret != nullptr && !ret_is_var) {
     ParsedAssertion *equation =
@@ -736,12 +736,12 @@ ParsedAssertion *AssertionTree(int32_t view, const ExprVal *ret, Assertion *a,
   ParsedAssertion *atoms = nullptr;
   for (SepList *n = a->sep_list; n != nullptr; n = n->next) {
     if (n->sep != nullptr && IsShownByEntry(n->sep, map)) continue;
-    atoms = Join(PBO_MUL, atoms, Sep_(n->sep, &shown, map, 1, env, ctx));
+    atoms = Join(PBO_MUL, atoms, SepTree(n->sep, &shown, map, 1, env, ctx));
   }
   for (ReconEntry *entry : listed) {
     if (entry->term == nullptr || entry->cell == nullptr || entry->emitted) continue;
     MarkEmitted(entry);
-    atoms = Join(PBO_MUL, atoms, Sep_(entry->cell, &shown, map, 1, env, ctx));
+    atoms = Join(PBO_MUL, atoms, SepTree(entry->cell, &shown, map, 1, env, ctx));
   }
   ParsedAssertion *tree = Join(PBO_LAND, Join(PBO_LAND, props, specs), atoms);
   if (tree == nullptr) tree = ParsedAssertionEmp();
@@ -994,14 +994,14 @@ ParsedAssertion *cpu_exprval(const ExprVal *expr, HashMap *map, int32_t emit, Sy
 ParsedAssertion *PropToUserAnnot(const Prop *prop, HashMap *map, int32_t emit, SymbolEnv *env,
                                  const PrintNameContext *ctx) {
   PrintNameContext plain = PlainContext();
-  return Prop_(prop, map, emit, env, ctx != nullptr ? ctx : &plain);
+  return PropTree(prop, map, emit, env, ctx != nullptr ? ctx : &plain);
 }
 
 ParsedAssertion *SepToUserAnnot(const Sep *sep, HashMap *map, int32_t emit, SymbolEnv *env,
                                 const PrintNameContext *ctx) {
   PrintNameContext plain = PlainContext();
   std::vector<const ExprVal *> shown;
-  return Sep_(sep, &shown, map, emit, env, ctx != nullptr ? ctx : &plain);
+  return SepTree(sep, &shown, map, emit, env, ctx != nullptr ? ctx : &plain);
 }
 
 char *LogicVarUserName(int32_t id, SymbolEnv *env, const PrintNameContext *ctx) {
@@ -1187,7 +1187,7 @@ void PrintEntailmentFailures(AssertionList *list, SymbolEnv *env, int32_t side) 
           std::vector<const ExprVal *> shown;
           prefix = "[Error]";
           suffix = "";
-          term = Sep_(sep, &shown, map, 1, env, &names);
+          term = SepTree(sep, &shown, map, 1, env, &names);
           break;
         }
       }

@@ -466,9 +466,9 @@ TEST_F(UserFormatTest, EntailmentFailureLines) {
   AssertionAddSep(a, SepNewArr(V(w.y), NimbratypeInt(0), V(w.xs), C(3)));
   AssertionList *list = AssertionListPrepend(a, nullptr);
   EXPECT_EQ(CapturedStdout([&] { PrintEntailmentFailures(list, &w.env, 1); }),
-            "[Entailment Failure] Right-side pre_list value existence at address p, but "
+            "[Entailment Failure] Right-side requires value existence at address p, but "
             "left-side provides no matching `store` or insufficient permissions.\n"
-            "[Entailment Failure] Right-side pre_list value existence at address *p, but "
+            "[Entailment Failure] Right-side requires value existence at address *p, but "
             "left-side provides no matching `store` or insufficient permissions.\n"
             "[Entailment Failure] Right-side allows undefined data at address y, but left-side "
             "does not guarantee this condition.\n"
@@ -476,9 +476,9 @@ TEST_F(UserFormatTest, EntailmentFailureLines) {
             "left-side context.\n"
             "[Error]Arr(y, 3, xs)\n");
   EXPECT_EQ(CapturedStdout([&] { PrintEntailmentFailures(list, &w.env, 0); }),
-            "[Entailment Failure] Left-side assertion pre_list value existence at address p, "
+            "[Entailment Failure] Left-side assertion requires value existence at address p, "
             "but right-side lacks corresponding `store` or compatible resource.\n"
-            "[Entailment Failure] Left-side assertion pre_list value existence at address *p, "
+            "[Entailment Failure] Left-side assertion requires value existence at address *p, "
             "but right-side lacks corresponding `store` or compatible resource.\n"
             "[Entailment Failure] Left-side assertion allows undefined data at address y, but "
             "right-side lacks corresponding `has_permission`.\n"
