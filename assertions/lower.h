@@ -91,6 +91,8 @@ void LoweringSetCreatedReplacement(LoweringContext *ctx, int32_t id, ExprVal *re
 SpecBindings *SpecBindingsNew(PtrList *params, SymbolEnv *env);
 // Frees the groups, the table, the Require states and an unclaimed spec.
 void SpecBindingsFree(SpecBindings *bindings);  // null is ignored
+// Hands the specification being built to the caller and clears the slot.
+FuncSpec *SpecBindingsTakeSpec(SpecBindings *bindings);
 LogicVar *SpecParamBindingLookup(SpecBindings *bindings, ProgVar *var, SymbolEnv *env);
 
 // ---- Terms --------------------------------------------------------------------

@@ -489,6 +489,12 @@ void SpecBindingsFree(SpecBindings *bindings) {
   free(bindings);
 }
 
+FuncSpec *SpecBindingsTakeSpec(SpecBindings *bindings) {
+  FuncSpec *spec = bindings->spec;
+  bindings->spec = nullptr;
+  return spec;
+}
+
 LogicVar *SpecParamBindingLookup(SpecBindings *bindings, ProgVar *var, SymbolEnv *env) {
   if (bindings == nullptr) FatalSyntaxError("Function specification parameter binding is unavailable");
   size_t i = 0;
