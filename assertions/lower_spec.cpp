@@ -551,10 +551,9 @@ FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAsse
       BinderGroupRemoveById(&l->assertion->exist_list, ret_id);
     }
   }
-  spec = FuncSpecCloseBinders(spec, &bindings->type_group, &bindings->with_group,
-                              &bindings->param_group, ret_id);
+  spec = FuncSpecCloseBinders(SpecBindingsTakeSpec(bindings), &bindings->type_group,
+                              &bindings->with_group, &bindings->param_group, ret_id);
   ExprValFree(ret.value);
-  bindings->spec = nullptr;
   SpecBindingsFree(bindings);
   return spec;
 }

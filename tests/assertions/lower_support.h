@@ -181,6 +181,7 @@ inline LogicVar *DeclarePredicate(const char *name, int32_t arity, Atype *result
 
 // The one-element state list of a new assertion with the given branch name.
 inline AssertionList *StateNamed(const char *branch) {
+  InstallLocalListCallbacks();
   Assertion *a = AssertionNew();
   a->branch_name = branch != nullptr ? strdup(branch) : nullptr;
   return AssertionListPrepend(a, nullptr);

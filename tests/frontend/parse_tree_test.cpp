@@ -939,7 +939,11 @@ TEST_F(ParseTreeTest, ShellReleasesLeaveTheTakenParts) {
   ParsedAssertionFree(body);
 }
 
-TEST_F(ParseTreeTest, CallAnnotationCopyClonesTypesAndSharesTheCheckedForm) {
+// The checked form belongs to its annotation: a copy starts without one, and
+// releasing the annotation releases it through the function stored with it.
+TEST_F(ParseTreeTest, CallAnnotationCopyClonesTypesAndLeavesTheCheckedFormBehind) {
+  static int released = 0;
+  released = 0;
   int checked = 0;
   Atype *t = AtypeNewUnifVarCopyName("T", nullptr);
   ParsedTermBinding *bindings = ParsedTermBindingCons(S("v"), ParsedAssertionIntLiteral(4), nullptr);
@@ -951,18 +955,22 @@ TEST_F(ParseTreeTest, CallAnnotationCopyClonesTypesAndSharesTheCheckedForm) {
   annot->spec_selectors = Names({"s"});
   annot->branch_selectors = Names({"b"});
   annot->checked = &checked;
+  annot->checked_free = [](void *form) { released += *static_cast<int *>(form) + 1; };
   annot->next = ParsedCallAnnotationNew(nullptr, nullptr, nullptr, nullptr, nullptr);
 
   ParsedCallAnnotation *copy = ParsedCallAnnotationCopy(annot);
   EXPECT_EQ(tree_shape::CallAnnotations(copy), tree_shape::CallAnnotations(annot));
-  EXPECT_EQ(copy->checked, &checked);
+  EXPECT_EQ(copy->checked, nullptr);
+  EXPECT_EQ(copy->checked_free, nullptr);
   EXPECT_NE(copy->type_args->type, t);  // cloned for a separate inference
   EXPECT_NE(copy->bindings->type, t);
   EXPECT_EQ(copy->next->spec_selectors, nullptr);  // absent lists stay absent
   EXPECT_EQ(copy->next->by_names, nullptr);
   EXPECT_EQ(t->refcnt, 3u);
   ParsedCallAnnotationListFree(annot);
+  EXPECT_EQ(released, 1);
   ParsedCallAnnotationListFree(copy);
+  EXPECT_EQ(released, 1);
   EXPECT_EQ(t->refcnt, 1u);
   AtypeRelease(t);
 }
