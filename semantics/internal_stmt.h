@@ -176,6 +176,10 @@ void InternalCasePrint(const InternalCase *item, int32_t verbose, SymbolEnv *env
 void InternalCaseListPrint(const InternalCaseList *list, const char *separator, int32_t verbose,
                            SymbolEnv *env);
 void InternalStmtPrint(const InternalStmt *stmt, int32_t verbose, SymbolEnv *env);
+// "N case(s)", then each branch under "case NAME:" (unnamed ones numbered
+// from 0) in the Unicode debug form, indented by 2; flag marks plain
+// bindings as bound to addresses.
+void AssertionListPrintCases(AssertionList *list, int32_t flag, SymbolEnv *env);
 
 // ---- Specifications -------------------------------------------------------------
 

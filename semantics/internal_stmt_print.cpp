@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "assertions/assertion.h"
+#include "assertions/func_spec.h"
+#include "assertions/unicode_print.h"
 #include "common/diag.h"
 #include "frontend/literal.h"
 #include "frontend/parse_print.h"
@@ -62,7 +65,7 @@ void PrintCall(const InternalExpr *e, SymbolEnv *env) {
   fputs(")", stdout);
 }
 
-void PrintInvariant(AssertionList *inv, int32_t partial, int32_t verbose) {
+void PrintInvariant(AssertionList *inv, int32_t partial, int32_t verbose, SymbolEnv *env) {
   if (inv == nullptr) return;
   Indent();
   if (!verbose) {
@@ -72,7 +75,9 @@ void PrintInvariant(AssertionList *inv, int32_t partial, int32_t verbose) {
   fputs("/**** loop invariant begin ", stdout);
   if (partial) fputs("(partial) ", stdout);
   fputs("****\n", stdout);
-  FatalInternalError("AssertionListPrintCases is not available yet");
+  AssertionListPrintCases(inv, 1, env);
+  Indent();
+  fputs(" ****  loop invariant end  ****/\n", stdout);
 }
 
 void PrintBody(const InternalStmt *body, int32_t verbose, SymbolEnv *env) {
@@ -139,7 +144,7 @@ void PrintOne(const InternalStmt *s, int32_t verbose, SymbolEnv *env) {
       PrintLine("}\n");
       return;
     case IS_WHILE:
-      PrintInvariant(s->loop.inv, s->loop.partial, verbose);
+      PrintInvariant(s->loop.inv, s->loop.partial, verbose, env);
       Indent();
       fputs("while (", stdout);
       InternalExprPrint(s->loop.cond, env);
@@ -149,14 +154,14 @@ void PrintOne(const InternalStmt *s, int32_t verbose, SymbolEnv *env) {
     case IS_DO_WHILE:
       PrintLine("do\n");
       PrintBody(s->loop.body, verbose, env);
-      PrintInvariant(s->loop.inv, s->loop.partial, verbose);
+      PrintInvariant(s->loop.inv, s->loop.partial, verbose, env);
       Indent();
       fputs("while (", stdout);
       InternalExprPrint(s->loop.cond, env);
       fputs(")\n", stdout);
       return;
     case IS_FOR:
-      PrintInvariant(s->loop.inv, s->loop.partial, verbose);
+      PrintInvariant(s->loop.inv, s->loop.partial, verbose, env);
       Indent();
       fputs("for (", stdout);
       if (s->loop.init != nullptr) InternalCommandPrint(s->loop.init, env);
@@ -191,7 +196,10 @@ void PrintOne(const InternalStmt *s, int32_t verbose, SymbolEnv *env) {
       printf("/**** %s begin ", "assertion");
       if (s->assertion.partial) fputs("(partial) ", stdout);
       fputs("****\n", stdout);
-      FatalInternalError("AssertionListPrintCases is not available yet");
+      AssertionListPrintCases(s->assertion.list, 1, env);
+      Indent();
+      printf(" ****  %s end  ****/\n", "assertion");
+      return;
     case IS_LOCAL_SPEC:
       Indent();
       if (!verbose) {
@@ -199,7 +207,14 @@ void PrintOne(const InternalStmt *s, int32_t verbose, SymbolEnv *env) {
         return;
       }
       fputs("/**** local spec begin ****\n", stdout);
-      if (s->specs != nullptr) FatalInternalError("UnicodePrintFuncSpec is not available yet");
+      {
+        int32_t number = 1;
+        for (const FuncSpec *spec = s->specs; spec != nullptr; spec = spec->next) {
+          Indent();
+          printf("case %d:\n", number++);
+          Nested([&] { UnicodePrintFuncSpecTop(spec, env); });
+        }
+      }
       Indent();
       fputs(" ****  local spec end  ****/\n", stdout);
       return;
@@ -258,6 +273,24 @@ void PrintOne(const InternalStmt *s, int32_t verbose, SymbolEnv *env) {
 }
 
 }  // namespace
+
+void AssertionListPrintCases(AssertionList *list, int32_t flag, SymbolEnv *env) {
+  int32_t count = 0;
+  for (AssertionList *l = list; l != nullptr; l = l->next) count++;
+  Indent();
+  printf("%d case%s\n", count, count > 1 ? "s" : "");
+  int32_t unnamed = 0;
+  for (AssertionList *l = list; l != nullptr; l = l->next) {
+    Indent();
+    const char *name = l->assertion != nullptr ? l->assertion->branch_name : nullptr;
+    if (name != nullptr) {
+      printf("case %s:\n", name);
+    } else {
+      printf("case %d:\n", unnamed++);
+    }
+    Nested([&] { UnicodePrintAssertion(l->assertion, flag != 0, env); });
+  }
+}
 
 void InternalExprPrint(const InternalExpr *e, SymbolEnv *env) {
   if (e == nullptr) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "assertions/binder.h"
+#include "assertions/lower_spec.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/trace.h"
@@ -18,13 +19,6 @@
 #include "SymExec/Paras.h"
 
 namespace {
-
-// Lowering of annotation assertions comes with the assertion language's
-// lowering module.
-[[noreturn]] AssertionList *LowerAssertionAnnotation(ParsedAssertion *, AssertionList *,
-                                                     SymbolEnv *) {
-  FatalInternalError("LowerAssertionAnnotation is not available yet");
-}
 
 [[noreturn]] void RedefinedLogicVar(const EnvBinding *old, const char *name) {
   if (old->kind == ENV_BIND_LOGICVAR) FatalSyntaxError("Redefinition of logic var `%s'", name);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "SymExec/Paras.h"
@@ -12,6 +13,7 @@
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "smt/proof_check.h"
 #include "smt/quant_inst.h"
 #include "smt/smt_infra.h"
 #include "smt/smt_preprocess.h"
@@ -398,9 +400,27 @@ int32_t SingleSmtPropCheck(const SmtProp *source, const SmtProp *target) {
 }
 
 SmtProofResult *SingleSmtPropCheckProof(const SmtProp *source, const SmtProp *target) {
-  (void)source;
-  (void)target;
-  FatalInternalError("smt_proof_check is not available yet");
+  // No simplification first: the proof starts from the formula as given.
+  SmtProp *a = SmtPropBin(SMT_AND, SmtPropCopy(source), SmtPropCopy(target));
+  SmtProp *b = SmtPropNot(SmtPropBin(SMT_IMPLY, SmtPropCopy(source), SmtPropCopy(target)));
+  SmtProofResult *ra = smt_proof_check(a);
+  smt_diag_printf("check1 res:%d\n", ra->status);
+  SmtProofResult *rb = smt_proof_check(b);
+  smt_diag_printf("check2 res:%d\n", rb->status);
+  SmtPropFree(a);
+  SmtPropFree(b);
+  if (ra->status == 0) {
+    SmtProofResultFree(rb);
+    ra->status = -1;
+    return ra;
+  }
+  SmtProofResultFree(ra);
+  if (rb->status == 0) return rb;
+  SmtProofResultFree(rb);
+  auto *unknown = static_cast<SmtProofResult *>(xmalloc(sizeof(SmtProofResult)));
+  memset(static_cast<void *>(unknown), 0, sizeof(*unknown));
+  unknown->status = 1;
+  return unknown;
 }
 
 void SmtPropListCheckDebug(const SmtPropList *targets, const SmtPropList *sources) {

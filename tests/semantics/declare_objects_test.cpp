@@ -105,8 +105,6 @@ TEST(DeclareObjectsTest, LaterStagesStopWithTheirNames) {
   const Case cases[] = {
       {"SpecificationOnDeclaration", "int f(int x) /*@ Require emp Ensure emp */;\n",
        "Function specifications: lowering, binding and specification scopes is not available yet"},
-      {"SeparationDefinition", "/*@ Let P(x : Z) = x == 1 */\n",
-       "LowerAssertionAnnotation is not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

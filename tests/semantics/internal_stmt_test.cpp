@@ -11,11 +11,13 @@
 
 #include "assertions/assertion.h"
 #include "assertions/func_spec.h"
+#include "assertions/unicode_print.h"
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/parse_print.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
+#include "semantics/prelude.h"
 
 namespace {
 
@@ -362,29 +364,58 @@ TEST(InternalStmtTest, FuncSpecDispose) {
   FuncSpecDispose(EmptySpec("s"));  // LSan checks that it is gone
 }
 
-TEST(InternalStmtDeathTest, VerbosePrintersThatHaveNotLanded) {
-  struct Case {
-    const char *name;
-    std::function<InternalStmt *()> build;
-    const char *message;
-  };
-  const Case cases[] = {
-      {"Assertion", [] { return InternalStmtAssert(0, OneBranch()); },
-       "AssertionListPrintCases is not available yet"},
-      {"Invariant", [] { return InternalStmtWhile(OneBranch(), 0, nullptr, nullptr); },
-       "AssertionListPrintCases is not available yet"},
-      {"LocalSpecification", [] { return InternalStmtLocalSpec(EmptySpec("s")); },
-       "UnicodePrintFuncSpec is not available yet"},
-  };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.name);
-    EXPECT_EXIT(
-        {
-          PlainOutput = 1;
-          InternalStmtPrint(k.build(), 1, nullptr);
-        },
-        testing::ExitedWithCode(1), std::string("^fatal error: ") + k.message + "( in |\n)");
-  }
+// Branches a, b and an unnamed one, as an assertion or a loop invariant.
+AssertionList *ThreeBranches() {
+  Assertion *a = AssertionNew();
+  a->branch_name = xstrdup("a");
+  Assertion *b = AssertionNew();
+  b->branch_name = xstrdup("b");
+  return AssertionListPrepend(a, AssertionListPrepend(b, AssertionListPrepend(AssertionNew(), nullptr)));
+}
+
+TEST(InternalStmtTest, VerboseAnnotationsListTheirCases) {
+  SymbolEnv env{};
+  EnvInitBuiltin(&env);
+  PrintIndentLevel = 2;
+  std::string branch = Printed([&] {
+    Assertion *empty = AssertionNew();
+    UnicodePrintAssertion(empty, true, &env);
+    AssertionFree(empty);
+  });
+  PrintIndentLevel = 0;
+  std::string cases = "3 cases\ncase a:\n" + branch + "case b:\n" + branch + "case 0:\n" + branch;
+
+  InternalStmt *assertion = InternalStmtAssert(1, ThreeBranches());
+  EXPECT_EQ(Printed([&] { InternalStmtPrint(assertion, 1, &env); }),
+            "/**** assertion begin (partial) ****\n" + cases + " ****  assertion end  ****/\n");
+  InternalStmtFree(assertion);
+
+  InternalStmt *loop = InternalStmtWhile(ThreeBranches(), 0, nullptr, InternalStmtSkip());
+  std::string text = Printed([&] { InternalStmtPrint(loop, 1, &env); });
+  EXPECT_EQ(text.substr(0, text.find("while")),
+            "/**** loop invariant begin ****\n" + cases + " ****  loop invariant end  ****/\n");
+  InternalStmtFree(loop);
+  EnvFree(&env);
+}
+
+TEST(InternalStmtTest, VerboseLocalSpecificationsAreNumbered) {
+  SymbolEnv env{};
+  EnvInitBuiltin(&env);
+  FuncSpec *specs = EmptySpec("s");
+  specs->next = EmptySpec("t");
+  PrintIndentLevel = 2;
+  std::string first = Printed([&] { UnicodePrintFuncSpecTop(specs, &env); });
+  std::string second = Printed([&] { UnicodePrintFuncSpecTop(specs->next, &env); });
+  PrintIndentLevel = 0;
+  InternalStmt *stmt = InternalStmtLocalSpec(specs);
+  EXPECT_EQ(Printed([&] { InternalStmtPrint(stmt, 1, &env); }),
+            "/**** local spec begin ****\ncase 1:\n" + first + "case 2:\n" + second +
+                " ****  local spec end  ****/\n");
+  InternalStmtFree(stmt);
+  EnvFree(&env);
+}
+
+TEST(InternalStmtDeathTest, CallAnnotationPrinterHasNotLanded) {
   EXPECT_EXIT(
       {
         PlainOutput = 1;

@@ -93,11 +93,24 @@ TEST(LogicDeclsTest, SeparationDefinitionBodiesGoThroughTheAnnotationChecks) {
   EXPECT_EQ(Outcome(let(Disjuncts(101))), "too much branches");
   EXPECT_EQ(Outcome(let("(" + Disjuncts(10) + ") && (" + Disjuncts(11) + ")")),
             "too much branches");
-  // Within the limit the body reaches the lowering.
-  EXPECT_EQ(Outcome(let("(" + Disjuncts(10) + ") && (" + Disjuncts(10) + ")")),
-            "LowerAssertionAnnotation is not available yet");
+  EXPECT_EQ(Outcome(let("(" + Disjuncts(10) + ") && (" + Disjuncts(10) + ")")), "ok");
   std::string unknown = Outcome(let("y == 1"));
   EXPECT_EQ(unknown.substr(0, unknown.find('\n')), "Use of undeclared identifier `y'");
+}
+
+TEST(LogicDeclsTest, SeparationDefinitionsAreTypedByTheirParameters) {
+  BodyRun run;
+  run.Run("/*@ Let P(x : Z, p : list Z) = x == 1 */\n/*@ Let Q() = emp */\n");
+  EXPECT_EQ(Signature("P", &run.env), "(Z -> ((list Z) -> Assertion))");
+  EXPECT_EQ(Signature("Q", &run.env), "Assertion");
+  LogicVar *p = EnvLookupLogicVar("P", &run.env);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->category, LOGIC_SEPDEF);
+  ASSERT_NE(p->sepdef, nullptr);
+  EXPECT_EQ(p->sepdef->kind, 1);  // the body is stored
+  EXPECT_NE(p->sepdef->body, nullptr);
+  // The parameters lived in the definition's own scope.
+  EXPECT_EQ(EnvLookupLogicVar("x", &run.env), nullptr);
 }
 
 TEST(LogicDeclsTest, ExternSymbolsAndProjectionsGetTheirResolvedTypes) {

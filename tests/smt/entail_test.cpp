@@ -231,8 +231,6 @@ TEST_F(EntailTest, FatalInputs) {
          NimbratypeToStr(n);
        },
        "NimbratypeToStr: unhandled C type: 16"},
-      {"ProofModeNotBuilt", [&] { SingleSmtPropCheckProof(nullptr, nullptr); },
-       "smt_proof_check is not available yet"},
       {"NamespaceExhausted",
        [&] {
          SmtQuantNamespaceSet(UINT64_MAX);

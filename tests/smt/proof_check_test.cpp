@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "smt/entail.h"
 #include "smt/proof_preprocess.h"
 #include "smt/proof_search.h"
 #include "smt/proof_theory.h"
@@ -613,6 +614,33 @@ TEST_F(ProofCheckTest, RefutesOnlyWhatPlainModeRefutes) {
            "%d with constants beyond 32 bits, %d out of clause room, %d others\n",
            SmtFragmentName(fragment), formulas, proved, wide, room, other);
     EXPECT_GT(proved, 0);
+  }
+}
+
+// The entailment answer with a proof: -1 when source and target contradict
+// each other, 0 when the source proves the target, 1 otherwise; the proof
+// is the refutation behind the answer.
+TEST_F(ProofCheckTest, SingleCheckWithProofAnswersLikeThePlainCheck) {
+  const struct {
+    const char *source;
+    const char *target;
+    int32_t status;
+  } rows[] = {
+      {"x <= y", "(y + 1) <= x", -1},
+      {"(x + 1) <= y", "x <= y", 0},
+      {"x <= y", "y <= x", 1},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.source) + " |- " + row.target);
+    auto source = ReadProp(row.source);
+    auto target = ReadProp(row.target);
+    testing::internal::CaptureStdout();
+    SmtProofResult *result = SingleSmtPropCheckProof(source.get(), target.get());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result->status, row.status);
+    EXPECT_EQ(result->step_count > 0, row.status != 1);
+    EXPECT_EQ(result->status, SingleSmtPropCheck(source.get(), target.get()));
+    SmtProofResultFree(result);
   }
 }
 
