@@ -34,8 +34,6 @@ void AppendAndFree(StrBuf *buf, char *text) {
   free(text);
 }
 
-bool IsPrepared(const PrintNameContext *ctx) { return ctx != nullptr && ctx->map != nullptr; }
-
 [[noreturn]] void LogicVarNotFound(int32_t id) {
   AddErrorHint("ident %d : not find in env.\n", id);
   FatalSymexecError("Printing logic var failed.");
@@ -117,30 +115,12 @@ void AppendIdNames(StrBuf *buf, const char *title, const BinderGroup *group, Sym
   StrBufAppendChar(buf, '\n');
 }
 
-// Prepared printing: a fresh map, prepare runs over it, then print.
-template <typename Prepare, typename Print>
-char *WithPreparedMap(SymbolEnv *env, Prepare &&prepare, Print &&print) {
-  PrintNameMap *map = PrintNameMapNew(env);
-  prepare(map);
-  PrintNameContext ctx;
-  PrintNameContextInit(&ctx, map, nullptr);
-  char *text = print(&ctx);
-  PrintNameMapFree(map);
-  return text;
-}
-
-PrintNameContext PlainContext() {
-  PrintNameContext ctx;
-  PrintNameContextInit(&ctx, nullptr, nullptr);
-  return ctx;
-}
-
 }  // namespace
 
 // ---- Text producers -------------------------------------------------------------
 
 char *LogicVarTextInner(int32_t id, SymbolEnv *env, const PrintNameContext *ctx) {
-  if (IsPrepared(ctx)) return PrintNameOfId(id, env, ctx);
+  if (FormatIsPrepared(ctx)) return PrintNameOfId(id, env, ctx);
   const LogicVar *var = EnvFindLogicVarById(id, env);
   if (const BinderDecl *decl = LexicalScopeFindDecl(ctx != nullptr ? ctx->scope : nullptr, id)) {
     if (var != nullptr && var->pre_state == 1) {
@@ -346,7 +326,7 @@ char *PropTextInner(const Prop *prop, SymbolEnv *env, const PrintNameContext *ct
       return StrBufDetach(&buf);
     }
     case PROP_KIND_QUANT: {
-      PrintNameContext outer = ctx != nullptr ? *ctx : PlainContext();
+      PrintNameContext outer = ctx != nullptr ? *ctx : FormatPlainContext();
       PrintNameContext inner;
       PrintNameContextBind(&inner, &outer, &prop->quant.binder);
       StrBufAppendF(&buf, "%s (%s : ", prop->quant.op == PROP_FORALL ? "forall" : "exists",
@@ -471,7 +451,7 @@ char *FPSpecTextInner(const FPSpec *spec, SymbolEnv *env, const PrintNameContext
         StrBufAppend(&buf, PrintNameContextBoundValueName(ctx, spec->pred.ref));
       } else {
         int32_t id = static_cast<int32_t>(LogicVarRefId(&spec->pred.ref));
-        if (IsPrepared(ctx)) {
+        if (FormatIsPrepared(ctx)) {
           AppendAndFree(&buf, PrintNameOfId(id, env, ctx));
         } else {
           const LogicVar *var = EnvFindLogicVarById(id, env);
@@ -518,7 +498,7 @@ char *FPSpecListBlockTextInner(const FPSpecList *list, SymbolEnv *env,
 
 char *AssertionTextInner(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx) {
   if (assertion == nullptr) return xstrdup("NULL");
-  PrintNameContext outer = ctx != nullptr ? *ctx : PlainContext();
+  PrintNameContext outer = ctx != nullptr ? *ctx : FormatPlainContext();
   LexicalScope frame;
   LexicalScopeInitGroup(&frame, &assertion->exist_list, outer.scope);
   PrintNameContext scoped;
@@ -559,16 +539,9 @@ char *AssertionBodyTextInner(Assertion *assertion, SymbolEnv *env, const PrintNa
 
 char *ReturnStateListTextInner(const ReturnStateList *list, SymbolEnv *env,
                                const PrintNameContext *ctx) {
-  StrBuf buf = StrBufNew();
-  std::vector<const ReturnStateList *> states;
-  for (const ReturnStateList *n = list; n != nullptr; n = n->next) states.push_back(n);
-  for (size_t i = states.size(); i > 0; --i) {
-    StrBufAppend(&buf, "Return Value: ");
-    AppendAndFree(&buf, ExprValTextInner(states[i - 1]->value, env, ctx));
-    StrBufAppendChar(&buf, '\n');
-    AppendAndFree(&buf, AssertionTextInner(states[i - 1]->assertion, env, ctx));
-  }
-  return StrBufDetach(&buf);
+  return FormatReturnStates(
+      list, [&](const ExprVal *value) { return ExprValTextInner(value, env, ctx); },
+      [&](Assertion *a) { return AssertionTextInner(a, env, ctx); });
 }
 
 char *FPSpecFuncToStr(const FPSpec *spec, SymbolEnv *env, const PrintNameContext *ctx) {
@@ -584,7 +557,7 @@ char *FPSpecFuncToStr(const FPSpec *spec, SymbolEnv *env, const PrintNameContext
 // ---- Entry points: plain names --------------------------------------------------
 
 #define ORVO_PLAIN(call)                \
-  PrintNameContext ctx = PlainContext(); \
+  PrintNameContext ctx = FormatPlainContext(); \
   return call
 
 char *ExprValToStrInner(const ExprVal *expr, SymbolEnv *env) {
@@ -598,7 +571,7 @@ void PrintExprValInner(const ExprVal *expr, SymbolEnv *env) {
 }
 
 void FPrintExprValListInner(FILE *stream, const ExprValList *list, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   StrBuf buf = StrBufNew();
   AppendExprValList(&buf, list, env, &ctx);
   PrintTextAndFree(stream, StrBufDetach(&buf));
@@ -636,7 +609,7 @@ void PrintPolyTypeInner(const PolyType *type, SymbolEnv *env) {
 
 void FPrintAppArgsInner(FILE *stream, const PolyTypeList *type_args, const ExprValList *args,
                         SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, AppArgsTextInner(type_args, args, env, &ctx));
 }
 
@@ -655,7 +628,7 @@ void FPrintSepInner(FILE *stream, const Sep *sep, SymbolEnv *env) {
 void PrintSepInner(const Sep *sep, SymbolEnv *env) { FPrintSepInner(stdout, sep, env); }
 
 void FPrintExistListInner(FILE *stream, const IdList *ids, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, ExistListTextInner(ids, env, &ctx));
 }
 void PrintExistListInner(const IdList *ids, SymbolEnv *env) {
@@ -663,11 +636,11 @@ void PrintExistListInner(const IdList *ids, SymbolEnv *env) {
 }
 
 void FPrintLocalEntryInner(FILE *stream, const LocalListEntry *entry, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, LocalEntryTextInner(entry, env, &ctx));
 }
 void FPrintLocalListInner(FILE *stream, const LocalList *list, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, LocalListTextInner(list, env, &ctx));
 }
 void PrintLocalListInner(const LocalList *list, SymbolEnv *env) {
@@ -675,21 +648,21 @@ void PrintLocalListInner(const LocalList *list, SymbolEnv *env) {
 }
 
 void FPrintFPSpecInner(FILE *stream, const FPSpec *spec, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, FPSpecTextInner(spec, env, &ctx));
 }
 void PrintFPSpecInner(const FPSpec *spec, SymbolEnv *env) { FPrintFPSpecInner(stdout, spec, env); }
 void FPrintFPSpecListInner(FILE *stream, const FPSpecList *list, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, FPSpecListTextInner(list, env, &ctx));
 }
 void FPrintFPSpecListBlockInner(FILE *stream, const FPSpecList *list, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, FPSpecListBlockTextInner(list, env, &ctx));
 }
 
 void FPrintAssertionBodyInner(FILE *stream, Assertion *assertion, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   PrintTextAndFree(stream, AssertionBodyTextInner(assertion, env, &ctx));
 }
 void PrintAssertionBodyInner(Assertion *assertion, SymbolEnv *env) {
@@ -707,7 +680,7 @@ void FPrintAssertionBodiesInner(FILE *stream, AssertionList *list, SymbolEnv *en
 // ---- Entry points: prepared names -----------------------------------------------
 
 char *PropListToStrInner(PropList *list, SymbolEnv *env) {
-  return WithPreparedMap(
+  return FormatWithPreparedMap(
       env,
       [&](PrintNameMap *map) {
         Assertion *holder = AssertionNew();
@@ -724,7 +697,7 @@ void FPrintPropListInner(FILE *stream, PropList *list, SymbolEnv *env) {
 void PrintPropListInner(PropList *list, SymbolEnv *env) { FPrintPropListInner(stdout, list, env); }
 
 char *SepListToStrInner(SepList *list, SymbolEnv *env) {
-  return WithPreparedMap(
+  return FormatWithPreparedMap(
       env,
       [&](PrintNameMap *map) {
         Assertion *holder = AssertionNew();
@@ -741,7 +714,7 @@ void FPrintSepListInner(FILE *stream, SepList *list, SymbolEnv *env) {
 void PrintSepListInner(SepList *list, SymbolEnv *env) { FPrintSepListInner(stdout, list, env); }
 
 char *AssertionToStrInner(Assertion *assertion, SymbolEnv *env) {
-  return WithPreparedMap(
+  return FormatWithPreparedMap(
       env, [&](PrintNameMap *map) { PrepareAssertionPrintNames(assertion, map, env); },
       [&](const PrintNameContext *ctx) { return AssertionTextInner(assertion, env, ctx); });
 }
@@ -753,7 +726,7 @@ void PrintAssertionInner(Assertion *assertion, SymbolEnv *env) {
 }
 
 char *AssertionListToStrInner(AssertionList *list, SymbolEnv *env) {
-  return WithPreparedMap(
+  return FormatWithPreparedMap(
       env,
       [&](PrintNameMap *map) {
         for (AssertionList *n = list; n != nullptr; n = n->next) {
@@ -825,7 +798,7 @@ void PrintFuncSpecInner(const FuncSpec *spec, SymbolEnv *env) {
 }
 
 char *ReturnStatesToStrInner(ReturnStateList *list, SymbolEnv *env) {
-  return WithPreparedMap(
+  return FormatWithPreparedMap(
       env,
       [&](PrintNameMap *map) {
         for (ReturnStateList *n = list; n != nullptr; n = n->next) {
@@ -843,7 +816,7 @@ void PrintReturnStatesInner(ReturnStateList *list, SymbolEnv *env) {
 }
 
 char *InvariantCaseStatesToStrInner(const InvCase *cases, SymbolEnv *env) {
-  PrintNameContext ctx = PlainContext();
+  PrintNameContext ctx = FormatPlainContext();
   StrBuf buf = StrBufNew();
   bool first = true;
   for (const InvCase *c = cases; c != nullptr; c = c->next) {
