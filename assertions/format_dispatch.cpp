@@ -55,8 +55,6 @@ char *WithTemporary(PropList *props, SepList *seps, F text_of) {
   return text;
 }
 
-void PrintUserText(FILE *stream, char *text) { PrintTextAndFree(stream, text); }
-
 }  // namespace
 
 // ---- User-format texts -------------------------------------------------------------
@@ -276,7 +274,7 @@ void PrintPropListByFormat(PropList *list, SymbolEnv *env) {
       // The temporary owns a copy, so the reconstruction may not touch the caller's list.
       Assertion *tmp = AssertionNew();
       tmp->prop_list = PropListDeepCopy(list);
-      PrintUserText(stdout, AssertionToUserStr(tmp, env));
+      PrintTextAndFree(stdout, AssertionToUserStr(tmp, env));
       AssertionFree(tmp);
       return;
     }
@@ -299,7 +297,7 @@ void PrintSepListByFormat(SepList *list, SymbolEnv *env) {
     case Format::User: {
       Assertion *tmp = AssertionNew();
       tmp->sep_list = SepListDeepCopy(list);
-      PrintUserText(stdout, AssertionToUserStr(tmp, env));
+      PrintTextAndFree(stdout, AssertionToUserStr(tmp, env));
       AssertionFree(tmp);
       return;
     }
@@ -320,7 +318,7 @@ void PrintSepListByFormat(SepList *list, SymbolEnv *env) {
 void FPrintAssertionByFormat(FILE *stream, Assertion *assertion, SymbolEnv *env) {
   switch (Selected()) {
     case Format::User:
-      PrintUserText(stream, AssertionToUserStr(assertion, env));
+      PrintTextAndFree(stream, AssertionToUserStr(assertion, env));
       return;
     case Format::Inner:
       FPrintAssertionInner(stream, assertion, env);
@@ -347,7 +345,7 @@ void FPrintAssertionListByFormat(FILE *stream, AssertionList *list, SymbolEnv *e
   }
   switch (Selected()) {
     case Format::User:
-      PrintUserText(stream, AssertionListToUserStr(list, env));
+      PrintTextAndFree(stream, AssertionListToUserStr(list, env));
       return;
     case Format::Inner:
       FPrintAssertionListInner(stream, list, env);
@@ -370,7 +368,7 @@ void PrintAssertionListByFormat(AssertionList *list, SymbolEnv *env) {
 void PrintReturnStateByFormat(ReturnStateList *state, SymbolEnv *env) {
   switch (Selected()) {
     case Format::User:
-      PrintUserText(stdout, ReturnStateToStr(state, env));
+      PrintTextAndFree(stdout, ReturnStateToStr(state, env));
       return;
     case Format::Inner:
       PrintReturnStatesInner(state, env);
