@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "SymExec/SymExec/LocalList.h"
 #include "assertions/assertion.h"
 #include "assertions/func_spec.h"
 #include "assertions/unicode_print.h"
@@ -374,6 +375,7 @@ AssertionList *ThreeBranches() {
 }
 
 TEST(InternalStmtTest, VerboseAnnotationsListTheirCases) {
+  InstallLocalListCallbacks();
   SymbolEnv env{};
   EnvInitBuiltin(&env);
   PrintIndentLevel = 2;
