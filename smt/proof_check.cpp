@@ -71,18 +71,20 @@ bool HasConstantOutOfRange(const SmtProp *p) {
   }
 }
 
-// Removes a text from a table of step ids.
-void EraseText(Hs_table *table, const char *key) {
-  const uint32_t length = static_cast<uint32_t>(strlen(key));
-  HsNode **link = &table->buckets[hs_table_hash(key, length) & (kHsBuckets - 1)];
-  for (; *link != nullptr; link = &(*link)->next) {
-    HsNode *n = *link;
-    if (n->length == length && memcmp(n->key, key, length) == 0) {
+// Removes every entry naming a step after mark from a table of step ids.
+void ForgetStepsAfter(Hs_table *table, int32_t mark) {
+  for (uint32_t b = 0; b < kHsBuckets; b++) {
+    HsNode **link = &table->buckets[b];
+    while (*link != nullptr) {
+      HsNode *n = *link;
+      if (*static_cast<const int32_t *>(n->value) <= mark) {
+        link = &n->next;
+        continue;
+      }
       *link = n->next;
       free(n->key);
       free(n->value);
       free(n);
-      return;
     }
   }
 }
@@ -117,11 +119,17 @@ void Run(ProofCheck *check, SmtProofResult *result, const SmtProp *p) {
     check->model[0] = -1;
     for (int32_t j = 0; j < inst->var_cnt; j++) check->model[j + 1] = inst->assign->value[j];
     const int32_t n = d->atom_cnt;
+    const int32_t model_start = table->step_count;
     assign_assum_proof(check->model, n, d, table);
     CombineDataOwner combination(initCombineData_proof(d, check->model, table));
     if (combination == nullptr) throw NoProof{1};
     if (theory_combine_proof(combination.get(), d, table) != 0) throw NoProof{1};
     combination.reset();
+    // The model's atom and theory steps rest on its assumptions, which only
+    // its own blocking clause discharges: a later model must derive its
+    // refutation anew rather than find these steps by conclusion (its False
+    // included). The steps stay in the proof.
+    ForgetStepsAfter(table->concl_table, model_start);
     proof_add_block_clause(table, check->model, n);
     int32_t *row = sat_row_new(inst->var_cnt);
     for (int32_t i = 1; i <= n && i <= inst->var_cnt; i++) {
@@ -139,9 +147,6 @@ void Run(ProofCheck *check, SmtProofResult *result, const SmtProp *p) {
     if (fresh == nullptr) throw std::bad_alloc();
     hs_table_free(table->model_table);
     table->model_table = fresh;
-    // Each refuted model ends in a False of its own; the next one must not
-    // be taken for it.
-    EraseText(table->concl_table, "False");
   }
   proof_add_final_scope(table);
   result->status = 0;

@@ -187,6 +187,11 @@ TEST_F(ProofCheckerGenTest, ProofsOfTheoryRefutationsPass) {
       "(NOT (x <= 3 -> x < 4))",
       "((x = (y + 1) /\\ y = (z + 1)) /\\ z >= x)",
       "((x = x /\\ x < y) /\\ y < x)",
+      // Several models, each refuted by arithmetic: a later model must not
+      // reuse the steps of an earlier one, which rest on the opposite value
+      // of an atom its blocking clause does not discharge.
+      "((x3 > x3 /\\ (x3 > x3 /\\ (x2 < x2 \\/ (x2 - SMT_INT8_MAX) > (1 + (-1))))) /\\ "
+      "((NOT (x3 > x3 <-> x3 > x3)) \\/ (x2 < x2 \\/ x2 = x4)))",
   };
   for (const char *text : kFormulas) {
     SCOPED_TRACE(text);
@@ -199,7 +204,9 @@ TEST_F(ProofCheckerGenTest, ProofsOfTheoryRefutationsPass) {
     EXPECT_EQ(plain, 0);
     EXPECT_EQ(r->status, 0);
     EXPECT_GT(r->step_count, 0);
-    if (r->step_count > 0) EXPECT_EQ(CheckProof(p.get(), r), "");
+    if (r->step_count > 0) {
+      EXPECT_EQ(CheckProof(p.get(), r), "");
+    }
     SmtProofResultFree(r);
   }
 }
@@ -210,19 +217,8 @@ struct Tally {
   int checked = 0;       // proofs that passed the checker
   int by_simplify = 0;   // refuted by simplification, no proof to check
   int proof_only = 0;    // refuted with a checked proof, not by plain mode
-  int reused = 0;        // rejected: a refutation resting on another model's literals
   int wide = 0, room = 0, rest = 0;  // refuted by plain mode only
 };
-
-// NOTE: a model's theory refutation whose steps were recorded for an
-// earlier model (steps are shared by conclusion across models) rests on
-// that model's literals, which the blocking clause of the later model does
-// not discharge. The checker rejects such proofs; they are counted and
-// printed apart from other rejections, which fail the test.
-bool RestsOnModelLiteral(const std::string &reason) {
-  const std::string head = "the last step rests on the assumption ";
-  return reason.rfind(head + "SMT_PVAR:", 0) == 0 || reason.rfind(head + "SMT_NOT:(SMT_PVAR:", 0) == 0;
-}
 
 void RunFragment(int fragment, int count, Tally *t) {
   const SmtGenParams params;
@@ -239,13 +235,8 @@ void RunFragment(int fragment, int count, Tally *t) {
       EXPECT_EQ(plain, 0);
     } else if (r->status == 0) {
       const std::string reason = CheckProof(p.get(), r);
-      if (RestsOnModelLiteral(reason)) {
-        t->reused++;
-        printf("[proof checker] %s #%d rejected: %s\n", SmtFragmentName(fragment), index, reason.c_str());
-      } else {
-        EXPECT_EQ(reason, "");
-        if (reason.empty()) t->checked++;
-      }
+      EXPECT_EQ(reason, "");
+      if (reason.empty()) t->checked++;
       // A checked proof shows the formula unsatisfiable; plain mode 0 may
       // still leave it open (it does not split false equalities).
       if (plain != 0) t->proof_only++;
@@ -269,10 +260,10 @@ TEST_F(ProofCheckerGenTest, EveryProofOfGeneratedFormulasPasses) {
     Tally t;
     RunFragment(fragment, 800, &t);
     printf("[proof checker] %s: %d formulas, %d proofs checked, %d refuted by simplification, "
-           "%d refuted with a checked proof where plain mode is not refuted, %d proofs rejected for resting on "
-           "another model's literals; refuted by plain mode only: %d with constants beyond 32 bits, "
+           "%d refuted with a checked proof where plain mode is not refuted; refuted by plain mode only: "
+           "%d with constants beyond 32 bits, "
            "%d out of clause room, %d needing plain mode's interval stages or split clauses\n",
-           SmtFragmentName(fragment), t.formulas, t.checked, t.by_simplify, t.proof_only, t.reused, t.wide, t.room,
+           SmtFragmentName(fragment), t.formulas, t.checked, t.by_simplify, t.proof_only, t.wide, t.room,
            t.rest);
     EXPECT_GT(t.checked, 0);
   }
