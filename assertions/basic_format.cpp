@@ -741,6 +741,15 @@ void PrintInvariantCaseStatesBasic(const InvCase *cases, SymbolEnv *env) {
   FPrintInvariantCaseStatesBasic(stdout, cases, env);
 }
 
+void FPrintAsrtTupleBasic(FILE *stream, const AsrtTuple *tuple, SymbolEnv *env) {
+  PrintNameContext ctx = FormatPlainContext();
+  FormatAsrtTuple(stream, tuple,
+                  [&](AssertionList *list) { return AssertionListTextBasic(list, env, &ctx); });
+}
+void PrintAsrtTupleBasic(const AsrtTuple *tuple, SymbolEnv *env) {
+  FPrintAsrtTupleBasic(stdout, tuple, env);
+}
+
 #undef ORVO_PLAIN
 
 // ---- Entry points: prepared names -----------------------------------------------

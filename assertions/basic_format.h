@@ -26,6 +26,7 @@
 
 struct Assertion;
 struct AssertionList;
+struct AsrtTuple;
 struct ExprVal;
 struct ExprValList;
 struct FPSpec;
@@ -142,6 +143,9 @@ void FPrintFuncSpecBasic(FILE *stream, const FuncSpec *spec, SymbolEnv *env);
 void PrintFuncSpecBasic(const FuncSpec *spec, SymbolEnv *env);
 void FPrintInvariantCaseStatesBasic(FILE *stream, const InvCase *cases, SymbolEnv *env);
 void PrintInvariantCaseStatesBasic(const InvCase *cases, SymbolEnv *env);
+// A statement's exits, each list in plain names; "NULL" for no tuple.
+void FPrintAsrtTupleBasic(FILE *stream, const AsrtTuple *tuple, SymbolEnv *env);
+void PrintAsrtTupleBasic(const AsrtTuple *tuple, SymbolEnv *env);
 
 // ---- Entry points: prepared names -------------------------------------------
 

@@ -118,6 +118,27 @@ char *FormatInvariantCaseStates(const InvCase *cases, AssertionText &&assertion_
   return StrBufDetach(&buf);
 }
 
+// A statement's normal, break and continue exits as the basic and primary
+// formats show them: "NULL" for no tuple, otherwise each list's text in a
+// titled brace block, all between "<Asrt Tuple>" tags.
+template <typename ListText>
+void FormatAsrtTuple(FILE *stream, const AsrtTuple *tuple, ListText &&list_text) {
+  if (tuple == nullptr) {
+    fputs("NULL", stream);
+    return;
+  }
+  StrBuf buf = StrBufNew();
+  StrBufAppend(&buf, "<Asrt Tuple>\n\"Assertion normal\": {\n");
+  StrBufAppendOwned(&buf, list_text(tuple->normal));
+  StrBufAppend(&buf, "},\n\"Assertion break\": {\n");
+  StrBufAppendOwned(&buf, list_text(tuple->break_list));
+  StrBufAppend(&buf, "},\n\"Assertion continue\": {\n");
+  StrBufAppendOwned(&buf, list_text(tuple->continue_list));
+  StrBufAppend(&buf, "}\n</Asrt Tuple>\n");
+  fputs(StrBufCStr(&buf), stream);
+  StrBufFree(&buf);
+}
+
 // "WithT: " and the type binders, "With: " and the term binders, the Require
 // and Ensure lists and the return value, of a fresh instance of spec.
 template <typename ListText, typename ExprText>

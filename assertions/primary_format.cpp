@@ -620,3 +620,11 @@ void FPrintFuncSpecPrimary(FILE *stream, const FuncSpec *spec, SymbolEnv *env) {
 void PrintFuncSpecPrimary(const FuncSpec *spec, SymbolEnv *env) {
   FPrintFuncSpecPrimary(stdout, spec, env);
 }
+
+void FPrintAsrtTuplePrimary(FILE *stream, const AsrtTuple *tuple, SymbolEnv *env) {
+  FormatAsrtTuple(stream, tuple,
+                  [&](AssertionList *list) { return AssertionListToStrPrimary(list, env); });
+}
+void PrintAsrtTuplePrimary(const AsrtTuple *tuple, SymbolEnv *env) {
+  FPrintAsrtTuplePrimary(stdout, tuple, env);
+}

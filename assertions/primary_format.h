@@ -20,6 +20,7 @@
 
 struct Assertion;
 struct AssertionList;
+struct AsrtTuple;
 struct ExprVal;
 struct ExprValList;
 struct FPSpec;
@@ -154,3 +155,7 @@ void PrintReturnStatesPrimary(const ReturnStateList *list, SymbolEnv *env);
 // prepared names.
 void FPrintFuncSpecPrimary(FILE *stream, const FuncSpec *spec, SymbolEnv *env);
 void PrintFuncSpecPrimary(const FuncSpec *spec, SymbolEnv *env);
+// A statement's exits, each list with its own prepared names; "NULL" for no
+// tuple.
+void FPrintAsrtTuplePrimary(FILE *stream, const AsrtTuple *tuple, SymbolEnv *env);
+void PrintAsrtTuplePrimary(const AsrtTuple *tuple, SymbolEnv *env);

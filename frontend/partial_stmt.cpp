@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/Paras.h"
 #include "SymExec/Trans/Cexpr.h"
+#include "assertions/basic_format.h"
+#include "assertions/inner_format.h"
+#include "assertions/state_list.h"
 #include "common/list.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
@@ -460,10 +464,8 @@ InvCase *InvCaseNew(char *case_name, ParsedAssertion *assertion, int32_t plain,
 
 void InvCaseListFree(InvCase *list) {
   while (list != nullptr) {
-    if (list->states != nullptr) {
-      FatalInternalError("InvCaseListFree: BranchGroupListFree is not available yet");
-    }
     InvCase *next = list->next;
+    BranchGroupListFree(list->states);
     StringListFree(list->branch_selectors);
     free(list->spec_name);
     free(list->case_name);
@@ -471,5 +473,18 @@ void InvCaseListFree(InvCase *list) {
     StringListFree(list->by_names);
     free(list);
     list = next;
+  }
+}
+
+void InvCaseStatesPrintByFormat(const InvCase *cases, SymbolEnv *env) {
+  switch (AssertionFormat) {
+    case 3:
+      PrintInvariantCaseStatesBasic(cases, env);
+      return;
+    case 1:
+      PrintInvariantCaseStatesInner(cases, env);
+      return;
+    default:
+      return;
   }
 }

@@ -25,6 +25,7 @@ struct Cexpr;
 struct IdList;
 struct ParsedAsmStmt;
 struct StringList;
+struct SymbolEnv;
 struct TypeAliasInfo;
 struct WhichImpliesAnnot;
 
@@ -263,6 +264,9 @@ InvCase *InvCaseListEmpty();
 // No selectors, no specification name, no states; takes over its arguments.
 InvCase *InvCaseNew(char *case_name, ParsedAssertion *assertion, int32_t plain,
                     StringList *by_names, InvCase *next);
-// Releasing gathered states needs the executor's BranchGroupListFree, which
-// has not landed: a case that holds states stops with an internal error.
+// Releases every case with what it holds, the gathered states included.
 void InvCaseListFree(InvCase *list);
+// Prints the states gathered at the cases to standard output in the selected
+// assertion format: the basic form for 3, the inner form for 1; the other
+// formats have no form for them and print nothing.
+void InvCaseStatesPrintByFormat(const InvCase *cases, SymbolEnv *env);

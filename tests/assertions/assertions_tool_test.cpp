@@ -27,12 +27,14 @@ TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
   }
 }
 
-// print in both formats and the failure lines of both sides, against
+// print in the four formats and the failure lines of both sides, against
 // catalogue_golden/CASE.print-FORMAT and CASE.failures-SIDE.
 TEST(AssertionsTool, PrintAndFailuresMatchGoldenOutputs) {
   const std::vector<std::vector<std::string>> runs = {
       {"print", "--user-assertion", "print-user"},
       {"print", "--inner-assertion", "print-inner"},
+      {"print", "--basic-assertion", "print-basic"},
+      {"print", "--primary-assertion", "print-primary"},
       {"failures", "left", "failures-left"},
       {"failures", "right", "failures-right"},
   };
@@ -49,18 +51,17 @@ TEST(AssertionsTool, PrintAndFailuresMatchGoldenOutputs) {
 }
 
 TEST(AssertionsTool, PrintAndFailuresArgumentErrors) {
+  const std::string kPrintUsage =
+      "usage: tool_assertions print CASE "
+      "--user-assertion|--inner-assertion|--basic-assertion|--primary-assertion\n";
   struct Row {
     std::vector<std::string> args;
     int status;
     std::string err;
   };
   const std::vector<Row> rows = {
-      {{"print", "empty", "--basic-assertion"},
-       2,
-       "usage: tool_assertions print CASE --user-assertion|--inner-assertion\n"},
-      {{"print", "no_such_case", "--user-assertion"},
-       2,
-       "usage: tool_assertions print CASE --user-assertion|--inner-assertion\n"},
+      {{"print", "empty", "basic"}, 2, kPrintUsage},
+      {{"print", "no_such_case", "--user-assertion"}, 2, kPrintUsage},
       {{"failures", "locals", "middle"}, 2, "usage: tool_assertions failures CASE left|right\n"},
       {{"failures", "no_such_case", "left"}, 2, "usage: tool_assertions failures CASE left|right\n"},
   };

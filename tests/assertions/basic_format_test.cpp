@@ -409,3 +409,21 @@ TEST_F(BasicFormatTest, AnAddressableStateShowsItsLocalsByAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BasicFormatTest, StatementExitsInBraceBlocksWithPlainNames) {
+  AsrtTuple tuple{AssertionListAppend(Make({}, {Store(V(q), V(a))}), nullptr), nullptr,
+                  AssertionListAppend(AssertionNew(), nullptr)};
+  const std::string qn = Suffixed("q", q), an = Suffixed("a", a);
+  EXPECT_EQ(PrintedText([&](FILE *out) { FPrintAsrtTupleBasic(out, &tuple, &w.env); }),
+            "<Asrt Tuple>\n\"Assertion normal\": {\nexists " + qn + " " + an + " ,\nstore ( " +
+                qn + " , I32 , " + an +
+                " )},\n\"Assertion break\": {\n},\n\"Assertion continue\": {\nemp\n}\n"
+                "</Asrt Tuple>\n");
+  EXPECT_EQ(PrintedText([&](FILE *out) { FPrintAsrtTupleBasic(out, nullptr, &w.env); }), "NULL");
+  AssertionListFree(tuple.normal);
+  AssertionListFree(tuple.continue_list);
+}
+
+}  // namespace

@@ -62,8 +62,4 @@ inline InvCase *CaseWithStates(AssertionList *states) {
   return c;
 }
 
-inline void FreeCase(InvCase *c) {
-  BranchGroupListFree(c->states);
-  c->states = nullptr;
-  InvCaseListFree(c);
-}
+inline void FreeCase(InvCase *c) { InvCaseListFree(c); }

@@ -258,3 +258,20 @@ TEST_F(PrimaryFormatTest, AnAddressableStateShowsItsLocalsByAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrimaryFormatTest, StatementExitsInBraceBlocksWithPreparedNames) {
+  AsrtTuple tuple{nullptr, AssertionListAppend(Make({}, {Store(V(q), V(a))}), nullptr),
+                  AssertionListAppend(AssertionNew(), nullptr)};
+  EXPECT_EQ(PrintedText([&](FILE *out) { FPrintAsrtTuplePrimary(out, &tuple, &w.env); }),
+            "<Asrt Tuple>\n\"Assertion normal\": {\n},\n\"Assertion break\": {\nexists q a ,\n"
+            "LOCAL[]\nPROP[]\nSEP[\n  data_at(q, I32, a)\n]\n},\n\"Assertion continue\": {\n"
+            "LOCAL[]\nPROP[]\nSEP[]\nemp\n}\n</Asrt Tuple>\n");
+  // No tuple at all reads as in the basic format instead of failing.
+  EXPECT_EQ(PrintedText([&](FILE *out) { FPrintAsrtTuplePrimary(out, nullptr, &w.env); }), "NULL");
+  AssertionListFree(tuple.break_list);
+  AssertionListFree(tuple.continue_list);
+}
+
+}  // namespace

@@ -12,11 +12,12 @@
 // basic  the assertion in the basic format (one formula)
 // primary  the assertion in the primary format (blocks, enumerator names)
 //
-//   tool_assertions print CASE --user-assertion|--inner-assertion
+//   tool_assertions print CASE --user-assertion|--inner-assertion|
+//                              --basic-assertion|--primary-assertion
 //
 // print  the case's assertion, a returned state holding it with the value
-//        3, and the catalogue function's specification, in the format the
-//        verifier's Assertion format options select
+//        3, and the catalogue function's specification, through the format
+//        dispatch in the format the verifier's Assertion format options select
 //
 //   tool_assertions failures CASE left|right
 //
@@ -38,6 +39,7 @@
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/basic_format.h"
+#include "assertions/format_dispatch.h"
 #include "assertions/inner_format.h"
 #include "assertions/primary_format.h"
 #include "assertions/print_names.h"
@@ -203,10 +205,26 @@ int WithCase(const char *case_name, int (*run)(CatalogueWorld *w, Assertion *a, 
 }
 
 const char kPrintUsage[] =
-    "usage: tool_assertions print CASE --user-assertion|--inner-assertion\n";
+    "usage: tool_assertions print CASE "
+    "--user-assertion|--inner-assertion|--basic-assertion|--primary-assertion\n";
 const char kFailuresUsage[] = "usage: tool_assertions failures CASE left|right\n";
 
+// A section's text as the dispatch gives it, ending in a newline.
+void PrintSection(const char *title, char *text) {
+  printf("%s:\n", title);
+  if (text == nullptr) return;
+  size_t length = std::strlen(text);
+  fputs(text, stdout);
+  if (length == 0 || text[length - 1] != '\n') printf("\n");
+  free(text);
+}
+
 int PrintInFormat(CatalogueWorld *w, Assertion *a, const char *option) {
+  // Only an option selects the format; anything else is a usage error.
+  if (std::strncmp(option, "--", 2) != 0) {
+    fprintf(stderr, "%s", kPrintUsage);
+    return 2;
+  }
   CliOptionTable table;
   CliOptionTableInit(&table);
   ParasAddAssertionFormatOptions(&table);
@@ -214,35 +232,19 @@ int PrintInFormat(CatalogueWorld *w, Assertion *a, const char *option) {
   char *args[] = {program, const_cast<char *>(option), nullptr};
   CliParse(2, args, "Print a catalogue case", &table);
   CliOptionTableFree(&table);
-  if (AssertionFormat != 0 && AssertionFormat != 1) {
-    fprintf(stderr, "%s", kPrintUsage);
-    return 2;
-  }
   AssertionList *list = AssertionListPrepend(AssertionDeepCopy(a), nullptr);
   ReturnStateList *states =
       ReturnStateListPrepend(AssertionDeepCopy(a), ExprValNewConst(3), ReturnStateListEmpty());
-  printf("assertion:\n");
+  PrintSection("assertion", AssertionListToStr(list, &w->env));
+  PrintSection("returned", ReturnStateToStr(states, &w->env));
+  printf("specification:\n");
   if (AssertionFormat == 0) {
-    ParsedAssertion *tree = AssertionListToUserAnnot(list, &w->env);
-    ParsedAssertionPrint(stdout, tree);
-    ParsedAssertionFree(tree);
-    printf("\nreturned:\n");
-    for (ReturnStateList *n = states; n != nullptr; n = n->next) {
-      tree = AssertionWithReturnToUserAnnot(n->assertion, n->value, &w->env);
-      ParsedAssertionPrint(stdout, tree);
-      ParsedAssertionFree(tree);
-      printf("\n");
-    }
-    printf("specification:\n");
+    // The dispatch has no user form for specifications; show the annotation.
     ParsedFuncSpec *spec = FuncSpecToParsedFuncSpec(w->g, w->g->specs, &w->env, nullptr, nullptr);
     ParsedFuncSpecPrint(stdout, spec, false, true);
     ParsedFuncSpecFree(spec);
   } else {
-    PrintAssertionListInner(list, &w->env);
-    printf("returned:\n");
-    PrintReturnStatesInner(states, &w->env);
-    printf("specification:\n");
-    PrintFuncSpecInner(w->g->specs, &w->env);
+    PrintFuncSpecByFormat(w->g->specs, &w->env);
   }
   ReturnStateListFree(states);
   AssertionListFree(list);

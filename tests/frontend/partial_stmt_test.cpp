@@ -10,6 +10,7 @@
 
 #include "SymExec/Trans/Cexpr.h"
 #include "common/diag.h"
+#include "assertions/state_list.h"
 #include "common/list.h"
 #include "frontend/inline_asm.h"
 #include "frontend/parse_print.h"
@@ -478,16 +479,14 @@ TEST(InvCaseTest, ConstructAndRelease) {
   InvCaseListFree(nullptr);
 }
 
-TEST(InvCaseDeathTest, GatheredStatesNeedTheExecutor) {
-  EXPECT_EXIT(
-      {
-        PlainOutput = 1;
-        InvCase *c = InvCaseNew(S("a"), AV("P"), 1, nullptr, nullptr);
-        c->states = reinterpret_cast<BranchGroupList *>(c);
-        InvCaseListFree(c);
-      },
-      testing::ExitedWithCode(1),
-      "^fatal error: InvCaseListFree: BranchGroupListFree is not available yet( in |\n)");
+TEST(InvCaseTest, ReleasesGatheredStates) {
+  // Run under LeakSanitizer: the groups and their names go with the case.
+  InvCase *c = InvCaseNew(S("a"), AV("P"), 1, nullptr, nullptr);
+  c->states = BranchGroupListAppend(BranchGroupNew("b1", nullptr), BranchGroupListEmpty());
+  c->states = BranchGroupListAppend(BranchGroupNew("b2", nullptr), c->states);
+  c->next = InvCaseNew(nullptr, AV("Q"), 0, nullptr, nullptr);
+  c->next->states = BranchGroupListAppend(BranchGroupNew("b3", nullptr), BranchGroupListEmpty());
+  InvCaseListFree(c);
 }
 
 }  // namespace
