@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
+#include "assertions/inner_format.h"
+#include "assertions/logic_ref.h"
 #include "assertions/func_spec.h"
 #include "assertions/nameless.h"
 #include "assertions/poly_type.h"
@@ -951,12 +954,85 @@ void ReturnCheckWitCheck(ReturnCheckWit *, SymbolEnv *) {
   FatalInternalError("ReturnCheckWitCheck is not available yet");
 }
 
-void EliminateLocal(Assertion *, AssertionList *, SymbolEnv *, char **) {
-  FatalInternalError("EliminateLocal is not available yet");
+// ---- Local-cell elimination --------------------------------------------------------------
+
+namespace {
+
+// The id of a bare logic variable (an application without arguments), or -1.
+int64_t BareVarId(const ExprVal *term) {
+  if (term == nullptr || term->tag != EXPR_VAL_APP || term->app.ref.kind != LOGIC_REF_FREE) {
+    return -1;
+  }
+  if (!PolyTypeListIsEmpty(term->app.type_args) || !ExprValListIsEmpty(term->app.args)) return -1;
+  return LogicVarRefId(&term->app.ref);
 }
 
-void EliminateLocalQuiet(Assertion *, AssertionList *, SymbolEnv *) {
-  FatalInternalError("EliminateLocalQuiet is not available yet");
+Sep *FirstCellAt(Assertion *assertion, const ExprVal *addr) {
+  SepList *node = SepListFindByAddr(assertion->sep_list, addr);
+  return node != nullptr ? node->sep : nullptr;
+}
+
+void RemoveFirstCellAt(Assertion *assertion, const ExprVal *addr) {
+  SepList *node = SepListFindByAddr(assertion->sep_list, addr);
+  if (node != nullptr) assertion->sep_list = SepListRemove(node, assertion->sep_list);
+}
+
+// Whether the target can give up its cell at addr against the source cell.
+bool TargetQualifies(Assertion *target, const Sep *cell, const ExprVal *addr) {
+  if (target == nullptr) return false;
+  Sep *other = FirstCellAt(target, addr);
+  if (other == nullptr || other->tag != cell->tag) return false;
+  if (cell->tag != SEP_DATA_AT) return true;
+  if (ExprValEqual(other->data_at.value, cell->data_at.value)) return true;
+  int64_t id = BareVarId(other->data_at.value);
+  return id >= 0 && BinderGroupFindById(&target->exist_list, static_cast<int32_t>(id)) != nullptr;
+}
+
+void AppendSubstText(char **text, const ExprVal *var, const ExprVal *value, SymbolEnv *env) {
+  char *left = ExprValToStrInner(var, env);
+  char *right = ExprValToStrInner(value, env);
+  char *grown = xformat("%s%s -> %s\n", *text != nullptr ? *text : "",
+                        left != nullptr ? left : "?", right != nullptr ? right : "?");
+  free(left);
+  free(right);
+  free(*text);
+  *text = grown;
+}
+
+}  // namespace
+
+// The cells of locals that both sides hold at the same address cancel, so a
+// goal does not repeat the executor's bookkeeping of local variables.
+void EliminateLocal(Assertion *source, AssertionList *targets, SymbolEnv *env, char **text) {
+  if (source == nullptr || source->local_list == nullptr) return;
+  for (LocalListEntry *e = source->local_list->head; e != nullptr; e = e->next) {
+    const ExprVal *addr = e->value;
+    if (e->kind != T_LOCAL_PLAIN || addr == nullptr) continue;
+    Sep *cell = FirstCellAt(source, addr);
+    if (cell == nullptr || (cell->tag != SEP_DATA_AT && cell->tag != SEP_UNDEF_DATA_AT)) continue;
+    bool all = true;
+    for (AssertionList *t = targets; t != nullptr && all; t = t->next) {
+      all = TargetQualifies(t->assertion, cell, addr);
+    }
+    if (!all) continue;
+    for (AssertionList *t = targets; t != nullptr; t = t->next) {
+      Sep *other = FirstCellAt(t->assertion, addr);
+      if (cell->tag == SEP_DATA_AT &&
+          !ExprValEqual(other->data_at.value, cell->data_at.value)) {
+        int32_t id = static_cast<int32_t>(BareVarId(other->data_at.value));
+        if (text != nullptr) AppendSubstText(text, other->data_at.value, cell->data_at.value, env);
+        RemoveFirstCellAt(t->assertion, addr);
+        t->assertion = AsrtSubstFreeVar(t->assertion, id, cell->data_at.value);
+      } else {
+        RemoveFirstCellAt(t->assertion, addr);
+      }
+    }
+    RemoveFirstCellAt(source, addr);
+  }
+}
+
+void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *env) {
+  EliminateLocal(source, targets, env, nullptr);
 }
 
 void LocalsReleaseAll(Assertion *, SymbolEnv *) {

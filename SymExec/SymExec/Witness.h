@@ -332,12 +332,20 @@ InstPair *InstPairNew(void *first, void *second);
 // binder of assertion.
 void AssertionListRemoveExistsOf(Assertion *assertion, AssertionList *list);
 
+// ---- Local-cell elimination ----------------------------------------------------
+// For each local of the source's table (newest first) whose address holds a
+// data_at or undef_data_at cell in the source: without targets the cell goes;
+// otherwise, when every target holds a cell of the same kind there whose
+// value is equal or one of its existentials, the cells go from all sides, an
+// existential being replaced by the source's value and noted in text
+// ("var -> value" lines, when text is given).
+void EliminateLocal(Assertion *source, AssertionList *targets, SymbolEnv *env, char **text);
+void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *env);
+
 // ---- Operations filed later (each stops with "<name> is not available yet") -----
 
 void EntailWitListCheck(EntailWit *list, SymbolEnv *env, CheckPhase phase);
 void ReturnCheckWitCheck(ReturnCheckWit *list, SymbolEnv *env);
-void EliminateLocal(Assertion *source, AssertionList *targets, SymbolEnv *env, char **text);
-void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *env);
 void LocalsReleaseAll(Assertion *assertion, SymbolEnv *env);
 // Two obligations per evidence record; an empty list counts 0.
 int32_t AsmEvidenceListCheck(AsmInvocationEvidence *list);

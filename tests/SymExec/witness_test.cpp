@@ -12,6 +12,8 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/middle_end/SymState.h"
+#include "assertions/format_dispatch.h"
+#include "assertions/inner_format.h"
 #include "assertions/state_list.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
@@ -295,7 +297,6 @@ TEST_F(WitnessDeathTest, EntailWitAddReachesLaterOperations) {
     const char *message;
   };
   const Case cases[] = {
-      {"CoreOnly", 0, "core", "EliminateLocal is not available yet"},
       {"FullAuto", 1, "arith", "EntailWitListCheck is not available yet"},
   };
   for (const Case &c : cases) {
@@ -346,7 +347,6 @@ TEST_F(WitnessDeathTest, WhichImpliesWitGetPrintingMessages) {
        true, "WhichImpliesWitGetPrinting requires post and env"},
       {"NoEnv", [](WhichImpliesWit *) {}, false,
        "WhichImpliesWitGetPrinting requires post and env"},
-      {"Prepares", [](WhichImpliesWit *) {}, true, "EliminateLocal is not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -636,15 +636,136 @@ TEST_F(WitnessTest, WitnessSetToPrintableOverSafetyWitnesses) {
   WitnessSetFree(set);
 }
 
-TEST_F(WitnessDeathTest, PrintableEntailmentReachesElimination) {
-  EXPECT_EXIT(
-      {
-        WitnessSet *set = WitnessSetNew();
-        set->entail = EntailWitMake(AssertionListPrepend(State("x", ""), nullptr), nullptr,
-                                    nullptr, nullptr);
-        WitnessSetToPrintable(set, &env);
-      },
-      testing::ExitedWithCode(1), "EliminateLocalQuiet is not available yet");
+TEST_F(WitnessTest, PrintableEntailmentsOldestFirst) {
+  WitnessSet *set = WitnessSetNew();
+  SetCurrentLocation("e.c", 1, 1);
+  set->entail = EntailWitMake(AssertionListAppend(State("b", ""), AssertionListPrepend(State("a", ""), nullptr)),
+                              AssertionListPrepend(State("t", ""), nullptr), nullptr, nullptr);
+  set->entail->all_proved = 1;
+  SetCurrentLocation("e.c", 2, 1);
+  set->entail = EntailWitMake(AssertionListPrepend(State("c", ""), nullptr),
+                              AssertionListPrepend(State("u", ""), nullptr), nullptr, set->entail);
+  PrintableWitnessSet *p = WitnessSetToPrintable(set, &env);
+  std::vector<std::string> got;
+  for (PrintableWitness *r = p->entail; r != nullptr; r = r->next) {
+    got.push_back(std::to_string(r->location->line) + " " + std::to_string(r->result) + " " +
+                  r->source + r->target);
+  }
+  const std::vector<std::string> want{"1 1 a == 1\nt == 1\n", "1 1 b == 1\nt == 1\n",
+                                      "2 0 c == 1\nu == 1\n"};
+  EXPECT_EQ(got, want);
+  PrintableWitnessSetFree(p);
+  WitnessSetFree(set);
+}
+
+class EliminateLocalTest : public WitnessTest {
+ protected:
+  // A branch whose local (program variable 1) lives at pa.
+  Assertion *WithLocal(Sep *cell) {
+    Assertion *a = AssertionNew();
+    Insert(1, V("pa"), a->local_list);
+    if (cell != nullptr) AssertionAddSep(a, cell);
+    return a;
+  }
+  Sep *Cell(ExprVal *value) { return SepNewDataAt(V("pa"), NimbratypeInt(0), value); }
+  Sep *Undef() { return SepNewUndefDataAt(V("pa"), NimbratypeInt(0)); }
+  // The inner format's name of a variable.
+  std::string VarText(const std::string &name) {
+    ExprVal *v = V(name);
+    char *text = ExprValToStrInner(v, &env);
+    std::string out = text;
+    free(text);
+    ExprValFree(v);
+    return out;
+  }
+  static int Cells(const Assertion *a) {
+    int n = 0;
+    for (const SepList *l = a->sep_list; l != nullptr; l = l->next) n++;
+    return n;
+  }
+};
+
+TEST_F(EliminateLocalTest, Table) {
+  struct Case {
+    const char *name;
+    bool with_target;
+    std::function<Sep *()> source_cell;
+    std::function<Sep *()> target_cell;
+    int source_cells;
+    int target_cells;
+    const char *text;
+    const char *target_prop;  // the target's Prop after the step
+  };
+  const Case cases[] = {
+      {"NoTargets", false, [this] { return Cell(C(5)); }, nullptr, 0, 0, "",
+       ""},
+      {"EqualValues", true, [this] { return Cell(C(5)); },
+       [this] { return Cell(C(5)); }, 0, 0, "", "v > 0"},
+      {"ExistentialValue", true, [this] { return Cell(C(5)); },
+       [this] { return Cell(V("v")); }, 0, 0, "VAR -> 5\n", "5 > 0"},
+      {"OtherValue", true, [this] { return Cell(C(5)); },
+       [this] { return Cell(V("w")); }, 1, 1, "", "v > 0"},
+      {"BothUndefined", true, [this] { return Undef(); },
+       [this] { return Undef(); }, 0, 0, "", "v > 0"},
+      {"KindsDiffer", true, [this] { return Undef(); },
+       [this] { return Cell(C(5)); }, 1, 1, "", "v > 0"},
+      {"TargetWithoutCell", true, [this] { return Cell(C(5)); },
+       [] { return nullptr; }, 1, 0, "", "v > 0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Assertion *source = WithLocal(c.source_cell());
+    AssertionList *targets = nullptr;
+    if (c.with_target) {
+      Assertion *target = AssertionNew();
+      Sep *cell = c.target_cell();
+      if (cell != nullptr) AssertionAddSep(target, cell);
+      AssertionAddProp(target, PropNewCompare(PROP_GT, V("v"), C(0)));
+      DeclareIn(&target->exist_list, "v");
+      targets = AssertionListPrepend(target, nullptr);
+    }
+    char *text = nullptr;
+    EliminateLocal(source, targets, &env, &text);
+    EXPECT_EQ(Cells(source), c.source_cells);
+    std::string want = c.text;
+    if (want.rfind("VAR", 0) == 0) want.replace(0, 3, VarText("v"));
+    EXPECT_EQ(std::string(text != nullptr ? text : ""), want);
+    if (targets != nullptr) {
+      EXPECT_EQ(Cells(targets->assertion), c.target_cells);
+      char *props = PropListToUserStr(targets->assertion->prop_list, &env);
+      EXPECT_EQ(std::string(props), std::string(c.target_prop) + "\n");
+      free(props);
+    }
+    free(text);
+    AssertionFree(source);
+    AssertionListFree(targets);
+  }
+}
+
+TEST_F(EliminateLocalTest, CoreScopesEliminateInTheCache) {
+  AssertionList *sources = AssertionListPrepend(WithLocal(Cell(C(5))), nullptr);
+  Assertion *target = AssertionNew();
+  AssertionAddSep(target, Cell(V("v")));
+  DeclareIn(&target->exist_list, "v");
+  AssertionList *targets = AssertionListPrepend(target, nullptr);
+  EntailWit *w = EntailWitAdd(sources, targets, Scopes({"core"}), &env, nullptr, 0);
+  ASSERT_EQ(WitnessPrintItemListCount(w->cache), 1);
+  const std::string text = VarText("v") + " -> 5\n";
+  EXPECT_EQ(std::string(w->cache->head->subst_text), text);
+  EXPECT_EQ(Cells(w->cache->head->source), 0);
+  EXPECT_EQ(Cells(w->cache->head->targets->assertion), 0);
+  // Once v no longer occurs it is dropped by the later pruning, not here.
+  EXPECT_EQ(Cells(target), 1);
+  EntailWitListFree(w);
+
+  WhichImpliesWit *wi = WhichImpliesWitNew(AssertionListDeepCopy(sources),
+                                           AssertionListDeepCopy(targets), nullptr, nullptr, &env);
+  EXPECT_EQ(wi->cache->prepared, 1);
+  ASSERT_EQ(WhichImpliesWitCount(wi), 1);
+  EXPECT_EQ(std::string(wi->cache->list->head->subst_text), text);
+  WhichImpliesWitListFree(wi);
+  AssertionListFree(sources);
+  AssertionListFree(targets);
 }
 
 TEST_F(WitnessTest, PrintableWitnessRecords) {
