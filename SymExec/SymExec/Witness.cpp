@@ -639,7 +639,7 @@ PartialSolveWit *PartialSolveWitNew(Assertion *source, Assertion *target, Assert
   CollectEntailmentPrintNames(w->print_source, w->print_targets, w->names, env);
 
   bool no_props = pure == nullptr || pure->prop_list == nullptr;
-  if (no_props && (pure == nullptr || pure->fp_spec_list == nullptr)) return w;
+  if (no_props && (pure == nullptr || FPSpecListIsEmpty(pure->fp_spec_list))) return w;
   if (BinderGroupSize(&w->binders) != 0) {
     w->pure_source = AssertionDeepCopy(w->print_source);
     w->pure_targets = AssertionListDeepCopy(w->print_targets);
@@ -770,19 +770,29 @@ PrintableWitness *AppendPrintable(PrintableWitness *list, const SourceLocation *
   return PrintableWitnessListConcat(list, p);
 }
 
-PrintableWitness *EntailPrintable(EntailWit *w, SymbolEnv *env) {
-  if (w == nullptr) return nullptr;
-  // Older witnesses (later in the list) come first.
-  PrintableWitness *out = EntailPrintable(w->next, env);
+void AppendEntailPrintable(EntailWit *w, SymbolEnv *env, PrintableWitness **out) {
   for (const AssertionList *s = w->sources; s != nullptr; s = s->next) {
     Assertion *source = AssertionDeepCopy(s->assertion);
     AssertionList *targets = AssertionListDeepCopy(w->targets);
     EliminateLocalQuiet(source, targets, env);
-    out = AppendPrintable(out, w->location, w->all_proved, AssertionToUserStr(source, env),
-                          AssertionListToUserStr(targets, env));
+    *out = AppendPrintable(*out, w->location, w->all_proved, AssertionToUserStr(source, env),
+                           AssertionListToUserStr(targets, env));
     AssertionFree(source);
     AssertionListFree(targets);
   }
+}
+
+// Older witnesses (later in the list) come first.
+PrintableWitness *EntailPrintable(EntailWit *list, SymbolEnv *env) {
+  size_t n = 0;
+  for (EntailWit *w = list; w != nullptr; w = w->next) n++;
+  if (n == 0) return nullptr;
+  EntailWit **order = static_cast<EntailWit **>(xmalloc(n * sizeof(EntailWit *)));
+  size_t i = 0;
+  for (EntailWit *w = list; w != nullptr; w = w->next) order[i++] = w;
+  PrintableWitness *out = nullptr;
+  while (i > 0) AppendEntailPrintable(order[--i], env, &out);
+  free(order);
   return out;
 }
 
@@ -792,7 +802,6 @@ PrintableWitnessSet *WitnessSetToPrintable(WitnessSet *set, SymbolEnv *env) {
   if (set == nullptr) return nullptr;
   PrintableWitnessSet *p = NewZeroed<PrintableWitnessSet>();
   p->asm_obligations = WitnessSetAsmObligationCount(set);
-  // Entailment witnesses are few; the recursion follows the list in reverse.
   p->entail = EntailPrintable(set->entail, env);
   for (SafetyCheckerWit *w = set->safety; w != nullptr; w = w->next) {
     p->safety = AppendPrintable(p->safety, w->location, w->cache.result,

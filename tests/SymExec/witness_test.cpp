@@ -785,3 +785,60 @@ TEST_F(WitnessTest, PrintableWitnessRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WitnessTest, PartialSolveWitPairs) {
+  struct Case {
+    const char *name;
+    bool pure_prop;
+    bool binders;
+    const char *first_target;
+    const char *second_target;  // null: no second pair
+  };
+  const Case cases[] = {
+      {"EmptyPurePart", false, true, "exists b,\n    q(b) &&\n    f(x)\n", nullptr},
+      {"BindersCopyTheFirstPair", true, true, "exists b,\n    q(b) &&\n    f(x)\n",
+       "exists b,\n    q(b) &&\n    f(x)\n"},
+      {"NoBindersUseThePurePart", true, false, "q(b) &&\nf(x)\n", "r(x)\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Assertion *target = AssertionNew();
+    AssertionAddProp(target, Pred("q", {V("b")}));
+    Assertion *frame = AssertionNew();
+    AssertionAddProp(frame, Pred("f", {V("x")}));
+    Assertion *pure = AssertionNew();
+    if (c.pure_prop) AssertionAddProp(pure, Pred("r", {V("x")}));
+    BinderGroup binders;
+    BinderGroupInit(&binders);
+    if (c.binders) DeclareIn(&binders, "b");
+    SetCurrentLocation("ps.c", 5, 1);
+    PartialSolveWit *w =
+        PartialSolveWitNew(State("x", ""), target, frame, pure, &binders, Scopes({"core"}), &env);
+    EXPECT_EQ(w->next, nullptr);
+    EXPECT_EQ(w->target, target);
+    EXPECT_EQ(BinderGroupSize(&w->binders), c.binders ? 1u : 0u);
+    BinderGroupFree(&binders);
+    char *first = AssertionListToUserStr(w->print_targets, &env);
+    EXPECT_STREQ(first, c.first_target);
+    free(first);
+    EXPECT_TRUE(Named(w->names, "x"));
+    WitnessSet *set = WitnessSetNew();
+    set->partial_solve = w;
+    PrintableWitnessSet *p = WitnessSetToPrintable(set, &env);
+    ASSERT_NE(p->partial_solve, nullptr);
+    EXPECT_STREQ(p->partial_solve->source, "x == 1\n");
+    if (c.second_target == nullptr) {
+      EXPECT_EQ(w->pure_source, nullptr);
+      EXPECT_STREQ(p->partial_solve->target, c.first_target);
+    } else {
+      ASSERT_NE(w->pure_source, nullptr);
+      EXPECT_STREQ(p->partial_solve->target, c.second_target);
+    }
+    PrintableWitnessSetFree(p);
+    WitnessSetFree(set);
+  }
+}
+
+}  // namespace
