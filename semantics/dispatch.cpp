@@ -121,9 +121,8 @@ void DispatchDeclaration(PartialProgram *item, SymbolEnv *env) {
 }
 
 // The specification derivations go into the verification report, whose
-// hook attaches the specifications' assertions in JSON output mode. Heads
-// with specifications stop before this point until specifications are
-// lowered, so there is nothing to record yet.
+// hook attaches the specifications' assertions in JSON output mode; that
+// hook is not built yet.
 void RecordDerivations(PartialProgram *item, func_info *func) {
   (void)func;
   if (JsonOutput && item->func.specs != nullptr) {
