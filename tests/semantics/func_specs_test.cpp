@@ -1,0 +1,276 @@
+// Specifications of function heads: their order and instances after
+// binding, the parameter bindings of the instances, the FpSpec constants,
+// the specification scopes of the function being defined, which-implies
+// steps and the selection of branches by name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assertions/assertion.h"
+#include "assertions/expr_val.h"
+#include "assertions/func_spec.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "SymExec/SymExec/LocalList.h"
+#include "frontend/parsed_assertion.h"
+#include "semantics/func_specs.h"
+#include "semantics/renaming.h"
+#include "tests/common/child_run.h"
+#include "tests/semantics/body_support.h"
+
+namespace {
+
+using body_test::BodyRun;
+
+func_info *Function(BodyRun &run, const char *name) {
+  ProgVar *var = EnvLookupProgVar(name, &run.env);
+  if (var == nullptr || var->func == nullptr) abort();
+  return var->func;
+}
+
+std::vector<std::string> SpecNames(const func_info *func) {
+  std::vector<std::string> names;
+  for (const FuncSpec *s = func->specs; s != nullptr; s = s->next) names.push_back(s->name);
+  return names;
+}
+
+std::vector<std::string> InstanceNames(const func_info *func) {
+  std::vector<std::string> names;
+  if (func->instances == nullptr) return names;
+  for (auto *i = static_cast<SpecInstance *>(func->instances->instances); i != nullptr;
+       i = i->next) {
+    names.push_back(i->opened.spec->name);
+  }
+  return names;
+}
+
+std::string Outcome(const std::string &text) {
+  ChildResult r = RunInChild([&] {
+    BodyRun run;
+    run.Run(text);
+  });
+  if (r.exitCode == 0) return "ok";
+  return sem_test::WithoutLocation(r.err);
+}
+
+const char kDeclared[] =
+    "int f(int x) /*@ s Require 0 <= x Ensure emp */;\n";
+
+TEST(FuncSpecsTest, DefinitionSpecificationsGoReversedInFrontOfDeclaredOnes) {
+  BodyRun run;
+  run.Run(std::string(kDeclared) +
+          "int f(int x) /*@ d1 Require x < 0 Ensure emp */ /*@ d2 Require x == 0 Ensure emp */ "
+          "/*@ s */ {\nreturn x;\n}\n");
+  func_info *f = Function(run, "f");
+  EXPECT_EQ(SpecNames(f), (std::vector<std::string>{"d2", "d1", "s"}));
+  EXPECT_EQ(InstanceNames(f), (std::vector<std::string>{"d1", "d2", "s"}));
+}
+
+TEST(FuncSpecsTest, DefinitionWithoutSpecificationsTakesTheOneDeclared) {
+  BodyRun run;
+  run.Run(std::string(kDeclared) + "int f(int x) {\nreturn x;\n}\n" +
+          "int g(int x) /*@ a Require x < 0 Ensure emp */ /*@ b Require x > 0 Ensure emp */;\n" +
+          "int g(int x) {\nreturn x;\n}\n");
+  EXPECT_EQ(InstanceNames(Function(run, "f")), (std::vector<std::string>{"s"}));
+  // With two declared specifications none is chosen.
+  EXPECT_EQ(InstanceNames(Function(run, "g")), (std::vector<std::string>{}));
+}
+
+TEST(FuncSpecsTest, PreconditionBranchesBindTheParametersToTheInstanceVariables) {
+  BodyRun run;
+  run.Run("int f(int x, int y) /*@ s Require x < y || y < x Ensure emp */ {\nreturn x;\n}\n");
+  func_info *f = Function(run, "f");
+  auto *instance = static_cast<SpecInstance *>(f->instances->instances);
+  ASSERT_NE(instance, nullptr);
+  PtrList *params = f->instances->params;
+  ASSERT_EQ(PtrListLength(params), 2);
+  ASSERT_EQ(vec_length(&instance->opened.param_group.decls), 2u);
+  int32_t branches = 0;
+  for (AssertionList *b = instance->opened.require; b != nullptr; b = b->next, branches++) {
+    PtrListNode *node = params->head;
+    for (size_t i = 0; i < 2; i++, node = node->next) {
+      auto *var = static_cast<ProgVar *>(node->ptr);
+      auto *decl = static_cast<BinderDecl *>(vec_at(&instance->opened.param_group.decls, i));
+      ExprVal *want = ExprValNewVar(decl->id);
+      ExprVal *got = LocalFind(var->id, b->assertion->local_list);
+      ASSERT_NE(got, nullptr);
+      EXPECT_TRUE(ExprValEqual(got, want));
+      ExprValFree(want);
+    }
+  }
+  EXPECT_EQ(branches, 2);
+}
+
+TEST(FuncSpecsTest, BranchesCarryTheSpecificationName) {
+  BodyRun run;
+  run.Run("int f(int x) /*@ s Require x < 0 || x > 0 Ensure x == 1 || x == 2 */;\n");
+  const FuncSpec *s = Function(run, "f")->specs;
+  for (const AssertionList *b = s->require; b != nullptr; b = b->next) {
+    EXPECT_STREQ(b->assertion->branch_name, "s");
+    EXPECT_STREQ(b->assertion->spec_name, "s");
+  }
+  for (const AssertionList *b = s->post.ensure; b != nullptr; b = b->next) {
+    EXPECT_EQ(b->assertion->branch_name, nullptr);
+    EXPECT_STREQ(b->assertion->spec_name, "s");
+  }
+}
+
+TEST(FuncSpecsTest, EverySpecificationGetsAnFpSpecConstantUnderItsDisplayName) {
+  BodyRun run;
+  run.Run(std::string(kDeclared) +
+          "int f(int x) /*@ t Require x < 0 Ensure emp */ {\nreturn x;\n}\n");
+  func_info *f = Function(run, "f");
+  for (const char *spec : {"s", "t"}) {
+    SCOPED_TRACE(spec);
+    std::string shown = std::string("FnPtrSpec.f.") + spec;
+    EnvBinding *b = EnvLookupBinding(shown.c_str(), &run.env);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->kind, ENV_BIND_LOGICVAR);
+    EXPECT_EQ(b->logicvar->func, f);
+    EXPECT_EQ(b->logicvar->spec, FuncInfoFindSpecByName(f, spec));
+    EXPECT_EQ(static_cast<int32_t>(b->logicvar->spec->fp_spec_id), b->logicvar->id);
+  }
+}
+
+TEST(FuncSpecsTest, HeadMessages) {
+  struct Case {
+    const char *name;
+    std::string text;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"BareNameInDeclaration", "int f(int x) /*@ s */;\n",
+       "It is meaning less to specify a specified specification"},
+      {"UnknownNameInDefinition", std::string(kDeclared) + "int f(int x) /*@ t */ {\n}\n",
+       "No such function specification t"},
+      {"ArrayOfNoParameter",
+       "int f(int *p, int n) /*@ Declare (q : (int) [n]) Require emp Ensure emp */;\n",
+       "No such parameter q"},
+      {"RepeatedNameInDeclarations", std::string(kDeclared) + kDeclared,
+       "Redefinition of function specs s"},
+      {"RestatedInDefinition", std::string(kDeclared) +
+                                   "int f(int x) /*@ s Require 0 <= x Ensure emp */ {\n}\n",
+       "Redefinition of function specs s"},
+      {"SelectedTwice", std::string(kDeclared) + "int f(int x) /*@ s */ /*@ s */ {\n}\n",
+       "Redefinition of function specs s"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Outcome(c.text), c.want);
+  }
+}
+
+TEST(FuncSpecsTest, InstanceParameterBindingMessages) {
+  const char kText[] = "int f(int x) /*@ s Require 0 <= x Ensure emp */ {\nreturn x;\n}\n";
+  struct Case {
+    const char *name;
+    int32_t params;  // 0: none, 1: the function's own, 2: one null
+    const char *want;
+  };
+  const Case cases[] = {
+      {"BoundTwice", 1, "Duplicate definition parameter in a function specification"},
+      {"TooFewParameters", 0,
+       "Function specification parameter count does not match its function signature"},
+      {"MissingProgVar", 2, "Malformed definition parameter binding"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunInChild([&] {
+      BodyRun run;
+      run.Run(kText);
+      func_info *f = Function(run, "f");
+      auto *instance = static_cast<SpecInstance *>(f->instances->instances);
+      PtrList *params = f->instances->params;
+      PtrList *other = PtrListNew();
+      if (c.params == 2) PtrListAppend(nullptr, other);
+      BindSpecInstanceParams(instance, c.params == 1 ? params : other);
+      exit(0);
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(sem_test::WithoutLocation(r.err), c.want);
+  }
+}
+
+// ---- Specification scopes -----------------------------------------------------------
+
+struct Seen {
+  std::vector<std::string> lines;
+};
+
+std::string Bound(const char *name, SymbolEnv *env) {
+  EnvBinding *b = EnvLookupBinding(name, env);
+  if (b == nullptr) return std::string(name) + "=-";
+  if (b->kind != ENV_BIND_LOGICVAR) return std::string(name) + "=other";
+  return std::string(name) + "=" + b->logicvar->name;
+}
+
+void Record(void *instance, SymbolEnv *env, void *data) {
+  auto *seen = static_cast<Seen *>(data);
+  auto *i = static_cast<SpecInstance *>(instance);
+  std::string line = std::string(env->ephemeral->spec_name) + ":" + i->opened.spec->name;
+  for (const char *name : {"u", "y", "u_a", "y_b", "x_b", "y_a", "z", "z_default"}) {
+    line += " " + Bound(name, env);
+  }
+  seen->lines.push_back(line);
+}
+
+const char kTwoSpecs[] =
+    "int h(int x) /*@ a With u Require x == u Ensure emp */ "
+    "/*@ b With y Require x == y Ensure emp */ {\nreturn x;\n}\n"
+    "int k(int x) /*@ With z Require x == z Ensure emp */ {\nreturn x;\n}\n";
+
+TEST(FuncSpecsTest, EachSpecificationGetsItsScopeForOneCallback) {
+  BodyRun run;
+  run.Run(kTwoSpecs);
+  Seen seen;
+  run.env.ephemeral->current_function = Function(run, "h");
+  EXPECT_EQ(EnvForEachFunctionSpec(&run.env, nullptr, Record, &seen), 1);
+  ASSERT_EQ(seen.lines.size(), 2u);
+  // The parameter variable is bound under its own name and its alias.
+  EXPECT_EQ(seen.lines[0], "a:a u=u y=- u_a=u y_b=- x_b=- y_a=- z=- z_default=-");
+  EXPECT_EQ(seen.lines[1], "b:b u=- y=y u_a=- y_b=y x_b=x y_a=- z=- z_default=-");
+  // Nothing of the scopes is left afterwards.
+  EXPECT_EQ(Bound("y_b", &run.env), "y_b=-");
+  EXPECT_EQ(Bound("u", &run.env), "u=-");
+
+  seen.lines.clear();
+  StringList *filter = StringListAppend(xstrdup("b"), StringListNew());
+  EXPECT_EQ(EnvForEachFunctionSpec(&run.env, filter, Record, &seen), 1);
+  StringListFree(filter);
+  ASSERT_EQ(seen.lines.size(), 1u);
+  EXPECT_EQ(seen.lines[0].substr(0, 4), "b:b ");
+
+  seen.lines.clear();
+  run.env.ephemeral->current_function = Function(run, "k");
+  EXPECT_EQ(EnvForEachFunctionSpec(&run.env, nullptr, Record, &seen), 1);
+  ASSERT_EQ(seen.lines.size(), 1u);
+  EXPECT_EQ(seen.lines[0], "default:default u=- y=- u_a=- y_b=- x_b=- y_a=- z=z z_default=-");
+  run.env.ephemeral->current_function = nullptr;
+}
+
+TEST(FuncSpecsTest, UnknownFilterNameStopsBeforeAnyCallback) {
+  ChildResult r = RunInChild([&] {
+    BodyRun run;
+    run.Run(kTwoSpecs);
+    run.env.ephemeral->current_function = Function(run, "h");
+    StringList *filter = StringListAppend(xstrdup("a"), StringListNew());
+    filter = StringListAppend(xstrdup("zz"), filter);
+    EnvForEachFunctionSpec(&run.env, filter, [](void *, SymbolEnv *, void *) { exit(3); },
+                           nullptr);
+    exit(0);
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(sem_test::WithoutLocation(r.err), "Unknown caller specification zz");
+}
+
+TEST(FuncSpecsTest, NothingToIterateWithoutADefinedFunction) {
+  BodyRun run;
+  run.Run("int f(int x) /*@ Require emp Ensure emp */;\n");
+  EXPECT_EQ(EnvForEachFunctionSpec(&run.env, nullptr, Record, nullptr), 0);
+  run.env.ephemeral->current_function = Function(run, "f");
+  EXPECT_EQ(EnvForEachFunctionSpec(&run.env, nullptr, Record, nullptr), 0);
+  run.env.ephemeral->current_function = nullptr;
+}
+
+}  // namespace
