@@ -274,3 +274,32 @@ TEST(FuncSpecsTest, NothingToIterateWithoutADefinedFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// In JSON output mode the report records the derivations and the hook that
+// attaches the specifications stops with its name; without specifications
+// there is nothing to attach.
+TEST(FuncSpecsTest, JsonModeRecordsDerivationsBeforeTheHook) {
+  auto run_json = [](const std::string &text) {
+    return RunInChild([&] {
+      BodyRun run;
+      PlainOutput = 0;
+      JsonOutput = 1;
+      run.Run(text);
+      exit(0);
+    });
+  };
+  ChildResult plain = run_json("int f(int x);\nint g(int x) {\nreturn x;\n}\n");
+  EXPECT_EQ(plain.exitCode, 0);
+  ChildResult with_specs =
+      run_json("int f(int x) /*@ b <= a Require emp Ensure emp */;\n");
+  EXPECT_EQ(with_specs.exitCode, 1);
+  EXPECT_NE(with_specs.out.find("AttachFunctionSpecsToReport is not available yet"),
+            std::string::npos)
+      << with_specs.out << with_specs.err;
+  EXPECT_NE(with_specs.out.find("\"comment\": \"b derived_by a\""), std::string::npos)
+      << with_specs.out;
+}
+
+}  // namespace
