@@ -14,6 +14,7 @@
 #include "common/memory.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "frontend/parsed_assertion.h"
+#include "semantics/annot_check.h"
 #include "semantics/func_specs.h"
 #include "semantics/renaming.h"
 #include "tests/common/child_run.h"
@@ -300,6 +301,133 @@ TEST(FuncSpecsTest, JsonModeRecordsDerivationsBeforeTheHook) {
       << with_specs.out << with_specs.err;
   EXPECT_NE(with_specs.out.find("\"comment\": \"b derived_by a\""), std::string::npos)
       << with_specs.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The Require and Ensure parts of a parsed prototype, owned by the recorder.
+struct ParsedParts {
+  parser_test::Recorder rec;
+  ParsedAssertion *pre = nullptr;
+  ParsedAssertion *post = nullptr;
+  explicit ParsedParts(const std::string &pre_text, const std::string &post_text = "emp") {
+    parser_test::ParseOk("int f(void) /*@ Require " + pre_text + " Ensure " + post_text + " */;\n",
+                         &rec);
+    ParsedFuncSpec *spec = rec.items.back().item->func.specs->spec;
+    pre = spec->require;
+    post = spec->ensure;
+  }
+};
+
+TEST(FuncSpecsTest, WhichImpliesTakesOnlyTheUnbracketedLeadingExistentials) {
+  BodyRun run;
+  ParsedParts parts("exists u [v], u == v + 1", "exists w, w == 0");
+  WhichImpliesAnnot *w = CheckWhichImplies(parts.pre, parts.post, &run.env);
+  ASSERT_NE(w->ids, nullptr);
+  EXPECT_EQ(w->ids->next, nullptr);
+  LogicVar *u = EnvFindLogicVarById(static_cast<int32_t>(w->ids->id), &run.env);
+  ASSERT_NE(u, nullptr);
+  EXPECT_STREQ(u->name, "u");
+  ASSERT_EQ(w->premise->kind, PA_QUANT);
+  EXPECT_EQ(w->premise->bracketed, 1);
+  // The conclusion keeps its existential; the inputs are untouched.
+  EXPECT_EQ(w->conclusion->kind, PA_QUANT);
+  EXPECT_EQ(parts.pre->kind, PA_QUANT);
+  EXPECT_EQ(parts.pre->bracketed, 0);
+  // The binder left the scopes with the step.
+  EXPECT_EQ(EnvLookupBinding("u", &run.env), nullptr);
+  WhichImpliesAnnotFree(w);
+  WhichImpliesAnnotFree(nullptr);
+}
+
+TEST(FuncSpecsTest, WhichImpliesRejectsAMultiBranchPremise) {
+  ChildResult r = RunInChild([&] {
+    BodyRun run;
+    ParsedParts parts("exists u, u == 0 || u == 1");
+    CheckWhichImplies(parts.pre, parts.post, &run.env);
+    exit(0);
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(sem_test::WithoutLocation(r.err),
+            "which-implies precondition cannot be multi-branch (`||`); write a separate "
+            "branch-qualified annotation for each branch");
+}
+
+size_t Length(const AssertionList *list) {
+  size_t n = 0;
+  for (; list != nullptr; list = list->next) n++;
+  return n;
+}
+
+TEST(FuncSpecsTest, FilterBranchesByNameCopiesTheSelectedBranches) {
+  BodyRun run;
+  run.Run("int f(int x) /*@ a Require x < 0 || x > 0 || x == 0 Ensure emp */;\n");
+  AssertionList *branches = AssertionListDeepCopy(Function(run, "f")->specs->require);
+  ASSERT_EQ(Length(branches), 3u);
+  free(branches->next->assertion->next_branch_name);
+  branches->next->assertion->next_branch_name = xstrdup("c");
+  struct Case {
+    std::vector<const char *> names;
+    size_t want;
+  };
+  const Case cases[] = {{{"a"}, 2}, {{"c"}, 1}, {{"all"}, 3}, {{"b"}, 0}, {{"b", "c"}, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.names.front());
+    StringList *names = StringListNew();
+    for (const char *n : c.names) names = StringListAppend(xstrdup(n), names);
+    AssertionList *picked = FilterBranchesByName(branches, names);
+    EXPECT_EQ(Length(picked), c.want);
+    for (AssertionList *p = picked; p != nullptr; p = p->next) {
+      EXPECT_NE(p->assertion, branches->assertion);  // copies
+    }
+    AssertionListFree(picked);
+    StringListFree(names);
+  }
+  StringList *names = StringListAppend(xstrdup("a"), StringListNew());
+  EXPECT_EQ(FilterBranchesByName(nullptr, names), nullptr);
+  EXPECT_EQ(FilterBranchesByName(branches, nullptr), nullptr);
+  StringListFree(names);
+  AssertionListFree(branches);
+}
+
+TEST(FuncSpecsTest, AssertionAnnotationsAreCheckedAndLowered) {
+  BodyRun run;
+  ParsedParts parts("exists u, u == 0 || u == 1");
+  AssertionList *list = CheckAssertionAnnotFullNoStates(parts.pre, &run.env);
+  EXPECT_EQ(Length(list), 2u);
+  AssertionListFree(list);
+}
+
+TEST(FuncSpecsTest, AnnotationBranchLimit) {
+  auto chain = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += (i ? " || " : "") + std::string("0 == ") + std::to_string(i);
+    return "(" + text + ")";
+  };
+  struct Case {
+    const char *name;
+    std::string pre;
+    bool too_many;
+  };
+  const Case cases[] = {
+      {"TenTimesTen", chain(10) + " && " + chain(10), false},
+      {"TenTimesEleven", chain(10) + " && " + chain(11), true},
+      {"HundredInAChain", chain(100), false},
+      {"HundredAndOneInAChain", chain(101), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunInChild([&] {
+      BodyRun run;
+      ParsedParts parts(c.pre);
+      CheckAnnotationAssertion(parts.pre, &run.env);
+      exit(0);
+    });
+    EXPECT_EQ(r.exitCode, c.too_many ? 1 : 0);
+    if (c.too_many) EXPECT_EQ(sem_test::WithoutLocation(r.err), "too much branches");
+  }
 }
 
 }  // namespace
