@@ -17,6 +17,7 @@
 #include "semantics/annot_check.h"
 #include "semantics/func_specs.h"
 #include "semantics/renaming.h"
+#include "strategy/array_builtin.h"
 #include "tests/common/child_run.h"
 #include "tests/semantics/body_support.h"
 
@@ -427,6 +428,32 @@ TEST(FuncSpecsTest, AnnotationBranchLimit) {
     });
     EXPECT_EQ(r.exitCode, c.too_many ? 1 : 0);
     if (c.too_many) EXPECT_EQ(sem_test::WithoutLocation(r.err), "too much branches");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An array parameter declaration marks its element type as triggered and
+// leaves the declared type and the lowered length on the parameter variable.
+TEST(FuncSpecsTest, ArrayParameterDeclarationsMarkTheirElementTypes) {
+  struct Case {
+    const char *element;
+    const char *type_name;  // arrayBuiltinTypeName of the expected index
+  };
+  const Case cases[] = {{"int", "Int"}, {"unsigned char", "UChar"}, {"int *", "Ptr"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.element);
+    BodyRun run;
+    run.env.triggered_array_types = 0;
+    run.Run(std::string("int sum(void *p, int n) /*@ Declare (p : (") + c.element +
+            ") [n]) Require 0 <= n Ensure emp */;\n");
+    uint32_t bits = run.env.triggered_array_types;
+    ASSERT_NE(bits, 0u);
+    int32_t index = 0;
+    while ((bits & (1u << index)) == 0) index++;
+    EXPECT_STREQ(arrayBuiltinTypeName(index), c.type_name);
   }
 }
 
