@@ -201,26 +201,15 @@ WhichImpliesAnnot *CheckWhichImplies(const ParsedAssertion *premise,
   CheckWhichImpliesPrecondition(pre);
   for (ParsedBinder *b = binders; b != nullptr; b = b->next) AtypeCheckResolved(b->type);
   ParsedBinderListFree(binders);
-  auto *record = static_cast<WhichImpliesAnnot *>(xmalloc(sizeof(WhichImpliesAnnot)));
-  record->ids = ids;
-  record->premise = pre;
-  record->conclusion = post;
+  WhichImpliesAnnot *record = WhichImpliesAnnotNew(ids, pre, post);
   EnvPopScope(env);
   return record;
 }
 
 FuncSpec *LowerWhichImpliesStmt(const WhichImpliesAnnot *record, AssertionList *states,
                                 SymbolEnv *env) {
-  return LowerWhichImplies(IdListCopy(record->ids), ParsedAssertionCopy(record->premise),
+  return LowerWhichImplies(IdListCopy(record->binder_ids), ParsedAssertionCopy(record->premise),
                            ParsedAssertionCopy(record->conclusion), states, env);
-}
-
-void WhichImpliesAnnotFree(WhichImpliesAnnot *record) {
-  if (record == nullptr) return;
-  IdListFree(record->ids);
-  ParsedAssertionFree(record->premise);
-  ParsedAssertionFree(record->conclusion);
-  free(record);
 }
 
 AssertionList *FilterBranchesByName(const AssertionList *list, const StringList *names) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "assertions/spec_instance.h"
+#include "semantics/which_implies.h"
 
 struct AssertionList;
 struct CType;
@@ -50,19 +51,11 @@ AssertionList *CheckAssertionAnnotFull(ParsedAssertion *a, AssertionList *states
                                        SymbolEnv *env);
 AssertionList *CheckAssertionAnnotFullNoStates(ParsedAssertion *a, SymbolEnv *env);
 
-// A checked which-implies step; it owns its parts.
-struct WhichImpliesAnnot {
-  IdList *ids;  // the existential binders of the premise
-  ParsedAssertion *premise;
-  ParsedAssertion *conclusion;
-};
-
 // Premise and conclusion are read.
 WhichImpliesAnnot *CheckWhichImplies(const ParsedAssertion *premise,
                                      const ParsedAssertion *conclusion, SymbolEnv *env);
 FuncSpec *LowerWhichImpliesStmt(const WhichImpliesAnnot *record, AssertionList *states,
                                 SymbolEnv *env);
-void WhichImpliesAnnotFree(WhichImpliesAnnot *record);  // null is ignored
 
 // Deep copies of the branches whose next-branch name (or branch name) the
 // name list selects, in order; null when either is null.

@@ -326,9 +326,9 @@ TEST(FuncSpecsTest, WhichImpliesTakesOnlyTheUnbracketedLeadingExistentials) {
   BodyRun run;
   ParsedParts parts("exists u [v], u == v + 1", "exists w, w == 0");
   WhichImpliesAnnot *w = CheckWhichImplies(parts.pre, parts.post, &run.env);
-  ASSERT_NE(w->ids, nullptr);
-  EXPECT_EQ(w->ids->next, nullptr);
-  LogicVar *u = EnvFindLogicVarById(static_cast<int32_t>(w->ids->id), &run.env);
+  ASSERT_NE(w->binder_ids, nullptr);
+  EXPECT_EQ(w->binder_ids->next, nullptr);
+  LogicVar *u = EnvFindLogicVarById(static_cast<int32_t>(w->binder_ids->id), &run.env);
   ASSERT_NE(u, nullptr);
   EXPECT_STREQ(u->name, "u");
   ASSERT_EQ(w->premise->kind, PA_QUANT);
