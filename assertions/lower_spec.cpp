@@ -226,7 +226,14 @@ void BindPreconditionGlobals(AssertionList *require, SpecBindings *bindings, Sym
   }
 }
 
-// A new FuncSpec with everything empty but the name.
+
+CType *ResolvedResult(CType *type) {
+  CType *t = CTypeResolveAlias(type);
+  return t != nullptr ? t : type;
+}
+
+}  // namespace
+
 FuncSpec *NewFuncSpec(const char *name) {
   auto *spec = static_cast<FuncSpec *>(xmalloc(sizeof(FuncSpec)));
   memset(static_cast<void *>(spec), 0, sizeof(FuncSpec));
@@ -237,13 +244,6 @@ FuncSpec *NewFuncSpec(const char *name) {
   spec->name = xstrdup(name);
   return spec;
 }
-
-CType *ResolvedResult(CType *type) {
-  CType *t = CTypeResolveAlias(type);
-  return t != nullptr ? t : type;
-}
-
-}  // namespace
 
 // ---- Atom lists ------------------------------------------------------------------
 

@@ -114,6 +114,8 @@ FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAsse
 ExprVal *LowerCallAnnotationExpr(const ParsedAssertion *term, Assertion *target,
                                  Assertion *state, SymbolEnv *env);
 ExprVal *LowerSpecExpression(ParsedAssertion *term, SpecBindings *bindings, SymbolEnv *env);
+// A new FuncSpec with everything empty but the name (copied).
+FuncSpec *NewFuncSpec(const char *name);
 // Initialises group with one term binder per id (ids consumed).
 void ContractBindersFromIds(BinderGroup *group, IdList *ids, SymbolEnv *env);
 

@@ -15,6 +15,7 @@
 #include "semantics/const_eval.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
+#include "semantics/function_head.h"
 #include "semantics/resolve.h"
 
 namespace {
@@ -434,7 +435,8 @@ void ResolveAsrtNames(ParsedAssertion *a, SymbolEnv *env) {
       sub(a->operand);
       SetCurrentLocationFrom(a->loc);
       if (a->type_name == nullptr) FatalSyntaxError("Missing function signature in spec annotation");
-      FatalInternalError("DeclareAnonymousFunction is not available yet");
+      a->resolved_spec = DeclareAnonymousFunction(a->type_name, a->spec, env);
+      return;
     case PA_BINOP:
     case PA_CONNECTIVE:
     case PA_UNOP:

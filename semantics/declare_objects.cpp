@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "assertions/func_spec.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -11,7 +12,9 @@
 #include "semantics/check_support.h"
 #include "semantics/const_eval.h"
 #include "semantics/declarations.h"
+#include "semantics/func_specs.h"
 #include "semantics/function_head.h"
+#include "semantics/renaming.h"
 #include "semantics/resolve.h"
 
 using check_support::DropType;
@@ -145,18 +148,32 @@ void CheckSameSignature(CType *ret, const CTypeList *params, func_info *func, co
   }
 }
 
-[[noreturn]] void SpecificationsMissing() {
-  FatalInternalError(
-      "Function specifications: lowering, binding and specification scopes is not available yet");
-}
-
 // A new function entry bound at the current innermost scope; its name is
 // the one the function's ProgVar owns.
-func_info *NewBoundFunction(CType *ret, const char *name, CTypeList *params, SymbolEnv *env) {
-  func_info *func = EnvNewFuncInfo(const_cast<char *>(name), ret, params, nullptr, env);
+func_info *NewBoundFunction(CType *ret, const char *name, CTypeList *params, FuncSpec *specs,
+                            SymbolEnv *env) {
+  func_info *func = EnvNewFuncInfo(const_cast<char *>(name), ret, params, specs, env);
   ProgVar *var = EnvNewFunctionProgVar(name, CTypeFunction(ret, CTypeListCopy(params)), func, env);
   func->name = var->name;
   return func;
+}
+
+FuncSpec *LastSpec(FuncSpec *list) {
+  while (list != nullptr && list->next != nullptr) list = list->next;
+  return list;
+}
+
+// Opens the chosen specification into a new instance at the end of the
+// record's list, its precondition branches binding the parameters.
+void AppendInstance(FuncDefInstances *record, const FuncSpec *spec, PtrList *params,
+                    SymbolEnv *env) {
+  auto *node = static_cast<SpecInstance *>(xmalloc(sizeof(SpecInstance)));
+  node->next = nullptr;
+  FuncSpecOpen(&node->opened, spec, env);
+  SpecInstance **slot = reinterpret_cast<SpecInstance **>(&record->instances);
+  while (*slot != nullptr) slot = &(*slot)->next;
+  *slot = node;
+  BindSpecInstanceParams(node, params);
 }
 
 }  // namespace
@@ -336,21 +353,31 @@ PtrList *DeclareParams(ParsedVarDeclList *params, SymbolEnv *env) {
 
 func_info *BindFunctionDeclaration(CType *ret, const char *name, PtrList *params, FuncSpec *specs,
                                    SymbolEnv *env) {
-  if (specs != nullptr) SpecificationsMissing();
   CTypeList *types = ParamTypesOf(params);
   PtrListFree(params);
   EnvBinding *binding = EnvLookupBindingInnermost(name, &env->ephemeral);
-  if (binding == nullptr) return NewBoundFunction(ret, name, types, env);
-  func_info *func = ExistingFunction(binding, name);
-  CheckSameSignature(ret, types, func, name);
-  DropType(ret);
-  CTypeListFree(types);
+  func_info *func = nullptr;
+  if (binding == nullptr) {
+    func = NewBoundFunction(ret, name, types, specs, env);
+  } else {
+    func = ExistingFunction(binding, name);
+    CheckSameSignature(ret, types, func, name);
+    DropType(ret);
+    CTypeListFree(types);
+    if (specs == nullptr) return func;
+    FuncSpecListCheckNames(specs, func->specs);
+    LastSpec(specs)->next = func->specs;
+    func->specs = specs;
+  }
+  // Specifications registered before are passed over.
+  for (FuncSpec *spec = specs; spec != nullptr; spec = spec->next) {
+    EnvRegisterFnPtrSpec(func, spec, env);
+  }
   return func;
 }
 
 func_info *BindFunctionDefinition(CType *ret, const char *name, PtrList *params, FuncSpec *specs,
                                   SymbolEnv *env) {
-  if (specs != nullptr) SpecificationsMissing();
   CTypeList *types = ParamTypesOf(params);
   EnvBinding *binding =
       AtFileScope(env, [&] { return EnvLookupBinding(name, &env->ephemeral); });
@@ -362,16 +389,39 @@ func_info *BindFunctionDefinition(CType *ret, const char *name, PtrList *params,
     DropType(ret);
     CTypeListFree(types);
   } else {
-    func = AtFileScope(env, [&] { return NewBoundFunction(ret, name, types, env); });
+    func = AtFileScope(env, [&] { return NewBoundFunction(ret, name, types, nullptr, env); });
   }
-  // An earlier declaration's single specification would become the only
-  // instance here; specifications are lowered by a later stage.
-  if (func->specs != nullptr) SpecificationsMissing();
+  FuncSpecListCheckNames(specs, nullptr);
   auto *record = static_cast<FuncDefInstances *>(xmalloc(sizeof(FuncDefInstances)));
   record->func = func;
   record->params = params;
   record->instances = nullptr;
+  // The record belongs to the function from here on, so that what follows
+  // releases with it.
   func->instances = record;
+  while (specs != nullptr) {
+    FuncSpec *spec = specs;
+    specs = spec->next;
+    spec->next = nullptr;
+    FuncSpec *chosen = spec;
+    if (spec->require != nullptr) {
+      FuncSpecListCheckNames(spec, func->specs);
+      spec->next = func->specs;
+      func->specs = spec;
+      AtFileScope(env, [&] {
+        EnvRegisterFnPtrSpec(func, spec, env);
+        return 0;
+      });
+    } else {
+      chosen = FuncInfoFindSpecByName(func, spec->name);
+      if (chosen == nullptr) FatalSyntaxError("No such function specification %s", spec->name);
+      FuncSpecFree(spec);
+    }
+    AppendInstance(record, chosen, params, env);
+  }
+  if (record->instances == nullptr && func->specs != nullptr && func->specs->next == nullptr) {
+    AppendInstance(record, func->specs, params, env);
+  }
   return func;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
+#include "assertions/func_spec.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -120,22 +122,47 @@ void DispatchDeclaration(PartialProgram *item, SymbolEnv *env) {
   ParsedTypeFree(spec_type);
 }
 
-// The specification derivations go into the verification report, whose
-// hook attaches the specifications' assertions in JSON output mode. Heads
-// with specifications stop before this point until specifications are
-// lowered, so there is nothing to record yet.
-void RecordDerivations(PartialProgram *item, func_info *func) {
-  (void)func;
-  if (JsonOutput && item->func.specs != nullptr) {
-    FatalInternalError("AttachFunctionSpecsToReport is not available yet");
+// The hook that attaches the specifications' assertions to the recorded
+// derivations in JSON output mode; it is not built yet, so it stops where it
+// would have a specification to attach.
+void AttachFunctionSpecs(func_info *func, SymbolEnv *env) {
+  if (!JsonOutput || func == nullptr) return;
+  func_info *in_use = func;
+  if (func->name != nullptr) {
+    ProgVar *var = EnvLookupProgVar(func->name, env);
+    if (var != nullptr && var->kind == PROGVAR_FUNCTION && var->func != nullptr) in_use = var->func;
   }
+  for (const FuncSpec *spec = in_use->specs; spec != nullptr; spec = spec->next) {
+    if (spec->name != nullptr && spec->require != nullptr && spec->post.ensure != nullptr) {
+      FatalInternalError("AttachFunctionSpecsToReport is not available yet");
+    }
+  }
+}
+
+// In JSON output mode every written specification derived from another is
+// recorded in the verification report, in list order; then the hook runs.
+void RecordDerivations(PartialProgram *item, func_info *func, SymbolEnv *env) {
+  int32_t line = item->start != nullptr ? item->start->line : 0;
+  int32_t end_line = item->end != nullptr ? item->end->line : line;
+  if (JsonOutput) {
+    for (ParsedFuncSpecList *s = item->func.specs; s != nullptr; s = s->next) {
+      const ParsedFuncSpec *spec = s->spec;
+      if (spec->name == nullptr || spec->derived_from == nullptr) continue;
+      VerifyReportAddDerivation(
+          VerifyReportCurrent(),
+          SpecDerivationNew(func != nullptr ? func->name : nullptr, spec->name,
+                            spec->derived_from, line, end_line, 0, nullptr, nullptr, nullptr,
+                            nullptr));
+    }
+  }
+  AttachFunctionSpecs(func, env);
 }
 
 func_info *DispatchFunctionDefinition(PartialProgram *item, SymbolEnv *env) {
   if (!ParasSyntaxOnly) loadBuiltinStrategies(env);
   func_info *func = DeclareFunctionDefinition(item->func.type_name, item->func.specs, env);
   env->ephemeral->current_function = func;
-  RecordDerivations(item, func);
+  RecordDerivations(item, func, env);
   env->at_file_scope = 0;
   if (!ParasSyntaxOnly && !strategy_file_list_loaded) {
     initStrategyIncludePaths();
@@ -149,7 +176,7 @@ func_info *DispatchFunctionDefinition(PartialProgram *item, SymbolEnv *env) {
 void DispatchFunctionDeclaration(PartialProgram *item, SymbolEnv *env) {
   if (!ParasSyntaxOnly) loadBuiltinStrategies(env);
   func_info *func = DeclareFunction(item->func.type_name, item->func.specs, env);
-  RecordDerivations(item, func);
+  RecordDerivations(item, func, env);
 }
 
 }  // namespace

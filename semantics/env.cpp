@@ -17,6 +17,7 @@
 #include "common/memory.h"
 #include "compiler/logic_type.h"
 #include "semantics/env_internal.h"
+#include "semantics/func_specs.h"
 
 // ---- Map helpers -----------------------------------------------------------
 
@@ -89,19 +90,14 @@ void FreeTypeAlias(void *p) {
   free(alias);
 }
 
-// NOTE: a func_info borrows its name and its specification chain; the
-// declarations that made them own them.
+// A func_info borrows its name from its ProgVar; it owns its specification
+// chain and the instance record of a definition.
 void FreeFuncInfo(void *p) {
   func_info *func = static_cast<func_info *>(p);
   CTypeRelease(func->result);
   CTypeListFree(func->params);
-  if (func->instances != nullptr) {
-    if (func->instances->instances != nullptr) {
-      FatalInternalError("FreeFuncInfo: specification instances need the specification module");
-    }
-    PtrListFree(func->instances->params);
-    free(func->instances);
-  }
+  FuncDefInstancesFree(func->instances);
+  FuncSpecListFree(func->specs);
   free(func);
 }
 

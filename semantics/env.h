@@ -131,14 +131,14 @@ struct func_info {
   char *name;         // not owned: the caller's string
   CType *result;      // one reference
   CTypeList *params;  // owned
-  FuncSpec *specs;    // borrowed chain
+  FuncSpec *specs;    // owned chain
   ProgVar *progvar;
   FuncDefInstances *instances;  // set for a defined function
 };
 
 // The specification instances of a defined function: the function, its
-// parameter ProgVars (a PtrList, owned cells) and the list of closed
-// specification instances (null while empty).
+// parameter ProgVars (a PtrList, owned cells) and the list of opened
+// specification instances (SpecInstance nodes, null while empty).
 struct FuncDefInstances {
   func_info *func;
   PtrList *params;

@@ -1,4 +1,4 @@
-// Function heads without specifications.
+// Function heads and their specifications.
 #include "semantics/function_head.h"
 
 #include <cstdio>
@@ -6,12 +6,17 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
+#include "assertions/assertion.h"
+#include "assertions/func_spec.h"
+#include "assertions/lower_spec.h"
 #include "common/diag.h"
 #include "common/list.h"
+#include "common/memory.h"
 #include "semantics/check_support.h"
 #include "semantics/const_eval.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
+#include "semantics/func_specs.h"
 #include "semantics/resolve.h"
 
 namespace {
@@ -48,6 +53,60 @@ char *ResolveHead(ParsedTypeName *type_name, SymbolEnv *env) {
   return name;
 }
 
+// Every precondition branch carries the specification's name as its branch
+// and specification name; every postcondition branch as its specification
+// name only.
+void NameBranches(FuncSpec *f) {
+  for (AssertionList *b = f->require; b != nullptr; b = b->next) {
+    free(b->assertion->branch_name);
+    free(b->assertion->spec_name);
+    b->assertion->branch_name = xstrdup(f->name);
+    b->assertion->spec_name = xstrdup(f->name);
+  }
+  for (AssertionList *b = f->post.ensure; b != nullptr; b = b->next) {
+    free(b->assertion->branch_name);
+    free(b->assertion->spec_name);
+    b->assertion->branch_name = nullptr;
+    b->assertion->spec_name = xstrdup(f->name);
+  }
+}
+
+// The written specifications lowered in order, each in a scope of its own
+// and at its own comment's location; a bare name is a stub that a
+// definition resolves against the declared specifications.
+FuncSpec *LowerHeadSpecs(ParsedFuncSpecList *specs, PtrList *params, CType *ret, SymbolEnv *env,
+                         int32_t definition) {
+  FuncSpec *first = nullptr;
+  FuncSpec **tail = &first;
+  for (ParsedFuncSpecList *s = specs; s != nullptr; s = s->next) {
+    ParsedFuncSpec *spec = s->spec;
+    FuncSpec *f = nullptr;
+    if (spec->require != nullptr) {
+      int32_t line = CurrentLine;
+      int32_t column = CurrentColumn;
+      SourceLocation *saved = CopyCurrentLocation();
+      if (spec->first_line > 0) {
+        SetCurrentLocation(CurrentFileName, spec->first_line, spec->first_column);
+      }
+      EnvPushScope(env);
+      f = LowerParsedSpec(spec, params, ret, env);
+      EnvPopScope(env);
+      SetCurrentLocationFrom(saved);
+      SourceLocationFree(saved);
+      CurrentLine = line;
+      CurrentColumn = column;
+      NameBranches(f);
+    } else if (!definition) {
+      FatalSyntaxError("It is meaning less to specify a specified specification");
+    } else {
+      f = NewFuncSpec(spec->name != nullptr ? spec->name : "default");
+    }
+    *tail = f;
+    tail = &f->next;
+  }
+  return first;
+}
+
 }  // namespace
 
 func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList *specs,
@@ -82,20 +141,16 @@ func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList
     EnvPushScope(env);
   }
   PtrList *params = DeclareParams(t->function.params, env);
-  if (specs != nullptr) {
-    FatalInternalError(
-        "Function specifications: lowering, binding and specification scopes is not available "
-        "yet");
-  }
+  FuncSpec *lowered = LowerHeadSpecs(specs, params, ret, env, definition);
   ret->references--;  // the binding takes the type over
   func_info *func = nullptr;
   if (definition && bind) {
     SetCurrentLocationFrom(saved);
-    func = BindFunctionDefinition(ret, name, params, nullptr, env);
+    func = BindFunctionDefinition(ret, name, params, lowered, env);
   } else if (bind) {
     EnvLeaveEphemeralEnv(&env->ephemeral);
     SetCurrentLocationFrom(saved);
-    func = BindFunctionDeclaration(ret, name, params, nullptr, env);
+    func = BindFunctionDeclaration(ret, name, params, lowered, env);
   } else {
     EnvPopScope(env);
     CTypeList *types = nullptr;
@@ -109,7 +164,7 @@ func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList
       tail = &(*tail)->next;
     }
     PtrListFree(params);
-    func = EnvNewFuncInfo(const_cast<char *>(name), ret, types, nullptr, env);
+    func = EnvNewFuncInfo(const_cast<char *>(name), ret, types, lowered, env);
   }
   SourceLocationFree(saved);
   return func;
@@ -135,4 +190,11 @@ func_info *DeclareFunction(ParsedTypeName *type_name, ParsedFuncSpecList *specs,
   func_info *func = CheckFunctionDecl(type_name->type, name, specs, env, 0, 1);
   free(name);
   return func;
+}
+
+func_info *DeclareAnonymousFunction(ParsedTypeName *type_name, ParsedFuncSpec *spec,
+                                    SymbolEnv *env) {
+  free(ResolveHead(type_name, env));
+  ParsedFuncSpecList one = {spec, nullptr};
+  return CheckFunctionDecl(type_name->type, "<anonymous function>", &one, env, 0, 0);
 }

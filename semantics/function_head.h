@@ -3,8 +3,7 @@
 //
 // A definition head leaves the function's own level current, with the
 // parameters in its scope, for the body; a declaration head leaves only its
-// binding. Specifications are lowered by a later stage: a head that carries
-// any stops with an internal error naming that stage.
+// binding. Each written specification is lowered in a scope of its own.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +20,7 @@ func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList
 func_info *DeclareFunctionDefinition(ParsedTypeName *type_name, ParsedFuncSpecList *specs,
                                      SymbolEnv *env);
 func_info *DeclareFunction(ParsedTypeName *type_name, ParsedFuncSpecList *specs, SymbolEnv *env);
+// The unbound signature of a "satisfies" annotation with its one
+// specification (read), named "<anonymous function>".
+func_info *DeclareAnonymousFunction(ParsedTypeName *type_name, ParsedFuncSpec *spec,
+                                    SymbolEnv *env);

@@ -7,11 +7,13 @@
 #include "assertions/func_spec.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
+#include "common/list.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
 #include "semantics/env.h"
 #include "compiler/logic_type.h"
 #include "semantics/env_internal.h"
+#include "semantics/func_specs.h"
 
 namespace {
 
@@ -127,13 +129,122 @@ void EnvRegisterFnPtrSpec(func_info *func, FuncSpec *spec, SymbolEnv *env) {
   EnvAddCoqRenaming(internal, display, env);
 }
 
-int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *, void (*)(void *, SymbolEnv *, void *),
-                               void *) {
+namespace {
+
+bool FilterHas(const StringList *filter, const char *name) {
+  for (const StringListNode *n = filter->head; n != nullptr; n = n->next) {
+    if (n->str != nullptr && StrEqual(n->str, name)) return true;
+  }
+  return false;
+}
+
+const char *InstanceSpecName(const SpecInstance *instance) {
+  return instance->opened.spec != nullptr && instance->opened.spec->name != nullptr
+             ? instance->opened.spec->name
+             : "";
+}
+
+LogicVar *BinderVar(const BinderDecl *decl, SymbolEnv *env) {
+  LogicVar *var = EnvFindLogicVarById(decl->id, env);
+  if (var == nullptr) FatalInternalError("specification binder %d has no logic variable", decl->id);
+  return var;
+}
+
+// Pushes the instance's specification scope as the only scope of the level,
+// fills it, then appends it below the level's own scopes so that they
+// shadow it. Returns the scope.
+EnvScope *EnterSpecScope(SpecInstance *instance, SymbolEnv *env) {
+  EphemeralEnv *level = env->ephemeral;
+  EnvScope *detached = level->scope;
+  EnvScope *scope = EnvScopeNew();
+  scope->outer = nullptr;
+  level->scope = scope;
+  const char *spec_name = InstanceSpecName(instance);
+  scope->saved_spec_name = level->spec_name;
+  level->spec_name = spec_name;
+
+  OpenedFuncSpec *opened = &instance->opened;
+  for (size_t i = 0; i < vec_length(&opened->type_group.decls); i++) {
+    auto *decl = static_cast<BinderDecl *>(vec_at(&opened->type_group.decls, i));
+    atype *type = EnvFindAtypeById(decl->id, env);
+    if (type == nullptr) FatalInternalError("specification type binder %d is unknown", decl->id);
+    HashMapInsert(scope->atypes, type->name, type);
+  }
+  // The With variables, then the parameter variables.
+  const Vec *groups[2] = {&opened->with_group.decls, &opened->param_group.decls};
+  for (int g = 0; g < 2; g++) {
+    Vec *decls = const_cast<Vec *>(groups[g]);
+    for (size_t i = 0; i < vec_length(decls); i++) {
+      LogicVar *var = BinderVar(static_cast<BinderDecl *>(vec_at(decls, i)), env);
+      if (g == 0) {
+        EnvBindLogicVar(var, env);
+      } else {
+        EnvBindLogicAlias(var->name, var, &env->ephemeral);
+      }
+    }
+  }
+  if (!StrEqual(spec_name, "default")) {
+    for (int g = 0; g < 2; g++) {
+      Vec *decls = const_cast<Vec *>(groups[g]);
+      for (size_t i = 0; i < vec_length(decls); i++) {
+        LogicVar *var = BinderVar(static_cast<BinderDecl *>(vec_at(decls, i)), env);
+        char *alias = xformat("%s_%s", var->name, spec_name);
+        if (EnvLookupBinding(alias, env) == nullptr) {
+          EnvBindLogicAlias(alias, var, &env->ephemeral);
+        }
+        free(alias);
+      }
+    }
+  }
+  if (detached != nullptr) {
+    EnvScope *outermost = detached;
+    while (outermost->outer != nullptr) outermost = outermost->outer;
+    outermost->outer = scope;
+    level->scope = detached;
+  }
+  return scope;
+}
+
+void LeaveSpecScope(EnvScope *scope, SymbolEnv *env) {
+  EphemeralEnv *level = env->ephemeral;
+  level->spec_name = scope->saved_spec_name;
+  if (level->scope == scope) {
+    level->scope = nullptr;
+  } else {
+    EnvScope *s = level->scope;
+    while (s != nullptr && s->outer != scope) s = s->outer;
+    if (s == nullptr) FatalInternalError("specification scope is not in the scope chain");
+    s->outer = nullptr;
+  }
+  EnvScopeFree(scope);
+}
+
+}  // namespace
+
+int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
+                               void (*callback)(void *instance, SymbolEnv *env, void *data),
+                               void *data) {
   func_info *func =
       env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
-  // Without a defined current function there is nothing to iterate over.
   if (func == nullptr || func->instances == nullptr || func->instances->instances == nullptr) {
     return 0;
   }
-  FatalInternalError("EnvForEachFunctionSpec: specification instances are not available yet");
+  auto *instances = static_cast<SpecInstance *>(func->instances->instances);
+  if (filter != nullptr) {
+    for (const StringListNode *n = filter->head; n != nullptr; n = n->next) {
+      const char *wanted = n->str != nullptr ? n->str : "";
+      bool known = false;
+      for (SpecInstance *i = instances; i != nullptr && !known; i = i->next) {
+        known = StrEqual(InstanceSpecName(i), wanted);
+      }
+      if (!known) FatalSyntaxError("Unknown caller specification %s", wanted);
+    }
+  }
+  for (SpecInstance *i = instances; i != nullptr; i = i->next) {
+    if (filter != nullptr && !FilterHas(filter, InstanceSpecName(i))) continue;
+    EnvScope *scope = EnterSpecScope(i, env);
+    callback(i, env, data);
+    LeaveSpecScope(scope, env);
+  }
+  return 1;
 }

@@ -37,8 +37,10 @@ bool EnvIsMarkedName(const char *name, SymbolEnv *env);
 // specification, its display name "FnPtrSpec.<function>.<specification>" is
 // bound in the innermost scope and recorded as its Coq renaming.
 void EnvRegisterFnPtrSpec(func_info *func, FuncSpec *spec, SymbolEnv *env);
-// Needs the specification instances of function definitions; it stops with
-// an internal error until they land.
+// Calls back once per specification instance of the function being defined
+// (those the filter names, when given), with the instance's type
+// parameters, With and parameter variables in a scope below the function's
+// own scopes. Returns 0 when there is nothing to iterate over, else 1.
 int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
                                void (*callback)(void *instance, SymbolEnv *env, void *data),
                                void *data);

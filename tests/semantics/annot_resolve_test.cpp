@@ -131,7 +131,7 @@ TEST(AnnotResolveTest, HandBuiltTrees) {
              ParsedTypeNameNew(ParsedTypeSpecBasic(PBT_INT), ParsedDeclaratorIdent(nullptr)),
              nullptr);
        },
-       "DeclareAnonymousFunction is not available yet"},
+       "Function declaration does not have function type"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);

@@ -103,8 +103,7 @@ TEST(DeclareObjectsTest, FunctionBindingMessages) {
 
 TEST(DeclareObjectsTest, LaterStagesStopWithTheirNames) {
   const Case cases[] = {
-      {"SpecificationOnDeclaration", "int f(int x) /*@ Require emp Ensure emp */;\n",
-       "Function specifications: lowering, binding and specification scopes is not available yet"},
+      {"SpecificationOnDeclaration", "int f(int x) /*@ Require emp Ensure emp */;\n", "ok"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

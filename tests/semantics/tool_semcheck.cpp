@@ -9,6 +9,9 @@
 // enum <name> (or "enum <name> incomplete" for a forward declaration)
 // enumerator <name> = <value>
 // function <C declaration> declared|defined
+//   spec <name> from <derived-from|-> with <With count> require <branches>
+//     ensure <branches> fpspec <FpSpec constant|->     (on one line)
+//   instance <specification name>                       (definitions)
 //
 // and for each function body, every piece once checked, its executor form
 // on the next line when it has one, and at the closing brace the body's
@@ -28,6 +31,8 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
+#include "assertions/assertion.h"
+#include "assertions/func_spec.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -37,6 +42,8 @@
 #include "frontend/stmt_tree.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
+#include "semantics/func_specs.h"
+#include "semantics/renaming.h"
 #include "semantics/pipeline.h"
 #include "tests/semantics/exec_text.h"
 
@@ -88,10 +95,38 @@ void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {
   free(text);
 }
 
-void PrintFunction(const func_info *func) {
+int32_t BranchCount(const AssertionList *list) {
+  int32_t n = 0;
+  for (; list != nullptr; list = list->next) n++;
+  return n;
+}
+
+// One line per specification of the function's list, then one per
+// instance of a definition.
+void PrintSpecs(const func_info *func, SymbolEnv *env) {
+  for (const FuncSpec *spec = func->specs; spec != nullptr; spec = spec->next) {
+    const char *fp = "-";
+    if (spec->fp_spec_id != 0) {
+      LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(spec->fp_spec_id), env);
+      const char *shown = var != nullptr ? EnvFindCoqRenaming(var->name, env) : nullptr;
+      fp = shown != nullptr ? shown : "?";
+    }
+    printf("  spec %s from %s with %llu require %d ensure %d fpspec %s\n", spec->name,
+           NameOr(spec->derived_by, "-"), static_cast<unsigned long long>(spec->with_count),
+           BranchCount(spec->require), BranchCount(spec->post.ensure), fp);
+  }
+  if (func->instances == nullptr) return;
+  for (const auto *i = static_cast<const SpecInstance *>(func->instances->instances); i != nullptr;
+       i = i->next) {
+    printf("  instance %s\n", i->opened.spec != nullptr ? i->opened.spec->name : "?");
+  }
+}
+
+void PrintFunction(const func_info *func, SymbolEnv *env) {
   if (func->progvar == nullptr) return;
   PrintDecl("function", func->progvar->ctype, func->name,
             func->instances != nullptr ? " defined" : " declared");
+  PrintSpecs(func, env);
 }
 
 // Every entity with an id in [printed_below, next id), in id order. Fields
@@ -112,7 +147,7 @@ void PrintNewEntities(SymbolEnv *env) {
     } else if (EnumeratorInfo *en = EnvFindEnumeratorById(id, &env->tables)) {
       printf("enumerator %s = %d\n", en->name, en->value);
     } else if (func_info *func = EnvFindFuncInfoById(id, env)) {
-      PrintFunction(func);
+      PrintFunction(func, env);
     }
   }
   printed_below = end;
@@ -130,7 +165,7 @@ void PrintCompleted(PartialProgram *item, func_info *defined, SymbolEnv *env) {
     EnumInfo *info = EnvLookupEnumTagInnermost(item->enum_def.tag, &env->ephemeral);
     if (info != nullptr && info->id < printed_below) PrintEnum(info);
   } else if (defined != nullptr && defined->id < printed_below) {
-    PrintFunction(defined);
+    PrintFunction(defined, env);
   }
 }
 

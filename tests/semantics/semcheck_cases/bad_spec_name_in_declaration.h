@@ -1,0 +1,4 @@
+/* A declaration cannot name a specification without a body. */
+int f(int x)
+  /*@ s */
+  ;
