@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
 #include "assertions/prop.h"
@@ -13,13 +14,6 @@
 #include "semantics/nimbratype.h"
 
 namespace {
-
-// The witness sets are owned by the witness module, which has not landed.
-WitnessSet *NewWitnessSet() { FatalInternalError("WitnessSetNew is not available yet"); }
-
-void FreeWitnessSet(WitnessSet *set) {
-  if (set != nullptr) FatalInternalError("WitnessSetFree is not available yet");
-}
 
 BinderGroup EmptyBinders() {
   BinderGroup group;
@@ -232,8 +226,7 @@ AssertionList *CexprExecStateListAssertions(const CexprExecState *list) {
 CexprExecStateSet *CexprExecStateSetNew() {
   CexprExecStateSet *set = static_cast<CexprExecStateSet *>(xmalloc(sizeof(CexprExecStateSet)));
   set->states = nullptr;
-  set->witnesses = nullptr;
-  set->witnesses = NewWitnessSet();
+  set->witnesses = WitnessSetNew();
   return set;
 }
 
@@ -384,15 +377,14 @@ bool FuncCallExecValListEqual(const FuncCallExecVal *a, const FuncCallExecVal *b
 FuncCallExecRes *FuncCallExecResNew() {
   FuncCallExecRes *res = static_cast<FuncCallExecRes *>(xmalloc(sizeof(FuncCallExecRes)));
   res->outcomes = nullptr;
-  res->witnesses = nullptr;
-  res->witnesses = NewWitnessSet();
+  res->witnesses = WitnessSetNew();
   return res;
 }
 
 void FuncCallExecResFree(FuncCallExecRes *res) {
   if (res == nullptr) return;
   FuncCallExecValListFree(res->outcomes);
-  FreeWitnessSet(res->witnesses);
+  WitnessSetFree(res->witnesses);
   free(res);
 }
 

@@ -8,6 +8,7 @@
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "assertions/assertion.h"
+#include "assertions/basic_format.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/inner_format.h"
 #include "assertions/state_list.h"
@@ -133,7 +134,8 @@ void AsrtTuplePrint(const AsrtTuple *tuple, SymbolEnv *env) {
       PrintAsrtTupleInner(tuple, env);
       return;
     case 3:
-      FatalInternalError("PrintAsrtTupleBasic is not available yet");
+      PrintAsrtTupleBasic(tuple, env);
+      return;
     default:
       return;
   }

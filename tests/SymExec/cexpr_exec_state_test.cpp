@@ -14,6 +14,7 @@
 #include "common/hashmap.h"
 #include "common/memory.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/Witness.h"
 #include "semantics/nimbratype.h"
 
 namespace {
@@ -160,8 +161,6 @@ TEST_F(ValueStackDeathTest, FatalMessages) {
          StateSetValToBool(&set);
        },
        "Stack underflow during boolean conversion \\(Empty Stack\\)\\."},
-      {"new set", [] { CexprExecStateSetNew(); }, "WitnessSetNew is not available yet"},
-      {"new call result", [] { FuncCallExecResNew(); }, "WitnessSetNew is not available yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,11 +243,11 @@ TEST_F(BoolConversionTest, StateSetListsTheLastInputStateFirst) {
   CexprExecStateAddTemp(s1, addr, type);  // copies both
   ExprValFree(addr);
   NimbratypeFree(type);
-  // An opaque witness set the conversion must leave alone.
-  WitnessSet *witnesses = static_cast<WitnessSet *>(xmalloc(8));
-  CexprExecStateSet *set = static_cast<CexprExecStateSet *>(xmalloc(sizeof(CexprExecStateSet)));
+  // The conversion must leave the witness set alone.
+  CexprExecStateSet *set = CexprExecStateSetNew();
+  WitnessSet *witnesses = set->witnesses;
+  ASSERT_NE(witnesses, nullptr);
   set->states = s1;
-  set->witnesses = witnesses;
   ASSERT_EQ(StateSetValToBool(set), set);
   EXPECT_EQ(set->witnesses, witnesses);
   ASSERT_EQ(Length(set->states), 3);
@@ -281,7 +280,7 @@ TEST_F(BoolConversionTest, StateSetListsTheLastInputStateFirst) {
   EXPECT_NE(yes->temps, no->temps);  // each its own copy
   CexprExecStateSetFree(set);
   // The witness set is still the caller's: freeing it here must be its only release.
-  free(witnesses);
+  WitnessSetFree(witnesses);
 }
 
 TEST_F(BoolConversionTest, CallOutcomes) {
@@ -422,9 +421,9 @@ TEST_F(CallOutcomeTest, ListsAssertionsAndEquality) {
 }
 
 TEST_F(CallOutcomeTest, ResultsAndSpecApplicationReleaseEverything) {
-  FuncCallExecRes *res = static_cast<FuncCallExecRes *>(xmalloc(sizeof(FuncCallExecRes)));
+  FuncCallExecRes *res = FuncCallExecResNew();
+  ASSERT_NE(res->witnesses, nullptr);
   res->outcomes = FuncCallExecValNew(Base(), V(kX), nullptr, BindersOf(kY), nullptr);
-  res->witnesses = nullptr;
   SpecApplyResult *result = static_cast<SpecApplyResult *>(xmalloc(sizeof(SpecApplyResult)));
   result->res = res;
   result->exist_map = HashMapNew(IntKeyHash, IntKeyEqual, IntKeyNoFree, ExprValFreeCallback);

@@ -10,6 +10,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/Trans/Cexpr.h"
+#include "assertions/basic_format.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/inner_format.h"
 #include "assertions/state_list.h"
@@ -154,14 +155,13 @@ TEST_F(SymStateTest, TuplesPrintInTheInnerFormatOnly) {
   AssertionListFree(tuple.continue_list);
 }
 
-TEST_F(SymStateDeathTest, BasicTuplePrinterIsNotThereYet) {
-  AsrtTuple tuple{nullptr, nullptr, nullptr};
-  EXPECT_EXIT(
-      {
-        AssertionFormat = 3;
-        AsrtTuplePrint(&tuple, &w.env);
-      },
-      testing::ExitedWithCode(1), "PrintAsrtTupleBasic is not available yet");
+TEST_F(SymStateTest, TuplesPrintInTheBasicFormatWhenSelected) {
+  AsrtTuple tuple{TwoBranches(), nullptr, nullptr};
+  AssertionFormat = 3;
+  std::string basic = Printed([&] { AsrtTuplePrint(&tuple, &w.env); });
+  EXPECT_NE(basic, "");
+  EXPECT_EQ(basic, Printed([&] { PrintAsrtTupleBasic(&tuple, &w.env); }));
+  AssertionListFree(tuple.normal);
 }
 
 // ---- Scope frames --------------------------------------------------------------
