@@ -181,7 +181,8 @@ void ResolveCallAnnotation(ParsedCallAnnotation *annot, const SourceLocation *ca
   for (ParsedTypeArg *t = annot->type_args; t != nullptr; t = t->next) {
     SetCurrentLocationFrom(call_loc);
     if (t->type == nullptr) {
-      FatalSyntaxError("Missing type argument for `%s'", t->name != nullptr ? t->name : "<anonymous>");
+      FatalSyntaxError("Missing type argument for `%s'",
+                       t->name != nullptr ? t->name : "<anonymous>");
     }
     if (t->name != nullptr) {
       for (const ParsedTypeArg *later = t->next; later != nullptr; later = later->next) {

@@ -460,9 +460,9 @@ CexprCallAnnot *CallAnnotTransOne(const PreparedCallAnnotation *record) {
     CexprWithArgListPrepend(xstrdup(b->name), AnnotTypeToPolyType(b->type),
                             ParsedAssertionCopy(b->value), with_args);
   }
-  CexprCallAnnot *annot = CexprCallAnnotNew(
-      type_args, with_args, xstrdup(record->spec_name), xstrdup(record->mark_name),
-      NamesCopy(record->by_names), NamesCopy(record->branch_names), nullptr);
+  CexprCallAnnot *annot = CexprCallAnnotNew(type_args, with_args, xstrdup(record->spec_name),
+                                            xstrdup(record->mark_name), NamesCopy(record->by_names),
+                                            NamesCopy(record->branch_names), nullptr);
   annot->caller_spec_name = xstrdup(record->leading);
   return annot;
 }

@@ -97,8 +97,7 @@ struct CopyCase {
 const CopyCase kCopyCases[] = {
     {"OneCopyPerSpecificationInOrder", kTwoSpecs, "next(x) /*@ where v = x + 1 */",
      "a: v = x + 1 | b: v = x + 1"},
-    {"SelectorKeepsOneSpecification", kTwoSpecs, "next(x) /*@ where v = w $ (b) */",
-     "b: v = w"},
+    {"SelectorKeepsOneSpecification", kTwoSpecs, "next(x) /*@ where v = w $ (b) */", "b: v = w"},
     {"SelectorsInSpecificationOrder", kTwoSpecs, "next(x) /*@ where v = x $ (b a) */",
      "a: v = x | b: v = x"},
     {"EachClauseOfAChainInTurn", kTwoSpecs, "next(x) /*@ where v = x where v = 1 */",
