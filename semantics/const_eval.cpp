@@ -6,6 +6,7 @@
 #include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "frontend/expr_side_effects.h"
+#include "semantics/annot_resolve.h"
 #include "semantics/bigconst.h"
 #include "semantics/checks_internal.h"
 #include "semantics/ctype.h"
@@ -723,10 +724,10 @@ void ArrayBoundsEvalInExpr(ParsedExpr *e) {
   }
   // The operands in order; of a call, the arguments but not the callee.
   ForEachOperand(e, false, ArrayBoundsEvalInExpr);
-  if (e->kind == PE_CALL && e->call.annot != nullptr) {
-    FatalInternalError(
-        "Annotations in function bodies, call annotations and logic declarations is not "
-        "available yet");
+  if (e->kind == PE_CALL) {
+    for (ParsedCallAnnotation *a = e->call.annot; a != nullptr; a = a->next) {
+      ArrayBoundsEvalInAnnotationList(a->bindings);
+    }
   }
 }
 

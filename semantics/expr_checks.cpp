@@ -6,8 +6,10 @@
 #include <string>
 
 #include "SymExec/Paras.h"
+#include "assertions/lower_spec.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "compiler/cpatype.h"
 #include "frontend/expr_side_effects.h"
 #include "frontend/parse_render.h"
 #include "frontend/parse_tree_alloc.h"
@@ -102,6 +104,7 @@ void CheckExprPasses(ParsedExpr **slot, SymbolEnv *env) {
   ParsedExpr *e = *slot;
   ExprConvertTypeNames(e);
   ResolveExprNames(e, env);
+  TypeCheckCmdAnnotations(e, env);
   ExprAdjustTypeNames(e);
   ExprCheckCompleteness(e);
   ExprCheckTypeCategories(e);
@@ -109,6 +112,7 @@ void CheckExprPasses(ParsedExpr **slot, SymbolEnv *env) {
   CheckAddressOperands(e);
   TypeCheckExpr(e);
   ExprDecay(slot);
+  PrepareCallAnnotations(*slot);
   CheckPointerArithCompleteness(*slot);
 }
 

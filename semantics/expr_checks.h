@@ -16,9 +16,10 @@
 struct SymbolEnv;
 struct InternalExpr;
 
-// Conversion, resolution, adjustment, completeness, type categories, array
-// bounds, address operands, typing, top-level decay and pointer-arithmetic
-// completeness, in this order. Call annotations are not supported yet.
+// Conversion, resolution, call-annotation binding types, adjustment,
+// completeness, type categories, array bounds, address operands, typing,
+// top-level decay, prepared call annotations and pointer-arithmetic
+// completeness, in this order.
 void CheckExprPasses(ParsedExpr **slot, SymbolEnv *env);
 // CheckExprPasses, then the unsequenced-access check.
 void CheckFullExpr(ParsedExpr **slot, SymbolEnv *env);

@@ -4,6 +4,7 @@
 
 #include "assertions/assertion.h"
 #include "assertions/func_spec.h"
+#include "assertions/lower_spec.h"
 #include "assertions/unicode_print.h"
 #include "common/diag.h"
 #include "frontend/literal.h"
@@ -57,10 +58,22 @@ void PrintCall(const InternalExpr *e, SymbolEnv *env) {
   fputs("(", stdout);
   InternalExprListPrint(e->call.args, ", ", env);
   fputs(")", stdout);
-  // The checked form of a call annotation is built by the call-annotation
-  // checks, which have not landed; nothing can hold one yet.
-  if (e->call.annot != nullptr) {
-    FatalInternalError("StmtTreePrepareLocalDecls is not available yet");
+  // The bindings' values are only known once the call runs.
+  auto *first = static_cast<const PreparedCallAnnotation *>(e->call.annot);
+  for (const PreparedCallAnnotation *a = first; a != nullptr; a = a->next) {
+    fputs("\n", stdout);
+    Indent();
+    fputs("/* call annotation assign:\n", stdout);
+    Nested([&] {
+      for (const CallBinding *b = a->bindings; b != nullptr; b = b->next) {
+        Indent();
+        printf("%s = ", b->name);
+        fputs("<deferred>\n", stdout);
+      }
+    });
+    if (a->spec_name != nullptr) printf("calling spec: %s\n", a->spec_name);
+    Indent();
+    fputs("*/", stdout);
   }
   fputs(")", stdout);
 }

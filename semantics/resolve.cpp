@@ -2,18 +2,21 @@
 #include "semantics/resolve.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/expr_side_effects.h"
 #include "frontend/parse_render.h"
+#include "semantics/annot_resolve.h"
 #include "semantics/checks_internal.h"
 #include "semantics/const_eval.h"
 #include "semantics/ctype.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/expr_checks.h"
+#include "semantics/renaming.h"
 #include "semantics/typecheck.h"
 
 const char kNotConstantHint[] =
@@ -161,10 +164,88 @@ void ConvertInitializerTypeNames(ParsedInitializer *init) {
   }
 }
 
-[[noreturn]] void CallAnnotationsMissing() {
-  FatalInternalError(
-      "Annotations in function bodies, call annotations and logic declarations is not "
-      "available yet");
+// ---- Call annotations ---------------------------------------------------------------
+
+void ConvertCallAnnotationTypeNames(ParsedCallAnnotation *chain) {
+  for (ParsedCallAnnotation *a = chain; a != nullptr; a = a->next) {
+    for (ParsedTermBinding *b = a->bindings; b != nullptr; b = b->next) {
+      AsrtConvertTypeNames(b->value);
+    }
+  }
+}
+
+// The type arguments and term bindings of one annotation, in the current
+// scope. Repeated names are found at their first occurrence.
+void ResolveCallAnnotation(ParsedCallAnnotation *annot, const SourceLocation *call_loc,
+                           SymbolEnv *env) {
+  for (ParsedTypeArg *t = annot->type_args; t != nullptr; t = t->next) {
+    SetCurrentLocationFrom(call_loc);
+    if (t->type == nullptr) {
+      FatalSyntaxError("Missing type argument for `%s'",
+                       t->name != nullptr ? t->name : "<anonymous>");
+    }
+    if (t->name != nullptr) {
+      for (const ParsedTypeArg *later = t->next; later != nullptr; later = later->next) {
+        if (later->name != nullptr && strcmp(later->name, t->name) == 0) {
+          FatalSyntaxError("Multiple assignment to same type variable %s", t->name);
+        }
+      }
+    }
+    t->type = ResolveLogicType(nullptr, t->type, nullptr, env);
+  }
+  for (ParsedTermBinding *b = annot->bindings; b != nullptr; b = b->next) {
+    const SourceLocation *loc = b->value != nullptr ? b->value->loc : call_loc;
+    SetCurrentLocationFrom(loc);
+    if (b->name == nullptr) FatalSyntaxError("Missing virtual argument name");
+    ResolveAnnotationNames(b->value, env);
+    SetCurrentLocationFrom(loc);
+    for (const ParsedTermBinding *later = b->next; later != nullptr; later = later->next) {
+      if (later->name != nullptr && strcmp(later->name, b->name) == 0) {
+        FatalSyntaxError("Multiple assignment to same variable %s", b->name);
+      }
+    }
+  }
+}
+
+// The copies of one annotation, one per caller specification, in the order
+// of the specifications; each carries its specification's name.
+struct SpecCopies {
+  const ParsedCallAnnotation *source;
+  const SourceLocation *call_loc;
+  ParsedCallAnnotation **tail;
+};
+
+void ResolveCopyForSpec(void *, SymbolEnv *env, void *data) {
+  auto *copies = static_cast<SpecCopies *>(data);
+  ParsedCallAnnotation *copy = ParsedCallAnnotationCopy(copies->source);
+  free(copy->name);
+  copy->name = xstrdup(env->ephemeral->spec_name);
+  *copies->tail = copy;
+  copies->tail = &copy->next;
+  ResolveCallAnnotation(copy, copies->call_loc, env);
+}
+
+// Treats each annotation of the chain detached from it; in a function with
+// specifications its per-specification copies replace it.
+void ResolveCallAnnotations(ParsedExpr *call, SymbolEnv *env) {
+  ParsedCallAnnotation *rest = call->call.annot;
+  call->call.annot = nullptr;
+  ParsedCallAnnotation **tail = &call->call.annot;
+  while (rest != nullptr) {
+    ParsedCallAnnotation *annot = rest;
+    rest = annot->next;
+    annot->next = nullptr;
+    SpecCopies copies{annot, call->loc, tail};
+    SetCurrentLocationFrom(call->loc);
+    if (EnvForEachFunctionSpec(env, annot->spec_selectors, ResolveCopyForSpec, &copies) != 0) {
+      tail = copies.tail;
+      ParsedCallAnnotationListFree(annot);
+      continue;
+    }
+    ResolveCallAnnotation(annot, call->loc, env);
+    *tail = annot;
+    tail = &annot->next;
+  }
 }
 
 // ---- Completeness -------------------------------------------------------------------
@@ -309,7 +390,7 @@ void ExprConvertTypeNames(ParsedExpr *e) {
       break;
   }
   ForEachOperand(e, true, ExprConvertTypeNames);
-  if (e->kind == PE_CALL && e->call.annot != nullptr) CallAnnotationsMissing();
+  if (e->kind == PE_CALL) ConvertCallAnnotationTypeNames(e->call.annot);
 }
 
 // ---- Resolution -----------------------------------------------------------------------
@@ -458,10 +539,7 @@ void ResolveExprNames(ParsedExpr *e, SymbolEnv *env) {
     case PE_CALL:
       for (ParsedArg *a = e->call.args; a != nullptr; a = a->next) ResolveExprNames(a->expr, env);
       ResolveExprNames(e->call.callee, env);
-      if (e->call.annot != nullptr) {
-        SetCurrentLocationFrom(e->loc);
-        CallAnnotationsMissing();
-      }
+      ResolveCallAnnotations(e, env);
       return;
     case PE_DEREF:
     case PE_ADDRESS_OF:

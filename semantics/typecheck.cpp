@@ -10,6 +10,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/parse_render.h"
+#include "semantics/annot_ctype.h"
 #include "semantics/checks_internal.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
@@ -183,10 +184,8 @@ void CheckCall(ParsedExpr *e) {
   }
   if (arg != nullptr || param != nullptr) ArgumentReport(e, t->function.params);
   SetType(e, t->function.result);
-  if (e->call.annot != nullptr) {
-    FatalInternalError(
-        "Annotations in function bodies, call annotations and logic declarations is not "
-        "available yet");
+  for (ParsedCallAnnotation *a = e->call.annot; a != nullptr; a = a->next) {
+    for (ParsedTermBinding *b = a->bindings; b != nullptr; b = b->next) AsrtComputeCTypes(b->value);
   }
 }
 

@@ -311,6 +311,13 @@ CSimpleCommand *ParsedCommandToCSimpleCommand(ParsedCommand *command, SymbolEnv 
 // Lowering of an elaborated internal expression.
 Cexpr *PS_ExprTrans(InternalExpr *expr);
 
+struct PreparedCallAnnotation;
+// Lowering of a prepared call-annotation chain (assertions/lower_spec.h), one
+// clause per record: the type and With arguments are prepended, so the lists
+// hold them in reverse order of writing; names, name lists and values are
+// copied. Null gives null.
+CexprCallAnnot *PS_CallAnnotTrans(const PreparedCallAnnotation *checked);
+
 // ---- Printers (debug forms; see also semantics/nimbratype_print.h) ---------
 
 // C-like text; types are written with NimbratypeBaseToString. env may be

@@ -13,10 +13,14 @@
 #include <cstdlib>
 
 #include "SymExec/Trans/Cexpr.h"
+#include "assertions/lower_spec.h"
+#include "assertions/poly_type.h"
 #include "assertions/real_lit.h"
 #include "common/diag.h"
+#include "common/list.h"
 #include "common/memory.h"
 #include "frontend/parse_tree.h"
+#include "frontend/parsed_assertion.h"
 #include "semantics/check_support.h"
 #include "semantics/ctype.h"
 #include "semantics/declarations.h"
@@ -31,13 +35,6 @@ constexpr const char *kParsedPath = "SymExec/Trans/ParsedToCexpr";
 constexpr const char *kInternalPath = "SymExec/Trans/PS_ExprTrans";
 constexpr int32_t kRecordTagLine = 93;
 constexpr int32_t kPointerCheckLine = 104;
-
-// Call annotations are lowered by a later stage.
-[[noreturn]] void CallAnnotationsMissing() {
-  FatalInternalError(
-      "Annotations in function bodies, call annotations and logic declarations is not "
-      "available yet");
-}
 
 enum class Shape {
   kInt,
@@ -127,8 +124,9 @@ Cexpr *Lower(typename Policy::Src *e) {
     case Shape::kCall: {
       Cexpr *callee = Lower<Policy>(v.a);
       CexprList *args = Policy::Args(e);
-      if (v.annot != nullptr) CallAnnotationsMissing();
-      out = CexprNewCall(callee, args, type, nullptr);
+      CexprCallAnnot *annot =
+          PS_CallAnnotTrans(static_cast<const PreparedCallAnnotation *>(v.annot));
+      out = CexprNewCall(callee, args, type, annot);
       break;
     }
     case Shape::kDeref:
@@ -445,6 +443,42 @@ struct InternalSource {
 Cexpr *ParsedExprToCexpr(ParsedExpr *expr, SymbolEnv *) { return Lower<ParsedSource>(expr); }
 
 Cexpr *PS_ExprTrans(InternalExpr *expr) { return Lower<InternalSource>(expr); }
+
+namespace {
+
+StringList *NamesCopy(const StringList *list) {
+  return list == nullptr ? nullptr : StringListCopy(list);
+}
+
+CexprCallAnnot *CallAnnotTransOne(const PreparedCallAnnotation *record) {
+  CexprTypeArgList *type_args = CexprTypeArgListNew();
+  for (const ParsedTypeArg *t = record->type_args; t != nullptr; t = t->next) {
+    CexprTypeArgListPrepend(xstrdup(t->name), AnnotTypeToPolyType(t->type), type_args);
+  }
+  CexprWithArgList *with_args = CexprWithArgListNew();
+  for (const CallBinding *b = record->bindings; b != nullptr; b = b->next) {
+    CexprWithArgListPrepend(xstrdup(b->name), AnnotTypeToPolyType(b->type),
+                            ParsedAssertionCopy(b->value), with_args);
+  }
+  CexprCallAnnot *annot = CexprCallAnnotNew(type_args, with_args, xstrdup(record->spec_name),
+                                            xstrdup(record->mark_name), NamesCopy(record->by_names),
+                                            NamesCopy(record->branch_names), nullptr);
+  annot->caller_spec_name = xstrdup(record->leading);
+  return annot;
+}
+
+}  // namespace
+
+// The chain is walked, not recursed, so a long chain cannot exhaust the stack.
+CexprCallAnnot *PS_CallAnnotTrans(const PreparedCallAnnotation *checked) {
+  CexprCallAnnot *head = nullptr;
+  CexprCallAnnot **tail = &head;
+  for (const PreparedCallAnnotation *r = checked; r != nullptr; r = r->next) {
+    *tail = CallAnnotTransOne(r);
+    tail = &(*tail)->next;
+  }
+  return head;
+}
 
 CSimpleCommand *ParsedCommandToCSimpleCommand(ParsedCommand *command, SymbolEnv *env) {
   if (command == nullptr) return CSimpleCommandNewSkip();

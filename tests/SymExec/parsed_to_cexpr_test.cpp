@@ -339,14 +339,6 @@ const FatalCase kFatalCases[] = {
        return Typed(InternalExprPtrMember(operand, f), CTypeBasic(CTYPE_INT));
      },
      "error at SymExec/Trans/PS_ExprTrans 93"},
-    {"CallAnnotation",
-     [](FieldInfo *) {
-       static int checked_form;
-       InternalExpr *callee = Typed(InternalExprInt(1), CTypeBasic(CTYPE_INT));
-       return Typed(InternalExprCall(callee, nullptr, &checked_form), CTypeBasic(CTYPE_INT));
-     },
-     "Annotations in function bodies, call annotations and logic declarations is not "
-     "available yet"},
 };
 
 TEST(ParsedToCexprDeathTest, InternalPathRefusals) {

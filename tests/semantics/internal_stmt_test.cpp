@@ -417,15 +417,4 @@ TEST(InternalStmtTest, VerboseLocalSpecificationsAreNumbered) {
   EnvFree(&env);
 }
 
-TEST(InternalStmtDeathTest, CallAnnotationPrinterHasNotLanded) {
-  EXPECT_EXIT(
-      {
-        PlainOutput = 1;
-        int annotation = 0;
-        InternalExprPrint(InternalExprCall(nullptr, nullptr, &annotation), nullptr);
-      },
-      testing::ExitedWithCode(1),
-      "^fatal error: StmtTreePrepareLocalDecls is not available yet( in |\n)");
-}
-
 }  // namespace

@@ -94,9 +94,8 @@ const ErrorCase kErrorCases[] = {
          kNotConstant},
     {"ParameterBoundWithIncrement", "int x; int f(int a[x++]);",
      "Increment/decrement is not allowed in a constant expression"},
-    {"CallAnnotation", "int f(int); int __probe = f(1) /*@ where x = 1 */;",
-     "Annotations in function bodies, call annotations and logic declarations is not available "
-     "yet"},
+    {"CallAnnotationBindsTwice", "int f(int); int __probe = f(1) /*@ where x = 1, x = 2 */;",
+     "Multiple assignment to same variable x"},
 };
 
 TEST(ResolveDeathTest, MessagesWithHintsInOrder) {

@@ -14,11 +14,13 @@
 //   instance <specification name>                       (definitions)
 //
 // and for each function body, every piece once checked, its executor form
-// on the next line when it has one, and at the closing brace the body's
-// statement tree:
+// on the next line when it has one, followed by one line per call
+// annotation clause inside that form (see call_annot_text.h), and at the
+// closing brace the body's statement tree:
 //
 //   piece (ps type K): <piece>
 //     exec <form>
+//     where caller <caller specification> spec ... (call annotations)
 //   tree <function>
 //   <one line per node, indented by depth>
 //
@@ -45,6 +47,7 @@
 #include "semantics/func_specs.h"
 #include "semantics/renaming.h"
 #include "semantics/pipeline.h"
+#include "tests/semantics/call_annot_text.h"
 #include "tests/semantics/exec_text.h"
 
 namespace {
@@ -87,6 +90,7 @@ void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
   free(text);
   std::string exec = exec_text::ExecText(stmt, env);
   if (!exec.empty()) printf("  exec %s\n", exec.c_str());
+  fputs(call_annot_text::CallAnnotLines(stmt, env).c_str(), stdout);
 }
 
 void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {

@@ -1,0 +1,20 @@
+/* A where-annotation may only select specifications of the calling
+   function. */
+int next(int x)
+  /*@ With v
+      Require x == v && v < 100
+      Ensure __return == v + 1 */
+  ;
+
+int twice(int x)
+  /*@ a
+      With u
+      Require x == u && u < 50
+      Ensure __return == u + 2 */
+  /*@ b
+      With w
+      Require x == w && w < 10
+      Ensure __return == w + 2 */
+{
+  return next(x) /*@ where v = x $ (a c) */;
+}
