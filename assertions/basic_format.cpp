@@ -789,11 +789,7 @@ void PrintAssertionBasic(Assertion *assertion, SymbolEnv *env) {
 char *AssertionListToStrBasic(AssertionList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        for (AssertionList *n = list; n != nullptr; n = n->next) {
-          PrepareAssertionPrintNames(n->assertion, map, env);
-        }
-      },
+      [&](PrintNameMap *map) { FormatPrepareAssertionList(list, map, env); },
       [&](const PrintNameContext *ctx) { return AssertionListTextBasic(list, env, ctx); });
 }
 void FPrintAssertionListBasic(FILE *stream, AssertionList *list, SymbolEnv *env) {
@@ -806,12 +802,7 @@ void PrintAssertionListBasic(AssertionList *list, SymbolEnv *env) {
 char *ReturnStatesToStrBasic(const ReturnStateList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        for (const ReturnStateList *n = list; n != nullptr; n = n->next) {
-          PrepareAssertionPrintNames(n->assertion, map, env);
-          PrepareExprValPrintNames(n->value, map, env);
-        }
-      },
+      [&](PrintNameMap *map) { FormatPrepareReturnStates(list, map, env); },
       [&](const PrintNameContext *ctx) { return ReturnStateListTextBasic(list, env, ctx); });
 }
 void FPrintReturnStatesBasic(FILE *stream, const ReturnStateList *list, SymbolEnv *env) {

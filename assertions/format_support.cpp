@@ -67,6 +67,19 @@ void FormatFramedList(FILE *stream, AssertionList *list, SymbolEnv *env,
   }
 }
 
+void FormatPrepareAssertionList(AssertionList *list, PrintNameMap *map, SymbolEnv *env) {
+  for (AssertionList *n = list; n != nullptr; n = n->next) {
+    PrepareAssertionPrintNames(n->assertion, map, env);
+  }
+}
+
+void FormatPrepareReturnStates(const ReturnStateList *list, PrintNameMap *map, SymbolEnv *env) {
+  for (const ReturnStateList *n = list; n != nullptr; n = n->next) {
+    PrepareAssertionPrintNames(n->assertion, map, env);
+    if (n->value != nullptr) PrepareExprValPrintNames(n->value, map, env);
+  }
+}
+
 void FormatPrepareBorrowedLists(PropList *props, SepList *seps, PrintNameMap *map, SymbolEnv *env) {
   Assertion *holder = AssertionNew();
   holder->prop_list = props;

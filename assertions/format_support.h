@@ -1,4 +1,4 @@
-// Pieces the basic and primary assertion formats share: contexts, prepared
+// Pieces the assertion formats share: contexts, prepared
 // printing around a fresh map, the Props a formula keeps, and the walks over
 // returned states and invariant-case states.
 #pragma once
@@ -44,6 +44,11 @@ char *FormatWithPreparedMap(SymbolEnv *env, Prepare &&prepare, Print &&print) {
   PrintNameMapFree(map);
   return text;
 }
+
+// The preparation steps of the prepared entry points: every assertion of a
+// list; every returned state's assertion and value.
+void FormatPrepareAssertionList(AssertionList *list, PrintNameMap *map, SymbolEnv *env);
+void FormatPrepareReturnStates(const ReturnStateList *list, PrintNameMap *map, SymbolEnv *env);
 
 // The head of a logic type: its prepared name, or in plain mode the atype's
 // name with the id as suffix.

@@ -682,13 +682,7 @@ void FPrintAssertionBodiesInner(FILE *stream, AssertionList *list, SymbolEnv *en
 char *PropListToStrInner(PropList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        Assertion *holder = AssertionNew();
-        holder->prop_list = list;
-        PrepareAssertionPrintNames(holder, map, env);
-        holder->prop_list = nullptr;
-        AssertionFree(holder);
-      },
+      [&](PrintNameMap *map) { FormatPrepareBorrowedLists(list, nullptr, map, env); },
       [&](const PrintNameContext *ctx) { return PropListTextInner(list, env, ctx); });
 }
 void FPrintPropListInner(FILE *stream, PropList *list, SymbolEnv *env) {
@@ -699,13 +693,7 @@ void PrintPropListInner(PropList *list, SymbolEnv *env) { FPrintPropListInner(st
 char *SepListToStrInner(SepList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        Assertion *holder = AssertionNew();
-        holder->sep_list = list;
-        PrepareAssertionPrintNames(holder, map, env);
-        holder->sep_list = nullptr;
-        AssertionFree(holder);
-      },
+      [&](PrintNameMap *map) { FormatPrepareBorrowedLists(nullptr, list, map, env); },
       [&](const PrintNameContext *ctx) { return SepListTextInner(list, env, ctx); });
 }
 void FPrintSepListInner(FILE *stream, SepList *list, SymbolEnv *env) {
@@ -728,11 +716,7 @@ void PrintAssertionInner(Assertion *assertion, SymbolEnv *env) {
 char *AssertionListToStrInner(AssertionList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        for (AssertionList *n = list; n != nullptr; n = n->next) {
-          PrepareAssertionPrintNames(n->assertion, map, env);
-        }
-      },
+      [&](PrintNameMap *map) { FormatPrepareAssertionList(list, map, env); },
       [&](const PrintNameContext *ctx) {
         StrBuf buf = StrBufNew();
         for (AssertionList *n = list; n != nullptr; n = n->next) {
@@ -800,12 +784,7 @@ void PrintFuncSpecInner(const FuncSpec *spec, SymbolEnv *env) {
 char *ReturnStatesToStrInner(ReturnStateList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        for (ReturnStateList *n = list; n != nullptr; n = n->next) {
-          PrepareAssertionPrintNames(n->assertion, map, env);
-          if (n->value != nullptr) PrepareExprValPrintNames(n->value, map, env);
-        }
-      },
+      [&](PrintNameMap *map) { FormatPrepareReturnStates(list, map, env); },
       [&](const PrintNameContext *ctx) { return ReturnStateListTextInner(list, env, ctx); });
 }
 void FPrintReturnStatesInner(FILE *stream, ReturnStateList *list, SymbolEnv *env) {

@@ -576,11 +576,7 @@ void PrintAssertionPrimary(Assertion *assertion, SymbolEnv *env) {
 char *AssertionListToStrPrimary(AssertionList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        for (AssertionList *n = list; n != nullptr; n = n->next) {
-          PrepareAssertionPrintNames(n->assertion, map, env);
-        }
-      },
+      [&](PrintNameMap *map) { FormatPrepareAssertionList(list, map, env); },
       [&](const PrintNameContext *ctx) {
         return FormatJoined(list, "\n", [&](const AssertionList *n) {
           return AssertionTextPrimary(n->assertion, env, ctx);
@@ -597,12 +593,7 @@ void PrintAssertionListPrimary(AssertionList *list, SymbolEnv *env) {
 char *ReturnStatesToStrPrimary(const ReturnStateList *list, SymbolEnv *env) {
   return FormatWithPreparedMap(
       env,
-      [&](PrintNameMap *map) {
-        for (const ReturnStateList *n = list; n != nullptr; n = n->next) {
-          PrepareAssertionPrintNames(n->assertion, map, env);
-          PrepareExprValPrintNames(n->value, map, env);
-        }
-      },
+      [&](PrintNameMap *map) { FormatPrepareReturnStates(list, map, env); },
       [&](const PrintNameContext *ctx) { return ReturnStateListTextPrimary(list, env, ctx); });
 }
 void FPrintReturnStatesPrimary(FILE *stream, const ReturnStateList *list, SymbolEnv *env) {

@@ -878,6 +878,18 @@ void SolveResultFree(SolveResult *result) {
 void SolveResultAbsorbMapping(SolveResult *destination, SolveResult *source, Assertion *target) {
   if (source == nullptr || source->exist_mapping == nullptr) return;
   HashMap *from = source->exist_mapping;
+  if (destination != nullptr && destination->exist_mapping == from) {
+    // The instantiations are already the destination's: moving an entry back
+    // into its own map makes it the newest again (the loop never ends) and
+    // substituting into the map's values frees the value being moved. Only
+    // the binders leave the target.
+    if (target == nullptr) return;
+    for (HashMapEntry *e = from->newest; e != nullptr; e = e->older) {
+      if (e->value == nullptr) continue;
+      BinderGroupRemoveById(&target->exist_list, static_cast<int32_t>(HashKeyToInt(e->key)));
+    }
+    return;
+  }
   while (from->newest != nullptr) {
     void *key = from->newest->key;
     int32_t id = static_cast<int32_t>(HashKeyToInt(key));

@@ -73,12 +73,14 @@ TEST_F(WitnessTest, SolveResultAbsorbMapping) {
     bool source_mapping;
     bool destination;
     bool destination_mapping;
+    bool same;  // the source is the destination
   };
   const Case cases[] = {
-      {"NoSourceMapping", false, true, true},
-      {"DestinationWithMapping", true, true, true},
-      {"DestinationWithoutMapping", true, true, false},
-      {"NoDestination", true, false, false},
+      {"NoSourceMapping", false, true, true, false},
+      {"DestinationWithMapping", true, true, true, false},
+      {"DestinationWithoutMapping", true, true, false, false},
+      {"NoDestination", true, false, false, false},
+      {"SourceIsDestination", true, true, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,8 +95,8 @@ TEST_F(WitnessTest, SolveResultAbsorbMapping) {
     BinderGroup none;
     BinderGroupInit(&none);
     SolveResult *source = SolveResultNew(nullptr, none, from, nullptr);
-    SolveResult *dest = nullptr;
-    if (c.destination) {
+    SolveResult *dest = c.same ? source : nullptr;
+    if (c.destination && !c.same) {
       HashMap *into = nullptr;
       if (c.destination_mapping) {
         into = SolveResultMappingNew();
@@ -104,13 +106,25 @@ TEST_F(WitnessTest, SolveResultAbsorbMapping) {
       dest = SolveResultNew(nullptr, none, into, nullptr);
     }
     SolveResultAbsorbMapping(dest, source, target);
-    if (c.source_mapping) {
+    if (c.same) {
+      // Already absorbed: the binders leave the target, the mapping stays.
+      EXPECT_EQ(ExistIds(target), std::vector<int32_t>{Id("d")});
+      HashMap *map = source->exist_mapping;
+      auto at = [&](const char *n) {
+        return D(static_cast<ExprVal *>(HashMapFind(map, IntToHashKey(Id(n)), nullptr)));
+      };
+      EXPECT_EQ(map->count, 2u);
+      EXPECT_EQ(at("a"), D(ExprPtr(C(5)).get()));
+      EXPECT_EQ(at("b"), D(ExprPtr(Add(V("d"), C(1))).get()));
+      SolveResultAbsorbMapping(source, source, nullptr);  // no target: nothing to do
+      EXPECT_EQ(map->count, 2u);
+    } else if (c.source_mapping) {
       EXPECT_EQ(ExistIds(target), std::vector<int32_t>{Id("d")});
       EXPECT_EQ(source->exist_mapping->count, 0u);
     } else {
       EXPECT_EQ(ExistIds(target), (std::vector<int32_t>{Id("a"), Id("b"), Id("d")}));
     }
-    if (dest != nullptr && dest->exist_mapping != nullptr) {
+    if (!c.same && dest != nullptr && dest->exist_mapping != nullptr) {
       HashMap *into = dest->exist_mapping;
       auto at = [&](const char *n) {
         return D(static_cast<ExprVal *>(HashMapFind(into, IntToHashKey(Id(n)), nullptr)));
@@ -125,7 +139,7 @@ TEST_F(WitnessTest, SolveResultAbsorbMapping) {
         EXPECT_EQ(into->count, 1u);
       }
     }
-    SolveResultFree(dest);
+    if (!c.same) SolveResultFree(dest);
     SolveResultFree(source);
     AssertionFree(target);
   }
@@ -159,7 +173,9 @@ TEST_F(WitnessTest, WitnessSetMerge) {
     WitnessSet *set = WitnessSetNew();
     for (int32_t line : lines) {
       SetCurrentLocation("f.c", line, 1);
-      set->safety = SafetyCheckerWitMake(State("x", ""), Conds({}), set->safety);
+      // Filled caches too, so that freeing the set frees them.
+      set->safety = SafetyCheckerWitNew(State("x", "y"), Conds({Eq(V("y"), C(2))}), set->safety,
+                                        &env);
       set->entail = EntailWitMake(AssertionListPrepend(State("x", ""), nullptr), nullptr,
                                   Scopes({"arith"}), set->entail);
       set->which_implies = WhichImpliesWitMake(nullptr, nullptr, nullptr, set->which_implies);
@@ -169,6 +185,12 @@ TEST_F(WitnessTest, WitnessSetMerge) {
       BinderGroupInit(&with);
       set->func_call =
           FuncCallWitNew(nullptr, nullptr, with, "spec", nullptr, nullptr, set->func_call);
+      Assertion *pure = AssertionNew();
+      AssertionAddProp(pure, Pred("r", {V("x")}));
+      set->partial_solve = PartialSolveWitListConcat(
+          PartialSolveWitNew(State("x", ""), State("x", "y"), AssertionNew(), pure, nullptr,
+                             Scopes({"core"}), &env),
+          set->partial_solve);
     }
     return set;
   };
@@ -181,6 +203,7 @@ TEST_F(WitnessTest, WitnessSetMerge) {
   EXPECT_EQ(Lines(m->entail), want);
   EXPECT_EQ(Lines(m->which_implies), want);
   EXPECT_EQ(Lines(m->return_check), want);
+  EXPECT_EQ(Lines(m->partial_solve), want);
   std::vector<int32_t> calls;
   for (FuncCallWit *w = m->func_call; w != nullptr; w = w->next) calls.push_back(w->line);
   EXPECT_EQ(calls, want);

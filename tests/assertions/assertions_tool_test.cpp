@@ -15,7 +15,8 @@ const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_assertions";
 const std::string kGolden = std::string(ORVO_TEST_DATA) + "/assertions/catalogue_golden";
 
 TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
-  for (const char *subcommand : {"vars", "names", "inner", "basic", "primary", "unicode"}) {
+  for (const char *subcommand :
+       {"vars", "names", "inner", "basic", "primary", "unicode", "witnesses"}) {
     for (const CatalogueCase &c : kCatalogue) {
       std::string file = std::string(c.name) + "." + subcommand;
       SCOPED_TRACE(file);

@@ -11,6 +11,9 @@
 //        made relative like the name#k labels
 // basic  the assertion in the basic format (one formula)
 // primary  the assertion in the primary format (blocks, enumerator names)
+// witnesses  a set of safety witnesses in the case's state, shown as its
+//        printable copy: the case's own Props as conditions, then (newer,
+//        so listed first) the int range of y + 1
 //
 //   tool_assertions print CASE --user-assertion|--inner-assertion|
 //                              --basic-assertion|--primary-assertion
@@ -36,6 +39,7 @@
 
 #include "SymExec/Cli.h"
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/basic_format.h"
@@ -48,6 +52,7 @@
 #include "assertions/user_format.h"
 #include "frontend/annot_print.h"
 #include "frontend/parse_print.h"
+#include "common/diag.h"
 #include "common/list.h"
 #include "frontend/parse_driver.h"
 #include "tests/assertions/assertion_catalogue.h"
@@ -265,6 +270,50 @@ int Failures(CatalogueWorld *w, Assertion *a, const char *side) {
   return 0;
 }
 
+// Each record of one printable list: kind, location, result, then both texts.
+void PrintWitnessRecords(const char *kind, const PrintableWitness *list) {
+  for (const PrintableWitness *r = list; r != nullptr; r = r->next) {
+    const SourceLocation *loc = r->location;
+    if (loc != nullptr) {
+      printf("%s %s:%d:%d result %d\n", kind, loc->file != nullptr ? loc->file : "?", loc->line,
+             loc->column, r->result);
+    } else {
+      printf("%s ? result %d\n", kind, r->result);
+    }
+    PrintSection("source", xstrdup(r->source != nullptr ? r->source : ""));
+    PrintSection("target", xstrdup(r->target != nullptr ? r->target : ""));
+  }
+}
+
+int Witnesses(CatalogueWorld *w, Assertion *a) {
+  using namespace catalogue;
+  WitnessSet *set = WitnessSetNew();
+  SetCurrentLocation("case.c", 3, 5);
+  set->safety = SafetyCheckerWitNew(AssertionDeepCopy(a), PropListDeepCopy(a->prop_list),
+                                    set->safety, &w->env);
+  // What a signed addition y + 1 must keep within int.
+  PropList *range = PropListEmpty();
+  range = PropListConcat(
+      range, PropListPrepend(PropNewCompare(PROP_LE, Add(V(w->y), C(1)), C(2147483647)),
+                             PropListEmpty()));
+  range = PropListConcat(
+      range, PropListPrepend(PropNewCompare(PROP_LE, ExprValNewUnop(EXPR_UNOP_NEG, C(2147483648)),
+                                            Add(V(w->y), C(1))),
+                             PropListEmpty()));
+  SetCurrentLocation("case.c", 8, 9);
+  set->safety = SafetyCheckerWitNew(AssertionDeepCopy(a), range, set->safety, &w->env);
+  PrintableWitnessSet *printable = WitnessSetToPrintable(set, &w->env);
+  printf("asm obligations: %d\n", printable->asm_obligations);
+  PrintWitnessRecords("entailment", printable->entail);
+  PrintWitnessRecords("safety", printable->safety);
+  PrintWitnessRecords("return-check", printable->return_check);
+  PrintWitnessRecords("which-implies", printable->which_implies);
+  PrintWitnessRecords("partial-solve", printable->partial_solve);
+  PrintableWitnessSetFree(printable);
+  WitnessSetFree(set);
+  return 0;
+}
+
 struct Subcommand {
   const char *name;
   int (*run)(CatalogueWorld *w, Assertion *a);
@@ -277,6 +326,7 @@ const Subcommand kSubcommands[] = {
     {"unicode", Unicode},
     {"basic", Basic},
     {"primary", Primary},
+    {"witnesses", Witnesses},
 };
 
 int Usage() {
