@@ -14,11 +14,15 @@
 //   instance <specification name>                       (definitions)
 //
 // and for each function body, every piece once checked, its executor form
-// on the next line when it has one, and at the closing brace the body's
-// statement tree:
+// on the next line when it has one, what the annotation checks made of it,
+// and at the closing brace the body's statement tree:
 //
 //   piece (ps type K): <piece>
 //     exec <form>
+//     item <specification>: <checked assertion>    (invariant, assertion block)
+//     copy <specification> (ps type K): <piece>    (annotation statement)
+//       record binders <count>                     (which implies)
+//       given <name>                               (Given)
 //   tree <function>
 //   <one line per node, indented by depth>
 //
@@ -37,12 +41,14 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/include.h"
+#include "frontend/parse_render.h"
 #include "frontend/partial_program.h"
 #include "frontend/partial_stmt.h"
 #include "frontend/stmt_tree.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
+#include "semantics/which_implies.h"
 #include "semantics/renaming.h"
 #include "semantics/pipeline.h"
 #include "tests/semantics/exec_text.h"
@@ -80,6 +86,41 @@ void PrintEnum(const EnumInfo *info) {
   printf("enum %s%s\n", NameOr(info->name, "<anonymous enum>"), info->defined ? "" : " incomplete");
 }
 
+void PrintAnnotationResult(const PartialStmt *stmt, SymbolEnv *env, const char *indent) {
+  if (stmt->kind == PS_WHICH_IMPLIES && stmt->which_implies.annot != nullptr) {
+    int32_t binders = 0;
+    for (const IdList *i = stmt->which_implies.annot->binder_ids; i != nullptr; i = i->next) binders++;
+    printf("%srecord binders %d\n", indent, binders);
+  }
+  if (stmt->kind == PS_GIVEN) {
+    for (const IdList *i = stmt->given.declared; i != nullptr; i = i->next) {
+      LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(i->id), env);
+      printf("%sgiven %s\n", indent, var != nullptr ? var->name : "?");
+    }
+  }
+}
+
+// The per-specification results of the annotation checks.
+void PrintSpecCopies(const PartialStmt *stmt, SymbolEnv *env) {
+  const ParsedAssertItem *items = stmt->kind == PS_INV      ? stmt->inv.items
+                                  : stmt->kind == PS_ASSERT ? stmt->assert_stmt.items
+                                                            : nullptr;
+  for (const ParsedAssertItem *item = items; item != nullptr; item = item->next) {
+    if (item->spec_name == nullptr) continue;
+    char *text = ParsedAssertionToString(item->assertion);
+    printf("  item %s: %s\n", item->spec_name, text);
+    free(text);
+  }
+  PrintAnnotationResult(stmt, env, "  ");
+  for (const PartialStmt *copy = stmt->spec_copies; copy != nullptr; copy = copy->next) {
+    char *text = PartialStmtToString(copy);
+    printf("  copy %s %s", NameOr(copy->spec_name, "?"), text);
+    if (text[0] == '\0' || text[strlen(text) - 1] != '\n') printf("\n");
+    free(text);
+    PrintAnnotationResult(copy, env, "    ");
+  }
+}
+
 void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
   char *text = PartialStmtToString(stmt);
   printf("piece %s", text);
@@ -87,6 +128,7 @@ void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
   free(text);
   std::string exec = exec_text::ExecText(stmt, env);
   if (!exec.empty()) printf("  exec %s\n", exec.c_str());
+  PrintSpecCopies(stmt, env);
 }
 
 void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {
