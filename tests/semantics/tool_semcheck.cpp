@@ -8,6 +8,8 @@
 // struct|union <name> size S align A { field@offset ... } (or "incomplete")
 // enum <name> (or "enum <name> incomplete" for a forward declaration)
 // enumerator <name> = <value>
+// logic <name> : <type>                      an Extern symbol, projection or Let
+// logic type <name>                          a logic type name
 // function <C declaration> declared|defined
 //   spec <name> from <derived-from|-> with <With count> require <branches>
 //     ensure <branches> fpspec <FpSpec constant|->     (on one line)
@@ -20,6 +22,7 @@
 //   piece (ps type K): <piece>
 //     exec <form>
 //     item <specification>: <checked assertion>    (invariant, assertion block)
+//     invariant item <specification>: <assertion>  (an invariant checked with its loop)
 //     copy <specification> (ps type K): <piece>    (annotation statement)
 //       record binders <count>                     (which implies)
 //       given <name>                               (Given)
@@ -51,6 +54,7 @@
 #include "semantics/which_implies.h"
 #include "semantics/renaming.h"
 #include "semantics/pipeline.h"
+#include "tests/compiler/cpatype_support.h"
 #include "tests/semantics/exec_text.h"
 
 namespace {
@@ -101,16 +105,27 @@ void PrintAnnotationResult(const PartialStmt *stmt, SymbolEnv *env, const char *
 }
 
 // The per-specification results of the annotation checks.
-void PrintSpecCopies(const PartialStmt *stmt, SymbolEnv *env) {
-  const ParsedAssertItem *items = stmt->kind == PS_INV      ? stmt->inv.items
-                                  : stmt->kind == PS_ASSERT ? stmt->assert_stmt.items
-                                                            : nullptr;
+void PrintItems(const ParsedAssertItem *items, const char *label) {
   for (const ParsedAssertItem *item = items; item != nullptr; item = item->next) {
     if (item->spec_name == nullptr) continue;
     char *text = ParsedAssertionToString(item->assertion);
-    printf("  item %s: %s\n", item->spec_name, text);
+    printf("  %s %s: %s\n", label, item->spec_name, text);
     free(text);
   }
+}
+
+// A loop invariant written before its loop is checked with the loop: its
+// items are shown under the piece that checked it.
+const PartialStmt *pending_invariant = nullptr;
+
+void PrintSpecCopies(const PartialStmt *stmt, SymbolEnv *env) {
+  if (pending_invariant != nullptr && pending_invariant->checked) {
+    PrintItems(pending_invariant->inv.items, "invariant item");
+    pending_invariant = nullptr;
+  }
+  if (stmt->kind == PS_INV && !stmt->checked) pending_invariant = stmt;
+  if (stmt->kind == PS_INV) PrintItems(stmt->inv.items, "item");
+  if (stmt->kind == PS_ASSERT) PrintItems(stmt->assert_stmt.items, "item");
   PrintAnnotationResult(stmt, env, "  ");
   for (const PartialStmt *copy = stmt->spec_copies; copy != nullptr; copy = copy->next) {
     char *text = PartialStmtToString(copy);
@@ -132,6 +147,7 @@ void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
 }
 
 void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {
+  pending_invariant = nullptr;
   char *text = PSTreeToString(tree);
   printf("tree %s\n%s", func != nullptr && func->name != nullptr ? func->name : "?", text);
   free(text);
@@ -211,9 +227,27 @@ void PrintCompleted(PartialProgram *item, func_info *defined, SymbolEnv *env) {
   }
 }
 
+// The logic entities a logic declaration made (ids from printed_below on):
+// Extern symbols, projections, separation definitions and logic type names.
+void PrintNewLogicEntities(SymbolEnv *env) {
+  int32_t end = static_cast<int32_t>(env->tables.next_id);
+  for (int32_t id = printed_below; id < end; id++) {
+    if (LogicVar *var = EnvFindLogicVarById(id, env)) {
+      bool shown = var->category == LOGIC_SEPDEF || var->category == LOGIC_PROJ ||
+                   var->category == LOGIC_EXTERN;
+      if (shown) printf("logic %s : %s\n", var->name, cpatype_test::SignatureText(var, env).c_str());
+    } else if (atype *type = EnvFindAtypeById(id, env)) {
+      if (type->is_const) printf("logic type %s\n", type->name);
+    }
+  }
+}
+
 void OnItem(PartialProgram *item, SymbolEnv *env) {
   func_info *defined = SemanticProcessItem(item, OnItem, env);
   PrintCompleted(item, defined, env);
+  if (item->kind == PP_LET || (item->kind >= PP_EXTERN_COQ_TYPEDEF && item->kind <= PP_EXTERN_COQ_RECORD)) {
+    PrintNewLogicEntities(env);
+  }
   PrintNewEntities(env);
   fflush(stdout);
   PartialProgramFree(item);
