@@ -206,6 +206,14 @@ TEST(StmtAnnotTest, GivenWithoutSpecificationsBindsInTheScope) {
   EXPECT_EQ(static_cast<uint32_t>(z->id), body.Piece(0)->given.declared->id);
 }
 
+TEST(StmtAnnotTest, GivenAgainWithoutSpecificationsTakesTheName) {
+  CheckedBody body(kNoSpecs, "//@ Given z\n//@ Given z");
+  LogicVar *z = EnvLookupLogicVar("z", body.Env());
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(z->id), body.Piece(1)->given.declared->id);
+  EXPECT_NE(body.Piece(0)->given.declared->id, body.Piece(1)->given.declared->id);
+}
+
 TEST(StmtAnnotTest, CheckedStatementIsNotCheckedAgain) {
   CheckedBody body(kTwoSpecs, "//@ Given z\n/*@ Assert a == a */");
   CheckPartialStmt(body.Piece(0), body.Env());
@@ -239,6 +247,8 @@ const FatalCase kFatalCases[] = {
     {"WithOfTheFirstSpec", kTwoSpecs, "/*@ Assert a == x */", "Use of undeclared identifier `x'"},
     {"GivenOfAnotherSpec", kTwoSpecs, "//@ Given z $ (sa)\n/*@ Assert a == z $ (sb) */",
      "Use of undeclared identifier `z'"},
+    {"GivenTwiceForASpec", kTwoSpecs, "//@ Given z\n//@ Given z",
+     "Conflicting Given binding z in specification sa"},
     {"BranchCase", kNoSpecs, "/*@ Branch name p : a == b */", "Use of undeclared identifier `b'"},
     {"JoinAssertion", kNoSpecs, "/*@ Branch join p into q with a == b */",
      "Use of undeclared identifier `b'"},

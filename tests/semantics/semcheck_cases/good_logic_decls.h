@@ -18,6 +18,9 @@ int k(int n)
 {
   /*@ Extern Coq (g : Z -> Z) */
   /*@ Extern Coq (U :: *) */
+  /*@ Extern Coq Us := list U */
+  /*@ Extern Coq Field (size : U -> Z) */
+  /*@ Extern Coq Record S = mkS { sx : Z; } */
   /*@ Let Q(y : Z) = y == 1 */
   /*@ Assert h(n) == g(m) */
   return n;
