@@ -90,6 +90,8 @@ void PrintEnum(const EnumInfo *info) {
   printf("enum %s%s\n", NameOr(info->name, "<anonymous enum>"), info->defined ? "" : " incomplete");
 }
 
+// What the annotation check stored in a piece: the which-implies record,
+// the Given variables.
 void PrintAnnotationResult(const PartialStmt *stmt, SymbolEnv *env, const char *indent) {
   if (stmt->kind == PS_WHICH_IMPLIES && stmt->which_implies.annot != nullptr) {
     int32_t binders = 0;
@@ -104,7 +106,7 @@ void PrintAnnotationResult(const PartialStmt *stmt, SymbolEnv *env, const char *
   }
 }
 
-// The per-specification results of the annotation checks.
+// The assertion items that belong to a specification.
 void PrintItems(const ParsedAssertItem *items, const char *label) {
   for (const ParsedAssertItem *item = items; item != nullptr; item = item->next) {
     if (item->spec_name == nullptr) continue;
@@ -114,15 +116,17 @@ void PrintItems(const ParsedAssertItem *items, const char *label) {
   }
 }
 
-// A loop invariant written before its loop is checked with the loop: its
-// items are shown under the piece that checked it.
+// A loop invariant written before its loop is checked with the loop, the
+// next piece: its items are shown under that piece. The builder may release
+// the invariant after that, so it is looked at only then.
 const PartialStmt *pending_invariant = nullptr;
 
+// The per-specification results of the annotation checks.
 void PrintSpecCopies(const PartialStmt *stmt, SymbolEnv *env) {
   if (pending_invariant != nullptr && pending_invariant->checked) {
     PrintItems(pending_invariant->inv.items, "invariant item");
-    pending_invariant = nullptr;
   }
+  pending_invariant = nullptr;
   if (stmt->kind == PS_INV && !stmt->checked) pending_invariant = stmt;
   if (stmt->kind == PS_INV) PrintItems(stmt->inv.items, "item");
   if (stmt->kind == PS_ASSERT) PrintItems(stmt->assert_stmt.items, "item");
