@@ -23,13 +23,7 @@ using check_support::TypeText;
 
 namespace {
 
-// Later stages; each stand-in names what is missing.
-[[noreturn]] void AnnotationChecksMissing() {
-  FatalInternalError(
-      "Annotations in function bodies, call annotations and logic declarations is not "
-      "available yet");
-}
-
+// A later stage; the stand-in names what is missing.
 [[noreturn]] void GnuAsmAnalyze(ParsedAsmStmt *, SymbolEnv *) {
   FatalInternalError("GnuAsmAnalyze is not available yet");
 }
@@ -192,17 +186,23 @@ void CheckPartialStmt(PartialStmt *stmt, SymbolEnv *env) {
       SetExec(&stmt->cond.exec, ParsedExprToCexpr(stmt->cond.expr, env));
       break;
     case PS_INV:
-      if (stmt->inv.items != nullptr) AnnotationChecksMissing();
+      CheckAssertItemsPerSpec(stmt->inv.items, env);
       break;
     case PS_ASSERT:
-      if (stmt->assert_stmt.items != nullptr) AnnotationChecksMissing();
+      CheckAssertItemsPerSpec(stmt->assert_stmt.items, env);
+      break;
+    case PS_BRANCH_CLEAR:
+      if (stmt->spec_selectors == nullptr && stmt->branch_clear.names == nullptr) break;
+      CheckAnnotationStmtPerSpec(stmt, env);
       break;
     case PS_WHICH_IMPLIES:
+    case PS_DO_STRATEGY:
     case PS_GIVEN:
     case PS_BRANCH_NAME:
     case PS_BRANCH_JOIN:
     case PS_DESTRUCT:
-      AnnotationChecksMissing();
+      CheckAnnotationStmtPerSpec(stmt, env);
+      break;
     case PS_LOCAL_DECL:
       DeclareLocalDecls(stmt->decls.list, env, 0);
       break;
@@ -214,8 +214,6 @@ void CheckPartialStmt(PartialStmt *stmt, SymbolEnv *env) {
       break;
     case PS_ASM:
       GnuAsmAnalyze(stmt->asm_stmt.stmt, env);
-    case PS_DO_STRATEGY:
-    case PS_BRANCH_CLEAR:
     case PS_BREAK:
     case PS_GOTO:
     case PS_LABEL:

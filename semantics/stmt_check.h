@@ -9,12 +9,14 @@
 // piece is left alone. Errors are fatal syntax errors at the piece's start
 // (or at the expression), with their hints first.
 //
-// Not here yet, each a fatal internal error naming what is missing:
-// annotation statements that need a check (invariant and assertion items,
-// which implies, Given, Branch name, Branch join, Destruct) and their
-// per-specification copies, and the analysis of inline assembly
-// (GnuAsmAnalyze). Annotations that need none (do, Branch clear, case
-// transitions, print breakpoints, an invariant without items) pass.
+// Annotation statements (which implies, do, Given, Branch name, clear and
+// join, Destruct) and the assertion items of invariants and assertion blocks
+// are checked once per specification of the function being defined, with
+// that specification's variables in scope; a function without
+// specifications checks them once as written.
+//
+// Not here yet, a fatal internal error naming what is missing: the analysis
+// of inline assembly (GnuAsmAnalyze).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,24 @@ struct SymbolEnv;
 
 // Checks one piece (nothing for null or an already checked piece).
 void CheckPartialStmt(PartialStmt *stmt, SymbolEnv *env);
+// The annotation part of a which-implies, Given, Branch name, Branch join or
+// Destruct piece (nothing for the other kinds or null): the which-implies
+// record is stored in the piece, which owns it; Given variables are declared
+// (bound only for the piece's specification when it has one) and their ids
+// appended to the piece's list; the assertions of cases and joins go through
+// the annotation pipeline.
+void CheckAnnotationStmt(PartialStmt *stmt, SymbolEnv *env);
+// One checked copy of an annotation piece per specification that its "$"
+// list selects (every one without a list), appended to the piece's copies
+// under the specification's name; without specifications to iterate,
+// CheckAnnotationStmt on the piece itself. A "$" list naming a
+// specification the function lacks is "Unknown caller specification %s".
+void CheckAnnotationStmtPerSpec(PartialStmt *stmt, SymbolEnv *env);
+// The assertion items of an invariant or assertion block, each checked per
+// selected specification: the item itself takes the first, a new item
+// inserted after it each further one, every one with its own copy of the
+// written assertion and the specification's name.
+void CheckAssertItemsPerSpec(ParsedAssertItem *items, SymbolEnv *env);
 // CheckPartialStmt on every piece of the list, in order; null is empty.
 void CheckStmtList(PartialStmtList *list, SymbolEnv *env);
 // The command of an expression statement: the expression passes on its

@@ -363,29 +363,7 @@ struct StandInCase {
   const char *message;
 };
 
-const char *const kAnnotationsMissing =
-    "Annotations in function bodies, call annotations and logic declarations is not available yet";
-
 const StandInCase kStandInCases[] = {
-    {"Invariant",
-     [] {
-       return PartialStmtInv(ParsedAssertItemNew(nullptr, nullptr, 1, nullptr, nullptr), nullptr);
-     },
-     kAnnotationsMissing},
-    {"Assertion",
-     [] {
-       return PartialStmtAssert(ParsedAssertItemNew(nullptr, nullptr, 1, nullptr, nullptr), nullptr,
-                                nullptr);
-     },
-     kAnnotationsMissing},
-    {"WhichImplies",
-     [] { return PartialStmtWhichImplies(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); },
-     kAnnotationsMissing},
-    {"Given", [] { return PartialStmtGiven(nullptr, nullptr); }, kAnnotationsMissing},
-    {"BranchName", [] { return PartialStmtBranchName(nullptr); }, kAnnotationsMissing},
-    {"BranchJoin", [] { return PartialStmtBranchJoin(nullptr, nullptr, nullptr, 1, nullptr); },
-     kAnnotationsMissing},
-    {"Destruct", [] { return PartialStmtDestruct(nullptr, nullptr); }, kAnnotationsMissing},
     {"Asm", [] { return PartialStmtAsm(nullptr); }, "GnuAsmAnalyze is not available yet"},
 };
 

@@ -8,19 +8,26 @@
 // struct|union <name> size S align A { field@offset ... } (or "incomplete")
 // enum <name> (or "enum <name> incomplete" for a forward declaration)
 // enumerator <name> = <value>
+// logic <name> : <type>                      an Extern symbol, projection or Let
+// logic type <name>                          a logic type name
 // function <C declaration> declared|defined
 //   spec <name> from <derived-from|-> with <With count> require <branches>
 //     ensure <branches> fpspec <FpSpec constant|->     (on one line)
 //   instance <specification name>                       (definitions)
 //
 // and for each function body, every piece once checked, its executor form
-// on the next line when it has one, followed by one line per call
-// annotation clause inside that form (see call_annot_text.h), and at the
-// closing brace the body's statement tree:
+// on the next line when it has one, one line per call annotation clause
+// inside that form (see call_annot_text.h), what the annotation checks made
+// of it, and at the closing brace the body's statement tree:
 //
 //   piece (ps type K): <piece>
 //     exec <form>
 //     where caller <caller specification> spec ... (call annotations)
+//     item <specification>: <checked assertion>    (invariant, assertion block)
+//     invariant item <specification>: <assertion>  (an invariant checked with its loop)
+//     copy <specification> (ps type K): <piece>    (annotation statement)
+//       record binders <count>                     (which implies)
+//       given <name>                               (Given)
 //   tree <function>
 //   <one line per node, indented by depth>
 //
@@ -39,14 +46,17 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/include.h"
+#include "frontend/parse_render.h"
 #include "frontend/partial_program.h"
 #include "frontend/partial_stmt.h"
 #include "frontend/stmt_tree.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
+#include "semantics/which_implies.h"
 #include "semantics/renaming.h"
 #include "semantics/pipeline.h"
+#include "tests/compiler/cpatype_support.h"
 #include "tests/semantics/call_annot_text.h"
 #include "tests/semantics/exec_text.h"
 
@@ -83,6 +93,56 @@ void PrintEnum(const EnumInfo *info) {
   printf("enum %s%s\n", NameOr(info->name, "<anonymous enum>"), info->defined ? "" : " incomplete");
 }
 
+// What the annotation check stored in a piece: the which-implies record,
+// the Given variables.
+void PrintAnnotationResult(const PartialStmt *stmt, SymbolEnv *env, const char *indent) {
+  if (stmt->kind == PS_WHICH_IMPLIES && stmt->which_implies.annot != nullptr) {
+    int32_t binders = 0;
+    for (const IdList *i = stmt->which_implies.annot->binder_ids; i != nullptr; i = i->next) binders++;
+    printf("%srecord binders %d\n", indent, binders);
+  }
+  if (stmt->kind == PS_GIVEN) {
+    for (const IdList *i = stmt->given.declared; i != nullptr; i = i->next) {
+      LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(i->id), env);
+      printf("%sgiven %s\n", indent, var != nullptr ? var->name : "?");
+    }
+  }
+}
+
+// The assertion items that belong to a specification.
+void PrintItems(const ParsedAssertItem *items, const char *label) {
+  for (const ParsedAssertItem *item = items; item != nullptr; item = item->next) {
+    if (item->spec_name == nullptr) continue;
+    char *text = ParsedAssertionToString(item->assertion);
+    printf("  %s %s: %s\n", label, item->spec_name, text);
+    free(text);
+  }
+}
+
+// A loop invariant written before its loop is checked with the loop, the
+// next piece: its items are shown under that piece. The builder may release
+// the invariant after that, so it is looked at only then.
+const PartialStmt *pending_invariant = nullptr;
+
+// The per-specification results of the annotation checks.
+void PrintSpecCopies(const PartialStmt *stmt, SymbolEnv *env) {
+  if (pending_invariant != nullptr && pending_invariant->checked) {
+    PrintItems(pending_invariant->inv.items, "invariant item");
+  }
+  pending_invariant = nullptr;
+  if (stmt->kind == PS_INV && !stmt->checked) pending_invariant = stmt;
+  if (stmt->kind == PS_INV) PrintItems(stmt->inv.items, "item");
+  if (stmt->kind == PS_ASSERT) PrintItems(stmt->assert_stmt.items, "item");
+  PrintAnnotationResult(stmt, env, "  ");
+  for (const PartialStmt *copy = stmt->spec_copies; copy != nullptr; copy = copy->next) {
+    char *text = PartialStmtToString(copy);
+    printf("  copy %s %s", NameOr(copy->spec_name, "?"), text);
+    if (text[0] == '\0' || text[strlen(text) - 1] != '\n') printf("\n");
+    free(text);
+    PrintAnnotationResult(copy, env, "    ");
+  }
+}
+
 void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
   char *text = PartialStmtToString(stmt);
   printf("piece %s", text);
@@ -91,9 +151,11 @@ void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
   std::string exec = exec_text::ExecText(stmt, env);
   if (!exec.empty()) printf("  exec %s\n", exec.c_str());
   fputs(call_annot_text::CallAnnotLines(stmt, env).c_str(), stdout);
+  PrintSpecCopies(stmt, env);
 }
 
 void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {
+  pending_invariant = nullptr;
   char *text = PSTreeToString(tree);
   printf("tree %s\n%s", func != nullptr && func->name != nullptr ? func->name : "?", text);
   free(text);
@@ -173,9 +235,27 @@ void PrintCompleted(PartialProgram *item, func_info *defined, SymbolEnv *env) {
   }
 }
 
+// The logic entities a logic declaration made (ids from printed_below on):
+// Extern symbols, projections, separation definitions and logic type names.
+void PrintNewLogicEntities(SymbolEnv *env) {
+  int32_t end = static_cast<int32_t>(env->tables.next_id);
+  for (int32_t id = printed_below; id < end; id++) {
+    if (LogicVar *var = EnvFindLogicVarById(id, env)) {
+      bool shown = var->category == LOGIC_SEPDEF || var->category == LOGIC_PROJ ||
+                   var->category == LOGIC_EXTERN;
+      if (shown) printf("logic %s : %s\n", var->name, cpatype_test::SignatureText(var, env).c_str());
+    } else if (atype *type = EnvFindAtypeById(id, env)) {
+      if (type->is_const) printf("logic type %s\n", type->name);
+    }
+  }
+}
+
 void OnItem(PartialProgram *item, SymbolEnv *env) {
   func_info *defined = SemanticProcessItem(item, OnItem, env);
   PrintCompleted(item, defined, env);
+  if (item->kind == PP_LET || (item->kind >= PP_EXTERN_COQ_TYPEDEF && item->kind <= PP_EXTERN_COQ_RECORD)) {
+    PrintNewLogicEntities(env);
+  }
   PrintNewEntities(env);
   fflush(stdout);
   PartialProgramFree(item);

@@ -1,0 +1,3 @@
+/* A logic type name under the name of a logic type definition. */
+/*@ Extern Coq T := list Z */
+/*@ Extern Coq (T :: *) */

@@ -1,0 +1,3 @@
+/* A logic type name declared again with another kind. */
+/*@ Extern Coq (T :: *) */
+/*@ Extern Coq (T :: * => *) */
