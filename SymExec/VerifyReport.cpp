@@ -197,8 +197,9 @@ JsonValue *GotoJson(LabelStateList *labels, SymbolEnv *env) {
 
 JsonValue *OutcomeJson(const VerifyReport *report) {
   const StmtOutcome *o = report->outcome;
-  if (o == nullptr || (o->normal == nullptr && o->break_list == nullptr &&
-                       o->continue_list == nullptr && o->labels == nullptr && o->returns == nullptr))
+  if (o == nullptr ||
+      (o->normal == nullptr && o->break_list == nullptr && o->continue_list == nullptr &&
+       o->labels == nullptr && o->returns == nullptr))
     return JsonNull();
   SymbolEnv *env = PrintingEnv(report, "the outcome");
   JsonField fields[] = {
@@ -246,8 +247,9 @@ JsonValue *ObligationJson(const char *kind, const PrintableWitness *w) {
 }
 
 JsonValue *ConditionGroup(int32_t total, int32_t solved, JsonValue *obligations) {
-  JsonField fields[] = {
-      {"total", JsonInt(total)}, {"auto_solved", JsonInt(solved)}, {"manual_obligations", obligations}};
+  JsonField fields[] = {{"total", JsonInt(total)},
+                        {"auto_solved", JsonInt(solved)},
+                        {"manual_obligations", obligations}};
   return JsonObjectOf(fields, 3);
 }
 
@@ -290,10 +292,12 @@ JsonValue *EntryJson(const FunctionVCEntry *entry) {
 void AppendEntries(JsonValue *array, const ReportList *list) {
   int32_t n = 0;
   for (const ReportList *l = list; l != nullptr; l = l->next) n++;
-  const ReportList **nodes = static_cast<const ReportList **>(xmalloc(sizeof(ReportList *) * (n + 1)));
+  const ReportList **nodes =
+      static_cast<const ReportList **>(xmalloc(sizeof(ReportList *) * (n + 1)));
   int32_t i = 0;
   for (const ReportList *l = list; l != nullptr; l = l->next) nodes[i++] = l;
-  while (i > 0) JsonArrayAppend(array, EntryJson(static_cast<const FunctionVCEntry *>(nodes[--i]->value)));
+  while (i > 0)
+    JsonArrayAppend(array, EntryJson(static_cast<const FunctionVCEntry *>(nodes[--i]->value)));
   free(nodes);
 }
 
@@ -462,7 +466,9 @@ namespace {
 VerifyReport *current_report = nullptr;
 
 // The diagnostics module's way into the process-wide report.
-void SinkAdd(Diagnostic *diagnostic) { VerifyReportAddDiagnostic(VerifyReportCurrent(), diagnostic); }
+void SinkAdd(Diagnostic *diagnostic) {
+  VerifyReportAddDiagnostic(VerifyReportCurrent(), diagnostic);
+}
 void SinkSetFile(const char *file) { VerifyReportSetFile(VerifyReportCurrent(), file); }
 void SinkSetStatus(const char *status) { VerifyReportSetStatus(VerifyReportCurrent(), status); }
 void SinkPrintJson() { VerifyReportPrintJson(VerifyReportCurrent()); }

@@ -92,8 +92,8 @@ struct SpecDerivation {
 
 // The conditions recorded for one verified function.
 struct FunctionVCEntry {
-  char *function;                   // owned copy, may be null
-  PrintableWitnessSet *witnesses;   // owned, null until witnesses are handed over
+  char *function;                  // owned copy, may be null
+  PrintableWitnessSet *witnesses;  // owned, null until witnesses are handed over
 };
 
 struct VerifyReport {

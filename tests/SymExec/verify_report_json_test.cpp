@@ -86,13 +86,13 @@ class ReportTest : public testing::Test {
   // "again" with two.
   StmtOutcome *FullOutcome() {
     AssertionList *normal = AssertionListAppend(TwoX(&w), One(Named(PreState(&w), "left")));
-    ReturnStateList *first = ReturnStateListAppend(Named(TwoX(&w), "r2"), C(2),
-                                                   ReturnStateListPrepend(Named(PreState(&w), "r1"),
-                                                                          C(1), nullptr));
+    ReturnStateList *first =
+        ReturnStateListAppend(Named(TwoX(&w), "r2"), C(2),
+                              ReturnStateListPrepend(Named(PreState(&w), "r1"), C(1), nullptr));
     ReturnStateList *second = ReturnStateListPrepend(Empty(&w), nullptr, nullptr);
-    StmtOutcome *o = StmtOutcomeNew(normal, One(Quantifier(&w)), One(Named(Exists(&w), "c")),
-                                    ReturnGroupNew(first, nullptr, ReturnGroupNew(second, nullptr,
-                                                                                  nullptr)));
+    StmtOutcome *o =
+        StmtOutcomeNew(normal, One(Quantifier(&w)), One(Named(Exists(&w), "c")),
+                       ReturnGroupNew(first, nullptr, ReturnGroupNew(second, nullptr, nullptr)));
     o->labels = LabelStateListPrepend(
         "out", One(TwoX(&w)),
         LabelStateListPrepend("again", AssertionListAppend(Empty(&w), One(Named(TwoX(&w), "g"))),
@@ -143,8 +143,8 @@ TEST_F(ReportTest, FullReportInTheUserAndTheInnerFormat) {
   FunctionVCEntry *entry = FunctionVCEntryNew("g");
   entry->witnesses = EveryKind();
   VerifyReportAddFunctionEntry(report, entry);
-  VerifyReportAddDerivation(report, SpecDerivationNew("g", "low", "spec", 12, 14, 0, nullptr,
-                                                      nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("g", "low", "spec", 12, 14, 0, nullptr, nullptr, nullptr, nullptr));
   AttachSpec(12, 14);
   struct Row {
     int32_t format;
@@ -175,9 +175,11 @@ TEST_F(ReportTest, EachReturnElementShowsItsOwnStateOnly) {
   for (int32_t format : {0, 1, 3, 4}) {
     SCOPED_TRACE(format);
     AssertionFormat = format;
-    ReturnStateList *states = ReturnStateListAppend(
-        Named(Empty(&w), "b"), C(22), ReturnStateListPrepend(Named(Empty(&w), "a"), C(11), nullptr));
-    StmtOutcome *o = StmtOutcomeNew(nullptr, nullptr, nullptr, ReturnGroupNew(states, nullptr, nullptr));
+    ReturnStateList *states =
+        ReturnStateListAppend(Named(Empty(&w), "b"), C(22),
+                              ReturnStateListPrepend(Named(Empty(&w), "a"), C(11), nullptr));
+    StmtOutcome *o =
+        StmtOutcomeNew(nullptr, nullptr, nullptr, ReturnGroupNew(states, nullptr, nullptr));
     VerifyReportSetOutcomeCopy(report, o);
     StmtOutcomeFree(o);
     std::string json = Json(report);
@@ -199,9 +201,8 @@ TEST_F(ReportTest, OutcomeIsNullWithoutPartsAndSetFromSymbolicStates) {
   SymStateFree(normal);
   ASSERT_NE(report->outcome->normal, nullptr);
   EXPECT_EQ(report->outcome->returns, nullptr);
-  SymState *with_val =
-      SymStateNewWithVal(ReturnGroupNew(ReturnStateListPrepend(Empty(&w), C(5), nullptr), nullptr,
-                                        nullptr));
+  SymState *with_val = SymStateNewWithVal(
+      ReturnGroupNew(ReturnStateListPrepend(Empty(&w), C(5), nullptr), nullptr, nullptr));
   VerifyReportSetOutcome(report, with_val);
   SymStateFree(with_val);
   EXPECT_EQ(report->outcome->normal, nullptr);
@@ -245,8 +246,8 @@ TEST_F(ReportTest, EntriesPrintFromTheLastLinkedToTheFirst) {
     VerifyReportAddFunctionEntry(report, e);
     EXPECT_EQ(VerifyReportCurrentEntry(report), e);
   }
-  VerifyReportAddDerivation(report, SpecDerivationNew("d", "t", "s", 1, 1, 1, nullptr, nullptr,
-                                                      nullptr, nullptr));
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("d", "t", "s", 1, 1, 1, nullptr, nullptr, nullptr, nullptr));
   std::string json = Json(report);
   size_t third = json.find("\"function\": \"third\"");
   size_t second = json.find("\"function\": \"second\"");
@@ -282,9 +283,10 @@ TEST_F(ReportTest, StatusCountsEntriesDerivationsAndAsmUnits) {
   };
   const Row rows[] = {
       {"Nothing", [](VerifyReport *) {}, "proved"},
-      {"EntryWithoutSet", [](VerifyReport *r) { VerifyReportAddFunctionEntry(r, FunctionVCEntryNew("f")); },
+      {"EntryWithoutSet",
+       [](VerifyReport *r) { VerifyReportAddFunctionEntry(r, FunctionVCEntryNew("f")); }, "proved"},
+      {"AllProved", [&](VerifyReport *r) { VerifyReportAddFunctionEntry(r, entry(0, 1)); },
        "proved"},
-      {"AllProved", [&](VerifyReport *r) { VerifyReportAddFunctionEntry(r, entry(0, 1)); }, "proved"},
       {"ManualWitness", [&](VerifyReport *r) { VerifyReportAddFunctionEntry(r, entry(0, 0)); },
        "unproved"},
       {"AsmObligations", [&](VerifyReport *r) { VerifyReportAddFunctionEntry(r, entry(1, 1)); },
@@ -328,8 +330,8 @@ TEST_F(ReportTest, PrintUnprovedKeepsOnlyFileAndStrategies) {
   VerifyReportSetFunction(report, "g");
   VerifyReportAddLoadedStrategy(report, "a.strategies");
   VerifyReportAddDiagnostic(report, DiagnosticNewErrorWithNote("e", 0, 0, "note"));
-  VerifyReportAddDerivation(report, SpecDerivationNew("g", "t", "s", 1, 1, 0, nullptr, nullptr,
-                                                      nullptr, nullptr));
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("g", "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(Stdout([&] { VerifyReportPrintUnproved(report); }),
             "{\n"
             "  \"schema_version\": 1,\n"
@@ -360,8 +362,8 @@ TEST_F(ReportTest, PrintingRestoresTheExternCoqOrder) {
 // ---- Derivations ----------------------------------------------------------------------
 
 TEST_F(ReportTest, DerivationTextsInTheUserFormatAndInnerWithAsmBindings) {
-  VerifyReportAddDerivation(report, SpecDerivationNew("g", "low", "spec", 12, 14, 0, nullptr,
-                                                      nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("g", "low", "spec", 12, 14, 0, nullptr, nullptr, nullptr, nullptr));
   AttachSpec(12, 14);
   // The target's precondition holds an inline-assembly binding.
   Assertion *bound = PreState(&w);
@@ -378,12 +380,12 @@ TEST_F(ReportTest, DerivationTextsInTheUserFormatAndInnerWithAsmBindings) {
 }
 
 TEST_F(ReportTest, AttachRules) {
-  VerifyReportAddDerivation(report, SpecDerivationNew("g", "low", "spec", 0, 0, 0, nullptr,
-                                                      nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("g", "low", "spec", 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
   VerifyReportAddDerivation(report, SpecDerivationNew(nullptr, "spec", "other", 5, 6, 0, nullptr,
                                                       nullptr, nullptr, nullptr));
-  VerifyReportAddDerivation(report, SpecDerivationNew("h", "spec", "x", 0, 0, 0, nullptr, nullptr,
-                                                      nullptr, nullptr));
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("h", "spec", "x", 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
   SpecDerivation *low = report->derivations;
   SpecDerivation *anonymous = low->next;
   SpecDerivation *other_function = anonymous->next;
@@ -426,8 +428,8 @@ TEST_F(ReportTest, AttachRules) {
 }
 
 TEST_F(ReportDeathTest, InconsistentSignaturesStop) {
-  VerifyReportAddDerivation(report, SpecDerivationNew("g", "low", "spec", 1, 1, 0, nullptr,
-                                                      nullptr, nullptr, nullptr));
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("g", "low", "spec", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
   AttachSpec(1, 1);
   CTypeList *other = CTypeListCons(w.int_type, CTypeListCons(w.int_type, nullptr));
   ChildResult r = RunPlainInChild([&] {
@@ -441,12 +443,13 @@ TEST_F(ReportDeathTest, InconsistentSignaturesStop) {
 }
 
 TEST_F(ReportTest, MergingFillsTheGroupsAndListsTheFirstLacks) {
-  SpecDerivation *kept = SpecDerivationNew("g", "t", "s", 0, 0, 0, nullptr, nullptr, nullptr,
-                                           nullptr);
+  SpecDerivation *kept =
+      SpecDerivationNew("g", "t", "s", 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   BinderGroupAddTerm(&kept->targetParamGroup, w.x, "x", CZ());
   VerifyReportAddDerivation(report, kept);
   AssertionList *pre = One(TwoX(&w));
-  SpecDerivation *second = SpecDerivationNew("g", "t", "s", 3, 4, 1, pre, nullptr, nullptr, nullptr);
+  SpecDerivation *second =
+      SpecDerivationNew("g", "t", "s", 3, 4, 1, pre, nullptr, nullptr, nullptr);
   AssertionListFree(pre);  // copied
   BinderGroupAddTerm(&second->targetParamGroup, w.y, "y", CZ());
   BinderGroupAddTerm(&second->sourceReturnGroup, w.m, "m", CZ());
@@ -497,8 +500,8 @@ TEST_F(ReportDeathTest, PrintingWithoutEnvironmentIsAnInternalError) {
       {"Derivation",
        [&](VerifyReport *r) {
          AssertionList *pre = One(TwoX(&w));
-         VerifyReportAddDerivation(r, SpecDerivationNew("g", "t", "s", 1, 1, 0, pre, nullptr,
-                                                        nullptr, nullptr));
+         VerifyReportAddDerivation(
+             r, SpecDerivationNew("g", "t", "s", 1, 1, 0, pre, nullptr, nullptr, nullptr));
          AssertionListFree(pre);
        },
        "fatal error: VerifyReportToJson: printing a derivation needs the run's environment\n"},
@@ -517,8 +520,8 @@ TEST_F(ReportDeathTest, PrintingWithoutEnvironmentIsAnInternalError) {
   // A derivation without lists and an empty outcome need no environment.
   VerifyReport *bare = VerifyReportNew(nullptr);
   VerifyReportSetOutcome(bare, nullptr);
-  VerifyReportAddDerivation(bare, SpecDerivationNew("g", "t", "s", 1, 1, 0, nullptr, nullptr,
-                                                    nullptr, nullptr));
+  VerifyReportAddDerivation(
+      bare, SpecDerivationNew("g", "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_NE(Json(bare).find("\"assertions\": null"), std::string::npos);
   VerifyReportFree(bare);
 }
