@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
 #include "checker/checker.h"
 #include "checker/fingerprint.h"
 #include "checker/record.h"
@@ -378,6 +379,7 @@ void run_scan_unit(FILE *out, const char *unit, int include_count, char **includ
     StringListAppend(full, IncludeFolders);
   }
   EnvInitBuiltin(&worker_env);
+  VerifyReportSetEnvironment(VerifyReportCurrent(), &worker_env);
   ParseSetForInitHook(on_for_init);
   on_include_file(unit);
   // Messages after the parse (the block check) still name the unit.
@@ -386,6 +388,7 @@ void run_scan_unit(FILE *out, const char *unit, int include_count, char **includ
   if (worker_block_depth != 0) FatalError("Unclosed function or block in varnel");
   write_record("done", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
   ParseSetForInitHook(nullptr);
+  VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
   EnvFree(&worker_env);
   SetIncludeFolders(nullptr);
   SetCurrentInputPath(nullptr);

@@ -8,6 +8,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/func_spec.h"
+#include "assertions/spec_instance.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -122,23 +123,6 @@ void DispatchDeclaration(PartialProgram *item, SymbolEnv *env) {
   ParsedTypeFree(spec_type);
 }
 
-// The hook that attaches the specifications' assertions to the recorded
-// derivations in JSON output mode; it is not built yet, so it stops where it
-// would have a specification to attach.
-void AttachFunctionSpecs(func_info *func, SymbolEnv *env) {
-  if (!JsonOutput || func == nullptr) return;
-  func_info *in_use = func;
-  if (func->name != nullptr) {
-    ProgVar *var = EnvLookupProgVar(func->name, env);
-    if (var != nullptr && var->kind == PROGVAR_FUNCTION && var->func != nullptr) in_use = var->func;
-  }
-  for (const FuncSpec *spec = in_use->specs; spec != nullptr; spec = spec->next) {
-    if (spec->name != nullptr && spec->require != nullptr && spec->post.ensure != nullptr) {
-      FatalInternalError("AttachFunctionSpecsToReport is not available yet");
-    }
-  }
-}
-
 // In JSON output mode every written specification derived from another is
 // recorded in the verification report, in list order; then the hook runs.
 void RecordDerivations(PartialProgram *item, func_info *func, SymbolEnv *env) {
@@ -155,7 +139,7 @@ void RecordDerivations(PartialProgram *item, func_info *func, SymbolEnv *env) {
                             nullptr));
     }
   }
-  AttachFunctionSpecs(func, env);
+  AttachFunctionSpecsToReport(func, line, end_line, env);
 }
 
 func_info *DispatchFunctionDefinition(PartialProgram *item, SymbolEnv *env) {
@@ -180,6 +164,26 @@ void DispatchFunctionDeclaration(PartialProgram *item, SymbolEnv *env) {
 }
 
 }  // namespace
+
+void AttachFunctionSpecsToReport(func_info *func, int32_t line, int32_t end_line, SymbolEnv *env) {
+  if (!JsonOutput || func == nullptr) return;
+  // A definition's head may stand for a declaration the environment binds
+  // under the name; that one holds every specification of the function.
+  func_info *in_use = func;
+  if (func->name != nullptr && env != nullptr) {
+    ProgVar *var = EnvLookupProgVar(func->name, env);
+    if (var != nullptr && var->kind == PROGVAR_FUNCTION && var->func != nullptr) in_use = var->func;
+  }
+  for (const FuncSpec *spec = in_use->specs; spec != nullptr; spec = spec->next) {
+    if (spec->name == nullptr || spec->require == nullptr || spec->post.ensure == nullptr) continue;
+    FuncSpecInstance instance;
+    FuncSpecInstantiate(&instance, spec, env);
+    VerifyReportAttachSpecToDerivations(VerifyReportCurrent(), func->name, spec->name, line,
+                                        end_line, in_use->params, &instance.param_group,
+                                        &instance.return_group, instance.require, instance.ensure);
+    FuncSpecInstanceFree(&instance);
+  }
+}
 
 func_info *GlobalEnvUpdate(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env) {
   if (item->start != nullptr) {

@@ -9,6 +9,8 @@
 // reached only without --syntax-only.
 #pragma once
 
+#include <cstdint>
+
 #include "frontend/parse_driver.h"
 
 struct PartialProgram;
@@ -18,5 +20,9 @@ struct func_info;
 // The item stays the caller's; callback is passed on to include processing.
 // Returns the function of a definition item, null for every other item.
 func_info *GlobalEnvUpdate(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env);
+// The specification hook: in JSON output mode, attaches a fresh instance of
+// each named specification of the function (of the one the environment binds
+// under its name, when there is one) to the report's derivations.
+void AttachFunctionSpecsToReport(func_info *func, int32_t line, int32_t end_line, SymbolEnv *env);
 // Forgets that the strategy file list was loaded (tests).
 void GlobalEnvUpdateReset();

@@ -7,6 +7,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/Trans/Cexpr.h"
+#include "SymExec/VerifyReport.h"
 #include "assertions/assertion.h"
 #include "assertions/basic_format.h"
 #include "assertions/format_dispatch.h"
@@ -36,11 +37,14 @@ ReturnStateList Detached(const ReturnStateList *state) {
   return one;
 }
 
-// The report's function entries are built by the report module, which has
-// not landed this operation yet.
-void HandWitnessesToReport(WitnessSet **witnesses) {
-  (void)witnesses;
-  FatalInternalError("FunctionVCEntrySetWitnesses is not available yet");
+// The witnesses go to the report's current function entry. Without one they
+// would be dropped and the report would call obligations never checked
+// proved, so the run stops instead.
+void HandWitnessesToReport(WitnessSet *witnesses, SymbolEnv *env) {
+  FunctionVCEntry *entry = VerifyReportCurrentEntry(VerifyReportCurrent());
+  if (entry == nullptr)
+    FatalInternalError("ExecScopeLeave: the verification report has no function entry");
+  FunctionVCEntrySetWitnesses(entry, witnesses, env);
 }
 
 }  // namespace
@@ -196,7 +200,7 @@ ExecStateScope *ExecScopeEnter(void *p, void **out, SymbolEnv *env) {
 }
 
 void ExecScopeLeave(SymbolEnv *env, WitnessSet **witnesses) {
-  if (JsonOutput) HandWitnessesToReport(witnesses);
+  if (JsonOutput) HandWitnessesToReport(witnesses != nullptr ? *witnesses : nullptr, env);
   EnvExecStateScopePop(env);
 }
 

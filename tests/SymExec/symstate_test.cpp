@@ -9,10 +9,13 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
+#include "SymExec/VerifyReport.h"
 #include "assertions/basic_format.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/inner_format.h"
+#include "assertions/prop.h"
 #include "assertions/state_list.h"
 #include "common/list.h"
 #include "semantics/env.h"
@@ -286,9 +289,8 @@ TEST_F(ExecScopeTest, LeavingAnEmptyStackIsAnInternalError) {
   EXPECT_NE(r.err.find("execution state stack underflow."), std::string::npos) << r.err;
 }
 
-TEST_F(ExecScopeTest, LeavingUnderJsonOutputHandsOverTheWitnesses) {
-  // The report's function entries cannot take them yet: the run stops
-  // rather than drop witnesses of obligations never checked.
+TEST_F(ExecScopeTest, LeavingUnderJsonOutputWithoutAFunctionEntryStops) {
+  // Dropping the witnesses would report obligations never checked as proved.
   ChildResult r = RunInChild([&] {
     void *out = nullptr;
     ExecScopeEnter(nullptr, &out, &env);
@@ -297,9 +299,41 @@ TEST_F(ExecScopeTest, LeavingUnderJsonOutputHandsOverTheWitnesses) {
   });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("FunctionVCEntrySetWitnesses is not available yet"), std::string::npos)
+  EXPECT_NE(r.out.find("ExecScopeLeave: the verification report has no function entry\""),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\"status\": \"failed\""), std::string::npos) << r.out;
+}
+
+TEST_F(ExecScopeTest, LeavingUnderJsonOutputHandsTheWitnessesToTheLastEntry) {
+  InstallLocalListCallbacks();
+  VerifyReport *report = VerifyReportCurrent();
+  VerifyReportAddFunctionEntry(report, FunctionVCEntryNew("first"));
+  FunctionVCEntry *last = FunctionVCEntryNew("last");
+  VerifyReportAddFunctionEntry(report, last);
+  WitnessSet *set = WitnessSetNew();
+  set->safety = SafetyCheckerWitNew(AssertionNew(), PropListEmpty(), nullptr, &env);
+  void *out = nullptr;
+  ExecStateScope *before = env.exec_scopes;
+  ExecScopeEnter(nullptr, &out, &env);
+  JsonOutput = 1;
+  ExecScopeLeave(&env, &set);
+  JsonOutput = 0;
+  EXPECT_EQ(env.exec_scopes, before);
+  ASSERT_NE(last->witnesses, nullptr);
+  ASSERT_NE(last->witnesses->safety, nullptr);
+  EXPECT_EQ(last->witnesses->safety->next, nullptr);
+  EXPECT_EQ(static_cast<FunctionVCEntry *>(report->vcEntries->value)->witnesses, nullptr);
+  // The set stays the caller's.
+  ASSERT_NE(set->safety, nullptr);
+  WitnessSetFree(set);
+  // A null slot hands over a missing set, which clears the entry's.
+  ExecScopeEnter(nullptr, &out, &env);
+  JsonOutput = 1;
+  ExecScopeLeave(&env, nullptr);
+  JsonOutput = 0;
+  EXPECT_EQ(last->witnesses, nullptr);
+  AssertionLocalListCallbacksReset();
 }
 
 }  // namespace

@@ -393,21 +393,4 @@ TEST(VerifyReportDeathTest, PrintJsonWritesToStdout) {
             "}");
 }
 
-TEST(VerifyReportDeathTest, AssertionListsWaitForTheAssertionLayer) {
-  ChildResult r = RunInChild([] {
-    PlainOutput = 1;
-    SetCurrentFileName(nullptr);
-    CurrentLine = 0;
-    int fake = 0;
-    SpecDerivationNew("f", "t", "s", 1, 1, 0, reinterpret_cast<const AssertionList *>(&fake),
-                      nullptr, nullptr, nullptr);
-  });
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind("fatal error: Internal check failed: targetPre == nullptr && targetPost == "
-                        "nullptr (SymExec/VerifyReport:",
-                        0),
-            0u)
-      << r.err;
-}
-
 }  // namespace

@@ -79,6 +79,22 @@ TEST(AssertionsTool, PrintAndFailuresArgumentErrors) {
   EXPECT_NE(r.err.find("unknown option: --bogus"), std::string::npos) << r.err;
 }
 
+// The JSON report over every case against catalogue_golden/CASE.report.
+TEST(AssertionsTool, ReportMatchesGoldenOutputs) {
+  for (const CatalogueCase &c : kCatalogue) {
+    std::string file = std::string(c.name) + ".report";
+    SCOPED_TRACE(file);
+    ChildResult r = RunProgramInChild(kTool, {"report", c.name});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, testrun::ReadFile(kGolden + "/" + file));
+  }
+  ChildResult r = RunProgramInChild(kTool, {"report", "no_such_case"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "usage: tool_assertions report CASE\n");
+}
+
 TEST(AssertionsTool, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"vars"}, {"vars", "no_such_case"}, {"frobnicate", "empty"}, {"vars", "empty", "more"}};

@@ -27,6 +27,10 @@
 // failures  the "[Entailment Failure]" lines of the case's atoms for the
 //           given side of an entailment
 //
+//   tool_assertions report CASE
+//
+// report  the JSON verification report built over the case (see Report)
+//
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
 // 2; fatal errors take the standard path (message, status 1).
@@ -42,11 +46,13 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "SymExec/VerifyReport.h"
 #include "assertions/basic_format.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/inner_format.h"
 #include "assertions/primary_format.h"
 #include "assertions/print_names.h"
+#include "assertions/spec_instance.h"
 #include "assertions/unicode_print.h"
 #include "assertions/state_list.h"
 #include "assertions/user_format.h"
@@ -311,6 +317,69 @@ int Witnesses(CatalogueWorld *w, Assertion *a) {
   PrintWitnessRecords("partial-solve", printable->partial_solve);
   PrintableWitnessSetFree(printable);
   WitnessSetFree(set);
+// report CASE: the JSON verification report of a run over the case: the
+// outcome (the case as the normal state and as a state returning 3), one
+// function entry of two safety witnesses over the case (the first proved),
+// and the derivation of "low" (Require: the case, Ensure: emp) from g's
+// "spec", both sides attached from their specifications.
+int Report(const char *case_name) {
+  const CatalogueCase *c = CatalogueFind(case_name);
+  if (c == nullptr) {
+    fprintf(stderr, "usage: tool_assertions report CASE\n");
+    return 2;
+  }
+  CatalogueWorld world;
+  CatalogueWorldInit(&world);
+  SymbolEnv *env = &world.env;
+  Assertion *a = c->build(&world);
+  VerifyReport *report = VerifyReportNew("catalogue.c");
+  VerifyReportSetEnvironment(report, env);
+  VerifyReportSetFunction(report, "g");
+  VerifyReportAddLoadedStrategy(report, "builtin/common.strategies");
+  AssertionList *normal = AssertionListPrepend(AssertionDeepCopy(a), nullptr);
+  ReturnStateList *returned =
+      ReturnStateListPrepend(AssertionDeepCopy(a), ExprValNewConst(3), ReturnStateListEmpty());
+  StmtOutcome *outcome =
+      StmtOutcomeNew(normal, nullptr, nullptr, ReturnGroupNew(returned, nullptr, nullptr));
+  VerifyReportSetOutcomeCopy(report, outcome);
+  StmtOutcomeFree(outcome);
+  WitnessSet *set = WitnessSetNew();
+  SetCurrentLocation("catalogue.c", 7, 3);
+  set->safety = SafetyCheckerWitNew(
+      AssertionDeepCopy(a),
+      PropListPrepend(PropNewCompare(PROP_EQ, ExprValNewConst(1), ExprValNewConst(1)),
+                      PropListEmpty()),
+      nullptr, env);
+  set->safety->cache.result = 1;
+  SetCurrentLocation("catalogue.c", 9, 5);
+  set->safety = SafetyCheckerWitNew(
+      AssertionDeepCopy(a),
+      PropListPrepend(PropNewCompare(PROP_GT, ExprValNewVar(world.y), ExprValNewConst(0)),
+                      PropListEmpty()),
+      set->safety, env);
+  FunctionVCEntry *entry = FunctionVCEntryNew("g");
+  FunctionVCEntrySetWitnesses(entry, set, env);
+  WitnessSetFree(set);
+  VerifyReportAddFunctionEntry(report, entry);
+  VerifyReportAddDerivation(
+      report, SpecDerivationNew("g", "low", "spec", 12, 14, 0, nullptr, nullptr, nullptr, nullptr));
+  FuncSpecInstance spec;
+  FuncSpecInstantiate(&spec, world.g->specs, env);
+  VerifyReportAttachSpecToDerivations(report, "g", "spec", 12, 14, world.g->params,
+                                      &spec.param_group, &spec.return_group, spec.require,
+                                      spec.ensure);
+  AssertionList *low_pre = AssertionListPrepend(AssertionDeepCopy(a), nullptr);
+  AssertionList *low_post = AssertionListPrepend(AssertionNew(), nullptr);
+  VerifyReportAttachSpecToDerivations(report, "g", "low", 12, 14, world.g->params,
+                                      &spec.param_group, &spec.return_group, low_pre, low_post);
+  AssertionListFree(low_pre);
+  AssertionListFree(low_post);
+  FuncSpecInstanceFree(&spec);
+  VerifyReportPrintJson(report);
+  printf("\n");
+  VerifyReportFree(report);
+  AssertionFree(a);
+  CatalogueWorldFree(&world);
   return 0;
 }
 
@@ -347,6 +416,7 @@ int main(int argc, char **argv) {
   if (argc == 4 && std::strcmp(argv[1], "failures") == 0) {
     return WithCase(argv[2], Failures, argv[3], kFailuresUsage);
   }
+  if (argc == 3 && std::strcmp(argv[1], "report") == 0) return Report(argv[2]);
   if (argc != 3) return Usage();
   const Subcommand *command = nullptr;
   for (const Subcommand &s : kSubcommands) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "SymExec/VerifyReport.h"
+#include "assertions/assertion.h"
+#include "assertions/state_list.h"
 #include "common/list.h"
 #include "tests/common/child_run.h"
 
@@ -295,14 +297,17 @@ TEST(DiagDeathTest, FailureWhilePrintingTheReportDoesNotRecurse) {
   ChildResult r = RunInChild([] {
     ResetLocation(false);
     JsonOutput = 1;
-    // An outcome the report cannot print yet makes the printing fail.
-    static int fake = 0;
-    VerifyReportCurrent()->outcome = reinterpret_cast<StmtOutcome *>(&fake);
+    // An outcome to print without the run's environment makes the printing fail.
+    AssertionList *normal = AssertionListPrepend(AssertionNew(), nullptr);
+    VerifyReportCurrent()->outcome = StmtOutcomeNew(normal, nullptr, nullptr, nullptr);
     FatalSyntaxError("first");
   });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("fatal error: Internal check failed: report->outcome == nullptr", 0), 0u)
+  EXPECT_EQ(r.err.rfind("fatal error: VerifyReportToJson: printing the outcome needs the run's "
+                        "environment",
+                        0),
+            0u)
       << r.err;
 }
 

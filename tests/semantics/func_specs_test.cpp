@@ -13,6 +13,7 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/VerifyReport.h"
 #include "frontend/parsed_assertion.h"
 #include "semantics/annot_check.h"
 #include "semantics/func_specs.h"
@@ -279,29 +280,41 @@ TEST(FuncSpecsTest, NothingToIterateWithoutADefinedFunction) {
 
 namespace {
 
-// In JSON output mode the report records the derivations and the hook that
-// attaches the specifications stops with its name; without specifications
-// there is nothing to attach.
-TEST(FuncSpecsTest, JsonModeRecordsDerivationsBeforeTheHook) {
-  auto run_json = [](const std::string &text) {
-    return RunInChild([&] {
-      BodyRun run;
-      PlainOutput = 0;
-      JsonOutput = 1;
-      run.Run(text);
-      exit(0);
-    });
-  };
-  ChildResult plain = run_json("int f(int x);\nint g(int x) {\nreturn x;\n}\n");
-  EXPECT_EQ(plain.exitCode, 0);
-  ChildResult with_specs =
-      run_json("int f(int x) /*@ b <= a Require emp Ensure emp */;\n");
-  EXPECT_EQ(with_specs.exitCode, 1);
-  EXPECT_NE(with_specs.out.find("AttachFunctionSpecsToReport is not available yet"),
-            std::string::npos)
-      << with_specs.out << with_specs.err;
-  EXPECT_NE(with_specs.out.find("\"comment\": \"b derived_by a\""), std::string::npos)
-      << with_specs.out;
+// In JSON output mode the report records the derivations, and the hook
+// attaches to them the lines, the parameter types, the binder groups and the
+// pre- and postconditions of the specifications they name; without JSON
+// output nothing is recorded.
+TEST(FuncSpecsTest, JsonModeRecordsDerivationsAndAttachesTheirSpecifications) {
+  const std::string text =
+      "int f(int x) /*@ a Require 0 <= x Ensure __return == x */\n"
+      "  /*@ b <= a With v Require x == v Ensure __return == v */;\n";
+  {
+    BodyRun run;
+    run.Run(text);
+    EXPECT_EQ(VerifyReportCurrent()->derivations, nullptr);
+  }
+  BodyRun run;
+  JsonOutput = 1;
+  run.Run(text);
+  JsonOutput = 0;
+  const SpecDerivation *s = VerifyReportCurrent()->derivations;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->next, nullptr);
+  EXPECT_STREQ(s->function, "f");
+  EXPECT_STREQ(s->targetSpec, "b");
+  EXPECT_STREQ(s->sourceSpec, "a");
+  EXPECT_EQ(s->location->line, 1);
+  EXPECT_EQ(s->endLine, 2);
+  ASSERT_NE(s->parameterTypes, nullptr);
+  EXPECT_TRUE(CTypeListEqual(s->parameterTypes, Function(run, "f")->params));
+  for (const AssertionList *list : {s->targetPre, s->targetPost, s->sourcePre, s->sourcePost}) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->next, nullptr);
+  }
+  EXPECT_EQ(BinderGroupSize(&s->targetParamGroup), 1u);
+  EXPECT_EQ(BinderGroupSize(&s->sourceParamGroup), 1u);
+  EXPECT_EQ(BinderGroupSize(&s->targetReturnGroup), 1u);
+  EXPECT_EQ(BinderGroupSize(&s->sourceReturnGroup), 1u);
 }
 
 }  // namespace

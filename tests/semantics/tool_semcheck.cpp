@@ -1,7 +1,7 @@
 // Runs the file-scope semantic checks over a file, following its includes,
 // and prints one line per entity an item entered:
 //
-//   tool_semcheck [--arch 32|64] [--no-CRules] file [include folder]...
+//   tool_semcheck [--arch 32|64] [--no-CRules] [--json] file [include folder]...
 //
 // object <C declaration>                     a global object
 // typedef <C declaration>                    a typedef name
@@ -31,6 +31,15 @@
 //   tree <function>
 //   <one line per node, indented by depth>
 //
+// With --json, JSON output is on, and after "end" come one paragraph per
+// specification derivation the report recorded and the verification report:
+//
+//   derivation <function>: <target> <= <source>, lines <line>-<end line>
+//     parameter types <types|->
+//     target parameters <names|->, return <names|->
+//     source parameters <names|->, return <names|->
+//   <the JSON report>
+//
 // "--syntax-only" is set. Errors go through the standard fatal path
 // (message, hints, status 1); a clean run prints "end" and exits with 0.
 #include <cstdio>
@@ -41,6 +50,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/assertion.h"
+#include "assertions/binder.h"
 #include "assertions/func_spec.h"
 #include "common/diag.h"
 #include "common/list.h"
@@ -267,11 +277,40 @@ void SkipPrelude(PartialProgram *item, SymbolEnv *env) {
   OnItem(item, env);
 }
 
+// The binder names of a group, "-" for none.
+std::string GroupNames(BinderGroup *group) {
+  std::string names;
+  for (size_t i = 0; i < BinderGroupSize(group); i++) {
+    if (!names.empty()) names += " ";
+    names += NameOr(BinderGroupAt(group, i)->name, "?");
+  }
+  return names.empty() ? "-" : names;
+}
+
+// The derivations the report recorded, then the report itself.
+void PrintReport(VerifyReport *report) {
+  for (SpecDerivation *s = report->derivations; s != nullptr; s = s->next) {
+    printf("derivation %s: %s <= %s, lines %d-%d\n", NameOr(s->function, "-"),
+           NameOr(s->targetSpec, "-"), NameOr(s->sourceSpec, "-"),
+           s->location != nullptr ? s->location->line : 0, s->endLine);
+    char *types = s->parameterTypes != nullptr ? CTypeListToString(s->parameterTypes) : nullptr;
+    printf("  parameter types %s\n", NameOr(types, "-"));
+    free(types);
+    printf("  target parameters %s, return %s\n", GroupNames(&s->targetParamGroup).c_str(),
+           GroupNames(&s->targetReturnGroup).c_str());
+    printf("  source parameters %s, return %s\n", GroupNames(&s->sourceParamGroup).c_str(),
+           GroupNames(&s->sourceReturnGroup).c_str());
+  }
+  VerifyReportPrintJson(report);
+  printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   VerifyReportInstallSink();
   int i = 1;
+  bool json = false;
   ParasSyntaxOnly = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
     if (strcmp(argv[i], "--no-CRules") == 0) {
@@ -279,12 +318,15 @@ int main(int argc, char **argv) {
     } else if (strcmp(argv[i], "--arch") == 0 && i + 1 < argc &&
                (strcmp(argv[i + 1], "32") == 0 || strcmp(argv[i + 1], "64") == 0)) {
       ParasArch = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--json") == 0) {
+      json = true;
     } else {
       i = argc;
     }
   }
   if (i >= argc) {
-    fprintf(stderr, "usage: tool_semcheck [--arch 32|64] [--no-CRules] file [include folder]...\n");
+    fprintf(stderr, "usage: tool_semcheck [--arch 32|64] [--no-CRules] [--json] file [include "
+                    "folder]...\n");
     return 2;
   }
   const char *file = argv[i++];
@@ -293,9 +335,16 @@ int main(int argc, char **argv) {
   SetIncludeFolders(folders);
   SetCurrentInputPath(file);
   SymbolEnv env{};
+  if (json) {
+    JsonOutput = 1;
+    VerifyReportSetFile(VerifyReportCurrent(), file);
+  }
+  VerifyReportSetEnvironment(VerifyReportCurrent(), &env);
   SemanticSetBodyHooks(BodyDriverHooks{PrintPiece, PrintTree});
   SemanticCheckFile(file, &env, SkipPrelude);
   printf("end\n");
+  if (json) PrintReport(VerifyReportCurrent());
+  VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
   EnvFree(&env);
   SetIncludeFolders(nullptr);
   SetCurrentInputPath(nullptr);

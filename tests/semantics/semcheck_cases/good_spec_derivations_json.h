@@ -1,0 +1,1 @@
+#include "good_spec_derivations.h"
