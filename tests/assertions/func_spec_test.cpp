@@ -301,7 +301,7 @@ TEST_F(SpecTest, EnvironmentRecordsSpecifications) {
   EXPECT_EQ(FuncInfoFindSpecByName(f, "c"), nullptr);
   EXPECT_EQ(FuncInfoFindSpecByName(nullptr, "a"), nullptr);
   FuncSpecListCheckNames(specs, nullptr);
-  FuncSpecListFree(specs);  // the environment borrows the chain
+  // The environment owns the chain from here on: EnvFree releases it.
 }
 
 TEST_F(SpecTest, FunctionPointerConstants) {
@@ -337,7 +337,6 @@ TEST_F(SpecTest, FunctionPointerConstants) {
     EXPECT_EQ(CoreTypeFreeId(LogicVarCoreType(var)), 111u);
     EXPECT_EQ(EnvLookupLogicVar(c.display, &env), var);
     EXPECT_STREQ(EnvFindCoqRenaming(c.internal, &env), c.display);
-    FuncSpecListFree(spec);
   }
   struct Missing {
     const char *name;
@@ -352,7 +351,6 @@ TEST_F(SpecTest, FunctionPointerConstants) {
     func_info *f = EnvNewFuncInfo(const_cast<char *>("h"), result, nullptr, spec, &env);
     EnvRegisterFnPtrSpec(f, spec, &env);
     EXPECT_EQ(spec->fp_spec_id, 0u);
-    FuncSpecListFree(spec);
   }
 }
 
