@@ -209,18 +209,6 @@ void PrintItemSpecs(const PartialProgram *item, const char *name, func_info *def
 }
 
 void OnItem(PartialProgram *item, SymbolEnv *env) {
-  if (specs_only) {
-    const ParsedTypeName *head = item->kind == PP_FUNC_DECL || item->kind == PP_FUNC_DEF
-                                     ? item->func.type_name
-                                     : nullptr;
-    const char *written = head != nullptr ? ParsedDeclaratorName(head->declarator) : nullptr;
-    std::string name = written != nullptr ? written : "";
-    func_info *defined = SemanticProcessItem(item, OnItem, env);
-    PrintItemSpecs(item, written != nullptr ? name.c_str() : nullptr, defined, env);
-    fflush(stdout);
-    PartialProgramFree(item);
-    return;
-  }
   func_info *defined = SemanticProcessItem(item, OnItem, env);
   PrintCompleted(item, defined, env);
   PrintNewEntities(env);
@@ -232,6 +220,25 @@ void OnItem(PartialProgram *item, SymbolEnv *env) {
 void SkipPrelude(PartialProgram *item, SymbolEnv *env) {
   if (printed_below == 0) printed_below = static_cast<int32_t>(env->tables.next_id);
   OnItem(item, env);
+}
+
+// --specs: every item checked, then the specifications of its function
+// heads. The head's name is copied first: the checks take its declarator
+// apart.
+void OnItemSpecs(PartialProgram *item, SymbolEnv *env) {
+  const ParsedTypeName *head =
+      item->kind == PP_FUNC_DECL || item->kind == PP_FUNC_DEF ? item->func.type_name : nullptr;
+  const char *written = head != nullptr ? ParsedDeclaratorName(head->declarator) : nullptr;
+  std::string name = written != nullptr ? written : "";
+  func_info *defined = SemanticProcessItem(item, OnItemSpecs, env);
+  PrintItemSpecs(item, written != nullptr ? name.c_str() : nullptr, defined, env);
+  fflush(stdout);
+  PartialProgramFree(item);
+}
+
+void SkipPreludeSpecs(PartialProgram *item, SymbolEnv *env) {
+  if (printed_below == 0) printed_below = static_cast<int32_t>(env->tables.next_id);
+  OnItemSpecs(item, env);
 }
 
 }  // namespace
@@ -262,8 +269,9 @@ int main(int argc, char **argv) {
   SetIncludeFolders(folders);
   SetCurrentInputPath(file);
   SymbolEnv env{};
-  if (!specs_only) SemanticSetBodyHooks(BodyDriverHooks{PrintPiece, PrintTree});
-  SemanticCheckFile(file, &env, SkipPrelude);
+  SemanticSetBodyHooks(BodyDriverHooks{PrintPiece, PrintTree});
+  if (specs_only) SemanticSetBodyHooks(BodyDriverHooks{});
+  SemanticCheckFile(file, &env, specs_only ? SkipPreludeSpecs : SkipPrelude);
   printf("end\n");
   EnvFree(&env);
   SetIncludeFolders(nullptr);
