@@ -58,6 +58,9 @@ void LowerArrayDecl(const ParsedArrayDecl *decl, SpecBindings *bindings, SymbolE
   ResolveAnnotationNames(length, env);
   TypeCheckZExpr(length, env);
   ArrayBoundsEvalInAnnotation(length);
+  // Lowering needs the C type of every term; a length that reads memory
+  // must reach the check below, not fail on an untyped dereference.
+  AsrtComputeCTypes(length);
   ExprValFree(logic->array_length);
   logic->array_length = LowerSpecExpression(length, bindings, env);
   ParsedAssertionFree(length);

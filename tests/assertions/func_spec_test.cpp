@@ -301,7 +301,7 @@ TEST_F(SpecTest, EnvironmentRecordsSpecifications) {
   EXPECT_EQ(FuncInfoFindSpecByName(f, "c"), nullptr);
   EXPECT_EQ(FuncInfoFindSpecByName(nullptr, "a"), nullptr);
   FuncSpecListCheckNames(specs, nullptr);
-  // The function owns the chain now: the environment's release frees it.
+  // The environment owns the chain from here on: EnvFree releases it.
 }
 
 TEST_F(SpecTest, FunctionPointerConstants) {

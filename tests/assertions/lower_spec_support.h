@@ -1,15 +1,19 @@
 // Whole specifications and annotations from C text, lowered: the checking
 // session of the lowering tests (tests/assertions/lower_support.h: every
 // checking pass, its records, globals `g' and `ga' and locals `a' and `k0',
-// plus a global `gp' of type int *) with a prototype of the test's own,
-// then LowerFuncSpec or LowerAssertionAnnotation. The session owns what it
-// lowered. Results are compared as dumps (tests/assertions/dump.h).
+// plus a global `gp' of type int *) with a prototype of the test's own. A
+// specification is lowered as a function head lowers it (LowerParsedSpec,
+// in a scope of its own, over the written specification), an annotation as
+// the statement checks lower it (CheckAssertionAnnotFull). The session owns
+// what it lowered. Results are compared as dumps (tests/assertions/dump.h).
 #pragma once
 
-#include <initializer_list>
+#include <cstdint>
 #include <string>
 
+#include "SymExec/Paras.h"
 #include "assertions/lower_spec.h"
+#include "semantics/func_specs.h"
 #include "tests/assertions/lower_support.h"
 
 namespace lower_spec_test {
@@ -20,15 +24,12 @@ class LowerSession {
   ~LowerSession() {
     FuncSpecFree(spec_);
     AssertionListFree(list_);
-    PtrListFree(params_);
   }
   LowerSession(const LowerSession &) = delete;
   LowerSession &operator=(const LowerSession &) = delete;
 
-  // proto holds REQ and ENS, replaced by the texts; params names the
-  // parameters in order.
-  void Load(const std::string &proto, const std::string &require, const std::string &ensure,
-            std::initializer_list<const char *> params) {
+  // proto holds REQ and ENS, replaced by the texts.
+  void Load(const std::string &proto, const std::string &require, const std::string &ensure) {
     check_.Load(
         proto, require, ensure,
         [](SymbolEnv *env) {
@@ -36,29 +37,28 @@ class LowerSession {
           EnvNewGlobalProgVar("gp", CTypePointer(CTypeBasic(CTYPE_INT)), env);
         },
         lower_test::kDecls);
-    for (const char *name : params) {
-      params_ = PtrListAppend(EnvLookupProgVar(name, env()), params_);
-    }
   }
 
-  // Every checking pass of a specification part.
+  // Every checking pass of a specification part, in place.
   void Check(ParsedAssertion *a) { check_.Elaborate(a); }
 
-  SpecBindings *Bindings() { return SpecBindingsNew(params_, env()); }
+  SpecBindings *Bindings() { return SpecBindingsNew(check_.Params(), env()); }
 
-  // Checks both parts and lowers the specification under the name.
-  FuncSpec *Lower(const char *name = "s") {
-    Check(Require());
-    Check(Ensure());
-    spec_ = LowerFuncSpec(IdListCopy(check_.TypeParamIds()), IdListCopy(check_.WithIds()),
-                          Require(), Ensure(), Bindings(), name, check_.Result(), env());
+  // The written specification (left as it was) checked and lowered, as
+  // with --syntax-only: the array strategies it triggers are not loaded.
+  FuncSpec *Lower() {
+    int32_t syntax_only = ParasSyntaxOnly;
+    ParasSyntaxOnly = 1;
+    EnvPushScope(env());
+    spec_ = LowerParsedSpec(check_.Spec(), check_.Params(), check_.Result(), env());
+    EnvPopScope(env());
+    ParasSyntaxOnly = syntax_only;
     return spec_;
   }
 
-  // Checks the Require part and lowers it as a statement annotation.
+  // The Require part lowered as a statement annotation against the states.
   AssertionList *LowerStatement(AssertionList *states = nullptr) {
-    Check(Require());
-    list_ = LowerAssertionAnnotation(Require(), states, env());
+    list_ = CheckAssertionAnnotFull(Require(), states, env());
     return list_;
   }
 
@@ -76,7 +76,6 @@ class LowerSession {
 
  private:
   cpatype_test::CheckSession check_;
-  PtrList *params_ = nullptr;
   FuncSpec *spec_ = nullptr;
   AssertionList *list_ = nullptr;
 };

@@ -4,6 +4,8 @@
 // instantiated again. Every session releases everything it lowered (LSan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "assertions/spec_instance.h"
@@ -17,9 +19,9 @@ using lower_spec_test::LowerSession;
 using sem_test::FatalOf;
 using sem_test::Kept;
 
-const char kProto[] = "int f(int x, int *p) /*@ With (n : Z) Require REQ Ensure ENS */;\n";
-const char kVoid[] = "void h(int x, int *p) /*@ With (n : Z) Require REQ Ensure ENS */;\n";
-const char kRecord[] = "struct S mk(int x, int *p) /*@ With (n : Z) Require REQ Ensure ENS */;\n";
+const char kProto[] = "int f(int x, int *p) /*@ s With (n : Z) Require REQ Ensure ENS */;\n";
+const char kVoid[] = "void h(int x, int *p) /*@ s With (n : Z) Require REQ Ensure ENS */;\n";
+const char kRecord[] = "struct S mk(int x, int *p) /*@ s With (n : Z) Require REQ Ensure ENS */;\n";
 
 struct SpecCase {
   const char *name;
@@ -261,7 +263,7 @@ TEST(LowerFuncSpecTest, Specifications) {
   for (const SpecCase &c : kSpecs) {
     SCOPED_TRACE(c.name);
     LowerSession s;
-    s.Load(c.proto, c.require, c.ensure, {"x", "p"});
+    s.Load(c.proto, c.require, c.ensure);
     FuncSpec *spec = s.Lower();
     EXPECT_EQ(s.Dump(spec), c.want);
   }
@@ -294,26 +296,29 @@ TEST(LowerFuncSpecTest, BranchesFollowTheSplitOrder) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.require);
     LowerSession s;
-    s.Load(kProto, c.require, "emp", {"x", "p"});
+    s.Load(kProto, c.require, "emp");
     EXPECT_EQ(BranchConstants(s.Lower()->require), c.want);
   }
 }
 
 TEST(LowerFuncSpecTest, ManyBranches) {
-  // A product of eight disjunctions: 256 branches on one right spine.
-  std::string require = "(x == 1 || x == 2)";
-  for (int i = 1; i < 8; i++) require += " * (x == 1 || x == 2)";
+  // A product of two chains of ten disjuncts: the hundred branches a
+  // function head accepts at most, all lowered.
+  std::string chain = "(x == 0";
+  for (int i = 1; i < 10; i++) chain += " || x == " + std::to_string(i);
+  chain += ")";
+  std::string require = chain + " * " + chain;
   LowerSession s;
-  s.Load(kProto, require, "emp", {"x", "p"});
+  s.Load(kProto, require, "emp");
   FuncSpec *spec = s.Lower();
   int branches = 0;
   for (AssertionList *l = spec->require; l != nullptr; l = l->next) branches++;
-  EXPECT_EQ(branches, 256);
+  EXPECT_EQ(branches, 100);
 }
 
 TEST(LowerFuncSpecTest, ReturnVariableIsNeitherExistentialNorContextInEnsure) {
   LowerSession s;
-  s.Load(kProto, "emp", "__return == x || __return == n", {"x", "p"});
+  s.Load(kProto, "emp", "__return == x || __return == n");
   FuncSpec *spec = s.Lower();
   ASSERT_EQ(spec->post.ret.kind, SPEC_RETURN_VALUE);
   EXPECT_STREQ(spec->post.ret.binder.name, "retval");
@@ -325,7 +330,11 @@ TEST(LowerFuncSpecTest, ReturnVariableIsNeitherExistentialNorContextInEnsure) {
     EXPECT_EQ(BinderGroupSize(&l->assertion->context_binders), 0u);
   }
   EXPECT_EQ(branches, 2);
-  EXPECT_EQ(spec->end_line, 0u);
+  // The line its comment ends on: the prototype's, after the declarations.
+  EXPECT_EQ(spec->end_line,
+            static_cast<uint32_t>(std::count(lower_test::kDecls,
+                                             lower_test::kDecls + strlen(lower_test::kDecls),
+                                             '\n') + 1));
   EXPECT_EQ(spec->fp_spec_id, 0u);
   EXPECT_EQ(spec->derived_by, nullptr);
   EXPECT_EQ(spec->next, nullptr);
@@ -333,8 +342,10 @@ TEST(LowerFuncSpecTest, ReturnVariableIsNeitherExistentialNorContextInEnsure) {
 
 TEST(LowerFuncSpecTest, InstantiatedAgainOverFreshVariables) {
   LowerSession s;
-  s.Load(kProto, "*p == n && x > 0 || x < 0", "__return == n", {"x", "p"});
+  s.Load(kProto, "*p == n && x > 0 || x < 0", "__return == n");
   FuncSpec *spec = s.Lower();
+  // Every variable the specification was written with is older than this.
+  int32_t fresh_from = static_cast<int32_t>(s.env()->tables.next_id);
   FuncSpecInstance first;
   FuncSpecInstance second;
   FuncSpecInstantiate(&first, spec, s.env());
@@ -367,33 +378,43 @@ TEST(LowerFuncSpecTest, InstantiatedAgainOverFreshVariables) {
             "        app retval\n"
             "        app n\n");
   // Fresh every time, and never the variables the specification was written with.
-  int32_t written_n = static_cast<int32_t>(s.WithIds()->id);
   int32_t n1 = BinderGroupAt(&first.with_group, 0)->id;
   int32_t n2 = BinderGroupAt(&second.with_group, 0)->id;
-  EXPECT_NE(n1, written_n);
+  EXPECT_GE(n1, fresh_from);
   EXPECT_NE(n1, n2);
   EXPECT_NE(BinderGroupAt(&first.param_group, 1)->id, BinderGroupAt(&second.param_group, 1)->id);
   FuncSpecInstanceFree(&first);
   FuncSpecInstanceFree(&second);
 }
 
+// The logic variable of the last lowered specification's parameter name
+// that carries an array declaration.
+LogicVar *ArrayParam(const char *name, int32_t from, SymbolEnv *env) {
+  LogicVar *found = nullptr;
+  for (int32_t id = from; id < static_cast<int32_t>(env->tables.next_id); id++) {
+    LogicVar *var = EnvFindLogicVarById(id, env);
+    if (var != nullptr && var->name != nullptr && strcmp(var->name, name) == 0 &&
+        var->array_length != nullptr) {
+      found = var;
+    }
+  }
+  return found;
+}
+
 TEST(LowerFuncSpecTest, ArrayLengthsAreExpressions) {
   LowerSession s;
-  s.Load(kProto, "emp", "emp", {"x", "p"});
-  SpecBindings *b = s.Bindings();
-  ParsedAssertion *sum = ParsedAssertionBinary(PBO_ADD, ParsedAssertionVar(xstrdup("x")),
-                                               ParsedAssertionIntLiteral(1));
-  ResolveAnnotationNames(sum, s.env());
-  TypeCheckZExpr(sum, s.env());
-  AsrtComputeCTypes(sum);
-  ExprVal *v = LowerSpecExpression(sum, b, s.env());
-  EXPECT_EQ(DumpExprVal(v, s.env()),
+  s.Load("int f(int x, int *p) /*@ s Declare (p : (int) [x + 1]) Require REQ Ensure ENS */;\n",
+         "emp", "emp");
+  int32_t from = static_cast<int32_t>(s.env()->tables.next_id);
+  s.Lower();
+  LogicVar *p = ArrayParam("p", from, s.env());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(DumpExprVal(p->array_length, s.env()),
             "add\n"
             "  app x\n"
             "  const 1\n");
-  ExprValFree(v);
-  ParsedAssertionFree(sum);
-  SpecBindingsFree(b);
+  ASSERT_NE(p->array_ctype, nullptr);
+  EXPECT_EQ(sem_test::TypeText(p->array_ctype), "int32");
 }
 
 TEST(LowerFuncSpecTest, Failures) {
@@ -416,7 +437,7 @@ TEST(LowerFuncSpecTest, Failures) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FatalOf([&] {
                 LowerSession *s = Kept(new LowerSession);
-                s->Load(kProto, c.require, c.ensure, {"x", "p"});
+                s->Load(kProto, c.require, c.ensure);
                 s->Lower();
               }),
               c.want);
@@ -426,12 +447,10 @@ TEST(LowerFuncSpecTest, Failures) {
 TEST(LowerFuncSpecTest, LengthThatReadsMemory) {
   EXPECT_EQ(FatalOf([&] {
               LowerSession *s = Kept(new LowerSession);
-              s->Load(kProto, "emp", "emp", {"x", "p"});
-              ParsedAssertion *deref = Kept(ParsedAssertionDeref(nullptr, ParsedAssertionVar(xstrdup("p"))));
-              ResolveAnnotationNames(deref, s->env());
-              TypeCheckZExpr(deref, s->env());
-              AsrtComputeCTypes(deref);
-              LowerSpecExpression(deref, Kept(s->Bindings()), s->env());
+              s->Load("int f(int x, int *p) /*@ s Declare (p : (int) [*p]) Require REQ "
+                      "Ensure ENS */;\n",
+                      "emp", "emp");
+              s->Lower();
             }),
             "Expected expression");
 }
@@ -443,7 +462,7 @@ namespace {
 // parameters are the function's locals, read through their cells.
 TEST(LowerWhichImpliesTest, PostconditionReadsWhatThePreconditionEstablished) {
   LowerSession s;
-  s.Load(kProto, "*p == x", "*p == x + 1", {"x", "p"});
+  s.Load(kProto, "*p == x", "*p == x + 1");
   s.Check(s.Require());
   s.Check(s.Ensure());
   FuncSpec *spec = LowerWhichImplies(IdListCopy(s.WithIds()), ParsedAssertionCopy(s.Require()),
@@ -514,7 +533,7 @@ TEST(LowerWhichImpliesTest, MultiBranchPreconditionsAreRejected) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.pre);
     LowerSession s;
-    s.Load(kProto, c.pre, "emp", {"x", "p"});
+    s.Load(kProto, c.pre, "emp");
     s.Check(s.Require());
     if (!c.rejected) {
       CheckWhichImpliesPrecondition(s.Require());
@@ -531,7 +550,7 @@ TEST(LowerWhichImpliesTest, MultiBranchPreconditionsAreRejected) {
 
 TEST(LowerAssertionAnnotationTest, BranchesInheritTheStatesDeclarations) {
   LowerSession s;
-  s.Load(kProto, "x == 1 || x == 2", "emp", {"x", "p"});
+  s.Load(kProto, "x == 1 || x == 2", "emp");
   // Two states that bind x to its address and declare context and given
   // variables of their own.
   ProgVar *x = EnvLookupProgVar("x", s.env());
@@ -567,7 +586,7 @@ TEST(LowerAssertionAnnotationTest, BranchesInheritTheStatesDeclarations) {
 
 TEST(LowerAssertionAnnotationTest, WithoutStatesLocalsUseTheirOwnAddresses) {
   LowerSession s;
-  s.Load(kProto, "*p == x && g == 3", "emp", {"x", "p"});
+  s.Load(kProto, "*p == x && g == 3", "emp");
   s.Check(s.Require());
   AssertionListPtr list(LowerAssertionAnnotationNoStates(s.Require(), s.env()));
   // p_v and x are both created: neither replaces the other.
@@ -600,7 +619,7 @@ TEST(LowerAssertionAnnotationTest, WithoutStatesLocalsUseTheirOwnAddresses) {
 
 TEST(LowerAssertionAnnotationTest, PropositionAgainstOneStateReadsItsCells) {
   LowerSession s;
-  s.Load(kProto, "x == 5", "x > 0", {"x", "p"});
+  s.Load(kProto, "x == 5", "x > 0");
   AssertionList *state = s.LowerStatement();
   s.Check(s.Ensure());
   AssertionListPtr list(LowerPropAgainstState(s.Ensure(), state->assertion, s.env()));
@@ -622,7 +641,7 @@ TEST(LowerAssertionAnnotationTest, PropositionAgainstOneStateReadsItsCells) {
 
 TEST(LowerCallAnnotationExprTest, TermsReadTheCurrentState) {
   LowerSession s;
-  s.Load(kProto, "x == 5", "x + 1", {"x", "p"});
+  s.Load(kProto, "x == 5", "x + 1");
   AssertionList *state = s.LowerStatement();
   ParsedAssertion *term = s.Ensure();
   AsrtConvertTypeNames(term);

@@ -6,8 +6,8 @@
 // The declarations give records, an enumerator with a negative value,
 // and, declared next to the With binders, globals `g' (int) and `ga'
 // (int[4]), a local int[4] `a' and a local int `k0'.
-// Parameters are locals of the prototype; SpecBindings over them is made on
-// first use.
+// Parameters are locals of the prototype, declared as a function head
+// declares them; SpecBindings over them is made on first use.
 #pragma once
 
 #include <cstdlib>
@@ -36,6 +36,7 @@ inline const char kProto[] =
     "int f(int x, int *p, int *q, int n, int i, struct S *s, struct S v, long *w)\n"
     "/*@ With (l : list Z) (m : Z) Require REQ Ensure ENS */;\n";
 
+// The prototype's parameters in order.
 inline const char *const kParams[] = {"x", "p", "q", "n", "i", "s", "v", "w"};
 
 inline void DeclareLocals(SymbolEnv *env) {
@@ -48,10 +49,7 @@ inline void DeclareLocals(SymbolEnv *env) {
 class LowerSession {
  public:
   explicit LowerSession(int32_t arch = 32) : check_(arch) { InstallLocalListCallbacks(); }
-  ~LowerSession() {
-    SpecBindingsFree(bindings_);
-    PtrListFree(params_);
-  }
+  ~LowerSession() { SpecBindingsFree(bindings_); }
   LowerSession(const LowerSession &) = delete;
   LowerSession &operator=(const LowerSession &) = delete;
 
@@ -77,12 +75,9 @@ class LowerSession {
     ensure_done_ = true;
     return check_.Ensure();
   }
+  // Over the parameters as the head declared them, in order.
   SpecBindings *Bindings() {
-    if (bindings_ == nullptr) {
-      params_ = PtrListNew();
-      for (const char *name : kParams) PtrListAppend(Var(name), params_);
-      bindings_ = SpecBindingsNew(params_, env());
-    }
+    if (bindings_ == nullptr) bindings_ = SpecBindingsNew(check_.Params(), env());
     return bindings_;
   }
   ProgVar *Var(const char *name) { return EnvLookupProgVar(name, env()); }
@@ -94,7 +89,6 @@ class LowerSession {
   cpatype_test::CheckSession check_;
   bool require_done_ = false;
   bool ensure_done_ = false;
-  PtrList *params_ = nullptr;
   SpecBindings *bindings_ = nullptr;
 };
 

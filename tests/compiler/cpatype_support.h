@@ -19,6 +19,7 @@
 #include "compiler/cpatype.h"
 #include "compiler/logic_type.h"
 #include "frontend/parse_render.h"
+#include "semantics/annot_check.h"
 #include "semantics/annot_ctype.h"
 #include "semantics/annot_resolve.h"
 #include "tests/semantics/annot_support.h"
@@ -137,19 +138,15 @@ class CheckSession {
     return out;
   }
 
-  // Every pass a specification part goes through before it is lowered: names
-  // and `__return', the checker, store predicates, array bounds, C types.
-  void Elaborate(ParsedAssertion *a) {
-    spec_.ResolvePart(a);
-    TypeCheckAsrtExpr(a, env());
-    AsrtRewriteStorePredicates(a, env());
-    ArrayBoundsEvalInAnnotation(a);
-    AsrtComputeCTypes(a);
-  }
+  // Every pass a specification part goes through before it is lowered (the
+  // function heads' own checking pipeline).
+  void Elaborate(ParsedAssertion *a) { CheckSpecAssertion(a, Result(), env()); }
 
+  ParsedFuncSpec *Spec() { return spec_.Spec(); }
   ParsedAssertion *Require() { return spec_.Require(); }
   ParsedAssertion *Ensure() { return spec_.Ensure(); }
   CType *Result() { return spec_.Result(); }
+  PtrList *Params() { return spec_.Params(); }
   IdList *WithIds() { return spec_.WithIds(); }
   IdList *TypeParamIds() { return spec_.TypeParamIds(); }
   SymbolEnv *env() { return spec_.env(); }

@@ -1,9 +1,10 @@
 // The shared routine of the annotation tests: declarations and a function
 // prototype with one specification parsed with the real front end; the
-// parameters become program variables of a scope of their own, the With
-// type binders and term binders are declared in a further scope (quantified
-// type names, resolved binder types, free logic variables), and the Require
-// and Ensure trees are handed to the annotation passes.
+// head's parameters are declared as a function head declares them, in a
+// scope of their own, the With type binders and term binders in a further
+// scope (quantified type names, resolved binder types, free logic
+// variables), and the Require and Ensure trees are handed to the annotation
+// passes one by one.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "frontend/parse_print.h"
 #include "semantics/annot_ctype.h"
 #include "semantics/annot_resolve.h"
+#include "semantics/declarations.h"
+#include "semantics/resolve.h"
 #include "tests/semantics/semantic_support.h"
 
 namespace annot_test {
@@ -151,6 +154,7 @@ class SpecSession {
   ~SpecSession() {
     IdListFree(type_param_ids_);
     IdListFree(with_ids_);
+    PtrListFree(params_);
     CTypeRelease(result_);
     ParsedTypeNameFree(type_name_);
     ParsedFuncSpecListFree(specs_);
@@ -175,13 +179,11 @@ class SpecSession {
     ResolveTypeNames(type_name_->type, env());
     AdjustArrayParams(type_name_->type);
     ParsedType *fn = type_name_->type;
+    AdjustParamList(fn->function.params);
     result_ = ParsedTypeToCType(fn->function.result);
     result_->references++;
     EnvPushScope(env());
-    for (ParsedVarDeclList *p = fn->function.params; p != nullptr; p = p->next) {
-      if (p->decl == nullptr || p->decl->name == nullptr) continue;
-      EnvNewLocalProgVar(p->decl->name, ParsedTypeToCType(p->decl->type_name->type), env());
-    }
+    params_ = DeclareParams(fn->function.params, env());
     EnvPushScope(env());
     ParsedFuncSpec *spec = Spec();
     type_param_ids_ = DeclareQuantifiedTypeNames(spec->type_binders, env());
@@ -212,6 +214,8 @@ class SpecSession {
   ParsedAssertion *Require() { return Spec()->require; }
   ParsedAssertion *Ensure() { return Spec()->ensure; }
   CType *Result() { return result_; }
+  // The parameters' program variables in order (the session's).
+  PtrList *Params() { return params_; }
   IdList *TypeParamIds() { return type_param_ids_; }
   IdList *WithIds() { return with_ids_; }
   SymbolEnv *env() { return &session_.env; }
@@ -221,6 +225,7 @@ class SpecSession {
   ParsedTypeName *type_name_ = nullptr;
   ParsedFuncSpecList *specs_ = nullptr;
   CType *result_ = nullptr;
+  PtrList *params_ = nullptr;
   IdList *type_param_ids_ = nullptr;
   IdList *with_ids_ = nullptr;
 };

@@ -1,7 +1,7 @@
 // Runs the file-scope semantic checks over a file, following its includes,
 // and prints one line per entity an item entered:
 //
-//   tool_semcheck [--arch 32|64] [--no-CRules] [--json] file [include folder]...
+//   tool_semcheck [--arch 32|64] [--no-CRules] [--json] [--specs] file [include folder]...
 //
 // object <C declaration>                     a global object
 // typedef <C declaration>                    a typedef name
@@ -39,6 +39,9 @@
 //     target parameters <names|->, return <names|->
 //     source parameters <names|->, return <names|->
 //   <the JSON report>
+// With --specs only the function heads show, in source order, each as
+// "function NAME" and then every specification of the function's list in
+// list order, as lowered and stored, through the Unicode debug printer.
 //
 // "--syntax-only" is set. Errors go through the standard fatal path
 // (message, hints, status 1); a clean run prints "end" and exits with 0.
@@ -52,11 +55,13 @@
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/func_spec.h"
+#include "assertions/unicode_print.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/include.h"
 #include "frontend/parse_render.h"
+#include "frontend/parse_print.h"
 #include "frontend/partial_program.h"
 #include "frontend/partial_stmt.h"
 #include "frontend/stmt_tree.h"
@@ -74,6 +79,8 @@ namespace {
 
 // Entities with ids below this were printed (or belong to the prelude).
 int32_t printed_below = 0;
+// --specs: the lowered specifications of function heads instead of entities.
+bool specs_only = false;
 
 const char *NameOr(const char *name, const char *fallback) {
   return name != nullptr ? name : fallback;
@@ -260,6 +267,37 @@ void PrintNewLogicEntities(SymbolEnv *env) {
   }
 }
 
+// --specs: "function NAME", then the function's whole specification list
+// as it stands.
+void PrintLoweredSpecs(const func_info *func, SymbolEnv *env) {
+  printf("function %s\n", func->name);
+  PrintIndentLevel += 2;
+  for (const FuncSpec *spec = func->specs; spec != nullptr; spec = spec->next) {
+    UnicodePrintFuncSpecTop(spec, env);
+  }
+  PrintIndentLevel -= 2;
+}
+
+// --specs: the functions an item entered, in id order, or the earlier one
+// whose head it repeats (name: the head's declared name, or null).
+void PrintItemSpecs(const PartialProgram *item, const char *name, func_info *defined,
+                    SymbolEnv *env) {
+  int32_t end = static_cast<int32_t>(env->tables.next_id);
+  for (int32_t id = printed_below; id < end; id++) {
+    func_info *func = EnvFindFuncInfoById(id, env);
+    if (func != nullptr && func->progvar != nullptr) PrintLoweredSpecs(func, env);
+  }
+  func_info *repeated = defined;
+  if (repeated == nullptr && name != nullptr &&
+      (item->kind == PP_FUNC_DECL || item->kind == PP_FUNC_DEF)) {
+    EnvBinding *binding = EnvLookupBinding(name, env);
+    if (binding != nullptr && binding->kind == ENV_BIND_PROGVAR) repeated = binding->progvar->func;
+  }
+  if (repeated != nullptr && repeated->id < printed_below) PrintLoweredSpecs(repeated, env);
+  // Printing opens instances, which enter logic variables of their own.
+  printed_below = static_cast<int32_t>(env->tables.next_id);
+}
+
 void OnItem(PartialProgram *item, SymbolEnv *env) {
   func_info *defined = SemanticProcessItem(item, OnItem, env);
   PrintCompleted(item, defined, env);
@@ -305,6 +343,25 @@ void PrintReport(VerifyReport *report) {
   printf("\n");
 }
 
+// --specs: every item checked, then the specifications of its function
+// heads. The head's name is copied first: the checks take its declarator
+// apart.
+void OnItemSpecs(PartialProgram *item, SymbolEnv *env) {
+  const ParsedTypeName *head =
+      item->kind == PP_FUNC_DECL || item->kind == PP_FUNC_DEF ? item->func.type_name : nullptr;
+  const char *written = head != nullptr ? ParsedDeclaratorName(head->declarator) : nullptr;
+  std::string name = written != nullptr ? written : "";
+  func_info *defined = SemanticProcessItem(item, OnItemSpecs, env);
+  PrintItemSpecs(item, written != nullptr ? name.c_str() : nullptr, defined, env);
+  fflush(stdout);
+  PartialProgramFree(item);
+}
+
+void SkipPreludeSpecs(PartialProgram *item, SymbolEnv *env) {
+  if (printed_below == 0) printed_below = static_cast<int32_t>(env->tables.next_id);
+  OnItemSpecs(item, env);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -315,6 +372,8 @@ int main(int argc, char **argv) {
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
     if (strcmp(argv[i], "--no-CRules") == 0) {
       ParasNoCRules = 1;
+    } else if (strcmp(argv[i], "--specs") == 0) {
+      specs_only = true;
     } else if (strcmp(argv[i], "--arch") == 0 && i + 1 < argc &&
                (strcmp(argv[i + 1], "32") == 0 || strcmp(argv[i + 1], "64") == 0)) {
       ParasArch = atoi(argv[++i]);
@@ -325,8 +384,9 @@ int main(int argc, char **argv) {
     }
   }
   if (i >= argc) {
-    fprintf(stderr, "usage: tool_semcheck [--arch 32|64] [--no-CRules] [--json] file [include "
-                    "folder]...\n");
+    fprintf(stderr,
+            "usage: tool_semcheck [--arch 32|64] [--no-CRules] [--json] [--specs] file [include "
+            "folder]...\n");
     return 2;
   }
   const char *file = argv[i++];
@@ -341,7 +401,8 @@ int main(int argc, char **argv) {
   }
   VerifyReportSetEnvironment(VerifyReportCurrent(), &env);
   SemanticSetBodyHooks(BodyDriverHooks{PrintPiece, PrintTree});
-  SemanticCheckFile(file, &env, SkipPrelude);
+  if (specs_only) SemanticSetBodyHooks(BodyDriverHooks{});
+  SemanticCheckFile(file, &env, specs_only ? SkipPreludeSpecs : SkipPrelude);
   printf("end\n");
   if (json) PrintReport(VerifyReportCurrent());
   VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
