@@ -317,6 +317,9 @@ int Witnesses(CatalogueWorld *w, Assertion *a) {
   PrintWitnessRecords("partial-solve", printable->partial_solve);
   PrintableWitnessSetFree(printable);
   WitnessSetFree(set);
+  return 0;
+}
+
 // report CASE: the JSON verification report of a run over the case: the
 // outcome (the case as the normal state and as a state returning 3), one
 // function entry of two safety witnesses over the case (the first proved),
