@@ -21,6 +21,7 @@
 #include "semantics/env.h"
 #include "tests/assertions/assertion_catalogue.h"
 #include "tests/common/child_run.h"
+#include "tests/common/printed.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ std::string Take(char *text) {
   std::string s = text != nullptr ? text : "<null>";
   free(text);
   return s;
-}
-
-std::string Printed(const std::function<void()> &print) {
-  testing::internal::CaptureStdout();
-  print();
-  fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-size_t Count(const std::string &text, const std::string &part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 class SymStateTest : public testing::Test {
@@ -119,26 +107,26 @@ TEST_F(SymStateTest, TextsAndPrintoutsByFormat) {
     SCOPED_TRACE(format);
     AssertionFormat = format;
     EXPECT_EQ(Take(SymStateToString(nullptr, &w.env)), "Empty SymState\n");
-    EXPECT_EQ(Printed([&] { SymStatePrint(nullptr, &w.env); }), "Empty SymState\n");
+    EXPECT_EQ(PrintedStdout([&] { SymStatePrint(nullptr, &w.env); }), "Empty SymState\n");
     char *list_text = AssertionListToStr(normal->normal, &w.env);
     EXPECT_EQ(Take(SymStateToString(normal, &w.env)), list_text ? Take(list_text) : "");
-    EXPECT_EQ(Printed([&] { SymStatePrint(normal, &w.env); }),
-              Printed([&] { PrintAssertionListByFormat(normal->normal, &w.env); }));
+    EXPECT_EQ(PrintedStdout([&] { SymStatePrint(normal, &w.env); }),
+              PrintedStdout([&] { PrintAssertionListByFormat(normal->normal, &w.env); }));
   }
   // Only the first group shows, each of its states once, in order.
   AssertionFormat = 1;
   for (const std::string &text :
        {Take(SymStateToString(with_val, &w.env)),
-        Printed([&] { SymStatePrint(with_val, &w.env); })}) {
-    EXPECT_EQ(Count(text, "Return Value: 1"), 1u) << text;
-    EXPECT_EQ(Count(text, "Return Value: 2"), 1u) << text;
-    EXPECT_EQ(Count(text, "Return Value: 3"), 0u) << text;
+        PrintedStdout([&] { SymStatePrint(with_val, &w.env); })}) {
+    EXPECT_EQ(CountOccurrences(text, "Return Value: 1"), 1u) << text;
+    EXPECT_EQ(CountOccurrences(text, "Return Value: 2"), 1u) << text;
+    EXPECT_EQ(CountOccurrences(text, "Return Value: 3"), 0u) << text;
     EXPECT_LT(text.find("Return Value: 1"), text.find("Return Value: 2")) << text;
   }
   // A format without printer shows nothing.
   AssertionFormat = 2;
   EXPECT_EQ(Take(SymStateToString(with_val, &w.env)), "");
-  EXPECT_EQ(Printed([&] { SymStatePrint(with_val, &w.env); }), "");
+  EXPECT_EQ(PrintedStdout([&] { SymStatePrint(with_val, &w.env); }), "");
   SymStateFree(normal);
   SymStateFree(with_val);
 }
@@ -146,13 +134,13 @@ TEST_F(SymStateTest, TextsAndPrintoutsByFormat) {
 TEST_F(SymStateTest, TuplesPrintInTheInnerFormatOnly) {
   AsrtTuple tuple{TwoBranches(), nullptr, AssertionListPrepend(TwoX(&w), nullptr)};
   AssertionFormat = 1;
-  std::string inner = Printed([&] { AsrtTuplePrint(&tuple, &w.env); });
+  std::string inner = PrintedStdout([&] { AsrtTuplePrint(&tuple, &w.env); });
   EXPECT_NE(inner, "");
-  EXPECT_EQ(inner, Printed([&] { PrintAsrtTupleInner(&tuple, &w.env); }));
+  EXPECT_EQ(inner, PrintedStdout([&] { PrintAsrtTupleInner(&tuple, &w.env); }));
   for (int32_t format : {0, 2, 4}) {
     SCOPED_TRACE(format);
     AssertionFormat = format;
-    EXPECT_EQ(Printed([&] { AsrtTuplePrint(&tuple, &w.env); }), "");
+    EXPECT_EQ(PrintedStdout([&] { AsrtTuplePrint(&tuple, &w.env); }), "");
   }
   AssertionListFree(tuple.normal);
   AssertionListFree(tuple.continue_list);
@@ -161,9 +149,9 @@ TEST_F(SymStateTest, TuplesPrintInTheInnerFormatOnly) {
 TEST_F(SymStateTest, TuplesPrintInTheBasicFormatWhenSelected) {
   AsrtTuple tuple{TwoBranches(), nullptr, nullptr};
   AssertionFormat = 3;
-  std::string basic = Printed([&] { AsrtTuplePrint(&tuple, &w.env); });
+  std::string basic = PrintedStdout([&] { AsrtTuplePrint(&tuple, &w.env); });
   EXPECT_NE(basic, "");
-  EXPECT_EQ(basic, Printed([&] { PrintAsrtTupleBasic(&tuple, &w.env); }));
+  EXPECT_EQ(basic, PrintedStdout([&] { PrintAsrtTupleBasic(&tuple, &w.env); }));
   AssertionListFree(tuple.normal);
 }
 

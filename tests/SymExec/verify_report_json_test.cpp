@@ -44,19 +44,6 @@ std::string Json(const VerifyReport *r) {
   return s;
 }
 
-std::string Stdout(const std::function<void()> &print) {
-  testing::internal::CaptureStdout();
-  print();
-  fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-size_t Count(const std::string &text, const std::string &part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 Assertion *Named(Assertion *a, const char *name) {
   a->branch_name = xstrdup(name);
   return a;
@@ -164,9 +151,9 @@ TEST_F(ReportTest, AFormatWithoutPrinterGivesEmptyTexts) {
   AssertionFormat = 2;
   std::string json = Json(report);
   // 2 nrm, 1 brk, 1 cnt, 3 ret, 3 goto elements.
-  EXPECT_EQ(Count(json, "\"assertion\": \"\""), 10u) << json;
-  EXPECT_EQ(Count(json, "\"assertion\": "), 10u);
-  EXPECT_EQ(Count(json, "\"name\": \"unnamed\""), 5u);
+  EXPECT_EQ(CountOccurrences(json, "\"assertion\": \"\""), 10u) << json;
+  EXPECT_EQ(CountOccurrences(json, "\"assertion\": "), 10u);
+  EXPECT_EQ(CountOccurrences(json, "\"name\": \"unnamed\""), 5u);
   EXPECT_NE(json.find("\"label\": \"again\",\n        \"name\": \"g\""), std::string::npos) << json;
 }
 
@@ -183,8 +170,8 @@ TEST_F(ReportTest, EachReturnElementShowsItsOwnStateOnly) {
     VerifyReportSetOutcomeCopy(report, o);
     StmtOutcomeFree(o);
     std::string json = Json(report);
-    EXPECT_EQ(Count(json, "11"), 1u) << json;
-    EXPECT_EQ(Count(json, "22"), 1u) << json;
+    EXPECT_EQ(CountOccurrences(json, "11"), 1u) << json;
+    EXPECT_EQ(CountOccurrences(json, "22"), 1u) << json;
     EXPECT_LT(json.find("11"), json.find("\"name\": \"b\"")) << json;
   }
 }
@@ -233,7 +220,7 @@ TEST_F(ReportTest, FunctionEntryOfSafetyWitnesses) {
   EXPECT_EQ(entry->witnesses, nullptr);
   FunctionVCEntrySetWitnesses(entry, set, &w.env);
   WitnessSetFree(set);
-  std::string json = Stdout([&] { FunctionVCEntryPrintJson(entry); });
+  std::string json = PrintedStdout([&] { FunctionVCEntryPrintJson(entry); });
   EXPECT_EQ(json, ReadGolden("entry.safety.json"));
   FunctionVCEntryFree(entry);
   FunctionVCEntryFree(nullptr);
@@ -258,12 +245,12 @@ TEST_F(ReportTest, EntriesPrintFromTheLastLinkedToTheFirst) {
   EXPECT_LT(first, derivation);
   EXPECT_NE(derivation, std::string::npos);
   // The list printer keeps that order; a missing set prints as all zero.
-  std::string list = Stdout([&] { FunctionVCEntryListPrintJson(report->vcEntries); });
+  std::string list = PrintedStdout([&] { FunctionVCEntryListPrintJson(report->vcEntries); });
   EXPECT_LT(list.find("third"), list.find("second"));
   EXPECT_LT(list.find("second"), list.find("first"));
-  EXPECT_EQ(Count(list, "\"total\": 0"), 18u);
-  EXPECT_EQ(Stdout([] { FunctionVCEntryListPrintJson(nullptr); }), "[]");
-  EXPECT_EQ(Stdout([] { FunctionVCEntryPrintJson(nullptr); }), "");
+  EXPECT_EQ(CountOccurrences(list, "\"total\": 0"), 18u);
+  EXPECT_EQ(PrintedStdout([] { FunctionVCEntryListPrintJson(nullptr); }), "[]");
+  EXPECT_EQ(PrintedStdout([] { FunctionVCEntryPrintJson(nullptr); }), "");
 }
 
 // ---- Status --------------------------------------------------------------------------
@@ -332,7 +319,7 @@ TEST_F(ReportTest, PrintUnprovedKeepsOnlyFileAndStrategies) {
   VerifyReportAddDiagnostic(report, DiagnosticNewErrorWithNote("e", 0, 0, "note"));
   VerifyReportAddDerivation(
       report, SpecDerivationNew("g", "t", "s", 1, 1, 0, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_EQ(Stdout([&] { VerifyReportPrintUnproved(report); }),
+  EXPECT_EQ(PrintedStdout([&] { VerifyReportPrintUnproved(report); }),
             "{\n"
             "  \"schema_version\": 1,\n"
             "  \"file\": \"prog.c\",\n"
@@ -345,7 +332,7 @@ TEST_F(ReportTest, PrintUnprovedKeepsOnlyFileAndStrategies) {
             "  \"assertions\": null,\n"
             "  \"verification_conditions\": []\n"
             "}");
-  EXPECT_EQ(Stdout([] { VerifyReportPrintUnproved(nullptr); }), "");
+  EXPECT_EQ(PrintedStdout([] { VerifyReportPrintUnproved(nullptr); }), "");
 }
 
 TEST_F(ReportTest, PrintingRestoresTheExternCoqOrder) {
@@ -353,7 +340,7 @@ TEST_F(ReportTest, PrintingRestoresTheExternCoqOrder) {
   EnvAddExternCoqItem(0, xstrdup("second"), &w.env.extern_items);
   ExternCoqItem *head = w.env.extern_items;
   ExternCoqItem *tail = head->next;
-  std::string json = Stdout([&] { VerifyReportPrintJson(report); });
+  std::string json = PrintedStdout([&] { VerifyReportPrintJson(report); });
   EXPECT_EQ(json.rfind("{\n  \"schema_version\": 1,", 0), 0u);
   EXPECT_EQ(w.env.extern_items, head);
   EXPECT_EQ(head->next, tail);

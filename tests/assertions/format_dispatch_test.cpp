@@ -18,6 +18,7 @@
 #include "frontend/partial_stmt.h"
 #include "tests/assertions/format_fixture.h"
 #include "tests/assertions/assertion_catalogue.h"
+#include "tests/common/printed.h"
 
 namespace {
 
@@ -39,14 +40,6 @@ std::string Streamed(const std::function<void(FILE *)> &print) {
   std::string out(buffer, size);
   free(buffer);
   return out;
-}
-
-// What a standard-output printer writes.
-std::string Printed(const std::function<void()> &print) {
-  testing::internal::CaptureStdout();
-  print();
-  fflush(stdout);
-  return testing::internal::GetCapturedStdout();
 }
 
 class FormatDispatchTest : public testing::Test {
@@ -80,7 +73,7 @@ TEST_F(FormatDispatchTest, FormatWithoutPrinterGivesNullAndPrintsNothing) {
     EXPECT_EQ(AssertionListToStr(list, &w.env), nullptr);
     EXPECT_EQ(ReturnStateToStr(ret, &w.env), nullptr);
     EXPECT_EQ(Streamed([&](FILE *s) { FPrintAssertionListByFormat(s, list, &w.env); }), "");
-    EXPECT_EQ(Printed([&] { PrintReturnStateByFormat(ret, &w.env); }), "");
+    EXPECT_EQ(PrintedStdout([&] { PrintReturnStateByFormat(ret, &w.env); }), "");
   }
   ReturnStateListFree(ret);
   AssertionListFree(list);
@@ -120,7 +113,7 @@ TEST_F(FormatDispatchTest, UserTextsBorrowTheirLists) {
   // The caller's list is intact and prints as before.
   EXPECT_EQ(Take(PropListToStr(a->prop_list, &w.env)), before);
   AssertionFormat = 0;
-  EXPECT_EQ(Printed([&] { PrintPropListByFormat(a->prop_list, &w.env); }), user);
+  EXPECT_EQ(PrintedStdout([&] { PrintPropListByFormat(a->prop_list, &w.env); }), user);
   EXPECT_EQ(Take(PropListToStr(a->prop_list, &w.env)), user);
   AssertionFree(a);
 }
@@ -128,9 +121,9 @@ TEST_F(FormatDispatchTest, UserTextsBorrowTheirLists) {
 TEST_F(FormatDispatchTest, TermsPrintNothingInTheUserFormat) {
   ExprVal *e = Add(V(w.x), C(1));
   AssertionFormat = 0;
-  EXPECT_EQ(Printed([&] { PrintExprValByFormat(e, &w.env); }), "");
+  EXPECT_EQ(PrintedStdout([&] { PrintExprValByFormat(e, &w.env); }), "");
   AssertionFormat = 1;
-  EXPECT_NE(Printed([&] { PrintExprValByFormat(e, &w.env); }), "");
+  EXPECT_NE(PrintedStdout([&] { PrintExprValByFormat(e, &w.env); }), "");
   ExprValFree(e);
 }
 
@@ -159,7 +152,7 @@ TEST_F(FormatDispatchTest, MissingAssertionTextsByFormat) {
     AssertionFormat = row.format;
     EXPECT_EQ(Take(AssertionToStr(nullptr, &w.env)), row.text);
     EXPECT_EQ(Streamed([&](FILE *s) { FPrintAssertionByFormat(s, nullptr, &w.env); }), row.text);
-    EXPECT_EQ(Printed([&] { PrintAssertionByFormat(nullptr, &w.env); }), row.text);
+    EXPECT_EQ(PrintedStdout([&] { PrintAssertionByFormat(nullptr, &w.env); }), row.text);
   }
   AssertionFormat = 0;
   EXPECT_EQ(Take(ReturnStateToStr(nullptr, &w.env)), "no assertion");
@@ -205,7 +198,7 @@ TEST_F(FormatDispatchTest, SilentPrintersByFormat) {
       SCOPED_TRACE(std::string(p.name) + " in format " + std::to_string(format));
       AssertionFormat = format;
       bool silent = format == 2 || format == 5 || (format == 0 && p.silent_in_user);
-      std::string out = Printed(p.print);
+      std::string out = PrintedStdout(p.print);
       if (silent) {
         EXPECT_EQ(out, "");
       } else {
@@ -225,7 +218,7 @@ TEST_F(FormatDispatchTest, EmptyListLineOnStandardOutput) {
   for (int32_t format : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(format);
     AssertionFormat = format;
-    EXPECT_EQ(Printed([&] { PrintAssertionListByFormat(nullptr, &w.env); }), "No assertion.\n");
+    EXPECT_EQ(PrintedStdout([&] { PrintAssertionListByFormat(nullptr, &w.env); }), "No assertion.\n");
   }
 }
 
@@ -238,7 +231,7 @@ TEST_F(FormatDispatchTest, ReturnStatesShowEveryLaterStateInTheBasicAndPrimaryFo
     std::string text = Take(ReturnStateToStr(states, &w.env));
     ASSERT_NE(text.find("Return Value: 1"), std::string::npos) << text;
     EXPECT_LT(text.find("Return Value: 2"), text.find("Return Value: 1")) << text;
-    EXPECT_EQ(Printed([&] { PrintReturnStateByFormat(states, &w.env); }), text);
+    EXPECT_EQ(PrintedStdout([&] { PrintReturnStateByFormat(states, &w.env); }), text);
   }
   ReturnStateListFree(states);
 }
@@ -247,17 +240,17 @@ TEST_F(FormatDispatchTest, ReturnStatesShowEveryLaterStateInTheBasicAndPrimaryFo
 TEST_F(FormatDispatchTest, InvariantCaseStatesByFormat) {
   InvCase *c = CaseWithStates(AssertionListAppend(TwoX(&w), nullptr));
   AssertionFormat = 3;
-  std::string basic = Printed([&] { InvCaseStatesPrintByFormat(c, &w.env); });
+  std::string basic = PrintedStdout([&] { InvCaseStatesPrintByFormat(c, &w.env); });
   EXPECT_EQ(basic, Take(InvariantCaseStatesToStrBasic(c, &w.env)));
   EXPECT_EQ(basic.rfind("-------Assertion begin---------\n", 0), 0u) << basic;
   AssertionFormat = 1;
-  std::string inner = Printed([&] { InvCaseStatesPrintByFormat(c, &w.env); });
+  std::string inner = PrintedStdout([&] { InvCaseStatesPrintByFormat(c, &w.env); });
   EXPECT_EQ(inner, Take(InvariantCaseStatesToStrInner(c, &w.env)));
   EXPECT_NE(inner.find("PROP["), std::string::npos) << inner;
   for (int32_t format : {0, 2, 4, 5}) {
     SCOPED_TRACE(format);
     AssertionFormat = format;
-    EXPECT_EQ(Printed([&] { InvCaseStatesPrintByFormat(c, &w.env); }), "");
+    EXPECT_EQ(PrintedStdout([&] { InvCaseStatesPrintByFormat(c, &w.env); }), "");
   }
   // The gathered states go with the case (checked by LeakSanitizer).
   InvCaseListFree(c);

@@ -19,6 +19,7 @@
 #include "semantics/internal_expr.h"
 #include "semantics/internal_stmt.h"
 #include "semantics/resolve.h"
+#include "tests/common/printed.h"
 #include "tests/semantics/semantic_support.h"
 #include "tests/semantics/stmt_support.h"
 
@@ -26,13 +27,6 @@ namespace {
 
 using sem_test::FatalOf;
 using sem_test::Take;
-
-std::string PrintedStdout(const std::function<void()> &print) {
-  testing::internal::CaptureStdout();
-  print();
-  fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
 
 const char kCallee[] =
     "int next(int x) /*@ With v Require x == v && v < 100 Ensure __return == v + 1 */;\n"
