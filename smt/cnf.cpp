@@ -6,12 +6,9 @@
 #include <new>
 #include <vector>
 
-namespace {
+#include "smt/smt_infra.h"
 
-[[noreturn]] void Exit(const char *text) {
-  printf("%s\n", text);
-  smt_throw(-1);
-}
+namespace {
 
 SmtClauseNode *ClauseNode(const std::vector<int32_t> &lits) {
   SmtClauseNode *n = static_cast<SmtClauseNode *>(xmalloc(sizeof(SmtClauseNode)));
@@ -76,7 +73,7 @@ void clause_gen(int32_t a, int32_t b, int32_t c, int32_t op, SmtSolverData *d) {
       }
       break;
     case SMT_NOT: group = {{b, c}, {-b, -c}}; break;
-    default: Exit("error in clause_gen, invalid SMTPROP_OP");
+    default: smt_fail("error in clause_gen, invalid SMTPROP_OP");
   }
   // The group goes to the front, keeping its own order.
   SmtClauseNode *head = d->tseitin_list;
@@ -90,7 +87,7 @@ void clause_gen(int32_t a, int32_t b, int32_t c, int32_t op, SmtSolverData *d) {
 }
 
 int32_t prop2cnf(const SmtProp *p, SmtSolverData *d) {
-  if (p == nullptr) Exit("invalid prop type in prop2cnf");
+  if (p == nullptr) smt_fail("invalid prop type in prop2cnf");
   switch (p->kind) {
     case SMTB_PROP: {
       int32_t a = prop2cnf(p->prop1, d);
@@ -111,10 +108,10 @@ int32_t prop2cnf(const SmtProp *p, SmtSolverData *d) {
         char *text = AtomicProp_str(p);
         SmtIdRecord *r = smt_table_find(d->atom_table, text);
         free(text);
-        if (r == nullptr) Exit("invalid atomic prop in prop2cnf");
+        if (r == nullptr) smt_fail("invalid atomic prop in prop2cnf");
         return r->id;
       }
-      Exit("invalid prop type in prop2cnf");
+      smt_fail("invalid prop type in prop2cnf");
   }
 }
 
@@ -140,7 +137,7 @@ SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
   int32_t cnt = 0;
   auto unit_row = [&](int32_t var) {
     if (cnt >= n) return;
-    if (var < 1 || var > width) Exit("error in cnf_trans, invalid prop type");
+    if (var < 1 || var > width) smt_fail("error in cnf_trans, invalid prop type");
     int32_t *row = sat_row_new(width);
     row[var - 1] = 1;
     s->rows[cnt] = row;
@@ -162,7 +159,7 @@ SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
       int32_t v = l > 0 ? l : -l;
       if (v > width) {
         free(row);
-        Exit("error in cnf_trans, invalid prop type");
+        smt_fail("error in cnf_trans, invalid prop type");
       }
       if (row[v - 1] == 0) opens++;
       row[v - 1] = l > 0 ? 1 : -1;
@@ -175,7 +172,7 @@ SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
   for (SmtPropList *list : {d->uf_purify_list, d->lia_purify_list, d->nia_purify_list, d->replace_list}) {
     for (SmtPropList *e = list; e != nullptr && e->next != nullptr; e = e->next) {
       if (e->prop == nullptr || e->prop->kind != SMT_PROPVAR) {
-        Exit("error in cnf_trans, invalid prop type");
+        smt_fail("error in cnf_trans, invalid prop type");
       }
       if (cnt >= n) {
         cnt++;

@@ -13,16 +13,6 @@
 
 namespace {
 
-[[noreturn]] void Exit(const char *text) {
-  printf("%s\n", text);
-  smt_throw(-1);
-}
-
-struct TermDeleter {
-  void operator()(ProofTerm *t) const { ProofTermFree(t); }
-};
-using TermOwner = std::unique_ptr<ProofTerm, TermDeleter>;
-
 // Owns the terms of an argument list until it is handed over.
 struct TermList {
   std::vector<ProofTerm *> terms;
@@ -67,7 +57,7 @@ TermType ConnectiveKind(int32_t op) {
     case SMT_IFF: return PROOF_IFF;
     default: break;
   }
-  Exit("error in SmtProp2Proofterm, invalid type");
+  smt_fail("error in SmtProp2Proofterm, invalid type");
 }
 
 void PrintLists(const SmtSolverData *d) {
@@ -84,7 +74,7 @@ void PrintLists(const SmtSolverData *d) {
 // ---- Conversion --------------------------------------------------------------
 
 ProofTerm *SmtTerm2ProofTerm(const SmtTerm *t, Hs_table *var_table) {
-  if (t == nullptr) Exit("error in SmtTerm2ProofTerm, invalid type");
+  if (t == nullptr) smt_fail("error in SmtTerm2ProofTerm, invalid type");
   switch (static_cast<SmtTermKind>(t->kind)) {
     case SMT_LiaBTerm:
     case SMT_NiaBTerm: {
@@ -94,10 +84,10 @@ ProofTerm *SmtTerm2ProofTerm(const SmtTerm *t, Hs_table *var_table) {
         case SMT_MINUS: kind = PROOF_MINUS; break;
         case SMT_MULT: kind = PROOF_MULT; break;
         case SMT_DIV: kind = PROOF_DIV; break;
-        default: Exit("error in SmtTerm2ProofTerm, unsupported binary term op");
+        default: smt_fail("error in SmtTerm2ProofTerm, unsupported binary term op");
       }
-      TermOwner l(SmtTerm2ProofTerm(t->left, var_table));
-      TermOwner r(SmtTerm2ProofTerm(t->right, var_table));
+      ProofTermOwner l(SmtTerm2ProofTerm(t->left, var_table));
+      ProofTermOwner r(SmtTerm2ProofTerm(t->right, var_table));
       ProofTerm *a = l.release();
       return Binary(kind, a, r.release());
     }
@@ -122,22 +112,22 @@ ProofTerm *SmtTerm2ProofTerm(const SmtTerm *t, Hs_table *var_table) {
     case SMT_VarId: return ProofTermVar(static_cast<int32_t>(t->num));
     case SMT_VarName: {
       const SmtIdRecord *r = smt_table_find(var_table, t->name);
-      if (r == nullptr) Exit("error in SmtTerm2ProofTerm, null hash val");
+      if (r == nullptr) smt_fail("error in SmtTerm2ProofTerm, null hash val");
       return ProofTermVar(r->id);
     }
     case SMT_Fp32Term:
     case SMT_Fp64Term: break;
   }
-  Exit("error in SmtTerm2ProofTerm, invalid type");
+  smt_fail("error in SmtTerm2ProofTerm, invalid type");
 }
 
 ProofTerm *SmtProp2ProofTerm(const SmtProp *p, Hs_table *var_table) {
-  if (p == nullptr) Exit("error in SmtProp2Proofterm, invalid type");
+  if (p == nullptr) smt_fail("error in SmtProp2Proofterm, invalid type");
   switch (static_cast<SmtPropKind>(p->kind)) {
     case SMTB_PROP: {
       TermType kind = ConnectiveKind(p->op);
-      TermOwner l(SmtProp2ProofTerm(p->prop1, var_table));
-      TermOwner r(SmtProp2ProofTerm(p->prop2, var_table));
+      ProofTermOwner l(SmtProp2ProofTerm(p->prop1, var_table));
+      ProofTermOwner r(SmtProp2ProofTerm(p->prop2, var_table));
       ProofTerm *a = l.release();
       return Binary(kind, a, r.release());
     }
@@ -155,18 +145,18 @@ ProofTerm *SmtProp2ProofTerm(const SmtProp *p, Hs_table *var_table) {
           case SMT_GE: kind = PROOF_GE; break;
           case SMT_GT: kind = PROOF_GT; break;
           case SMT_EQ: kind = PROOF_EQ; break;
-          default: Exit("error in SmtProp2ProofTerm, unsupported atomic prop op");
+          default: smt_fail("error in SmtProp2ProofTerm, unsupported atomic prop op");
         }
       }
-      TermOwner l(SmtTerm2ProofTerm(p->term1, var_table));
-      TermOwner r(SmtTerm2ProofTerm(p->term2, var_table));
+      ProofTermOwner l(SmtTerm2ProofTerm(p->term1, var_table));
+      ProofTermOwner r(SmtTerm2ProofTerm(p->term2, var_table));
       ProofTerm *a = l.release();
       return Binary(kind, a, r.release());
     }
     case SMT_PROPVAR: return ProofTermPvar(p->var);
     case SMTTF_PROP: return ProofTermNode(p->tf == 1 ? PROOF_TRUE : PROOF_FALSE, nullptr, 0);
   }
-  Exit("error in SmtProp2Proofterm, invalid type");
+  smt_fail("error in SmtProp2Proofterm, invalid type");
 }
 
 ProofTerm *clause2ProofTerm(const int32_t *row, int32_t n) {
@@ -219,7 +209,7 @@ int32_t proof_step_find_term(const ProofTerm *term, Hs_table *texts) {
 }
 
 int32_t proof_step_find(const SmtProp *prop, const SmtSolverData *data, Hs_table *texts) {
-  TermOwner term(SmtProp2ProofTerm(prop, data->var_table));
+  ProofTermOwner term(SmtProp2ProofTerm(prop, data->var_table));
   const int32_t id = proof_step_lookup(term.get(), texts);
   if (id == -1) {
     printf("cannot search prop1\n");
@@ -231,21 +221,21 @@ int32_t proof_step_find(const SmtProp *prop, const SmtSolverData *data, Hs_table
 }
 
 int32_t search_prop2_reorder(ProofTerm *clause, ProofTable *table) {
-  TermOwner owned(clause);
+  ProofTermOwner owned(clause);
   const int32_t direct = proof_step_lookup(clause, table->concl_table);
   if (direct != -1) return direct;
   if (clause->kind != PROOF_OR || clause->arg_count != 3) {
-    Exit("cannot search prop in search_prop2_reorder");
+    smt_fail("cannot search prop in search_prop2_reorder");
   }
   printf("reorder\n");
   ProofTermPrint(clause);
   printf("\n");
-  TermOwner swapped(ProofTermCopy(clause));
+  ProofTermOwner swapped(ProofTermCopy(clause));
   std::swap(swapped->args[0], swapped->args[1]);
   ProofTermPrint(swapped.get());
   printf("\n");
   const int32_t found = proof_step_lookup(swapped.get(), table->concl_table);
-  if (found == -1) Exit("reorder error, cannot deduced by reoder");
+  if (found == -1) smt_fail("reorder error, cannot deduced by reoder");
   return proof_table_add_step(
       table, proof_step_new(table, RULE_REORDER, &found, 1, owned.release(), nullptr));
 }
@@ -269,9 +259,9 @@ SmtTerm *NameWithStep(const SmtTerm *t, SmtSolverData *d, ProofTable *table, Hs_
   free(text);
   SmtTermOwner named(namer());
   if (!known) {
-    TermOwner term(SmtTerm2ProofTerm(t, d->var_table));
+    ProofTermOwner term(SmtTerm2ProofTerm(t, d->var_table));
     const SmtIdRecord *r = smt_table_find(d->var_table, named->name);
-    if (r == nullptr) Exit("error in SmtTerm2ProofTerm, null hash val");
+    if (r == nullptr) smt_fail("error in SmtTerm2ProofTerm, null hash val");
     SET_VAR_gen(term.get(), r->id, table);
   }
   return named.release();
@@ -447,9 +437,9 @@ SmtProp *prop_purify_proof(const SmtProp *p, SmtSolverData *d, ProofTable *table
 // ---- The preprocessing run -------------------------------------------------------
 
 int32_t preprocess_assume(ProofTerm *formula, ProofTable *table) {
-  TermOwner owned(formula);
+  ProofTermOwner owned(formula);
   if (proof_step_lookup(formula, table->concl_table) != -1) {
-    Exit("error in preprocess_assume, should have unique assumption in preprocess");
+    smt_fail("error in preprocess_assume, should have unique assumption in preprocess");
   }
   ProofArg *argument = ProofArgTerm(ProofTermCopy(formula));
   ProofNode *step = newProofNode(nullptr, 1, RULE_ASSUME, owned.release(), argument, 0);
@@ -486,7 +476,7 @@ int32_t add_prop2HashTable_proof(const SmtProp *p, SmtSolverData *d, ProofTable 
   if (hs_table_insert(d->atom_table, text, static_cast<uint32_t>(strlen(text)), r) != 0) {
     free(r);
     free(text);
-    Exit("error in add_prop2HashTable, insertion failed");
+    smt_fail("error in add_prop2HashTable, insertion failed");
   }
   printf("atomic prop : %s\n", text);
   printf("data->prop_cnt: %d\n", d->prop_cnt);
@@ -500,11 +490,11 @@ int32_t add_prop2HashTable_proof(const SmtProp *p, SmtSolverData *d, ProofTable 
 
 void add_proplist2HashTable_proof(const SmtPropList *list, SmtSolverData *d, ProofTable *table) {
   for (const SmtPropList *e = list; e != nullptr && e->next != nullptr; e = e->next) {
-    TermOwner definition(SmtProp2ProofTerm(e->prop, d->var_table));
+    ProofTermOwner definition(SmtProp2ProofTerm(e->prop, d->var_table));
     const int32_t set_var = proof_step_lookup(definition.get(), table->concl_table);
-    if (set_var == -1) Exit("error in add_proplist2HashTable_proof, atomic_p should have been added");
+    if (set_var == -1) smt_fail("error in add_proplist2HashTable_proof, atomic_p should have been added");
     const int32_t set_prop = add_prop2HashTable_proof(e->prop, d, table);
-    if (set_prop == 0) Exit("error in add_proplist2HashTable_proof, add_prop2HashTable_proof fail");
+    if (set_prop == 0) smt_fail("error in add_proplist2HashTable_proof, add_prop2HashTable_proof fail");
     const int32_t premises[2] = {set_var, set_prop};
     proof_table_add_step(table, proof_step_new(table, RULE_EQUALITY_RESOLUTION, premises, 2,
                                                ProofTermPvar(d->prop_cnt), nullptr));
@@ -650,13 +640,13 @@ void clause_gen_proof(int32_t a, int32_t b, int32_t c, int32_t op, SmtSolverData
     CNF_TRANS_gen(definition, unit, table);
     return;
   }
-  TermOwner conjunction(clauses.Node(PROOF_AND));
+  ProofTermOwner conjunction(clauses.Node(PROOF_AND));
   const int32_t cnf = CNF_TRANS_gen(definition, ProofTermCopy(conjunction.get()), table);
   AND_ELIM_gen(cnf, conjunction.get(), table);
 }
 
 int32_t prop2cnf_proof(const SmtProp *p, SmtSolverData *d, ProofTable *table) {
-  if (p == nullptr) Exit("invalid prop type in prop2cnf");
+  if (p == nullptr) smt_fail("invalid prop type in prop2cnf");
   switch (p->kind) {
     case SMTB_PROP: {
       const int32_t a = prop2cnf_proof(p->prop1, d, table);
@@ -674,7 +664,7 @@ int32_t prop2cnf_proof(const SmtProp *p, SmtSolverData *d, ProofTable *table) {
       return c;
     }
     case SMT_PROPVAR: return p->var;
-    default: Exit("invalid prop type in prop2cnf");
+    default: smt_fail("invalid prop type in prop2cnf");
   }
 }
 
@@ -694,7 +684,7 @@ SatInstance *cnf_trans_proof(const SmtProp *formula, SmtSolverData *d, ProofTabl
                                   d->replace_list}) {
     for (const SmtPropList *e = list; e != nullptr && e->next != nullptr; e = e->next) {
       if (e->prop == nullptr || e->prop->kind != SMT_PROPVAR) {
-        Exit("error in cnf_trans, invalid prop type");
+        smt_fail("error in cnf_trans, invalid prop type");
       }
       clauses.push_back({e->prop->var});
     }
@@ -709,7 +699,7 @@ SatInstance *cnf_trans_proof(const SmtProp *formula, SmtSolverData *d, ProofTabl
     for (int32_t l : clauses[static_cast<size_t>(c)]) {
       if (l == 0) continue;
       const int32_t v = l > 0 ? l : -l;
-      if (v > width) Exit("error in cnf_trans, invalid prop type");
+      if (v > width) smt_fail("error in cnf_trans, invalid prop type");
       inst->store->rows[c][v - 1] = l > 0 ? 1 : -1;
     }
   }

@@ -16,16 +16,6 @@
 
 namespace {
 
-[[noreturn]] void Exit(const char *text) {
-  printf("%s\n", text);
-  smt_throw(-1);
-}
-
-struct TermDeleter {
-  void operator()(ProofTerm *t) const { ProofTermFree(t); }
-};
-using TermOwner = std::unique_ptr<ProofTerm, TermDeleter>;
-
 struct FreeDeleter {
   void operator()(void *p) const { free(p); }
 };
@@ -69,13 +59,6 @@ struct TermList {
     return out;
   }
 };
-
-[[noreturn]] void PropagationError(const char *text) {
-  printf("%s\n", text);
-  smt_throw(0);
-}
-
-bool LiteralTrue(int32_t entry, int32_t value) { return (entry == 1) == (value == 1); }
 
 int32_t Literal(const int32_t *row, int32_t k) { return row[k] > 0 ? k + 1 : -(k + 1); }
 
@@ -127,7 +110,7 @@ Level0Steps *level0_steps_new(int32_t capacity) {
       static_cast<ProofNode **>(calloc(static_cast<size_t>(v->capacity) + 1, sizeof(ProofNode *)));
   if (v->texts == nullptr || v->steps == nullptr) {
     level0_steps_free(v);
-    Exit("memory is not enough");
+    smt_fail("memory is not enough");
   }
   return v;
 }
@@ -147,7 +130,7 @@ int32_t level0_step_add(Level0Steps *v, ProofNode *step) {
     if (bigger == nullptr) {
       free(key);
       ProofNodeFree(step);
-      Exit("memory is not enough");
+      smt_fail("memory is not enough");
     }
     for (int32_t i = v->capacity + 1; i <= grown; i++) bigger[i] = nullptr;
     v->steps = bigger;
@@ -191,7 +174,7 @@ void level0_steps_free(Level0Steps *v) {
 
 int32_t unit_literal_steps(int32_t j, const int32_t *row, int32_t n, Level0Steps *vec,
                            ProofTable *table) {
-  TermOwner clause(clause2ProofTerm(row, n));
+  ProofTermOwner clause(clause2ProofTerm(row, n));
   int32_t current = VectorReference(clause.get(), vec);
   if (current == 0) current = search_prop2_reorder(clause.release(), table);
   std::vector<int32_t> work(row, row + n);
@@ -204,7 +187,7 @@ int32_t unit_literal_steps(int32_t j, const int32_t *row, int32_t n, Level0Steps
   }
   for (int32_t k : order) {
     const int32_t complement = -Literal(work.data(), k);
-    TermOwner proved(ProofTermLiteral(complement));
+    ProofTermOwner proved(ProofTermLiteral(complement));
     const int32_t premise = Reference(proved.get(), vec, table);
     if (premise == 0) {
       printf("cannot search prop2\n");
@@ -224,70 +207,22 @@ int32_t unit_literal_steps(int32_t j, const int32_t *row, int32_t n, Level0Steps
 }
 
 int32_t bcp_proof(SatInstance *inst, Level0Steps *vec, ProofTable *table) {
-  SatClauseStore *s = inst->store;
-  SatAssignment *a = inst->assign;
   const int32_t n = inst->var_cnt;
   for (;;) {
-    int32_t unit = -1;
-    for (int32_t c = 0; c < inst->clause_cnt; c++) {
-      if (s->status[c] == 2) {
-        unit = c;
-        break;
-      }
-    }
-    if (unit == -1) return -1;
-    const int32_t *row = s->rows[unit];
-    int32_t j = -1;
-    for (int32_t k = 0; k < n; k++) {
-      if (row[k] != 0 && a->value[k] == -1) {
-        j = k;
-        break;
-      }
-    }
-    if (n <= 0 || j == -1) PropagationError("error in bcp");
-    s->status[unit] = 0;
-    s->true_cnt[unit] = 1;
-    if (--s->open_cnt[unit] != 0) PropagationError("error, here should be 0");
-    a->value[j] = row[j] == 1 ? 1 : 0;
-    a->antecedent[j] = unit;
-    a->level[j] = inst->level;
-    const int32_t derivation = unit_literal_steps(j, row, n, vec, table);
-    int32_t conflict = -1;
-    for (int32_t c = 0; c < inst->clause_cnt; c++) {
-      if (c == unit || s->rows[c][j] == 0) continue;
-      const bool lit_true = LiteralTrue(s->rows[c][j], a->value[j]);
-      s->open_cnt[c]--;
-      const int32_t st = s->status[c];
-      if (st == 0) {
-        if (lit_true) s->true_cnt[c]++;
-      } else if (st == 2) {
-        if (lit_true) {
-          s->status[c] = 0;
-          s->true_cnt[c]++;
-        } else {
-          s->status[c] = 1;
-          if (conflict == -1) conflict = c;
-        }
-      } else if (st < 0) {
-        if (lit_true) {
-          s->status[c] = 0;
-          s->true_cnt[c] = 1;
-        } else {
-          s->status[c] = st == -2 ? 2 : st + 1;
-        }
-      } else {
-        PropagationError("error in bcp , shouldn't have unsat clause in bcp");
-      }
-    }
-    if (conflict != -1) {
-      const int32_t opposite = unit_literal_steps(j, s->rows[conflict], n, vec, table);
+    BcpStep step;
+    if (!bcp_step(inst, &step)) return -1;
+    const int32_t derivation =
+        unit_literal_steps(step.var, inst->store->rows[step.unit], n, vec, table);
+    if (step.conflict != -1) {
+      const int32_t opposite =
+          unit_literal_steps(step.var, inst->store->rows[step.conflict], n, vec, table);
       int32_t *premises = static_cast<int32_t *>(xmalloc(2 * sizeof(int32_t)));
       premises[0] = derivation;
       premises[1] = opposite;
-      const int32_t pivot = a->value[j] == 1 ? j + 1 : -(j + 1);
+      const int32_t pivot = inst->assign->value[step.var] == 1 ? step.var + 1 : -(step.var + 1);
       level0_step_add(vec, newProofNode(premises, 0, RULE_RESOLUTION, ProofTermFalse(),
                                         ProofArgInt(pivot), 2));
-      return conflict;
+      return step.conflict;
     }
   }
 }
@@ -362,8 +297,8 @@ int sat_search_proof(SatInstance *inst, ProofTable *table) {
 
 void assign_assum_proof(const int32_t *model, int32_t n, SmtSolverData *d, ProofTable *table) {
   for (int32_t i = 1; i <= n; i++) {
-    TermOwner atom(SmtProp2ProofTerm(d->atoms[i], d->var_table));
-    TermOwner definition(ProofTermEq(ProofTermCopy(atom.get()), ProofTermPvar(i)));
+    ProofTermOwner atom(SmtProp2ProofTerm(d->atoms[i], d->var_table));
+    ProofTermOwner definition(ProofTermEq(ProofTermCopy(atom.get()), ProofTermPvar(i)));
     const int32_t set_prop = proof_step_lookup(definition.get(), table->concl_table);
     if (set_prop == -1) {
       printf("error in assign_assum_proof, cannot find atomic_p = P%d\n", i);
@@ -412,7 +347,7 @@ TheorySide *SideNew(int32_t kind, int32_t n, int32_t atom_cnt) {
   s->lists.n = n;
   if (s->used == nullptr || s->ids == nullptr) {
     theory_side_free(s);
-    Exit("memory is not enough");
+    smt_fail("memory is not enough");
   }
   return s;
 }
@@ -434,10 +369,10 @@ int proplist_trans_coef_proof(const SmtPropList *list, SmtSolverData *d, const i
     char *text = AtomicProp_str(atom);
     const SmtIdRecord *r = smt_table_find(d->atom_table, text);
     free(text);
-    if (r == nullptr) Exit("error in proplist_trans_coef, null hash_val");
+    if (r == nullptr) smt_fail("error in proplist_trans_coef, null hash_val");
     const bool value = model[r->id] == 1;
     if (!value && atom->op == SMT_EQ) continue;
-    TermOwner literal(SmtProp2ProofTerm(atom, d->var_table));
+    ProofTermOwner literal(SmtProp2ProofTerm(atom, d->var_table));
     if (!value) literal.reset(ProofTermConn(literal.release(), nullptr, PROOF_NOT));
     const int32_t step = proof_step_lookup(literal.get(), table->model_table);
     if (step == -1) {
@@ -460,7 +395,7 @@ int proplist_trans_coef_proof(const SmtPropList *list, SmtSolverData *d, const i
     for (int32_t i = 0; i <= n; i++) {
       // Proof rows are 32-bit: a larger coefficient would be recorded as
       // another number.
-      if (!InInt32(node->vec[i])) Exit("error in proplist_trans_coef_proof, coefficient out of range");
+      if (!InInt32(node->vec[i])) smt_fail("error in proplist_trans_coef_proof, coefficient out of range");
     }
     lia_trans_step(step, node->vec, n, equality ? PROOF_EQ0 : PROOF_LE0, table);
   }
@@ -475,26 +410,26 @@ CombineData *initCombineData_proof(SmtSolverData *d, const int32_t *model, Proof
   c->lia = SideNew(THEORY_SIDE_LIA, n, d->atom_cnt);
   c->uf = SideNew(THEORY_SIDE_UF, n, d->atom_cnt);
   c->matrix = static_cast<int32_t **>(calloc(static_cast<size_t>(n) + 1, sizeof(int32_t *)));
-  if (c->matrix == nullptr) Exit("memory is not enough");
+  if (c->matrix == nullptr) smt_fail("memory is not enough");
   c->n = n;
   for (int32_t i = 0; i <= n; i++) {
     c->matrix[i] = static_cast<int32_t *>(calloc(static_cast<size_t>(n) + 1, sizeof(int32_t)));
-    if (c->matrix[i] == nullptr) Exit("memory is not enough");
+    if (c->matrix[i] == nullptr) smt_fail("memory is not enough");
   }
   for (int32_t id = 1; id <= d->atom_cnt; id++) {
     const SmtProp *atom = d->atoms[id];
     if (atom == nullptr || atom->kind < SMTAT_PROP_EQ || atom->kind > SMTAT_PROP_NIA_EQ) {
-      Exit("error in initCombineData_proof, invalid type");
+      smt_fail("error in initCombineData_proof, invalid type");
     }
     switch (atom->kind) {
       case SMTAT_PROP_EQ:
         if (atom->term1 == nullptr || atom->term2 == nullptr || atom->term1->kind != SMT_VarName ||
             atom->term2->kind != SMT_VarName) {
-          Exit("error in initCombineData_proof, invalid type of SMTAT_PROP_EQ");
+          smt_fail("error in initCombineData_proof, invalid type of SMTAT_PROP_EQ");
         }
         if (smt_table_find(d->var_table, atom->term1->name) == nullptr ||
             smt_table_find(d->var_table, atom->term2->name) == nullptr) {
-          Exit("error in initCombineData_proof, hash_val should't be null");
+          smt_fail("error in initCombineData_proof, hash_val should't be null");
         }
         SideAdd(c->lia, atom, id);
         SideAdd(c->uf, atom, id);
@@ -582,12 +517,12 @@ int lia_infer_proof(int32_t i, int32_t j, TheorySide *side, SmtSolverData *d, Pr
     RowOwner present(FlagsCopy(side));
     InequOwner eqs(copy_InequList(side->lists.eqs64, n));
     if (fme_check_proof(eqs.get(), with_row(rows[t]), present.get(), table, n, Special(d), 2) != 0) {
-      Exit(t == 0 ? "error1 in lia_infer_proof, here should be false"
+      smt_fail(t == 0 ? "error1 in lia_infer_proof, here should be false"
                   : "error2 in lia_infer_proof, here should be false");
     }
     const int32_t scope = lia_scope_step(table->step_count, assumed, table);
     Hs_table *fresh = hs_table_new();
-    if (fresh == nullptr) Exit("memory is not enough");
+    if (fresh == nullptr) smt_fail("memory is not enough");
     hs_table_free(table->scratch_table);
     table->scratch_table = fresh;
     not_elim[t] = lia_not_elim_step(rows[t].data(), n, scope, table);
@@ -666,7 +601,7 @@ int theory_combine_proof(CombineData *c, SmtSolverData *d, ProofTable *table) {
 // ---- Blocking clauses and the end of a proof -------------------------------------------
 
 int32_t proof_add_block_clause(ProofTable *table, const int32_t *values, int32_t n) {
-  if (n < 1) Exit("error in proof_add_block_clause, no atom");
+  if (n < 1) smt_fail("error in proof_add_block_clause, no atom");
   std::vector<int32_t> assumed;
   TermList literals, negated;
   for (int32_t i = 1; i <= n; i++) {
@@ -698,7 +633,7 @@ SatInstance *proof_rebuild_instance(const SatInstance *first, int32_t *const *bl
 
 int32_t proof_add_final_scope(ProofTable *table) {
   if (table->step_count < 1 || table->steps[1] == nullptr) {
-    Exit("error in proof_add_final_scope, no assumption");
+    smt_fail("error in proof_add_final_scope, no assumption");
   }
   const ProofTerm *assumption = table->steps[1]->conclusion;
   int32_t *premise = static_cast<int32_t *>(xmalloc(sizeof(int32_t)));

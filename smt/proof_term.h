@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "common/diag.h"
 
@@ -72,6 +73,10 @@ ProofTerm *ProofTermFuncN(const char *name, ProofTerm **args, int32_t count);
 ProofTerm *ProofTermNode(TermType kind, ProofTerm **args, int32_t count);
 ProofTerm *ProofTermCopy(const ProofTerm *term);
 void ProofTermFree(ProofTerm *term);
+struct ProofTermDeleter {
+  void operator()(ProofTerm *t) const { ProofTermFree(t); }
+};
+using ProofTermOwner = std::unique_ptr<ProofTerm, ProofTermDeleter>;
 
 // A new text formatted by the C rules.
 char *proof_lang(const char *format, ...) ORVO_PRINTF(1, 2);

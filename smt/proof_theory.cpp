@@ -315,11 +315,6 @@ bool IsSpecialId(const FmeSpecialIds &s, int32_t i) {
 
 bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-[[noreturn]] void Fail(const char *message) {
-  printf("%s\n", message);
-  smt_throw(-1);
-}
-
 // c0 + 127*c8 + 32767*c16 + 2147483647*c32.
 int64_t SpecialValue(const int64_t *row, const FmeSpecialIds &s) {
   int64_t value = row[0];
@@ -345,7 +340,7 @@ int32_t lia_FALSE(const int64_t *row, int32_t n, ProofTable *table, TermType kin
   ProofTerm *term = row2ProofTerm(row, n, kind);
   const int32_t premise = ProofTermFindStep(term, table->concl_table, table->scratch_table);
   ProofTermFree(term);
-  if (premise == -1) Fail("error in lia_FALSE, use prop without proof");
+  if (premise == -1) smt_fail("error in lia_FALSE, use prop without proof");
   return proof_step_add(
       table, NewStep(table, RULE_ARITH_FALSE, {premise}, ProofTermFalse(), nullptr), selector);
 }
@@ -407,13 +402,13 @@ bool SubstOneProof(const InequList *e, int32_t p, InequList *q, TermType kind, i
   for (int32_t i = 0; i <= n; i++) {
     const int64_t pe = me * e->vec[i];
     if (!InInt32(pe)) {
-      if (me >= 1) Fail("mul overflow1");
-      if (me < -1) Fail("mul overflow1.5");
-      Fail("mul overflow2");
+      if (me >= 1) smt_fail("mul overflow1");
+      if (me < -1) smt_fail("mul overflow1.5");
+      smt_fail("mul overflow2");
     }
     const int64_t pq = mq * q->vec[i];
-    if (!InInt32(pq)) Fail("mul overflow3");
-    if (!InInt32(pe + pq)) Fail("add overflow");
+    if (!InInt32(pq)) smt_fail("mul overflow3");
+    if (!InInt32(pe + pq)) smt_fail("add overflow");
     row[i] = pe + pq;
   }
   lia_proof_FME(e->vec, q->vec, row.data(), n, table, p, kind, RULE_ARITH_EQ_ELIM, selector,
@@ -429,17 +424,17 @@ InequList *CombinePairProof(const InequList *a, const InequList *b, int32_t n, i
   const int64_t mb = a->vec[v] / g;
   const int64_t ma = -b->vec[v] / g;
   for (int32_t i = 0; i <= n; i++) {
-    if (!InInt32(ma * a->vec[i])) Fail("mul overflow5");
+    if (!InInt32(ma * a->vec[i])) smt_fail("mul overflow5");
   }
   for (int32_t i = 0; i <= n; i++) {
-    if (!InInt32(mb * b->vec[i])) Fail("mul overflow6");
+    if (!InInt32(mb * b->vec[i])) smt_fail("mul overflow6");
   }
   InequList *row = InequList_node(n, kFmeLe);
   for (int32_t i = 0; i <= n; i++) {
     const int64_t sum = mb * b->vec[i] + ma * a->vec[i];
     if (!InInt32(sum)) {
       InequList_free(row);
-      Fail("add overflow");
+      smt_fail("add overflow");
     }
     row->vec[i] = sum;
   }

@@ -152,61 +152,68 @@ void sat_add_clause(SatInstance *inst, int32_t *row) {
   Recompute(inst, c);
 }
 
-int32_t bcp(SatInstance *inst) {
+bool bcp_step(SatInstance *inst, BcpStep *step) {
   SatClauseStore *s = inst->store;
   SatAssignment *a = inst->assign;
-  for (;;) {
-    int32_t unit = -1;
-    for (int32_t c = 0; c < inst->clause_cnt; c++) {
-      if (s->status[c] == 2) {
-        unit = c;
-        break;
-      }
+  int32_t unit = -1;
+  for (int32_t c = 0; c < inst->clause_cnt; c++) {
+    if (s->status[c] == 2) {
+      unit = c;
+      break;
     }
-    if (unit == -1) return -1;
-    const int32_t *row = s->rows[unit];
-    int32_t j = -1;
-    for (int32_t k = 0; k < inst->var_cnt; k++) {
-      if (row[k] != 0 && a->value[k] == -1) {
-        j = k;
-        break;
-      }
+  }
+  if (unit == -1) return false;
+  const int32_t *row = s->rows[unit];
+  int32_t j = -1;
+  for (int32_t k = 0; k < inst->var_cnt; k++) {
+    if (row[k] != 0 && a->value[k] == -1) {
+      j = k;
+      break;
     }
-    if (inst->var_cnt <= 0 || j == -1) PropagationError("error in bcp");
-    s->status[unit] = 0;
-    s->true_cnt[unit] = 1;
-    if (--s->open_cnt[unit] != 0) PropagationError("error, here should be 0");
-    a->value[j] = row[j] == 1 ? 1 : 0;
-    a->antecedent[j] = unit;
-    a->level[j] = inst->level;
-    int32_t conflict = -1;
-    for (int32_t c = 0; c < inst->clause_cnt; c++) {
-      if (c == unit || s->rows[c][j] == 0) continue;
-      bool lit_true = LiteralTrue(s->rows[c][j], a->value[j]);
-      s->open_cnt[c]--;
-      int32_t st = s->status[c];
-      if (st == 0) {
-        if (lit_true) s->true_cnt[c]++;
-      } else if (st == 2) {
-        if (lit_true) {
-          s->status[c] = 0;
-          s->true_cnt[c]++;
-        } else {
-          s->status[c] = 1;
-          if (conflict == -1) conflict = c;
-        }
-      } else if (st < 0) {
-        if (lit_true) {
-          s->status[c] = 0;
-          s->true_cnt[c] = 1;
-        } else {
-          s->status[c] = st == -2 ? 2 : st + 1;
-        }
+  }
+  if (inst->var_cnt <= 0 || j == -1) PropagationError("error in bcp");
+  s->status[unit] = 0;
+  s->true_cnt[unit] = 1;
+  if (--s->open_cnt[unit] != 0) PropagationError("error, here should be 0");
+  a->value[j] = row[j] == 1 ? 1 : 0;
+  a->antecedent[j] = unit;
+  a->level[j] = inst->level;
+  int32_t conflict = -1;
+  for (int32_t c = 0; c < inst->clause_cnt; c++) {
+    if (c == unit || s->rows[c][j] == 0) continue;
+    bool lit_true = LiteralTrue(s->rows[c][j], a->value[j]);
+    s->open_cnt[c]--;
+    int32_t st = s->status[c];
+    if (st == 0) {
+      if (lit_true) s->true_cnt[c]++;
+    } else if (st == 2) {
+      if (lit_true) {
+        s->status[c] = 0;
+        s->true_cnt[c]++;
       } else {
-        PropagationError("error in bcp , shouldn't have unsat clause in bcp");
+        s->status[c] = 1;
+        if (conflict == -1) conflict = c;
       }
+    } else if (st < 0) {
+      if (lit_true) {
+        s->status[c] = 0;
+        s->true_cnt[c] = 1;
+      } else {
+        s->status[c] = st == -2 ? 2 : st + 1;
+      }
+    } else {
+      PropagationError("error in bcp , shouldn't have unsat clause in bcp");
     }
-    if (conflict != -1) return conflict;
+  }
+  *step = BcpStep{unit, j, conflict};
+  return true;
+}
+
+int32_t bcp(SatInstance *inst) {
+  for (;;) {
+    BcpStep step;
+    if (!bcp_step(inst, &step)) return -1;
+    if (step.conflict != -1) return step.conflict;
   }
 }
 

@@ -50,6 +50,14 @@ SatInstance *sat_copy(const SatInstance *inst);         // unassigned copy
 void sat_reset(SatInstance *inst);
 // Appends row (taken over, var_cnt entries), growing the store when full.
 void sat_add_clause(SatInstance *inst, int32_t *row);
+// One unit propagation: the literal of the first unit clause is assigned at
+// the current level and every other clause holding its variable updated.
+struct BcpStep {
+  int32_t unit;      // the unit clause
+  int32_t var;       // the variable it assigned
+  int32_t conflict;  // the first clause it made false, or -1
+};
+bool bcp_step(SatInstance *inst, BcpStep *step);  // false: no clause is unit
 int32_t bcp(SatInstance *inst);         // conflicting clause, or -1
 int32_t sat_decide(SatInstance *inst);  // decided variable index, or -1
 int32_t *sat_learn_clause(int32_t conflict, SatInstance *inst);  // new row

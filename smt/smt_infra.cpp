@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -231,6 +232,11 @@ void smt_throw(int32_t status) {
   guard->status = status;
   smt_guard_run_cleanup(guard);
   throw SmtCheckExit{guard};
+}
+
+void smt_fail(const char *text) {
+  printf("%s\n", text);
+  smt_throw(-1);
 }
 
 bool smt_guard_run(SmtCheckGuard *guard, const std::function<void()> &body) {

@@ -96,6 +96,9 @@ SmtCheckGuard *smt_guard_innermost();
 // Otherwise: status stored in the innermost guard, its cleanup run, and the
 // check unwound to that guard.
 [[noreturn]] void smt_throw(int32_t status);
+// The solver's internal errors: the text on its own line on standard
+// output, then smt_throw(-1).
+[[noreturn]] void smt_fail(const char *text);
 
 // Pushes guard, runs body and pops the guard on every way out. Returns true
 // when body returned normally, false when it ended by smt_throw (the status

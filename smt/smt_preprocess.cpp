@@ -3,12 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "smt/smt_infra.h"
 
-[[noreturn]] void Exit(const char *text) {
-  printf("%s\n", text);
-  smt_throw(-1);
-}
+namespace {
 
 // An mpz_t that is released on every way out, unwinding included.
 struct Mpz {
@@ -181,7 +178,7 @@ void NiaTermIdentify(SmtTerm *t) {
         t->kind = SMT_NiaBTerm;
       }
       return;
-    case SMT_NiaBTerm: Exit("error in NiaTermIdentify, should not have SMT_NiaBTerm in this stage");
+    case SMT_NiaBTerm: smt_fail("error in NiaTermIdentify, should not have SMT_NiaBTerm in this stage");
     case SMT_LiaUTerm: NiaTermIdentify(t->left); return;
     case SMT_Fp32Term:
     case SMT_Fp64Term:
@@ -258,7 +255,7 @@ SmtTerm *new_name_UFterm(const SmtTerm *t, SmtSolverData *d, bool curried) {
       free(text);
       free(r->name);
       free(r);
-      Exit("error in new_uf_name, null hashval");
+      smt_fail("error in new_uf_name, null hashval");
     }
     int32_t *pair = static_cast<int32_t *>(xmalloc(2 * sizeof(int32_t)));
     pair[0] = a->id;
@@ -269,7 +266,7 @@ SmtTerm *new_name_UFterm(const SmtTerm *t, SmtSolverData *d, bool curried) {
       free(text);
       free(r->name);
       free(r);
-      Exit("error in new_name_UFterm, insertion failed");
+      smt_fail("error in new_name_UFterm, insertion failed");
     }
   }
   SmtIdRecord *v = smt_id_record_new();
@@ -472,7 +469,7 @@ SmtTerm *term_replace(const SmtTerm *t, SmtSolverData *d) {
     SmtTermOwner a(term_replace(t->uf->args[0], d));
     SmtTermOwner b(term_replace(t->uf->args[1], d));
     if (a == nullptr || b == nullptr || a->kind != SMT_VarName || b->kind != SMT_VarName) {
-      Exit("error in term_replace, here should have type : SMT_VarName");
+      smt_fail("error in term_replace, here should have type : SMT_VarName");
     }
     SmtTermOwner app(SmtTermApp(SmtUFAppNew(t->uf->name, 2, a.release(), b.release())));
     return new_name_UFterm(app.get(), d, true);
@@ -502,7 +499,7 @@ SmtProp *prop_currfy(const SmtProp *p, SmtSolverData *d) {
     case SMTAT_PROP_EQ: {
       if (p->term1 == nullptr || p->term2 == nullptr || p->term1->kind != SMT_VarName ||
           p->term2->kind != SMT_VarName) {
-        Exit("error in prop_currfy, here should be variable equation");
+        smt_fail("error in prop_currfy, here should be variable equation");
       }
       SmtTermOwner l(term_replace(p->term1, d));
       SmtTermOwner r(term_replace(p->term2, d));

@@ -1,15 +1,11 @@
 #include "smt/smt_solver_data.h"
+#include "smt/smt_infra.h"
 #include "smt/theory_translate.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-[[noreturn]] void Exit(const char *text) {
-  printf("%s\n", text);
-  smt_throw(-1);
-}
 
 // Characters that the key texts use as punctuation; a name holding one gets
 // a backslash before it, so that no name can pass for a composite text.
@@ -47,7 +43,7 @@ void AppendFactor(StrBuf *buf, const SmtTerm *t) {
 }
 
 void AppendLia(StrBuf *buf, const SmtTerm *t) {
-  if (t == nullptr) Exit("invalid type in LiaTerm_str");
+  if (t == nullptr) smt_fail("invalid type in LiaTerm_str");
   switch (static_cast<SmtTermKind>(t->kind)) {
     case SMT_LiaBTerm:
     case SMT_NiaBTerm:
@@ -82,7 +78,7 @@ void AppendLia(StrBuf *buf, const SmtTerm *t) {
     case SMT_UFTerm:
     case SMT_VarId: break;
   }
-  Exit("invalid type in LiaTerm_str");
+  smt_fail("invalid type in LiaTerm_str");
 }
 
 const char *FpOpText(int32_t op) {
@@ -136,7 +132,7 @@ void AppendFpText(StrBuf *buf, const SmtTerm *t) {
     case SMT_NiaBTerm:
     case SMT_VarId: break;
   }
-  Exit("invalid type in FpTerm_str");
+  smt_fail("invalid type in FpTerm_str");
 }
 
 void AppendUFText(StrBuf *buf, const SmtUFApp *uf) {
@@ -200,7 +196,7 @@ void AppendUFSide(StrBuf *buf, const SmtTerm *t) {
   } else if (t != nullptr && t->kind == SMT_VarName) {
     AppendName(buf, t->name);
   } else {
-    Exit("error in AtomicProp_str, invalid SMTAT_PROP_UF_EQ prop");
+    smt_fail("error in AtomicProp_str, invalid SMTAT_PROP_UF_EQ prop");
   }
 }
 
@@ -219,7 +215,7 @@ void AppendAtom(StrBuf *buf, const SmtProp *p) {
     }
     case SMTAT_PROP_LIA: {
       if (p->op == SMT_EQ || p->op == SMT_FP32_EQ || p->op == SMT_FP64_EQ) {
-        Exit("error in AtomicProp_str, SMT_EQ should't occur in case SMTAT_PROP_LIA");
+        smt_fail("error in AtomicProp_str, SMT_EQ should't occur in case SMTAT_PROP_LIA");
       }
       const char *op = CompareText(p->op);
       if (op == nullptr) {
@@ -238,7 +234,7 @@ void AppendAtom(StrBuf *buf, const SmtProp *p) {
       StrBufAppendChar(buf, '=');
       AppendUFSide(buf, p->term2);
       return;
-    default: Exit("error in AtomicProp_str, invalid input type");
+    default: smt_fail("error in AtomicProp_str, invalid input type");
   }
 }
 
@@ -450,7 +446,7 @@ void term_var_names(const SmtTerm *t, SmtSolverData *d) {
         smt_throw(-1);
       }
       if (r->id < 1 || r->id > d->name_table_size) {
-        Exit("error in var_name_table_build, variable id out of range");
+        smt_fail("error in var_name_table_build, variable id out of range");
       }
       if (d->var_names[r->id] == nullptr) d->var_names[r->id] = xstrdup(t->name);
       return;
@@ -516,7 +512,7 @@ void add_prop2HashTable(const SmtProp *p, SmtSolverData *d) {
     if (hs_table_insert(d->atom_table, text, static_cast<uint32_t>(strlen(text)), r) != 0) {
       free(r);
       free(text);
-      Exit("error in add_prop2HashTable, insertion failed");
+      smt_fail("error in add_prop2HashTable, insertion failed");
     }
   }
   free(text);
@@ -542,7 +538,7 @@ void init_propvar(SmtProp *p, SmtSolverData *d) {
   SmtIdRecord *r = smt_table_find(d->atom_table, text);
   free(text);
   if (r == nullptr || r->id < 1 || r->id >= d->atom_slots) {
-    Exit("error in init_propvar, every atomic prop should have be stored in this stage");
+    smt_fail("error in init_propvar, every atomic prop should have be stored in this stage");
   }
   int32_t id = r->id;
   if (d->atoms[id] == nullptr) d->atoms[id] = SmtPropCopy(p);
@@ -585,7 +581,7 @@ int32_t atom_register(const SmtProp *atom, SmtSolverData *d) {
     if (hs_table_insert(d->atom_table, text, static_cast<uint32_t>(strlen(text)), nr) != 0) {
       free(nr);
       free(text);
-      Exit("error in atom_register, insertion failed");
+      smt_fail("error in atom_register, insertion failed");
     }
     d->prop_cnt = id;
     smt_atom_arrays_ensure(d, id + 1);

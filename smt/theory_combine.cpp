@@ -7,6 +7,7 @@
 
 #include "common/memory.h"
 #include "smt/interval_check.h"
+#include "smt/smt_infra.h"
 #include "smt/theory_translate.h"
 
 void TheoryConflict_reset(TheoryConflict *conflict) {
@@ -23,11 +24,6 @@ void TheoryConflict_clear(TheoryConflict *conflict) {
 }
 
 namespace {
-
-[[noreturn]] void Fail(const char *text) {
-  printf("%s\n", text);
-  smt_throw(-1);
-}
 
 FmeSpecialIds Special(const SmtSolverData *d) {
   return FmeSpecialIds{d->int8_max_id, d->int16_max_id, d->int32_max_id, d->int64_max_id};
@@ -196,7 +192,7 @@ void CombineData_free(CombineData *c) {
 }
 
 void var_in_term(TheorySide *s, SmtSolverData *d, const SmtTerm *t) {
-  if (t == nullptr) Fail("error in var_in_term, invalid term type");
+  if (t == nullptr) smt_fail("error in var_in_term, invalid term type");
   switch (t->kind) {
     case SMT_LiaBTerm:
       var_in_term(s, d, t->left);
@@ -209,17 +205,17 @@ void var_in_term(TheorySide *s, SmtSolverData *d, const SmtTerm *t) {
     case SMT_ConstNum: return;
     case SMT_VarName: {
       SmtIdRecord *r = smt_table_find(d->var_table, t->name);
-      if (r == nullptr) Fail("error in var_in_term, hash_val should't be null");
+      if (r == nullptr) smt_fail("error in var_in_term, hash_val should't be null");
       if (r->id >= 1 && r->id <= s->lists.n) s->used[r->id] = 1;
       return;
     }
-    default: Fail("error in var_in_term, invalid term type");
+    default: smt_fail("error in var_in_term, invalid term type");
   }
 }
 
 void var_in_prop(TheorySide *s, SmtSolverData *d, const SmtProp *p) {
   if (p == nullptr || p->kind < SMTAT_PROP_EQ || p->kind > SMTAT_PROP_LIA_EQ) {
-    Fail("error in var_in_prop, invalid prop type");
+    smt_fail("error in var_in_prop, invalid prop type");
   }
   var_in_term(s, d, p->term1);
   var_in_term(s, d, p->term2);
@@ -248,17 +244,17 @@ CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
     if (id < d->atom_slots && d->fp_flag[id] != 0) continue;
     const SmtProp *atom = d->atoms[id];
     if (atom == nullptr || atom->kind < SMTAT_PROP_EQ || atom->kind > SMTAT_PROP_NIA_EQ) {
-      Fail("error in initCombineData, invalid type");
+      smt_fail("error in initCombineData, invalid type");
     }
     switch (atom->kind) {
       case SMTAT_PROP_EQ:
         if (atom->term1 == nullptr || atom->term2 == nullptr || atom->term1->kind != SMT_VarName ||
             atom->term2->kind != SMT_VarName) {
-          Fail("error in initCombineData, invalid type of SMTAT_PROP_EQ");
+          smt_fail("error in initCombineData, invalid type of SMTAT_PROP_EQ");
         }
         if (smt_table_find(d->var_table, atom->term1->name) == nullptr ||
             smt_table_find(d->var_table, atom->term2->name) == nullptr) {
-          Fail("error in initCombineData, hash_val should't be null");
+          smt_fail("error in initCombineData, hash_val should't be null");
         }
         SideAdd(c->lia, atom, id);
         SideAdd(c->uf, atom, id);

@@ -7,14 +7,10 @@
 #include <type_traits>
 
 #include "common/memory.h"
+#include "smt/smt_infra.h"
 #include "smt/smt_preprocess.h"
 
 namespace {
-
-[[noreturn]] void Fail(const char *text) {
-  printf("%s\n", text);
-  smt_throw(-1);
-}
 
 // An owned GMP row: released on every way out unless taken.
 struct RowDeleter {
@@ -34,14 +30,14 @@ bool HasVars(const mpz_t *v, int32_t n) {
 
 int32_t VarId(const SmtTerm *t, SmtSolverData *d, const char *message) {
   SmtIdRecord *r = smt_table_find(d->var_table, t->name);
-  if (r == nullptr) Fail(message);
-  if (r->id < 1 || r->id > d->var_cnt) Fail(message);
+  if (r == nullptr) smt_fail(message);
+  if (r->id < 1 || r->id > d->var_cnt) smt_fail(message);
   return r->id;
 }
 
 GmpRow TermGmp(const SmtTerm *t, SmtSolverData *d) {
   int32_t n = d->var_cnt;
-  if (t == nullptr) Fail("error in term_coef_trans_gmp, invalid SmtTerm in lia");
+  if (t == nullptr) smt_fail("error in term_coef_trans_gmp, invalid SmtTerm in lia");
   switch (t->kind) {
     case SMT_LiaBTerm: {
       GmpRow l = TermGmp(t->left, d);
@@ -64,7 +60,7 @@ GmpRow TermGmp(const SmtTerm *t, SmtSolverData *d) {
             for (int32_t i = 0; i <= n; i++) mpz_mul(out[i], r[i], l[0]);
           }
           return out;
-        default: Fail("error in term_coef_trans_gmp, invalid lia_op");
+        default: smt_fail("error in term_coef_trans_gmp, invalid lia_op");
       }
     }
     case SMT_LiaUTerm: {
@@ -85,14 +81,14 @@ GmpRow TermGmp(const SmtTerm *t, SmtSolverData *d) {
       mpz_set_ui(out[id], 1);
       return out;
     }
-    default: Fail("error in term_coef_trans_gmp, invalid SmtTerm in lia");
+    default: smt_fail("error in term_coef_trans_gmp, invalid SmtTerm in lia");
   }
 }
 
 // L - R or R - L of an atom's two sides; integer mode adds one for strict.
 mpz_t *AtomGmp(const SmtProp *p, SmtSolverData *d, bool integer, const char *type_msg, const char *op_msg) {
   if (p == nullptr || (p->kind != SMTAT_PROP_EQ && p->kind != SMTAT_PROP_LIA && p->kind != SMTAT_PROP_LIA_EQ)) {
-    Fail(type_msg);
+    smt_fail(type_msg);
   }
   bool swap = false, strict = false;
   switch (p->op) {
@@ -101,7 +97,7 @@ mpz_t *AtomGmp(const SmtProp *p, SmtSolverData *d, bool integer, const char *typ
     case SMT_GE: swap = true; break;
     case SMT_GT: swap = strict = true; break;
     case SMT_EQ: break;
-    default: Fail(op_msg);
+    default: smt_fail(op_msg);
   }
   GmpRow l = TermGmp(p->term1, d);
   if (l == nullptr) return nullptr;
@@ -155,7 +151,7 @@ Row64 Term64(const SmtTerm *t, SmtSolverData *d) {
         for (int32_t i = 0; i <= n; i++) o[i] *= kr[0];
         return o;
       }
-      if (t->op != SMT_ADD && t->op != SMT_MINUS) Fail("error in term_coef_trans, invalid lia_op");
+      if (t->op != SMT_ADD && t->op != SMT_MINUS) smt_fail("error in term_coef_trans, invalid lia_op");
       Row64 l = Term64(t->left, d);
       if (l == nullptr) return nullptr;
       Row64 r = Term64(t->right, d);
@@ -170,7 +166,7 @@ Row64 Term64(const SmtTerm *t, SmtSolverData *d) {
       return o;
     }
     case SMT_ConstNum: {
-      if (t->num >= (1ULL << 63)) Fail("error in term_coef_trans, const overflow for signed lia coefficient");
+      if (t->num >= (1ULL << 63)) smt_fail("error in term_coef_trans, const overflow for signed lia coefficient");
       Row64 out = NewRow64(n);
       out[0] = static_cast<int64_t>(t->num);
       return out;
@@ -189,7 +185,7 @@ Row64 Term64(const SmtTerm *t, SmtSolverData *d) {
 
 int64_t *Atom64(const SmtProp *p, SmtSolverData *d, bool integer) {
   if (p == nullptr || (p->kind != SMTAT_PROP_EQ && p->kind != SMTAT_PROP_LIA && p->kind != SMTAT_PROP_LIA_EQ)) {
-    Fail("error in prop_trans_coef, invalid prop type");
+    smt_fail("error in prop_trans_coef, invalid prop type");
   }
   bool swap = false, strict = false;
   switch (p->op) {
@@ -198,7 +194,7 @@ int64_t *Atom64(const SmtProp *p, SmtSolverData *d, bool integer) {
     case SMT_GE: swap = true; break;
     case SMT_GT: swap = strict = true; break;
     case SMT_EQ: break;
-    default: Fail("error in prop_trans_coef, invalid prop op");
+    default: smt_fail("error in prop_trans_coef, invalid prop op");
   }
   Row64 l = Term64(p->term1, d);
   if (l == nullptr) return nullptr;
@@ -213,7 +209,7 @@ int32_t AtomIdByText(const SmtProp *p, SmtSolverData *d, const char *message) {
   char *text = AtomicProp_str(p);
   SmtIdRecord *r = smt_table_find(d->atom_table, text);
   free(text);
-  if (r == nullptr) Fail(message);
+  if (r == nullptr) smt_fail(message);
   return r->id;
 }
 
@@ -293,7 +289,7 @@ InequList *Make64(int64_t *row, int32_t, int32_t rel, int32_t id) {
 
 int32_t EqVarId(const SmtTerm *t, SmtSolverData *d, const char *message) {
   SmtIdRecord *r = smt_table_find(d->var_table, t->name);
-  if (r == nullptr) Fail(message);
+  if (r == nullptr) smt_fail(message);
   return r->id;
 }
 
@@ -403,13 +399,13 @@ int proplist_trans_coef_lra(const SmtPropList *list, SmtSolverData *d, const int
 // --- Equation nodes ----------------------------------------------------------------
 
 EquationNode *prop_trans_EquationNode(const SmtProp *p, SmtSolverData *d) {
-  if (p == nullptr) Fail("error in prop_trans_EquationNode, invalid prop type");
+  if (p == nullptr) smt_fail("error in prop_trans_EquationNode, invalid prop type");
   switch (p->kind) {
     case SMTAT_PROP_EQ: {
       const char *msg = "error in prop_trans_EquationNode, case SMTAT_PROP_EQ, null hashval";
       if (p->term1 == nullptr || p->term2 == nullptr || p->term1->kind != SMT_VarName ||
           p->term2->kind != SMT_VarName) {
-        Fail(msg);
+        smt_fail(msg);
       }
       return EquationNode_new(EqVarId(p->term1, d, msg), -1, EqVarId(p->term2, d, msg));
     }
@@ -420,17 +416,17 @@ EquationNode *prop_trans_EquationNode(const SmtProp *p, SmtSolverData *d) {
       } else if (p->term2 != nullptr && p->term2->kind == SMT_VarName) {
         var = p->term2, app = p->term1;
       } else {
-        Fail("error in prop_trans_EquationNode, invalid uf_prop");
+        smt_fail("error in prop_trans_EquationNode, invalid uf_prop");
       }
       const char *msg = "error in prop_trans_EquationNode, case SMTAT_PROP_UF_EQ, null hashval";
       if (app == nullptr || app->kind != SMT_UFTerm || app->uf->count != 2 || app->uf->args[0]->kind != SMT_VarName ||
           app->uf->args[1]->kind != SMT_VarName) {
-        Fail("error in prop_trans_EquationNode, invalid uf_prop");
+        smt_fail("error in prop_trans_EquationNode, invalid uf_prop");
       }
       return EquationNode_new(EqVarId(app->uf->args[0], d, msg), EqVarId(app->uf->args[1], d, msg),
                               EqVarId(var, d, msg));
     }
-    default: Fail("error in prop_trans_EquationNode, invalid prop type");
+    default: smt_fail("error in prop_trans_EquationNode, invalid prop type");
   }
 }
 
