@@ -440,7 +440,9 @@ TEST(FuncSpecsTest, AnnotationBranchLimit) {
       exit(0);
     });
     EXPECT_EQ(r.exitCode, c.too_many ? 1 : 0);
-    if (c.too_many) EXPECT_EQ(sem_test::WithoutLocation(r.err), "too much branches");
+    if (c.too_many) {
+      EXPECT_EQ(sem_test::WithoutLocation(r.err), "too much branches");
+    }
   }
 }
 
