@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
@@ -61,6 +62,7 @@ void ResetProcessState() {
   ExprValRealsUsedReset();
   PrintNameReset();
   SemanticPipelineReset();
+  CollectedAnnotReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {
