@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
@@ -63,6 +64,7 @@ void ResetProcessState() {
   PrintNameReset();
   SemanticPipelineReset();
   CollectedAnnotReset();
+  CoqProofNamesReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {
