@@ -367,6 +367,14 @@ TEST_F(CoqTermPrinterDeathTest, Failures) {
          CoqPrintExprValWithNames(ExprValNewIndex(V("n"), C(0)), &env, map, stdout);
        },
        "The array n of Znth is not a list type.\nThe type is Z"},
+      {"element access without Znth",
+       [&] {
+         SymbolEnv bare;
+         EnvInit(&bare);
+         PrintNameMap *names = PrintNameMapNew(&bare);
+         CoqPrintExprValWithNames(ExprValNewIndex(C(1), C(0)), &bare, names, stdout);
+       },
+       "Cannot find function Znth in the environment, which will be used in Coq compilation\\."},
       {"field address check",
        [&] {
          PrintNameContext ctx;
