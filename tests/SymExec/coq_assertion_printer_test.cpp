@@ -170,6 +170,27 @@ TEST_F(CoqAssertionPrinterTest, BinderLineHypothesesAndPureGoal) {
             "  (i = 0)\n");
 }
 
+TEST_F(CoqAssertionPrinterTest, NullStreamWritesNothing) {
+  AssertionPtr source(Closed(AssertionNew(), {"x"}));
+  AssertionAddProp(source.get(), Eq(V("x"), C(1)));
+  AssertionAddSep(source.get(), Cell(V("x"), C(2)));
+  AssertionListPtr targets(AssertionListPrepend(AssertionDeepCopy(source.get()), nullptr));
+  EXPECT_EQ(PrintedStdout([&] {
+              CoqPrintEntailmentDefinition("quiet", source.get(), targets.get(), 0, 0, map, &env,
+                                           nullptr);
+              CoqPrintPureSplitGoal(source.get(), source->prop_list->prop, map, &env, nullptr);
+            }),
+            "");
+}
+
+TEST_F(CoqAssertionPrinterDeathTest, NullStreamStillLooksNamesUp) {
+  AssertionPtr a(AssertionNew());
+  AssertionAddProp(a.get(), Eq(V("nameless"), C(0)));
+  EXPECT_EXIT(CoqPrintAssertion(a.get(), 1, "", "\n", &env, map, nullptr, 1, 0),
+              testing::ExitedWithCode(1),
+              "can not find the variable name.\nthe id is " + std::to_string(Id("nameless")));
+}
+
 TEST_F(CoqAssertionPrinterDeathTest, MalformedEmbeddedSpecification) {
   EXPECT_EXIT(
       {

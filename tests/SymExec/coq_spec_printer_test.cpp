@@ -66,6 +66,22 @@ TEST_F(CoqSpecPrinterTest, SpecificationWithoutListsGivesAnEmptyModule) {
   TearDownSpecs(f);
 }
 
+TEST_F(CoqSpecPrinterTest, NullStreamWritesNothing) {
+  func_info *f = Function("full", Spec("s", true));
+  FuncSpec *derived = Spec("d", true);
+  derived->derived_by = xstrdup("s");
+  f->specs->next = derived;
+  EXPECT_EQ(PrintedStdout([&] {
+              CoqPrintSpecModules(&env, nullptr);
+              CoqPrintSpecEntailments(&env, nullptr, nullptr);
+            }),
+            "");
+  // The derivation was still recorded for the closing module type.
+  ASSERT_NE(ProofNameList(), nullptr);
+  EXPECT_STREQ(ProofNameList()->head->str, "full_s_entail_d");
+  TearDownSpecs(f);
+}
+
 TEST_F(CoqSpecPrinterTest, ParameterPatterns) {
   PrintNameMap *map = PrintNameMapNew(&env);
   struct Case {
@@ -168,6 +184,17 @@ TEST_F(CoqSpecPrinterDeathTest, Failures) {
          CoqPrintHoareFun(f, &instance, "F", map, &env, stdout, 0);
        },
        "non-void function spec has no return variable"},
+      {"non-void derivation without return variables",
+       [&] {
+         FuncSpec *base = Spec("s", false);
+         base->next = Spec("d", false);
+         base->next->derived_by = xstrdup("s");
+         func_info *f = EnvNewFuncInfo(const_cast<char *>("k2"), CTypeBasic(CTYPE_INT), nullptr,
+                                       base, &env);
+         EnvNewFunctionProgVar("k2", CTypeBasic(CTYPE_INT), f, &env);
+         CoqPrintSpecEntailments(&env, stdout, stdout);
+       },
+       "non-void spec entailment has no return variable"},
       {"unknown parameter variable",
        [&] {
          PrintNameMap *map = PrintNameMapNew(&env);
