@@ -375,6 +375,12 @@ TEST_F(CoqTermPrinterDeathTest, Failures) {
          CoqPrintExprValWithNames(ExprValNewIndex(C(1), C(0)), &bare, names, stdout);
        },
        "Cannot find function Znth in the environment, which will be used in Coq compilation\\."},
+      {"unknown field",
+       [&] {
+         PrintNameMapAdd(map, PRINT_NAME_IDENTIFIER, xstrdup("q"), Id("q"));
+         CoqPrintExprValWithNames(ExprValNewFieldAddr(V("q"), 999999), &env, map, stdout);
+       },
+       "cannot find field 999999 while printing a Coq term"},
       {"field address check",
        [&] {
          PrintNameContext ctx;
