@@ -13,11 +13,11 @@
 #include "assertions/poly_type.h"
 #include "assertions/print_names.h"
 #include "assertions/prop.h"
-#include "assertions/real_lit.h"
 #include "assertions/spec_instance.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "compiler/real_lit.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
