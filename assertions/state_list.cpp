@@ -326,6 +326,7 @@ namespace {
 
 // Invariant cases hold the states gathered at them and release them through
 // this releaser.
-[[maybe_unused]] const bool kCaseReleaserInstalled = (InvCaseSetStatesFree(BranchGroupListFree), true);
+[[maybe_unused]] const bool kCaseReleaserInstalled =
+    (InvCaseSetStatesFree(BranchGroupListFree), true);
 
 }  // namespace

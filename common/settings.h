@@ -14,15 +14,15 @@
 #include <cstdint>
 
 // Data model.
-extern int32_t ParasArch;                // 32 (ILP32) or 64 (LP64); 32 at start
-extern const char *ParasEndian;          // "big" at start
-extern const char *ParasCRulesModule;    // "--CRules"; none at start
+extern int32_t ParasArch;              // 32 (ILP32) or 64 (LP64); 32 at start
+extern const char *ParasEndian;        // "big" at start
+extern const char *ParasCRulesModule;  // "--CRules"; none at start
 extern int32_t ParasNoCRules;
 
 // Output switches.
-extern int32_t CoqOutput;    // Coq generation; 1 at start
-extern int32_t LeanOutput;   // Lean proof files instead of Coq; 0 at start
-extern int32_t QuietOutput;  // silences the strategy and executor traces; no option sets it
+extern int32_t CoqOutput;        // Coq generation; 1 at start
+extern int32_t LeanOutput;       // Lean proof files instead of Coq; 0 at start
+extern int32_t QuietOutput;      // silences the strategy and executor traces; no option sets it
 extern int32_t ParasSyntaxOnly;  // stop after checking
 
 // The assertion text format: 0 user, 1 inner (at start), 3 basic, 4 primary.

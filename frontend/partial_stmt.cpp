@@ -314,7 +314,9 @@ void PartialStmtSetWhichImpliesAnnotFree(void (*release)(WhichImpliesAnnot *reco
   which_implies_annot_free = release;
 }
 
-void InvCaseSetStatesFree(void (*release)(BranchGroupList *states)) { branch_groups_free = release; }
+void InvCaseSetStatesFree(void (*release)(BranchGroupList *states)) {
+  branch_groups_free = release;
+}
 
 // ---- Release -----------------------------------------------------------------------
 

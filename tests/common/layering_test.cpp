@@ -15,14 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The source folders of the library and of varnel.
-const std::vector<std::string> kSourceFolders = {
-    "common", "platform", "checker", "frontend", "semantics", "compiler",
-    "assertions", "smt", "strategy", "SymExec", "leanprint"};
+const std::vector<std::string> kSourceFolders = {"common",    "platform", "checker",    "frontend",
+                                                 "semantics", "compiler", "assertions", "smt",
+                                                 "strategy",  "SymExec",  "leanprint"};
 
 // The headers of semantic analysis that the front end may use: the
 // environment lookup, C types and constant contexts.
-const std::set<std::string> kFrontendSemanticsHeaders = {
-    "semantics/env.h", "semantics/ctype.h", "semantics/const_context.h"};
+const std::set<std::string> kFrontendSemanticsHeaders = {"semantics/env.h", "semantics/ctype.h",
+                                                         "semantics/const_context.h"};
 
 // The first path component of an include ("" when it has none).
 std::string FolderOf(const std::string &path) {
@@ -103,7 +103,8 @@ TEST(LayeringTest, NoSourceFileIncludesAForbiddenFolder) {
     if (!fs::is_directory(root / folder)) continue;
     for (const auto &entry : fs::recursive_directory_iterator(root / folder)) {
       std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".y" && ext != ".l")) {
+      if (!entry.is_regular_file() ||
+          (ext != ".cpp" && ext != ".h" && ext != ".y" && ext != ".l")) {
         continue;
       }
       ++files;
