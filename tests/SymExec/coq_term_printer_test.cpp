@@ -11,7 +11,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
-#include "assertions/real_lit.h"
+#include "compiler/real_lit.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "semantics/ctype.h"
