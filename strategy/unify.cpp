@@ -57,13 +57,18 @@ using ExprPtr = std::unique_ptr<ExprVal, ExprDeleter>;
 
 bool UnifyTraceEnabled() { return TraceEnabled() && QuietOutput == 0; }
 
-bool IsFloating(const ExprVal *term, SymbolEnv *env) {
+// Equalities over floating terms are not substitutive (+0 == -0, NaN), and
+// a side with bound references has no type outside its binder: both are left
+// alone wherever equalities rewrite or get solved.
+bool FloatingOrOpen(const ExprVal *term, SymbolEnv *env) {
+  if (!ExprValIsLocallyClosed(term)) return true;
   int32_t format = 0;
   return ExprValFpFormat(term, env, nullptr, &format) != 0;
 }
 
-bool IsEquality(const Prop *p) {
-  return p != nullptr && p->tag == PROP_KIND_COMPARE && p->compare.op == PROP_EQ;
+bool UsableEquality(const Prop *p, SymbolEnv *env) {
+  return p != nullptr && p->tag == PROP_KIND_COMPARE && p->compare.op == PROP_EQ &&
+         !FloatingOrOpen(p->compare.left, env) && !FloatingOrOpen(p->compare.right, env);
 }
 
 // The id of a free, argument-free logic variable reference, else -1.
@@ -278,11 +283,9 @@ class Solver {
 
   // The variable and the term of a source equality phase 4 may use: the left
   // side when it is a bare reference to a free variable that is not extern,
-  // else the right side. Floating equalities and terms with bound references
-  // are not used.
+  // else the right side.
   bool RewritablePair(const Prop *p, const ExprVal **x, const ExprVal **e) {
-    if (!IsEquality(p)) return false;
-    if (IsFloating(p->compare.left, env_) || IsFloating(p->compare.right, env_)) return false;
+    if (!UsableEquality(p, env_)) return false;
     const ExprVal *sides[2][2] = {{p->compare.left, p->compare.right},
                                   {p->compare.right, p->compare.left}};
     for (auto &side : sides) {
@@ -290,7 +293,6 @@ class Solver {
       if (id < 0) continue;
       LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(id), env_);
       if (var != nullptr && var->category == LOGIC_EXTERN) continue;
-      if (!ExprValIsLocallyClosed(side[1])) continue;
       *x = side[0];
       *e = side[1];
       return true;
@@ -354,10 +356,7 @@ class Solver {
   // Phase 5: solves one target equality; true when one was solved.
   bool TargetEqualityPhase() {
     for (PropList *t = target_->prop_list; t != nullptr; t = t->next) {
-      if (!IsEquality(t->prop)) continue;
-      if (IsFloating(t->prop->compare.left, env_) || IsFloating(t->prop->compare.right, env_)) {
-        continue;
-      }
+      if (!UsableEquality(t->prop, env_)) continue;
       ExprPtr l(ApplyMapping(t->prop->compare.left, mapping_.get()));
       ExprPtr r(ApplyMapping(t->prop->compare.right, mapping_.get()));
       bool lu = MentionsUnboundKey(l.get(), mapping_.get());
@@ -454,11 +453,9 @@ class Solver {
 UnifyEquality *unifyCollectEqualities(const Assertion *source, SymbolEnv *env) {
   UnifyEquality *list = nullptr;
   for (const PropList *p = source->prop_list; p != nullptr; p = p->next) {
-    if (!IsEquality(p->prop)) continue;
-    const ExprVal *l = p->prop->compare.left;
-    const ExprVal *r = p->prop->compare.right;
-    if (IsFloating(l, env) || IsFloating(r, env)) continue;
-    list = unifyEqualityPrepend(ExprValDeepCopy(l), ExprValDeepCopy(r), list);
+    if (!UsableEquality(p->prop, env)) continue;
+    list = unifyEqualityPrepend(ExprValDeepCopy(p->prop->compare.left),
+                                ExprValDeepCopy(p->prop->compare.right), list);
   }
   return list;
 }

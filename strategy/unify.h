@@ -10,8 +10,9 @@
 // holds fixed values that are compared, never bound.
 //
 // Source equalities are an owned list of (left, right) term pairs taken from
-// the source's `==` propositions; equalities over floating terms are never
-// collected, as IEEE equality is not substitutive (+0 == -0, NaN).
+// the source's `==` propositions. Equalities over floating terms are never
+// used (not collected, not rewritten with, not solved), as IEEE equality is
+// not substitutive (+0 == -0, NaN); nor are sides with bound references.
 #pragma once
 
 #include <cstdint>
