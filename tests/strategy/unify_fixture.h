@@ -166,7 +166,7 @@ class UnifyFixture : public LogicEnvTest {
   static std::string Own(char *text) {
     std::string out = text != nullptr ? text : "<null>";
     free(text);
-    return std::regex_replace(out, std::regex("([A-Za-z])_[0-9]+"), "$1");
+    return std::regex_replace(out, std::regex("([A-Za-z][A-Za-z0-9]*)_[0-9]+"), "$1");
   }
   std::map<std::string, int32_t> fns_;
 };
