@@ -367,9 +367,10 @@ TEST_F(UnifySolveTest, FinalSubstitution) {
          Exist(t, "v");
          AssertionAddSep(t, Cell(V("p"), V("v")));
          AssertionAddProp(t, PropNewCompare(PROP_LT, C(0), V("v")));
+         AssertionAddProp(t, Pred("R", {Add(V("v"), C(1))}));
          AddFPSpec(t, CreateFPSpecPred(Id("S"), PolyTypeListNew(), List({V("v")})));
        },
-       {true, "emp", "0 < 7; S (7)", {{"v", "7"}}}},
+       {true, "emp", "0 < 7; R((7 + 1)); S (7)", {{"v", "7"}}}},
       {"NothingSubstitutedWhenAtomsRemain",
        [&](Assertion *s, Assertion *t) {
          AssertionAddSep(s, Cell(V("p"), C(7)));
