@@ -28,6 +28,7 @@ TEST(StrategyUnifyTool, MatchesGoldenOutputs) {
   const Run runs[] = {
       {{"--c", "FILE"}, "cells.c", "cells.out"},
       {{"--c", "FILE"}, "specs.c", "specs.out"},
+      {{"--c", "FILE"}, "floats.c", "floats.out"},
       {{"--arch", "64", "--c", "FILE"}, "cells.c", "cells.out"},
       {{"--trace", "--c", "FILE", "one_cell", "two_cells", "no_arith"}, "cells.c",
        "cells_trace.out"},
