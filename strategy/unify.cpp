@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
 #include "assertions/basic_format.h"
@@ -25,12 +24,13 @@
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/func_spec.h"
+#include "assertions/mapping.h"
 #include "assertions/nameless.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
-#include "common/mapping.h"
+#include "common/settings.h"
 #include "common/trace.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"

@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
@@ -39,6 +38,7 @@
 #include "assertions/spec_instance.h"
 #include "assertions/user_format.h"
 #include "common/hashmap.h"
+#include "common/settings.h"
 #include "common/trace.h"
 #include "frontend/parse_render.h"
 #include "frontend/parse_tree.h"

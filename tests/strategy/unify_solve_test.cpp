@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
+#include "common/settings.h"
 #include "common/trace.h"
 #include "strategy/unify.h"
 #include "tests/strategy/unify_fixture.h"
