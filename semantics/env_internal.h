@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "common/memory.h"
 #include "semantics/env.h"
 
 // Maps keyed by owned strings / by ids; the value release may be null.
@@ -20,5 +22,19 @@ void EnvMapForEachValue(HashMap *map, void (*visit)(void *value, void *data), vo
 // Binds name (copied) to the entity in the innermost scope of the level,
 // replacing a binding of the name there.
 EnvBinding *EnvBindInScope(EnvScope *scope, const char *name, EnvBindingKind kind, void *entity);
+// A zeroed record of the type (xmalloc: allocation failure is fatal).
+template <class T>
+T *Zalloc() {
+  T *p = static_cast<T *>(xmalloc(sizeof(T)));
+  memset(static_cast<void *>(p), 0, sizeof(T));
+  return p;
+}
+
+// A level: its own file or block scope, inside outer, with its global level
+// (itself when global is null). Freeing releases its scopes and named
+// assertions (env_scopes.cpp).
+EphemeralEnv *EnvLevelNew(EphemeralEnv *global, EphemeralEnv *outer);
+void EnvLevelFree(EphemeralEnv *level);
+
 EnvScope *EnvScopeNew();
 void EnvScopeFree(EnvScope *scope);
