@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/WitnessDef/EntailmentContext.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/assertion.h"
@@ -182,7 +184,14 @@ void LeanPrintAssertion(const Assertion *a, int32_t exact, const char *prefix, c
     LeanPrintAssertionBody(a, exact, prefix, suffix, env, map, file, typed);
     return;
   }
-  AssertionPtr copy(AssertionDeepCopy(a));
+  // The body's copy leaves the specifications out: they are written from
+  // the original, so that a malformed one is reported as such rather than
+  // stopping the copy.
+  Assertion *original = const_cast<Assertion *>(a);
+  FPSpecList *specs = original->fp_spec_list;
+  original->fp_spec_list = nullptr;
+  AssertionPtr copy(AssertionDeepCopy(original));
+  original->fp_spec_list = specs;
   if (BinderGroupSize(&copy->exist_list) > 0) {
     LeanPrintExBinders(&copy->exist_list, prefix, env, map, file, typed);
   } else {
@@ -192,7 +201,7 @@ void LeanPrintAssertion(const Assertion *a, int32_t exact, const char *prefix, c
   BinderGroupInit(&copy->exist_list);
   LeanPut(file, "(");
   LeanPrintAssertionBody(copy.get(), exact, "", "", env, map, file, typed);
-  for (const FPSpecListNode *n = copy->fp_spec_list->head; n != nullptr; n = n->next) {
+  for (const FPSpecListNode *n = a->fp_spec_list->head; n != nullptr; n = n->next) {
     const FPSpec *spec = n->spec;
     if (spec != nullptr && spec->kind == FP_SPEC_PRED) {
       LeanPut(file, " &&\n");
@@ -513,6 +522,28 @@ void LeanPrintHypotheses(const PropList *props, SymbolEnv *env, PrintNameMap *ma
   }
 }
 
-void LeanPrintContextPreamble(EntailmentContext *, PrintNameMap *, SymbolEnv *, FILE *) {
-  FatalInternalError("LeanPrintContextPreamble is not available yet");
+void LeanPrintContextPreamble(EntailmentContext *ctx, PrintNameMap *map, SymbolEnv *env,
+                              FILE *file) {
+  size_t count = BinderGroupSize(&ctx->binders);
+  if (count > 0) {
+    LeanPut(file, "forall ");
+    for (size_t i = 0; i < count; ++i) {
+      LeanPut(file, "(");
+      LeanPrintBinder(BinderGroupAt(&ctx->binders, i), env, map, file);
+      LeanPut(file, ") ");
+    }
+    LeanPut(file, ",\n");
+  }
+  PolyTypeList *types = AssertionDefaultValueTypes(ctx->source, env);
+  types = PolyTypeListConcat(types, AssertionListDefaultValueTypes(ctx->targets, env));
+  for (const PolyTypeListNode *n = types->head; n != nullptr; n = n->next) {
+    PrintNameMapPrepareDefaultValueName(map, n->type);
+  }
+  LeanPrintDefaultValueBinders(types, 0, env, map, file);
+  // The source's Props as they were at initialisation, detached or not yet.
+  if (ctx->prop_count > 0 && ctx->props != nullptr) {
+    LeanPut(file, "forall ");
+    LeanPrintHypotheses(ctx->props, env, map, file);
+    LeanPut(file, ",\n");
+  }
 }
