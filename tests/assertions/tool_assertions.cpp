@@ -14,6 +14,10 @@
 // witnesses  a set of safety witnesses in the case's state, shown as its
 //        printable copy: the case's own Props as conditions, then (newer,
 //        so listed first) the int range of y + 1
+// lean   the case's assertion in Lean, exact and not exact, and the Lean
+//        statement that it entails a copy of itself (preamble, source with
+//        its Props as hypotheses, "|--", the target), after declaring the
+//        case's undeclared free variables in its context
 //
 //   tool_assertions print CASE --user-assertion|--inner-assertion|
 //                              --basic-assertion|--primary-assertion
@@ -62,6 +66,7 @@
 #include "common/list.h"
 #include "frontend/parse_driver.h"
 #include "tests/assertions/assertion_catalogue.h"
+#include "tests/leanprint/lean_statement.h"
 
 namespace {
 
@@ -386,6 +391,12 @@ int Report(const char *case_name) {
   return 0;
 }
 
+int Lean(CatalogueWorld *w, Assertion *a) {
+  DeclareUndeclaredFreeVars(a, &w->env);
+  LeanPrintCaseView(a, &w->env, stdout, nullptr);
+  return 0;
+}
+
 struct Subcommand {
   const char *name;
   int (*run)(CatalogueWorld *w, Assertion *a);
@@ -399,6 +410,7 @@ const Subcommand kSubcommands[] = {
     {"basic", Basic},
     {"primary", Primary},
     {"witnesses", Witnesses},
+    {"lean", Lean},
 };
 
 int Usage() {
