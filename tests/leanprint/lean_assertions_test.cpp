@@ -18,6 +18,7 @@
 #include "common/list.h"
 #include "semantics/ctype.h"
 #include "semantics/nimbratype.h"
+#include "semantics/renaming.h"
 #include "tests/leanprint/lean_fixture.h"
 
 namespace {
@@ -300,6 +301,32 @@ TEST_F(LeanAssertionsTest, EmbeddedSpecificationWithoutParameters) {
             "  (TT && emp )) F)))>");
   AssertionFree(a);
   ParasReset();
+}
+
+// A function-pointer constant of a specification (an FP_SPEC_PRED over the
+// FpSpec constant) embeds that specification at the function's address; any
+// other predicate is written as an application.
+TEST_F(LeanAssertionsTest, EmbeddedPredicates) {
+  func_info *f0 = Function("f0", nullptr, CTypeBasic(CTYPE_VOID), EmptySpec("spec"));
+  functions_.push_back(f0);
+  EnvRegisterFnPtrSpec(f0, f0->specs, &env);
+  Assertion *a = AssertionNew();
+  FPSpecListAppend(CreateFPSpecPred(static_cast<int32_t>(f0->specs->fp_spec_id),
+                                    PolyTypeListNew(), List({})),
+                   a->fp_spec_list);
+  FPSpecListAppend(CreateFPSpecPred(Named("Q"), PolyTypeListNew(), List({N("a"), C(2)})),
+                   a->fp_spec_list);
+  BinderGroupAddTerm(&a->exist_list, Named("a"), "a", CZ());
+  EXPECT_EQ(A(a, 0),
+            "  <EX a : Int,\n(  TT  &&\n"
+            "(naive_C_Rules.func_ptr_spec ( &( \"f0\" ) ) (fun F =>\n"
+            "naive_C_Rules.HoareFun ([], (CT_basic CT_void))\n"
+            "(fun (_ : Unit) =>\n"
+            "  (TT && emp ))\n"
+            "(fun (_ : Unit) (_ : Unit) =>\n"
+            "  (TT && emp )) F)) &&\n"
+            "(Q (a) (2)))>");
+  AssertionFree(a);
 }
 
 TEST_F(LeanAssertionsDeathTest, EmbeddedSpecificationFailures) {

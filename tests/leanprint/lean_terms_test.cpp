@@ -325,6 +325,12 @@ TEST_F(LeanTermsTest, ApplicationHeads) {
     return s;
   };
   EXPECT_EQ(head(le, true), "LE.le");
+  int32_t ge = PolyExtern("ge_poly");
+  EnvAddLeanRenaming("ge_poly", "GE.ge", &env);
+  int32_t lt = PolyExtern("lt_poly");
+  EnvAddLeanRenaming("lt_poly", "LT.lt", &env);
+  EXPECT_EQ(head(ge, true), "GE.ge");
+  EXPECT_EQ(head(lt, true), "LT.lt");
   EXPECT_EQ(head(gt, true), "GT.gt");
   EXPECT_EQ(head(lean_named, true), "(@Foo.rel Int)");
   EXPECT_EQ(head(lean_named, false), "Foo.rel");
