@@ -16,6 +16,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "common/path.h"
+#include "compiler/logic_type.h"
 #include "semantics/env.h"
 #include "semantics/renaming.h"
 
@@ -163,6 +164,23 @@ void WriteLeanRenamingBareOrParen(const char *text, FILE *file) {
 }
 
 const PrintName *FindName(PrintNameMap *map, int32_t id) { return PrintNameMapFind(map, id); }
+
+// CoreKindToText's text, walked in a dry run as well.
+void WriteKind(const CoreKind *kind, FILE *file) {
+  if (file != nullptr) {
+    CoreKindToText(kind, file);
+    return;
+  }
+  switch (static_cast<CoreKindNodeTag>(kind->tag)) {
+    case CORE_KIND_STAR:
+      return;
+    case CORE_KIND_ARROW:
+      WriteKind(kind->from, file);
+      WriteKind(kind->to, file);
+      return;
+  }
+  FatalInternalError("CoreKindToText: unknown kind tag %u", kind->tag);
+}
 
 }  // namespace
 
@@ -492,7 +510,7 @@ void LeanPrintBinder(const BinderDecl *binder, SymbolEnv *env, PrintNameMap *map
   LeanPut(file, " : ");
   switch (binder->sort) {
     case BINDER_TYPE:
-      if (file != nullptr) CoreKindToText(binder->kind, file);
+      WriteKind(binder->kind, file);
       return;
     case BINDER_TERM: {
       PolyType *type = PolyTypeFromCoreType(binder->type);
