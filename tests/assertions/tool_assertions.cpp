@@ -35,6 +35,14 @@
 //
 // report  the JSON verification report built over the case (see Report)
 //
+//   tool_assertions coq CASE
+//
+// coq    the case's assertion as Coq text, exact and not exact, the
+//        definition <case>_self of the entailment from the case to a copy
+//        of it, and the pure goal of its first proposition; the case's
+//        undeclared free variables are first declared in its context group
+//        so that the statements are closed
+//
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
 // 2; fatal errors take the standard path (message, status 1).
@@ -46,6 +54,7 @@
 #include <string>
 
 #include "SymExec/Cli.h"
+#include "SymExec/CoqPrint/CoqAssertionPrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
@@ -391,8 +400,31 @@ int Report(const char *case_name) {
   return 0;
 }
 
+// The case the subcommand runs on (main sets it).
+const char *current_case = "";
+
+int Coq(CatalogueWorld *w, Assertion *a) {
+  SymbolEnv *env = &w->env;
+  DeclareUndeclaredFreeVars(w, a);
+  PrintNameMap *map = PrintNameMapNew(env);
+  CollectAssertionPrintNames(a, map, env);
+  printf("exact:\n");
+  CoqPrintAssertion(a, 1, "", "\n", env, map, stdout, 1, 0);
+  printf("not exact:\n");
+  CoqPrintAssertion(a, 0, "", "\n", env, map, stdout, 1, 0);
+  printf("entailment:\n");
+  AssertionList *targets = AssertionListPrepend(AssertionDeepCopy(a), nullptr);
+  std::string name = std::string(current_case) + "_self";
+  CoqPrintEntailmentDefinition(name.c_str(), a, targets, 0, 1, map, env, stdout);
+  AssertionListFree(targets);
+  printf("pure:\n");
+  if (a->prop_list != nullptr) CoqPrintPureSplitGoal(a, a->prop_list->prop, map, env, stdout);
+  PrintNameMapFree(map);
+  return 0;
+}
+
 int Lean(CatalogueWorld *w, Assertion *a) {
-  DeclareUndeclaredFreeVars(a, &w->env);
+  DeclareUndeclaredFreeVars(w, a);
   LeanPrintCaseView(a, &w->env, stdout, nullptr);
   return 0;
 }
@@ -410,6 +442,7 @@ const Subcommand kSubcommands[] = {
     {"basic", Basic},
     {"primary", Primary},
     {"witnesses", Witnesses},
+    {"coq", Coq},
     {"lean", Lean},
 };
 
@@ -439,6 +472,7 @@ int main(int argc, char **argv) {
   }
   const CatalogueCase *c = CatalogueFind(argv[2]);
   if (command == nullptr || c == nullptr) return Usage();
+  current_case = c->name;
   CatalogueWorld world;
   CatalogueWorldInit(&world);
   Assertion *a = c->build(&world);

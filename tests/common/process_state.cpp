@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
@@ -61,6 +63,8 @@ void ResetProcessState() {
   ExprValRealsUsedReset();
   PrintNameReset();
   SemanticPipelineReset();
+  CollectedAnnotReset();
+  CoqProofNamesReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {

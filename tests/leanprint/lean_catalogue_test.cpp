@@ -21,7 +21,7 @@ struct CaseRun {
 // Both runs over one world, so that the second sees what the first added.
 CaseRun RunBoth(CatalogueWorld *world, Assertion *a) {
   CaseRun run;
-  DeclareUndeclaredFreeVars(a, &world->env);
+  DeclareUndeclaredFreeVars(world, a);
   run.dry_stdout =
       PrintedStdout([&] { LeanPrintCaseView(a, &world->env, nullptr, &run.dry_prepared); });
   run.text = PrintedText([&](FILE *f) { LeanPrintCaseView(a, &world->env, f, &run.prepared); });

@@ -17,19 +17,6 @@
 #include "leanprint/LeanAssertions.h"
 #include "leanprint/LeanNames.h"
 
-// A proof statement binds every free variable: those the assertion uses
-// without declaring them (program addresses aside, which are written as
-// addresses) are declared in its context group, typed from the environment.
-inline void DeclareUndeclaredFreeVars(Assertion *a, SymbolEnv *env) {
-  IdList *vars = AssertionCollectAllVars(a, env);
-  for (const IdList *n = vars; n != nullptr; n = n->next) {
-    int32_t id = static_cast<int32_t>(n->id);
-    if (AssertionFindBinder(a, id) != nullptr || !Not_Addr(id, env)) continue;
-    AssertionDeclareBinder(a, &a->context_binders, id, env);
-  }
-  IdListFree(vars);
-}
-
 // The default-value names a map holds, "name : type" per line, newest first.
 inline std::string LeanPreparedDefaults(PrintNameMap *map, SymbolEnv *env) {
   std::string out;
