@@ -49,7 +49,6 @@ TEST(LeanCatalogue, DryRunsPrepareDefaultValueNames) {
   using namespace catalogue;
   CatalogueWorld world;
   CatalogueWorldInit(&world);
-  SymbolEnv *env = &world.env;
   CoreType *record_list =
       CoreTypeNewApp(CoreTypeNewFreeRef(4), CoreTypeNewFreeRef(world.record_type));
   int32_t pts = NewVar(&world, "pts", record_list);
