@@ -241,8 +241,8 @@ void LeanNameBinderGroup(const BinderGroup *group, PrintNameMap *map) {
   }
 }
 
-void LeanPrintTuplePattern(const BinderGroup *group, size_t from, SymbolEnv *env,
-                           PrintNameMap *map, FILE *file) {
+void LeanPrintTuplePattern(const BinderGroup *group, size_t from, SymbolEnv *env, PrintNameMap *map,
+                           FILE *file) {
   size_t count = BinderGroupSize(group);
   if (from >= count) {
     LeanPut(file, "_");
@@ -281,11 +281,21 @@ void LeanWriteStringLiteral(const char *text, FILE *file) {
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(OrEmpty(text)); *p != 0;
        ++p) {
     switch (*p) {
-      case '\t': LeanPut(file, "\\t"); break;
-      case '\n': LeanPut(file, "\\n"); break;
-      case '\r': LeanPut(file, "\\r"); break;
-      case '"': LeanPut(file, "\\\""); break;
-      case '\\': LeanPut(file, "\\\\"); break;
+      case '\t':
+        LeanPut(file, "\\t");
+        break;
+      case '\n':
+        LeanPut(file, "\\n");
+        break;
+      case '\r':
+        LeanPut(file, "\\r");
+        break;
+      case '"':
+        LeanPut(file, "\\\"");
+        break;
+      case '\\':
+        LeanPut(file, "\\\\");
+        break;
       default:
         if (*p < 32 || *p == 127) {
           LeanPrintf(file, "\\u%04x", *p);
@@ -301,22 +311,38 @@ namespace {
 
 const char *BasicKindWord(int32_t kind) {
   switch (ArchResolveLongKind(kind)) {
-    case CTYPE_VOID: return "CT_void";
-    case CTYPE_BOOL: return "CT_bool";
-    case CTYPE_CHAR: return "(CT_int Signed I8)";
-    case CTYPE_UCHAR: return "(CT_int Unsigned I8)";
-    case CTYPE_SHORT: return "(CT_int Signed I16)";
-    case CTYPE_USHORT: return "(CT_int Unsigned I16)";
-    case CTYPE_INT: return "(CT_int Signed I32)";
-    case CTYPE_UINT: return "(CT_int Unsigned I32)";
-    case CTYPE_LONGLONG: return "(CT_int Signed I64)";
-    case CTYPE_ULONGLONG: return "(CT_int Unsigned I64)";
-    case CTYPE_INT128: return "(CT_int Signed I128)";
-    case CTYPE_UINT128: return "(CT_int Unsigned I128)";
-    case CTYPE_FLOAT: return "CT_float";
-    case CTYPE_DOUBLE: return "CT_double";
-    case CTYPE_LONGDOUBLE: return "CT_long_double";
-    default: return nullptr;
+    case CTYPE_VOID:
+      return "CT_void";
+    case CTYPE_BOOL:
+      return "CT_bool";
+    case CTYPE_CHAR:
+      return "(CT_int Signed I8)";
+    case CTYPE_UCHAR:
+      return "(CT_int Unsigned I8)";
+    case CTYPE_SHORT:
+      return "(CT_int Signed I16)";
+    case CTYPE_USHORT:
+      return "(CT_int Unsigned I16)";
+    case CTYPE_INT:
+      return "(CT_int Signed I32)";
+    case CTYPE_UINT:
+      return "(CT_int Unsigned I32)";
+    case CTYPE_LONGLONG:
+      return "(CT_int Signed I64)";
+    case CTYPE_ULONGLONG:
+      return "(CT_int Unsigned I64)";
+    case CTYPE_INT128:
+      return "(CT_int Signed I128)";
+    case CTYPE_UINT128:
+      return "(CT_int Unsigned I128)";
+    case CTYPE_FLOAT:
+      return "CT_float";
+    case CTYPE_DOUBLE:
+      return "CT_double";
+    case CTYPE_LONGDOUBLE:
+      return "CT_long_double";
+    default:
+      return nullptr;
   }
 }
 

@@ -55,8 +55,8 @@ void LeanPrintCSignature(CType *ctype, SymbolEnv *env, FILE *file);
 // "(pattern : T1 × T2)", "(_ : Unit)" without parameters.
 void LeanPrintParamTuple(const BinderGroup *group, SymbolEnv *env, PrintNameMap *map, FILE *file);
 // "_", "a", "(a, (b, c))" for the binders from index `from` on.
-void LeanPrintTuplePattern(const BinderGroup *group, size_t from, SymbolEnv *env,
-                           PrintNameMap *map, FILE *file);
+void LeanPrintTuplePattern(const BinderGroup *group, size_t from, SymbolEnv *env, PrintNameMap *map,
+                           FILE *file);
 // A Lean string literal with backslash escapes; null is "".
 void LeanWriteStringLiteral(const char *text, FILE *file);
 // The universally bound variables, default-value binders and hypotheses of

@@ -22,6 +22,7 @@
 
 namespace {
 
+// clang-format off
 const char *const kLeanKeywords[] = {
     "abbrev",    "axiom",       "by",        "class",      "def",         "deriving",
     "do",        "else",        "end",       "example",    "export",      "extends",
@@ -35,6 +36,7 @@ const char *const kLeanKeywords[] = {
     "have",      "show",        "suffices",  "calc",       "nomatch",     "set_option",
     "attribute", "unsafe",      "termination_by", "decreasing_by", "to",
 };
+// clang-format on
 static_assert(std::size(kLeanKeywords) == 65);
 
 // Element words of the array modules: Coq spelling, Lean spelling.
@@ -52,16 +54,17 @@ struct ArrayModule {
 const std::vector<ArrayModule> &ArrayModules() {
   static const std::vector<ArrayModule> modules = [] {
     std::vector<ArrayModule> out;
-    const ElementWord with_ptr[] = {{"Char", "char"},   {"UChar", "uchar"}, {"Short", "short"},
-                                    {"UShort", "ushort"}, {"Int", "int"},   {"UInt", "uint"},
-                                    {"Int64", "int64"}, {"UInt64", "uint64"}};
+    const ElementWord with_ptr[] = {{"Char", "char"},     {"UChar", "uchar"},  {"Short", "short"},
+                                    {"UShort", "ushort"}, {"Int", "int"},      {"UInt", "uint"},
+                                    {"Int64", "int64"},   {"UInt64", "uint64"}};
     for (const ElementWord &w : with_ptr) {
       for (const char *suffix : {"Array", "Array2", "Array3", "PtrArray2"}) {
         out.push_back({std::string(w.coq) + suffix, std::string(w.lean) + suffix});
       }
     }
-    const ElementWord plain[] = {{"Bool", "bool"},     {"Int128", "int128"}, {"UInt128", "uint128"},
-                                 {"Float", "float"},   {"Double", "double"}, {"LongDouble", "longDouble"}};
+    const ElementWord plain[] = {{"Bool", "bool"},       {"Int128", "int128"},
+                                 {"UInt128", "uint128"}, {"Float", "float"},
+                                 {"Double", "double"},   {"LongDouble", "longDouble"}};
     for (const ElementWord &w : plain) {
       for (const char *suffix : {"Array", "Array2", "Array3"}) {
         out.push_back({std::string(w.coq) + suffix, std::string(w.lean) + suffix});
@@ -141,11 +144,16 @@ bool IsPlainSegment(const std::string &segment) {
 // their own in the environment.
 const char *BuiltinExternName(int32_t id) {
   switch (id) {
-    case 26: return "Z.pow";
-    case 29: return "fp32_of_real";
-    case 30: return "fp64_of_real";
-    case 31: return "fp128_of_real";
-    default: return nullptr;
+    case 26:
+      return "Z.pow";
+    case 29:
+      return "fp32_of_real";
+    case 30:
+      return "fp64_of_real";
+    case 31:
+      return "fp128_of_real";
+    default:
+      return nullptr;
   }
 }
 

@@ -156,17 +156,25 @@ void WriteIndex(const ExprVal *expr, SymbolEnv *env, FILE *file, const PrintName
 
 void WriteConst(uint64_t value, FILE *file) {
   switch (value) {
-    case 0: LeanPut(file, "(0 : Int)"); return;
-    case 2147483647ULL: LeanPut(file, "INT_MAX"); return;
-    case 4294967295ULL: LeanPut(file, "UINT_MAX"); return;
-    default: LeanPrintf(file, "%llu", static_cast<unsigned long long>(value)); return;
+    case 0:
+      LeanPut(file, "(0 : Int)");
+      return;
+    case 2147483647ULL:
+      LeanPut(file, "INT_MAX");
+      return;
+    case 4294967295ULL:
+      LeanPut(file, "UINT_MAX");
+      return;
+    default:
+      LeanPrintf(file, "%llu", static_cast<unsigned long long>(value));
+      return;
   }
 }
 
 }  // namespace
 
 void LeanBinOpText(int32_t op, FILE *file) {
-  static const char *const kTexts[] = {"+",     "-",     "*",      "Z.quot",  "Z.rem",
+  static const char *const kTexts[] = {"+",      "-",     "*",      "Z.quot",   "Z.rem",
                                        "Z.land", "Z.lor", "Z.lxor", "Z.shiftl", "Z.shiftr"};
   if (op >= 0 && op <= 9) LeanPut(file, kTexts[op]);
 }
@@ -178,8 +186,8 @@ void LeanCompareOpText(int32_t op, FILE *file) {
 
 void LeanPrintStoreSizeof(const StoreCType *type, SymbolEnv *env, FILE *file) {
   static const char *const kScalar[] = {
-      "sizeof(BOOL)",   "sizeof(CHAR)",    "sizeof(UCHAR)", "sizeof(SHORT)",  "sizeof(USHORT)",
-      "sizeof(INT)",    "sizeof(UINT)",    "sizeof(INT64)", "sizeof(UINT64)", "sizeof(INT128)",
+      "sizeof(BOOL)",    "sizeof(CHAR)",  "sizeof(UCHAR)",  "sizeof(SHORT)",     "sizeof(USHORT)",
+      "sizeof(INT)",     "sizeof(UINT)",  "sizeof(INT64)",  "sizeof(UINT64)",    "sizeof(INT128)",
       "sizeof(UINT128)", "sizeof(FLOAT)", "sizeof(DOUBLE)", "sizeof(LONGDOUBLE)"};
   int kind = type == nullptr ? -1 : static_cast<int>(type->kind);
   if (kind >= SCT_BOOL && kind <= SCT_LONGDOUBLE) {
@@ -377,8 +385,7 @@ void LeanPrintAppHead(LogicVarRef ref, const PolyTypeList *type_args, SymbolEnv 
   // The program monad's bind and return, when not renamed.
   if (text == nullptr && var != nullptr) {
     if (atype *program = ProgramMonadAtype(var, type_count, env)) {
-      LeanPrintf(file, "(@MonadLib.%s (",
-                 std::strcmp(var->name, "bind") == 0 ? "bind" : "ret");
+      LeanPrintf(file, "(@MonadLib.%s (", std::strcmp(var->name, "bind") == 0 ? "bind" : "ret");
       LeanPrintVari(program->id, env, ctx->map, file);
       LeanPut(file, " ");
       LeanPrintPolyType(type_args->head->type, env, ctx->map, file);

@@ -21,8 +21,7 @@ struct Prop;
 struct StoreCType;
 struct SymbolEnv;
 
-void LeanPrintExprVal(const ExprVal *expr, SymbolEnv *env, FILE *file,
-                      const PrintNameContext *ctx);
+void LeanPrintExprVal(const ExprVal *expr, SymbolEnv *env, FILE *file, const PrintNameContext *ctx);
 // The text of an EXPR_VAL_BINOP operator; other codes write nothing.
 void LeanBinOpText(int32_t op, FILE *file);
 void LeanPrintStoreSizeof(const StoreCType *type, SymbolEnv *env, FILE *file);

@@ -1,7 +1,5 @@
 // Lean text of assertions, target lists, embedded specifications, C
 // signatures and the preambles of entailment statements.
-#include "leanprint/LeanAssertions.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "assertions/func_spec.h"
 #include "assertions/spec_instance.h"
 #include "common/list.h"
+#include "leanprint/LeanAssertions.h"
 #include "semantics/ctype.h"
 #include "semantics/nimbratype.h"
 #include "semantics/renaming.h"
@@ -29,9 +28,7 @@ class LeanAssertionsTest : public LeanTest {
   std::string A(const Assertion *a, int32_t exact, int32_t typed = 1) {
     return Text([&](FILE *f) { LeanPrintAssertion(a, exact, "<", ">", &env, map, f, typed); });
   }
-  Sep *Cell(ExprVal *addr, ExprVal *value) {
-    return SepNewDataAt(addr, NimbratypeInt(0), value);
-  }
+  Sep *Cell(ExprVal *addr, ExprVal *value) { return SepNewDataAt(addr, NimbratypeInt(0), value); }
   static CoreType *CList(CoreType *element) {
     return CoreTypeNewApp(CoreTypeNewFreeRef(kAtypeList), element);
   }
@@ -114,9 +111,10 @@ TEST_F(LeanAssertionsTest, Bodies) {
     BinderGroupAddTerm(&a->exist_list, e_used, "e", CZ());
     AssertionAddProp(a, Eq(N("y"), ExprValNewVar(e_used)));
     AssertionAddSep(a, Cell(ExprValNewVar(q->addr_var->id), ExprValNewVar(e_used)));
-    rows.push_back({"existentials", a,
-                    "  <EX e : Int,\n  “ (y = e) ”\n  &&  ((( &( \"q\" ) )) # Int |-> (e))>",
-                    "  <EX e : Int,\n  “ (y = e) ”\n  &&  ((( &( \"q\" ) )) # Int |-> (e))\n** TT>"});
+    rows.push_back(
+        {"existentials", a,
+         "  <EX e : Int,\n  “ (y = e) ”\n  &&  ((( &( \"q\" ) )) # Int |-> (e))>",
+         "  <EX e : Int,\n  “ (y = e) ”\n  &&  ((( &( \"q\" ) )) # Int |-> (e))\n** TT>"});
   }
   {
     Assertion *a = AssertionNew();
@@ -152,8 +150,7 @@ TEST_F(LeanAssertionsTest, TargetLists) {
   auto targets = [&](const AssertionList *l, int32_t exact) {
     return Text([&](FILE *f) { LeanPrintTargetList(l, exact, "[", "!\n", &env, map, f); });
   };
-  EXPECT_EQ(targets(list, 0),
-            "  [(“ (a = 1) ”)\n  ||\n  (“ (a = 2) ”)\n  ||\n  (“ (a = 3) ”)!\n");
+  EXPECT_EQ(targets(list, 0), "  [(“ (a = 1) ”)\n  ||\n  (“ (a = 2) ”)\n  ||\n  (“ (a = 3) ”)!\n");
   EXPECT_EQ(targets(list->next->next, 0), "  [“ (a = 3) ”!\n");
   EXPECT_EQ(targets(list->next->next, 1), "  [“ (a = 3) ”\n  &&  emp!\n");
   EXPECT_EQ(targets(nullptr, 1), "!\n");
@@ -238,13 +235,15 @@ TEST_F(LeanAssertionsTest, CSignatures) {
     EXPECT_EQ(sig(CTypeBasic(static_cast<CTypeBasicKind>(row.kind))), row.want64);
   }
   ParasReset();
-  EXPECT_EQ(sig(CTypePointer(CTypeBasic(CTYPE_CHAR))), "(CT_pointer (CT_basic (CT_int Signed I8)))");
+  EXPECT_EQ(sig(CTypePointer(CTypeBasic(CTYPE_CHAR))),
+            "(CT_pointer (CT_basic (CT_int Signed I8)))");
   EXPECT_EQ(sig(CTypeArray(CTypeBasic(CTYPE_INT), 10)),
             "(CT_array (CT_basic (CT_int Signed I32)) (some 10))");
-  EXPECT_EQ(sig(CTypeFunction(CTypeBasic(CTYPE_VOID),
-                              CTypeListCons(CTypeBasic(CTYPE_INT),
-                                            CTypeListCons(CTypeBasic(CTYPE_FLOAT), nullptr)))),
-            "(CT_function (CT_basic CT_void) [(CT_basic (CT_int Signed I32)), (CT_basic CT_float)])");
+  EXPECT_EQ(
+      sig(CTypeFunction(
+          CTypeBasic(CTYPE_VOID),
+          CTypeListCons(CTypeBasic(CTYPE_INT), CTypeListCons(CTypeBasic(CTYPE_FLOAT), nullptr)))),
+      "(CT_function (CT_basic CT_void) [(CT_basic (CT_int Signed I32)), (CT_basic CT_float)])");
   EXPECT_EQ(sig(CTypeFunction(CTypeBasic(CTYPE_INT), nullptr)),
             "(CT_function (CT_basic (CT_int Signed I32)) [])");
   RecordInfo *s = EnvNewStructRecord("S", &env);
@@ -258,8 +257,7 @@ TEST_F(LeanAssertionsTest, CSignatures) {
   EnumInfo *e = EnvNewEnumTag("E", &env);
   EXPECT_EQ(sig(CTypeEnum(e)), "(CT_enum (CTN_named \"E\") 0)");
   TypeAliasInfo *alias = EnvAddTypeAlias(xstrdup("myint"), CTypeBasic(CTYPE_UINT), &env);
-  EXPECT_EQ(sig(CTypePointer(CTypeAlias(alias))),
-            "(CT_pointer (CT_basic (CT_int Unsigned I32)))");
+  EXPECT_EQ(sig(CTypePointer(CTypeAlias(alias))), "(CT_pointer (CT_basic (CT_int Unsigned I32)))");
 }
 
 TEST_F(LeanAssertionsDeathTest, CSignatureFailures) {
@@ -311,9 +309,9 @@ TEST_F(LeanAssertionsTest, EmbeddedPredicates) {
   functions_.push_back(f0);
   EnvRegisterFnPtrSpec(f0, f0->specs, &env);
   Assertion *a = AssertionNew();
-  FPSpecListAppend(CreateFPSpecPred(static_cast<int32_t>(f0->specs->fp_spec_id),
-                                    PolyTypeListNew(), List({})),
-                   a->fp_spec_list);
+  FPSpecListAppend(
+      CreateFPSpecPred(static_cast<int32_t>(f0->specs->fp_spec_id), PolyTypeListNew(), List({})),
+      a->fp_spec_list);
   FPSpecListAppend(CreateFPSpecPred(Named("Q"), PolyTypeListNew(), List({N("a"), C(2)})),
                    a->fp_spec_list);
   BinderGroupAddTerm(&a->exist_list, Named("a"), "a", CZ());
@@ -388,26 +386,25 @@ TEST_F(LeanAssertionsTest, ContextPreamble) {
   AssertionAddProp(source, Eq(ExprValNewVar(pre), C(1)));
   AssertionAddProp(source, PropNewCompare(PROP_EQ, ExprValNewIndex(ExprValNewVar(pts), C(0)),
                                           ExprValNewIndex(ExprValNewVar(qs), C(1))));
-  AssertionAddSep(source, SepNewDataAt(C(8), NimbratypeInt(0),
-                                       ExprValNewIndex(ExprValNewIndex(ExprValNewVar(ls), C(0)),
-                                                       C(2))));
-  AssertionList *targets =
-      AssertionListPrepend(AssertionDeepCopy(source), nullptr);
+  AssertionAddSep(source,
+                  SepNewDataAt(C(8), NimbratypeInt(0),
+                               ExprValNewIndex(ExprValNewIndex(ExprValNewVar(ls), C(0)), C(2))));
+  AssertionList *targets = AssertionListPrepend(AssertionDeepCopy(source), nullptr);
   PrintNameMap *outer = PrintNameMapNew(&env);
   EntailmentContext ctx;
   EntailmentContextInit(&ctx, source, targets, 0, outer, &env);
-  std::string preamble =
-      Text([&](FILE *f) { LeanPrintContextPreamble(&ctx, ctx.map, &env, f); });
+  std::string preamble = Text([&](FILE *f) { LeanPrintContextPreamble(&ctx, ctx.map, &env, f); });
   EXPECT_EQ(preamble,
-            "forall (pts : (List Recordpoint)) (qs : (List Recordpoint)) (ls : (List (List Int))) (PreH1 : Int) ,\n"
+            "forall (pts : (List Recordpoint)) (qs : (List Recordpoint)) (ls : (List (List Int))) "
+            "(PreH1 : Int) ,\n"
             "forall (__default : Recordpoint),\n"
             "forall (__default_2 : (List Int)),\n"
-            "forall (PreH1_2 : (PreH1 = 1)) (PreH2 : ((Znth (0 : Int) pts __default) = (Znth 1 qs __default))) ,\n");
+            "forall (PreH1_2 : (PreH1 = 1)) (PreH2 : ((Znth (0 : Int) pts __default) = (Znth 1 qs "
+            "__default))) ,\n");
   EntailmentContextDetachProps(&ctx);
-  EXPECT_EQ(Text([&](FILE *f) {
-              LeanPrintAssertion(ctx.source, 1, "", "\n", &env, ctx.map, f, 1);
-            }),
-            "  ((8) # Int |-> ((Znth 2 (Znth (0 : Int) ls __default_2) (0 : Int))))\n");
+  EXPECT_EQ(
+      Text([&](FILE *f) { LeanPrintAssertion(ctx.source, 1, "", "\n", &env, ctx.map, f, 1); }),
+      "  ((8) # Int |-> ((Znth 2 (Znth (0 : Int) ls __default_2) (0 : Int))))\n");
   EntailmentContextFree(&ctx);
   PrintNameMapFree(outer);
   AssertionListFree(targets);

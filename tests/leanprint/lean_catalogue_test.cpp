@@ -61,8 +61,9 @@ TEST(LeanCatalogue, DryRunsPrepareDefaultValueNames) {
   EXPECT_EQ(run.dry_stdout, "");
   EXPECT_EQ(run.prepared, "__default_2 : (List Int)\n__default : Recordpoint\n");
   EXPECT_EQ(run.dry_prepared, run.prepared);
-  EXPECT_NE(run.text.find("forall (__default : Recordpoint),\nforall (__default_2 : (List Int)),\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.text.find("forall (__default : Recordpoint),\nforall (__default_2 : (List Int)),\n"),
+      std::string::npos)
       << run.text;
   AssertionFree(a);
   CatalogueWorldFree(&world);

@@ -1,6 +1,4 @@
 // Lean spelling of names, ids and logic types.
-#include "leanprint/LeanNames.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include "SymExec/Paras.h"
 #include "assertions/binder.h"
 #include "compiler/logic_type.h"
+#include "leanprint/LeanNames.h"
 #include "semantics/renaming.h"
 #include "tests/leanprint/lean_fixture.h"
 
@@ -27,21 +26,11 @@ TEST(LeanQuoteName, Segments) {
     const char *want;
   };
   const Case cases[] = {
-      {"x", "x"},
-      {"end", "«end»"},
-      {"List.end.x", "List.«end».x"},
-      {"ends", "ends"},
-      {"1st", "«1st»"},
-      {"a1", "a1"},
-      {"a b", "«a b»"},
-      {"a..b", "a.«».b"},
-      {"", "«»"},
-      {"Foo.f'", "Foo.f'"},
-      {"x_1'", "x_1'"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},
-      {"a-b", "«a-b»"},
-      {"Sort", "«Sort»"},
-      {"_", "«_»"},
+      {"x", "x"},           {"end", "«end»"},   {"List.end.x", "List.«end».x"},
+      {"ends", "ends"},     {"1st", "«1st»"},   {"a1", "a1"},
+      {"a b", "«a b»"},     {"a..b", "a.«».b"}, {"", "«»"},
+      {"Foo.f'", "Foo.f'"}, {"x_1'", "x_1'"},   {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"a-b", "«a-b»"},     {"Sort", "«Sort»"}, {"_", "«_»"},
       {"_x", "_x"},
   };
   for (const Case &c : cases) {
@@ -52,6 +41,7 @@ TEST(LeanQuoteName, Segments) {
 }
 
 TEST(LeanQuoteName, EveryKeywordIsQuoted) {
+  // clang-format off
   const char *const keywords[] = {
       "abbrev",    "axiom",     "by",          "class",       "def",           "deriving",
       "do",        "else",      "end",         "example",     "export",        "extends",
@@ -64,13 +54,15 @@ TEST(LeanQuoteName, EveryKeywordIsQuoted) {
       "while",     "with",      "_",           "Sort",        "sorry",         "admit",
       "have",      "show",      "suffices",    "calc",        "nomatch",       "set_option",
       "attribute", "unsafe",    "termination_by", "decreasing_by", "to"};
+  // clang-format on
   EXPECT_EQ(std::size(keywords), 65u);
   for (const char *word : keywords) {
     SCOPED_TRACE(word);
     EXPECT_EQ(Owned(LeanQuoteName(word)), std::string("«") + word + "»");
     // A keyword is only one as a whole segment.
-    EXPECT_EQ(Owned(LeanQuoteName((std::string(word == std::string("_") ? "a" : word) + "X").c_str())),
-              std::string(word == std::string("_") ? "a" : word) + "X");
+    EXPECT_EQ(
+        Owned(LeanQuoteName((std::string(word == std::string("_") ? "a" : word) + "X").c_str())),
+        std::string(word == std::string("_") ? "a" : word) + "X");
   }
 }
 
@@ -80,9 +72,9 @@ TEST(LeanFunctionName, ArrayModules) {
     const char *lean;
   };
   std::vector<std::pair<std::string, std::string>> rows;
-  const Word with_ptr[] = {{"Char", "char"}, {"UChar", "uchar"}, {"Short", "short"},
-                           {"UShort", "ushort"}, {"Int", "int"}, {"UInt", "uint"},
-                           {"Int64", "int64"}, {"UInt64", "uint64"}};
+  const Word with_ptr[] = {{"Char", "char"},     {"UChar", "uchar"},  {"Short", "short"},
+                           {"UShort", "ushort"}, {"Int", "int"},      {"UInt", "uint"},
+                           {"Int64", "int64"},   {"UInt64", "uint64"}};
   for (const Word &w : with_ptr) {
     for (const char *s : {"Array", "Array2", "Array3", "PtrArray2"}) {
       rows.push_back({std::string(w.coq) + s, std::string(w.lean) + s});
@@ -188,13 +180,26 @@ TEST(LeanFunctionName, GlobalStringsUnderTheCRulesModule) {
 
 TEST(LeanTypeName, Table) {
   const std::vector<std::pair<const char *, const char *>> rows = {
-      {"Z", "Int"},          {"real", "Real"},       {"prod", "Prod"},     {"FpSpec", "Assertion"},
-      {"nat", "Nat"},        {"Nat", "Nat"},         {"list", "List"},     {"List", "List"},
-      {"option", "Option"},  {"Option", "Option"},   {"unit", "Unit"},     {"Unit", "Unit"},
-      {"bool", "Bool"},      {"Bool", "Bool"},
-      {"String", "Nimbra.SL.StringLib.CoqString"},   {"string", "Nimbra.SL.StringLib.CoqString"},
-      {"Ascii", "Nimbra.SL.StringLib.CoqAscii"},     {"ascii", "Nimbra.SL.StringLib.CoqAscii"},
-      {"point", "point"},    {"z", "z"},
+      {"Z", "Int"},
+      {"real", "Real"},
+      {"prod", "Prod"},
+      {"FpSpec", "Assertion"},
+      {"nat", "Nat"},
+      {"Nat", "Nat"},
+      {"list", "List"},
+      {"List", "List"},
+      {"option", "Option"},
+      {"Option", "Option"},
+      {"unit", "Unit"},
+      {"Unit", "Unit"},
+      {"bool", "Bool"},
+      {"Bool", "Bool"},
+      {"String", "Nimbra.SL.StringLib.CoqString"},
+      {"string", "Nimbra.SL.StringLib.CoqString"},
+      {"Ascii", "Nimbra.SL.StringLib.CoqAscii"},
+      {"ascii", "Nimbra.SL.StringLib.CoqAscii"},
+      {"point", "point"},
+      {"z", "z"},
   };
   for (const auto &[name, want] : rows) {
     SCOPED_TRACE(name);
@@ -250,9 +255,7 @@ TEST_F(LeanNamesTest, RenamingOf) {
 // Rule by rule: type constants, type parameters, functions, projections,
 // Extern symbols and variables.
 TEST_F(LeanNamesTest, PrintVariRules) {
-  auto vari = [&](int32_t id) {
-    return Text([&](FILE *f) { LeanPrintVari(id, &env, map, f); });
-  };
+  auto vari = [&](int32_t id) { return Text([&](FILE *f) { LeanPrintVari(id, &env, map, f); }); };
   // 1. Type constants.
   EXPECT_EQ(vari(1), "Int");
   EXPECT_EQ(vari(8), "Nimbra.SL.StringLib.CoqString");
@@ -280,12 +283,14 @@ TEST_F(LeanNamesTest, PrintVariRules) {
   EnvAddCoqRenaming(xstrdup("k"), xstrdup("rev"), &env);
   EXPECT_EQ(vari(k->id), "List.reverse");
   // 4. Projections: with a Lean renaming, else by print name (rule 6).
-  ProjectionInfo *fx = EnvAddProjection("fx", nullptr, AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)),
-                                                                      AtypeNewConst(EnvFindAtypeById(1, &env))),
+  ProjectionInfo *fx = EnvAddProjection("fx", nullptr,
+                                        AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)),
+                                                      AtypeNewConst(EnvFindAtypeById(1, &env))),
                                         &env);
   EnvAddLeanRenaming("fx", "Point.fx", &env);
   EXPECT_EQ(vari(fx->var->id), "Point.fx");
-  ProjectionInfo *fy = EnvAddProjection("fy", nullptr, AtypeNewConst(EnvFindAtypeById(1, &env)), &env);
+  ProjectionInfo *fy =
+      EnvAddProjection("fy", nullptr, AtypeNewConst(EnvFindAtypeById(1, &env)), &env);
   PrintNameMapAdd(map, PRINT_NAME_IDENTIFIER, xstrdup("fy"), fy->var->id);
   EXPECT_EQ(vari(fy->var->id), "fy");
   // 5. Extern symbols.

@@ -1,6 +1,4 @@
 // Lean text of terms and propositions.
-#include "leanprint/LeanTerms.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "compiler/logic_type.h"
+#include "leanprint/LeanTerms.h"
 #include "semantics/ctype.h"
 #include "semantics/nimbratype.h"
 #include "semantics/renaming.h"
@@ -57,16 +56,16 @@ using LeanTermsDeathTest = LeanTermsTest;
 TEST_F(LeanTermsTest, Terms) {
   int32_t l = TypedVar("l", CList(CZ()));
   int32_t m = TypedVar("m", CList(CZ()));
-  ProjectionInfo *x = EnvAddProjection(
-      "x", nullptr,
-      AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)), AtypeNewConst(EnvFindAtypeById(1, &env))),
-      &env);
-  ProjectionInfo *y2 = EnvAddProjection(
-      "at2", nullptr,
-      AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)),
-                    AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)),
-                                  AtypeNewConst(EnvFindAtypeById(1, &env)))),
-      &env);
+  ProjectionInfo *x = EnvAddProjection("x", nullptr,
+                                       AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)),
+                                                     AtypeNewConst(EnvFindAtypeById(1, &env))),
+                                       &env);
+  ProjectionInfo *y2 =
+      EnvAddProjection("at2", nullptr,
+                       AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)),
+                                     AtypeNewArrow(AtypeNewConst(EnvFindAtypeById(1, &env)),
+                                                   AtypeNewConst(EnvFindAtypeById(1, &env)))),
+                       &env);
   struct Row {
     const char *name;
     ExprVal *term;
@@ -102,7 +101,8 @@ TEST_F(LeanTermsTest, Terms) {
        "(a :: l)"},
       {"nil typed", ExprValNewApp(Prelude("nil"), Types({TZ()}), List({})), "(@List.nil Int)"},
       {"nil", ExprValNewApp(Prelude("nil"), PolyTypeListNew(), List({})), "[]"},
-      {"app", ExprValNewApp(Prelude("app"), PolyTypeListNew(), List({ExprValNewVar(l), ExprValNewVar(m)})),
+      {"app",
+       ExprValNewApp(Prelude("app"), PolyTypeListNew(), List({ExprValNewVar(l), ExprValNewVar(m)})),
        "(l ++ m)"},
       {"rev", ExprValNewApp(Prelude("rev"), PolyTypeListNew(), List({ExprValNewVar(l)})),
        "(l).reverse"},
@@ -271,8 +271,8 @@ TEST_F(LeanTermsTest, Propositions) {
       {"gt", PropNewCompare(PROP_GT, N("a"), N("b")), "(a > b)"},
       {"eq", PropNewCompare(PROP_EQ, N("a"), N("b")), "(a = b)"},
       {"neq", PropNewCompare(PROP_NEQ, N("a"), N("b")), "(a ≠ b)"},
-      {"predicate with explicit types",
-       PropNewPred(p_pred, Types({TZ()}), List({N("a"), N("b")})), "((@my_pred Int) a b)"},
+      {"predicate with explicit types", PropNewPred(p_pred, Types({TZ()}), List({N("a"), N("b")})),
+       "((@my_pred Int) a b)"},
       {"predicate", PropNewPred(p_pred, PolyTypeListNew(), List({N("a"), C(0)})),
        "(my_pred a (0 : Int))"},
   };
@@ -289,17 +289,18 @@ TEST_F(LeanTermsTest, QuantifierNames) {
   int32_t x1 = Id("x1");
   int32_t x2 = Id("x2");
   int32_t x3 = Id("x3");
-  Prop *nested = PropNewQuant(PROP_FORALL, x1, "x", CZ(),
-                              PropNewQuant(PROP_FORALL, x2, "x", CZ(),
-                                           Eq(ExprValNewVar(x2), ExprValNewVar(x1))));
-  Prop *sibling =
-      PropNewQuant(PROP_EXISTS, x3, "x", CZ(), Eq(ExprValNewVar(x3), ExprValNewVar(x)));
-  EXPECT_EQ(P(PropNewBinop(PROP_AND, nested, sibling)),
-            "(forall (x_2 : Int), forall (x_3 : Int), (x_3 = x_2) ∧ exists (x_2 : Int), (x_2 = x))");
+  Prop *nested = PropNewQuant(
+      PROP_FORALL, x1, "x", CZ(),
+      PropNewQuant(PROP_FORALL, x2, "x", CZ(), Eq(ExprValNewVar(x2), ExprValNewVar(x1))));
+  Prop *sibling = PropNewQuant(PROP_EXISTS, x3, "x", CZ(), Eq(ExprValNewVar(x3), ExprValNewVar(x)));
+  EXPECT_EQ(
+      P(PropNewBinop(PROP_AND, nested, sibling)),
+      "(forall (x_2 : Int), forall (x_3 : Int), (x_3 = x_2) ∧ exists (x_2 : Int), (x_2 = x))");
   // A binder named like a Lean keyword is quoted where it is bound and used.
   int32_t d = Id("d");
-  EXPECT_EQ(P(PropNewQuant(PROP_FORALL, d, "def", CList(CZ()), Eq(ExprValNewVar(d), ExprValNewVar(d)))),
-            "forall («def» : (List Int)), («def» = «def»)");
+  EXPECT_EQ(
+      P(PropNewQuant(PROP_FORALL, d, "def", CList(CZ()), Eq(ExprValNewVar(d), ExprValNewVar(d)))),
+      "forall («def» : (List Int)), («def» = «def»)");
 }
 
 TEST_F(LeanTermsTest, ApplicationHeads) {
