@@ -340,6 +340,11 @@ TEST_F(LeanTermsTest, ApplicationHeads) {
   EXPECT_EQ(head(coq_le, false), "((LE.le (α := Int)))");
   EXPECT_EQ(head(odd, false), "(fun a b => a = b)");
   EXPECT_EQ(head(odd, true), "((fun a b => a = b) Int)");
+  // A parenthesised Coq renaming whose name translates into no identifier.
+  int32_t wrapped = PolyExtern("wrapped");
+  EnvAddCoqRenaming(xstrdup("wrapped"), xstrdup("(Z.le)"), &env);
+  EXPECT_EQ(head(wrapped, true), "(((LE.le (α := Int))) Int)");
+  EXPECT_EQ(head(wrapped, false), "((Z.le))");
   EXPECT_EQ(head(Prelude("Zlength"), true), "(@Zlength Int)");
   EXPECT_EQ(head(26, false), "Z.pow");
   // A variable never takes explicit type arguments.
