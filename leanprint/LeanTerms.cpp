@@ -30,6 +30,23 @@ bool IsConst(const ExprVal *e, uint64_t value) {
   return e != nullptr && e->tag == EXPR_VAL_CONST && e->const_value == value;
 }
 
+// Runs a writer of the term layer that needs a real stream; in a dry run it
+// writes into a discarded buffer, so that its checks still run.
+template <typename Write>
+void WithStream(FILE *file, Write write) {
+  if (file != nullptr) {
+    write(file);
+    return;
+  }
+  char *data = nullptr;
+  size_t size = 0;
+  FILE *sink = open_memstream(&data, &size);
+  if (sink == nullptr) FatalIoError("cannot open a memory stream");
+  write(sink);
+  fclose(sink);
+  std::free(data);
+}
+
 bool HasArgs(const ExprValList *args) { return args != nullptr && args->head != nullptr; }
 
 // " (" argument ")" for each argument.
@@ -274,10 +291,10 @@ void LeanPrintExprVal(const ExprVal *expr, SymbolEnv *env, FILE *file,
       WriteConst(expr->const_value, file);
       return;
     case EXPR_VAL_FLOAT_CONST:
-      if (file != nullptr) FloatValuePrintProver(&expr->float_value, file);
+      WithStream(file, [&](FILE *out) { FloatValuePrintProver(&expr->float_value, out); });
       return;
     case EXPR_VAL_REAL_LIT:
-      if (file != nullptr) RealLitPrint(expr->real, file);
+      WithStream(file, [&](FILE *out) { RealLitPrint(expr->real, out); });
       return;
     case EXPR_VAL_SIZEOF:
       LeanPrintStoreSizeof(expr->size_type, env, file);

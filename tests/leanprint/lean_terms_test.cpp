@@ -125,6 +125,31 @@ TEST_F(LeanTermsTest, Terms) {
   }
 }
 
+TEST_F(LeanTermsTest, FloatingConstantsAndRealLiterals) {
+  FloatValue value;
+  FloatValueSetFp64(&value, 1.5);
+  EXPECT_EQ(T(ExprValNewFloatConst(&value)), "(fp64_of_real 1.5)");
+  FloatValueSetFp32(&value, -2.0f);
+  EXPECT_EQ(T(ExprValNewFloatConst(&value)), "(fp32_of_real -2.0)");
+  EXPECT_EQ(T(ExprValNewRealLit(RealLitNew("0.25"))), "0.25");
+}
+
+// The dry run of a floating constant runs the same checks.
+TEST_F(LeanTermsDeathTest, FloatingConstantOfUnknownKind) {
+  for (FILE *file : {static_cast<FILE *>(nullptr), stdout}) {
+    ExpectSymexecFatal(
+        [&] {
+          FloatValue value;
+          FloatValueSetFp64(&value, 1.5);
+          value.kind = static_cast<FloatKind>(7);
+          ExprVal *e = ExprValNewFloatConst(&value);
+          PrintNameContext ctx = Ctx();
+          LeanPrintExprVal(e, &env, file, &ctx);
+        },
+        "unknown floating-point kind");
+  }
+}
+
 TEST_F(LeanTermsTest, StringLiterals) {
   struct Row {
     const char *text;
