@@ -12,7 +12,7 @@
 #include "assertions/inner_format.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
-#include "assertions/real_lit.h"
+#include "compiler/real_lit.h"
 #include "assertions/record_names.h"
 #include "assertions/type_infer.h"
 #include "common/diag.h"

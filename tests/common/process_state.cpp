@@ -13,6 +13,7 @@
 #include "SymExec/middle_end/SymState.h"
 #include "checker/checker.h"
 #include "common/diag.h"
+#include "common/settings.h"
 #include "common/staged_output.h"
 #include "common/trace.h"
 #include "frontend/annot_print.h"
@@ -38,6 +39,7 @@ void ResetProcessState() {
   DiagReset();
   TraceReset();
   ParasReset();
+  SettingsReset();
   VerifyReportReset();
   StagedOutputCleanup();
   worker_reset();
@@ -54,6 +56,7 @@ void ResetProcessState() {
   ParsedAssertionPrintIndentReset();
   PreprocExpandedTokenCountReset();
   CParserForInitHookReset();
+  CParserEnvHookReset();
   GlobalEnvUpdateReset();
   SmtInfraReset();
   SmtSolverReset();
