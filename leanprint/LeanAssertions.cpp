@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/EntailmentContext.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
@@ -19,6 +18,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "leanprint/LeanNames.h"
 #include "leanprint/LeanTerms.h"
 #include "semantics/ctype.h"

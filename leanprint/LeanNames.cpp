@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/binder.h"
@@ -16,6 +15,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "common/path.h"
+#include "common/settings.h"
 #include "compiler/logic_type.h"
 #include "semantics/env.h"
 #include "semantics/renaming.h"
