@@ -18,12 +18,15 @@
 #include <initializer_list>
 
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/WitnessDef/PrintName.h"
+#include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
+#include "common/list.h"
 #include "common/memory.h"
 #include "compiler/logic_type.h"
 #include "semantics/ctype.h"
@@ -262,6 +265,38 @@ inline const CatalogueCase kCatalogue[] = {
     {"quantifier", "a bound x beside a free x", catalogue::Quantifier},
     {"function_pointer", "a function pointer with a specification", catalogue::FunctionPointer},
 };
+
+// Declares in the context group every free variable and type variable of
+// the case that none of its groups declares (program addresses stay free:
+// they are written by name), so that a statement printed from it is closed.
+// Shared by the proof-text views of tool_assertions and their tests.
+inline void DeclareUndeclaredFreeVars(CatalogueWorld *w, Assertion *a) {
+  SymbolEnv *env = &w->env;
+  auto declared = [&](int32_t id) {
+    return BinderGroupFindById(&a->context_binders, id) != nullptr ||
+           BinderGroupFindById(&a->given_vars, id) != nullptr ||
+           BinderGroupFindById(&a->exist_list, id) != nullptr;
+  };
+  IdList *types = CollectTypeVars(a, env);
+  for (const IdList *n = types; n != nullptr; n = n->next) {
+    int32_t id = static_cast<int32_t>(n->id);
+    const atype *decl = EnvFindAtypeById(id, env);
+    if (declared(id) || decl == nullptr) continue;
+    BinderGroupAddType(&a->context_binders, id, decl->name, CoreKindNewStar());
+  }
+  IdListFree(types);
+  IdList *vars = AssertionCollectAllVars(a, env);
+  for (const IdList *n = vars; n != nullptr; n = n->next) {
+    int32_t id = static_cast<int32_t>(n->id);
+    LogicVar *var = EnvFindLogicVarById(id, env);
+    if (declared(id) || var == nullptr || !Not_Addr(id, env)) continue;
+    CoreType *type = LogicVarCoreType(var);
+    if (type == nullptr) continue;
+    BinderGroupAddTerm(&a->context_binders, id, var->name, CoreTypeRetain(type));
+  }
+  IdListFree(vars);
+}
+
 
 inline const CatalogueCase *CatalogueFind(const char *name) {
   for (const CatalogueCase &c : kCatalogue) {

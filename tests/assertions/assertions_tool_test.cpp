@@ -16,7 +16,7 @@ const std::string kGolden = std::string(ORVO_TEST_DATA) + "/assertions/catalogue
 
 TEST(AssertionsTool, CatalogueMatchesGoldenOutputs) {
   for (const char *subcommand :
-       {"vars", "names", "inner", "basic", "primary", "unicode", "witnesses"}) {
+       {"vars", "names", "inner", "basic", "primary", "unicode", "witnesses", "lean"}) {
     for (const CatalogueCase &c : kCatalogue) {
       std::string file = std::string(c.name) + "." + subcommand;
       SCOPED_TRACE(file);

@@ -14,6 +14,10 @@
 // witnesses  a set of safety witnesses in the case's state, shown as its
 //        printable copy: the case's own Props as conditions, then (newer,
 //        so listed first) the int range of y + 1
+// lean   the case's assertion in Lean, exact and not exact, and the Lean
+//        statement that it entails a copy of itself (preamble, source with
+//        its Props as hypotheses, "|--", the target), after declaring the
+//        case's undeclared free variables in its context
 //
 //   tool_assertions print CASE --user-assertion|--inner-assertion|
 //                              --basic-assertion|--primary-assertion
@@ -71,6 +75,7 @@
 #include "common/list.h"
 #include "frontend/parse_driver.h"
 #include "tests/assertions/assertion_catalogue.h"
+#include "tests/leanprint/lean_statement.h"
 
 namespace {
 
@@ -398,37 +403,6 @@ int Report(const char *case_name) {
 // The case the subcommand runs on (main sets it).
 const char *current_case = "";
 
-// Declares in the context group every free variable and type variable of
-// the case that none of its groups declares (program addresses stay free:
-// they are written by name), so that a statement printed from it is closed.
-// Shared by the proof-text views.
-void DeclareUndeclaredFreeVars(CatalogueWorld *w, Assertion *a) {
-  SymbolEnv *env = &w->env;
-  auto declared = [&](int32_t id) {
-    return BinderGroupFindById(&a->context_binders, id) != nullptr ||
-           BinderGroupFindById(&a->given_vars, id) != nullptr ||
-           BinderGroupFindById(&a->exist_list, id) != nullptr;
-  };
-  IdList *types = CollectTypeVars(a, env);
-  for (const IdList *n = types; n != nullptr; n = n->next) {
-    int32_t id = static_cast<int32_t>(n->id);
-    const atype *decl = EnvFindAtypeById(id, env);
-    if (declared(id) || decl == nullptr) continue;
-    BinderGroupAddType(&a->context_binders, id, decl->name, CoreKindNewStar());
-  }
-  IdListFree(types);
-  IdList *vars = AssertionCollectAllVars(a, env);
-  for (const IdList *n = vars; n != nullptr; n = n->next) {
-    int32_t id = static_cast<int32_t>(n->id);
-    LogicVar *var = EnvFindLogicVarById(id, env);
-    if (declared(id) || var == nullptr || !Not_Addr(id, env)) continue;
-    CoreType *type = LogicVarCoreType(var);
-    if (type == nullptr) continue;
-    BinderGroupAddTerm(&a->context_binders, id, var->name, CoreTypeRetain(type));
-  }
-  IdListFree(vars);
-}
-
 int Coq(CatalogueWorld *w, Assertion *a) {
   SymbolEnv *env = &w->env;
   DeclareUndeclaredFreeVars(w, a);
@@ -449,6 +423,12 @@ int Coq(CatalogueWorld *w, Assertion *a) {
   return 0;
 }
 
+int Lean(CatalogueWorld *w, Assertion *a) {
+  DeclareUndeclaredFreeVars(w, a);
+  LeanPrintCaseView(a, &w->env, stdout, nullptr);
+  return 0;
+}
+
 struct Subcommand {
   const char *name;
   int (*run)(CatalogueWorld *w, Assertion *a);
@@ -463,6 +443,7 @@ const Subcommand kSubcommands[] = {
     {"primary", Primary},
     {"witnesses", Witnesses},
     {"coq", Coq},
+    {"lean", Lean},
 };
 
 int Usage() {

@@ -1,0 +1,8 @@
+exact:
+  TT && emp 
+not exact:
+  TT 
+entailment:
+  TT && emp 
+|--
+  TT && emp 
