@@ -30,6 +30,8 @@
 #include "smt/smt_solver.h"
 #include "assertions/expr_val.h"
 #include "strategy/strategy_load.h"
+#include "strategy/strategy_lexer.h"
+#include "strategy/strategy_parser.h"
 
 void ResetProcessState() {
   // Settings and the current location first: the releases below may report.
@@ -40,6 +42,8 @@ void ResetProcessState() {
   StagedOutputCleanup();
   worker_reset();
   StrategyLoadReset();
+  StrategyParserReset();
+  StrategyScannerReset();
   SymStateReset();
   ParseDriverReset();
   IncludeReset();
