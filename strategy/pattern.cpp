@@ -383,18 +383,18 @@ PatternExpr *NamedExpr(int32_t kind, char *name) {
 }  // namespace
 
 PatternExpr *PatternExprConst(uint64_t value) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_CONST);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_CONST);
   node->value = value;
   return node;
 }
-PatternExpr *PatternExprPatternVar(char *name) { return NamedExpr(PE_PATTERN_VAR, name); }
-PatternExpr *PatternExprExistsVar(char *name) { return NamedExpr(PE_EXISTS_VAR, name); }
-PatternExpr *PatternExprAtomVar(char *name) { return NamedExpr(PE_ATOM_VAR, name); }
-PatternExpr *PatternExprName(char *name) { return NamedExpr(PE_NAME, name); }
-PatternExpr *PatternExprString(char *text) { return NamedExpr(PE_STRING, text); }
+PatternExpr *PatternExprPatternVar(char *name) { return NamedExpr(PEXPR_PATTERN_VAR, name); }
+PatternExpr *PatternExprExistsVar(char *name) { return NamedExpr(PEXPR_EXISTS_VAR, name); }
+PatternExpr *PatternExprAtomVar(char *name) { return NamedExpr(PEXPR_ATOM_VAR, name); }
+PatternExpr *PatternExprName(char *name) { return NamedExpr(PEXPR_NAME, name); }
+PatternExpr *PatternExprString(char *text) { return NamedExpr(PEXPR_STRING, text); }
 
 PatternExpr *PatternExprFieldAddr(PatternExpr *base, char *record, char *field) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_FIELD_ADDR);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_FIELD_ADDR);
   node->field_addr.base = base;
   node->field_addr.record = record;
   node->field_addr.field = field;
@@ -402,7 +402,7 @@ PatternExpr *PatternExprFieldAddr(PatternExpr *base, char *record, char *field) 
 }
 
 PatternExpr *PatternExprBinop(int32_t op, PatternExpr *left, PatternExpr *right) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_BINOP);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_BINOP);
   node->binop.op = op;
   node->binop.left = left;
   node->binop.right = right;
@@ -410,21 +410,21 @@ PatternExpr *PatternExprBinop(int32_t op, PatternExpr *left, PatternExpr *right)
 }
 
 PatternExpr *PatternExprUnop(int32_t op, PatternExpr *operand) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_UNOP);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_UNOP);
   node->unop.op = op;
   node->unop.operand = operand;
   return node;
 }
 
 PatternExpr *PatternExprIndex(PatternExpr *list, PatternExpr *index) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_INDEX);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_INDEX);
   node->index.list = list;
   node->index.index = index;
   return node;
 }
 
 PatternExpr *PatternExprApp(char *name, PatternPolyTypeList *types, PatternExprList *args) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_APP);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_APP);
   node->app.id = -1;
   node->app.name = name;
   node->app.types = types;
@@ -433,21 +433,21 @@ PatternExpr *PatternExprApp(char *name, PatternPolyTypeList *types, PatternExprL
 }
 
 PatternExpr *PatternExprVarApp(char *name, PatternExprList *args) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_VAR_APP);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_VAR_APP);
   node->var_app.name = name;
   node->var_app.args = args;
   return node;
 }
 
 PatternExpr *PatternExprSizeof(PatternStoreCType *type) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_SIZEOF);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_SIZEOF);
   node->sizeof_type = type;
   return node;
 }
 
 PatternExpr *PatternExprPointerOffset(PatternExpr *pointer, PatternExpr *index,
                                       PatternStoreCType *type) {
-  PatternExpr *node = Zeroed<PatternExpr>(PE_POINTER_OFFSET);
+  PatternExpr *node = Zeroed<PatternExpr>(PEXPR_POINTER_OFFSET);
   node->pointer_offset.pointer = pointer;
   node->pointer_offset.index = index;
   node->pointer_offset.type = type;
@@ -457,53 +457,53 @@ PatternExpr *PatternExprPointerOffset(PatternExpr *pointer, PatternExpr *index,
 void finiPatternExpr(PatternExpr *expr) {
   if (expr == nullptr) return;
   switch (static_cast<PatternExprKind>(expr->kind)) {
-    case PE_CONST:
+    case PEXPR_CONST:
       free(expr);
       return;
-    case PE_PATTERN_VAR:
-    case PE_EXISTS_VAR:
-    case PE_ATOM_VAR:
-    case PE_NAME:
-    case PE_STRING:
+    case PEXPR_PATTERN_VAR:
+    case PEXPR_EXISTS_VAR:
+    case PEXPR_ATOM_VAR:
+    case PEXPR_NAME:
+    case PEXPR_STRING:
       free(expr->name);
       free(expr);
       return;
-    case PE_FIELD_ADDR:
+    case PEXPR_FIELD_ADDR:
       finiPatternExpr(expr->field_addr.base);
       free(expr->field_addr.record);
       free(expr->field_addr.field);
       free(expr);
       return;
-    case PE_BINOP:
+    case PEXPR_BINOP:
       finiPatternExpr(expr->binop.left);
       finiPatternExpr(expr->binop.right);
       free(expr);
       return;
-    case PE_UNOP:
+    case PEXPR_UNOP:
       finiPatternExpr(expr->unop.operand);
       free(expr);
       return;
-    case PE_INDEX:
+    case PEXPR_INDEX:
       finiPatternExpr(expr->index.list);
       finiPatternExpr(expr->index.index);
       free(expr);
       return;
-    case PE_APP:
+    case PEXPR_APP:
       free(expr->app.name);
       finiPatternPolyTypeList(expr->app.types);
       finiPatternExprList(expr->app.args);
       free(expr);
       return;
-    case PE_VAR_APP:
+    case PEXPR_VAR_APP:
       free(expr->var_app.name);
       finiPatternExprList(expr->var_app.args);
       free(expr);
       return;
-    case PE_SIZEOF:
+    case PEXPR_SIZEOF:
       finiPatternStoreCType(expr->sizeof_type);
       free(expr);
       return;
-    case PE_POINTER_OFFSET:
+    case PEXPR_POINTER_OFFSET:
       finiPatternExpr(expr->pointer_offset.pointer);
       finiPatternExpr(expr->pointer_offset.index);
       finiPatternStoreCType(expr->pointer_offset.type);
@@ -516,38 +516,38 @@ void finiPatternExpr(PatternExpr *expr) {
 PatternExpr *PatternExprDeepCopy(const PatternExpr *expr) {
   if (expr == nullptr) return nullptr;
   switch (static_cast<PatternExprKind>(expr->kind)) {
-    case PE_CONST:
+    case PEXPR_CONST:
       return PatternExprConst(expr->value);
-    case PE_PATTERN_VAR:
-    case PE_EXISTS_VAR:
-    case PE_ATOM_VAR:
-    case PE_NAME:
-    case PE_STRING:
+    case PEXPR_PATTERN_VAR:
+    case PEXPR_EXISTS_VAR:
+    case PEXPR_ATOM_VAR:
+    case PEXPR_NAME:
+    case PEXPR_STRING:
       return NamedExpr(expr->kind, xstrdup(expr->name));
-    case PE_FIELD_ADDR:
+    case PEXPR_FIELD_ADDR:
       return PatternExprFieldAddr(PatternExprDeepCopy(expr->field_addr.base),
                                   xstrdup(expr->field_addr.record), xstrdup(expr->field_addr.field));
-    case PE_BINOP:
+    case PEXPR_BINOP:
       return PatternExprBinop(expr->binop.op, PatternExprDeepCopy(expr->binop.left),
                               PatternExprDeepCopy(expr->binop.right));
-    case PE_UNOP:
+    case PEXPR_UNOP:
       return PatternExprUnop(expr->unop.op, PatternExprDeepCopy(expr->unop.operand));
-    case PE_INDEX:
+    case PEXPR_INDEX:
       return PatternExprIndex(PatternExprDeepCopy(expr->index.list),
                               PatternExprDeepCopy(expr->index.index));
-    case PE_APP: {
+    case PEXPR_APP: {
       PatternExpr *copy =
           PatternExprApp(xstrdup(expr->app.name), PatternPolyTypeListDeepCopy(expr->app.types),
                          PatternExprListDeepCopy(expr->app.args));
       copy->app.id = expr->app.id;
       return copy;
     }
-    case PE_VAR_APP:
+    case PEXPR_VAR_APP:
       return PatternExprVarApp(xstrdup(expr->var_app.name),
                                PatternExprListDeepCopy(expr->var_app.args));
-    case PE_SIZEOF:
+    case PEXPR_SIZEOF:
       return PatternExprSizeof(PatternStoreCTypeDeepCopy(expr->sizeof_type));
-    case PE_POINTER_OFFSET:
+    case PEXPR_POINTER_OFFSET:
       return PatternExprPointerOffset(PatternExprDeepCopy(expr->pointer_offset.pointer),
                                       PatternExprDeepCopy(expr->pointer_offset.index),
                                       PatternStoreCTypeDeepCopy(expr->pointer_offset.type));
@@ -559,36 +559,36 @@ int32_t PatternExprEqual(const PatternExpr *a, const PatternExpr *b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->kind != b->kind) return 0;
   switch (static_cast<PatternExprKind>(a->kind)) {
-    case PE_CONST:
+    case PEXPR_CONST:
       return a->value == b->value;
-    case PE_PATTERN_VAR:
-    case PE_EXISTS_VAR:
-    case PE_ATOM_VAR:
-    case PE_NAME:
-    case PE_STRING:
+    case PEXPR_PATTERN_VAR:
+    case PEXPR_EXISTS_VAR:
+    case PEXPR_ATOM_VAR:
+    case PEXPR_NAME:
+    case PEXPR_STRING:
       return SameText(a->name, b->name);
-    case PE_FIELD_ADDR:
+    case PEXPR_FIELD_ADDR:
       return PatternExprEqual(a->field_addr.base, b->field_addr.base) &&
              SameText(a->field_addr.record, b->field_addr.record) &&
              SameText(a->field_addr.field, b->field_addr.field);
-    case PE_BINOP:
+    case PEXPR_BINOP:
       return a->binop.op == b->binop.op && PatternExprEqual(a->binop.left, b->binop.left) &&
              PatternExprEqual(a->binop.right, b->binop.right);
-    case PE_UNOP:
+    case PEXPR_UNOP:
       return a->unop.op == b->unop.op && PatternExprEqual(a->unop.operand, b->unop.operand);
-    case PE_INDEX:
+    case PEXPR_INDEX:
       return PatternExprEqual(a->index.list, b->index.list) &&
              PatternExprEqual(a->index.index, b->index.index);
-    case PE_APP:
+    case PEXPR_APP:
       return SameText(a->app.name, b->app.name) &&
              PatternPolyTypeListEqual(a->app.types, b->app.types) &&
              PatternExprListEqual(a->app.args, b->app.args) && a->app.id == b->app.id;
-    case PE_VAR_APP:
+    case PEXPR_VAR_APP:
       return SameText(a->var_app.name, b->var_app.name) &&
              PatternExprListEqual(a->var_app.args, b->var_app.args);
-    case PE_SIZEOF:
+    case PEXPR_SIZEOF:
       return PatternStoreCTypeEqual(a->sizeof_type, b->sizeof_type);
-    case PE_POINTER_OFFSET:
+    case PEXPR_POINTER_OFFSET:
       return PatternExprEqual(a->pointer_offset.pointer, b->pointer_offset.pointer) &&
              PatternExprEqual(a->pointer_offset.index, b->pointer_offset.index) &&
              PatternStoreCTypeEqual(a->pointer_offset.type, b->pointer_offset.type);
@@ -609,18 +609,18 @@ int32_t PatternExprListEqual(const PatternExprList *a, const PatternExprList *b)
 
 // ---- PatternProp -----------------------------------------------------------------
 
-PatternProp *PatternPropTrue() { return Zeroed<PatternProp>(PP_TRUE); }
-PatternProp *PatternPropFalse() { return Zeroed<PatternProp>(PP_FALSE); }
+PatternProp *PatternPropTrue() { return Zeroed<PatternProp>(PPROP_TRUE); }
+PatternProp *PatternPropFalse() { return Zeroed<PatternProp>(PPROP_FALSE); }
 
 PatternProp *PatternPropUnary(int32_t op, PatternProp *operand) {
-  PatternProp *node = Zeroed<PatternProp>(PP_UNARY);
+  PatternProp *node = Zeroed<PatternProp>(PPROP_UNARY);
   node->unary.op = op;
   node->unary.operand = operand;
   return node;
 }
 
 PatternProp *PatternPropBinary(int32_t op, PatternProp *left, PatternProp *right) {
-  PatternProp *node = Zeroed<PatternProp>(PP_BINARY);
+  PatternProp *node = Zeroed<PatternProp>(PPROP_BINARY);
   node->binary.op = op;
   node->binary.left = left;
   node->binary.right = right;
@@ -628,14 +628,14 @@ PatternProp *PatternPropBinary(int32_t op, PatternProp *left, PatternProp *right
 }
 
 PatternProp *PatternPropPointerTest(int32_t op, PatternExpr *expr) {
-  PatternProp *node = Zeroed<PatternProp>(PP_PTR_TEST);
+  PatternProp *node = Zeroed<PatternProp>(PPROP_PTR_TEST);
   node->ptr_test.op = op;
   node->ptr_test.expr = expr;
   return node;
 }
 
 PatternProp *PatternPropCompare(int32_t op, PatternExpr *left, PatternExpr *right) {
-  PatternProp *node = Zeroed<PatternProp>(PP_COMPARE);
+  PatternProp *node = Zeroed<PatternProp>(PPROP_COMPARE);
   node->compare.op = op;
   node->compare.left = left;
   node->compare.right = right;
@@ -643,7 +643,7 @@ PatternProp *PatternPropCompare(int32_t op, PatternExpr *left, PatternExpr *righ
 }
 
 PatternProp *PatternPropPred(char *name, PatternPolyTypeList *types, PatternExprList *args) {
-  PatternProp *node = Zeroed<PatternProp>(PP_PRED);
+  PatternProp *node = Zeroed<PatternProp>(PPROP_PRED);
   node->pred.id = -1;
   node->pred.name = name;
   node->pred.types = types;
@@ -652,7 +652,7 @@ PatternProp *PatternPropPred(char *name, PatternPolyTypeList *types, PatternExpr
 }
 
 PatternProp *PatternPropVarPred(char *name, PatternExprList *args) {
-  PatternProp *node = Zeroed<PatternProp>(PP_VAR_PRED);
+  PatternProp *node = Zeroed<PatternProp>(PPROP_VAR_PRED);
   node->var_pred.name = name;
   node->var_pred.args = args;
   return node;
@@ -661,35 +661,35 @@ PatternProp *PatternPropVarPred(char *name, PatternExprList *args) {
 void finiPatternProp(PatternProp *prop) {
   if (prop == nullptr) return;
   switch (static_cast<PatternPropKind>(prop->kind)) {
-    case PP_TRUE:
-    case PP_FALSE:
+    case PPROP_TRUE:
+    case PPROP_FALSE:
       free(prop);
       return;
-    case PP_UNARY:
+    case PPROP_UNARY:
       finiPatternProp(prop->unary.operand);
       free(prop);
       return;
-    case PP_BINARY:
+    case PPROP_BINARY:
       finiPatternProp(prop->binary.left);
       finiPatternProp(prop->binary.right);
       free(prop);
       return;
-    case PP_PTR_TEST:
+    case PPROP_PTR_TEST:
       finiPatternExpr(prop->ptr_test.expr);
       free(prop);
       return;
-    case PP_COMPARE:
+    case PPROP_COMPARE:
       finiPatternExpr(prop->compare.left);
       finiPatternExpr(prop->compare.right);
       free(prop);
       return;
-    case PP_PRED:
+    case PPROP_PRED:
       free(prop->pred.name);
       finiPatternPolyTypeList(prop->pred.types);
       finiPatternExprList(prop->pred.args);
       free(prop);
       return;
-    case PP_VAR_PRED:
+    case PPROP_VAR_PRED:
       free(prop->var_pred.name);
       finiPatternExprList(prop->var_pred.args);
       free(prop);
@@ -701,28 +701,28 @@ void finiPatternProp(PatternProp *prop) {
 PatternProp *PatternPropDeepCopy(const PatternProp *prop) {
   if (prop == nullptr) return nullptr;
   switch (static_cast<PatternPropKind>(prop->kind)) {
-    case PP_TRUE:
+    case PPROP_TRUE:
       return PatternPropTrue();
-    case PP_FALSE:
+    case PPROP_FALSE:
       return PatternPropFalse();
-    case PP_UNARY:
+    case PPROP_UNARY:
       return PatternPropUnary(prop->unary.op, PatternPropDeepCopy(prop->unary.operand));
-    case PP_BINARY:
+    case PPROP_BINARY:
       return PatternPropBinary(prop->binary.op, PatternPropDeepCopy(prop->binary.left),
                                PatternPropDeepCopy(prop->binary.right));
-    case PP_PTR_TEST:
+    case PPROP_PTR_TEST:
       return PatternPropPointerTest(prop->ptr_test.op, PatternExprDeepCopy(prop->ptr_test.expr));
-    case PP_COMPARE:
+    case PPROP_COMPARE:
       return PatternPropCompare(prop->compare.op, PatternExprDeepCopy(prop->compare.left),
                                 PatternExprDeepCopy(prop->compare.right));
-    case PP_PRED: {
+    case PPROP_PRED: {
       PatternProp *copy =
           PatternPropPred(xstrdup(prop->pred.name), PatternPolyTypeListDeepCopy(prop->pred.types),
                           PatternExprListDeepCopy(prop->pred.args));
       copy->pred.id = prop->pred.id;
       return copy;
     }
-    case PP_VAR_PRED:
+    case PPROP_VAR_PRED:
       return PatternPropVarPred(xstrdup(prop->var_pred.name),
                                 PatternExprListDeepCopy(prop->var_pred.args));
   }
@@ -733,26 +733,26 @@ int32_t PatternPropEqual(const PatternProp *a, const PatternProp *b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->kind != b->kind) return 0;
   switch (static_cast<PatternPropKind>(a->kind)) {
-    case PP_TRUE:
-    case PP_FALSE:
+    case PPROP_TRUE:
+    case PPROP_FALSE:
       return 1;
-    case PP_UNARY:
+    case PPROP_UNARY:
       return a->unary.op == b->unary.op && PatternPropEqual(a->unary.operand, b->unary.operand);
-    case PP_BINARY:
+    case PPROP_BINARY:
       return a->binary.op == b->binary.op && PatternPropEqual(a->binary.left, b->binary.left) &&
              PatternPropEqual(a->binary.right, b->binary.right);
-    case PP_PTR_TEST:
+    case PPROP_PTR_TEST:
       return a->ptr_test.op == b->ptr_test.op &&
              PatternExprEqual(a->ptr_test.expr, b->ptr_test.expr);
-    case PP_COMPARE:
+    case PPROP_COMPARE:
       return a->compare.op == b->compare.op &&
              PatternExprEqual(a->compare.left, b->compare.left) &&
              PatternExprEqual(a->compare.right, b->compare.right);
-    case PP_PRED:
+    case PPROP_PRED:
       return SameText(a->pred.name, b->pred.name) &&
              PatternPolyTypeListEqual(a->pred.types, b->pred.types) &&
              PatternExprListEqual(a->pred.args, b->pred.args) && a->pred.id == b->pred.id;
-    case PP_VAR_PRED:
+    case PPROP_VAR_PRED:
       return SameText(a->var_pred.name, b->var_pred.name) &&
              PatternExprListEqual(a->var_pred.args, b->var_pred.args);
   }
@@ -762,7 +762,7 @@ int32_t PatternPropEqual(const PatternProp *a, const PatternProp *b) {
 // ---- PatternSep ------------------------------------------------------------------
 
 PatternSep *PatternSepDataAt(PatternExpr *addr, PatternStoreCType *type, PatternExpr *value) {
-  PatternSep *node = Zeroed<PatternSep>(PS_DATA_AT);
+  PatternSep *node = Zeroed<PatternSep>(PSEP_DATA_AT);
   node->data_at.addr = addr;
   node->data_at.type = type;
   node->data_at.value = value;
@@ -770,7 +770,7 @@ PatternSep *PatternSepDataAt(PatternExpr *addr, PatternStoreCType *type, Pattern
 }
 
 PatternSep *PatternSepUndefDataAt(PatternExpr *addr, PatternStoreCType *type) {
-  PatternSep *node = Zeroed<PatternSep>(PS_UNDEF_DATA_AT);
+  PatternSep *node = Zeroed<PatternSep>(PSEP_UNDEF_DATA_AT);
   node->undef_data_at.addr = addr;
   node->undef_data_at.type = type;
   return node;
@@ -778,7 +778,7 @@ PatternSep *PatternSepUndefDataAt(PatternExpr *addr, PatternStoreCType *type) {
 
 PatternSep *PatternSepArr(PatternExpr *addr, PatternStoreCType *element, PatternExpr *length,
                           PatternExpr *value) {
-  PatternSep *node = Zeroed<PatternSep>(PS_ARR);
+  PatternSep *node = Zeroed<PatternSep>(PSEP_ARR);
   node->arr.addr = addr;
   node->arr.element = element;
   node->arr.length = length;
@@ -787,7 +787,7 @@ PatternSep *PatternSepArr(PatternExpr *addr, PatternStoreCType *element, Pattern
 }
 
 PatternSep *PatternSepPred(char *name, PatternPolyTypeList *types, PatternExprList *args) {
-  PatternSep *node = Zeroed<PatternSep>(PS_PRED);
+  PatternSep *node = Zeroed<PatternSep>(PSEP_PRED);
   node->pred.id = -1;
   node->pred.name = name;
   node->pred.types = types;
@@ -796,7 +796,7 @@ PatternSep *PatternSepPred(char *name, PatternPolyTypeList *types, PatternExprLi
 }
 
 PatternSep *PatternSepVarPred(char *name, PatternExprList *args) {
-  PatternSep *node = Zeroed<PatternSep>(PS_VAR_PRED);
+  PatternSep *node = Zeroed<PatternSep>(PSEP_VAR_PRED);
   node->var_pred.name = name;
   node->var_pred.args = args;
   return node;
@@ -805,27 +805,27 @@ PatternSep *PatternSepVarPred(char *name, PatternExprList *args) {
 void finiPatternSep(PatternSep *sep) {
   if (sep == nullptr) return;
   switch (static_cast<PatternSepKind>(sep->kind)) {
-    case PS_DATA_AT:
+    case PSEP_DATA_AT:
       finiPatternExpr(sep->data_at.addr);
       finiPatternStoreCType(sep->data_at.type);
       finiPatternExpr(sep->data_at.value);
       break;
-    case PS_UNDEF_DATA_AT:
+    case PSEP_UNDEF_DATA_AT:
       finiPatternExpr(sep->undef_data_at.addr);
       finiPatternStoreCType(sep->undef_data_at.type);
       break;
-    case PS_ARR:
+    case PSEP_ARR:
       finiPatternExpr(sep->arr.addr);
       finiPatternStoreCType(sep->arr.element);
       finiPatternExpr(sep->arr.length);
       finiPatternExpr(sep->arr.value);
       break;
-    case PS_PRED:
+    case PSEP_PRED:
       free(sep->pred.name);
       finiPatternPolyTypeList(sep->pred.types);
       finiPatternExprList(sep->pred.args);
       break;
-    case PS_VAR_PRED:
+    case PSEP_VAR_PRED:
       free(sep->var_pred.name);
       finiPatternExprList(sep->var_pred.args);
       break;
@@ -837,25 +837,25 @@ void finiPatternSep(PatternSep *sep) {
 PatternSep *PatternSepDeepCopy(const PatternSep *sep) {
   if (sep == nullptr) return nullptr;
   switch (static_cast<PatternSepKind>(sep->kind)) {
-    case PS_DATA_AT:
+    case PSEP_DATA_AT:
       return PatternSepDataAt(PatternExprDeepCopy(sep->data_at.addr),
                               PatternStoreCTypeDeepCopy(sep->data_at.type),
                               PatternExprDeepCopy(sep->data_at.value));
-    case PS_UNDEF_DATA_AT:
+    case PSEP_UNDEF_DATA_AT:
       return PatternSepUndefDataAt(PatternExprDeepCopy(sep->undef_data_at.addr),
                                    PatternStoreCTypeDeepCopy(sep->undef_data_at.type));
-    case PS_ARR:
+    case PSEP_ARR:
       return PatternSepArr(PatternExprDeepCopy(sep->arr.addr),
                            PatternStoreCTypeDeepCopy(sep->arr.element),
                            PatternExprDeepCopy(sep->arr.length), PatternExprDeepCopy(sep->arr.value));
-    case PS_PRED: {
+    case PSEP_PRED: {
       PatternSep *copy =
           PatternSepPred(xstrdup(sep->pred.name), PatternPolyTypeListDeepCopy(sep->pred.types),
                          PatternExprListDeepCopy(sep->pred.args));
       copy->pred.id = sep->pred.id;
       return copy;
     }
-    case PS_VAR_PRED:
+    case PSEP_VAR_PRED:
       return PatternSepVarPred(xstrdup(sep->var_pred.name),
                                PatternExprListDeepCopy(sep->var_pred.args));
   }
@@ -866,23 +866,23 @@ int32_t PatternSepEqual(const PatternSep *a, const PatternSep *b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->kind != b->kind) return 0;
   switch (static_cast<PatternSepKind>(a->kind)) {
-    case PS_DATA_AT:
+    case PSEP_DATA_AT:
       return PatternExprEqual(a->data_at.addr, b->data_at.addr) &&
              PatternStoreCTypeEqual(a->data_at.type, b->data_at.type) &&
              PatternExprEqual(a->data_at.value, b->data_at.value);
-    case PS_UNDEF_DATA_AT:
+    case PSEP_UNDEF_DATA_AT:
       return PatternExprEqual(a->undef_data_at.addr, b->undef_data_at.addr) &&
              PatternStoreCTypeEqual(a->undef_data_at.type, b->undef_data_at.type);
-    case PS_ARR:
+    case PSEP_ARR:
       return PatternExprEqual(a->arr.addr, b->arr.addr) &&
              PatternStoreCTypeEqual(a->arr.element, b->arr.element) &&
              PatternExprEqual(a->arr.length, b->arr.length) &&
              PatternExprEqual(a->arr.value, b->arr.value);
-    case PS_PRED:
+    case PSEP_PRED:
       return SameText(a->pred.name, b->pred.name) &&
              PatternPolyTypeListEqual(a->pred.types, b->pred.types) &&
              PatternExprListEqual(a->pred.args, b->pred.args) && a->pred.id == b->pred.id;
-    case PS_VAR_PRED:
+    case PSEP_VAR_PRED:
       return SameText(a->var_pred.name, b->var_pred.name) &&
              PatternExprListEqual(a->var_pred.args, b->var_pred.args);
   }

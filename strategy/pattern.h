@@ -124,20 +124,20 @@ void PatternPolyTypeListDebugPrint(const PatternPolyTypeList *list);  // on stan
 // ---- Terms ---------------------------------------------------------------------
 
 enum PatternExprKind : int32_t {
-  PE_CONST = 0,           // value
-  PE_PATTERN_VAR = 1,     // name
-  PE_EXISTS_VAR = 2,      // name
-  PE_ATOM_VAR = 3,        // name
-  PE_NAME = 4,            // name
-  PE_FIELD_ADDR = 5,      // field_addr.base, .record, .field
-  PE_BINOP = 6,           // binop.op (ExprValBinop numbering), .left, .right
-  PE_UNOP = 7,            // unop.op (0 negation, 1 bitwise not), .operand
-  PE_INDEX = 8,           // index.list, .index
-  PE_APP = 9,             // app.id (-1 unresolved), .name, .types, .args
-  PE_VAR_APP = 10,        // var_app.name, .args
-  PE_SIZEOF = 11,         // sizeof_type
-  PE_POINTER_OFFSET = 12, // pointer_offset.pointer, .index, .type
-  PE_STRING = 13,         // name (the text)
+  PEXPR_CONST = 0,           // value
+  PEXPR_PATTERN_VAR = 1,     // name
+  PEXPR_EXISTS_VAR = 2,      // name
+  PEXPR_ATOM_VAR = 3,        // name
+  PEXPR_NAME = 4,            // name
+  PEXPR_FIELD_ADDR = 5,      // field_addr.base, .record, .field
+  PEXPR_BINOP = 6,           // binop.op (ExprValBinop numbering), .left, .right
+  PEXPR_UNOP = 7,            // unop.op (0 negation, 1 bitwise not), .operand
+  PEXPR_INDEX = 8,           // index.list, .index
+  PEXPR_APP = 9,             // app.id (-1 unresolved), .name, .types, .args
+  PEXPR_VAR_APP = 10,        // var_app.name, .args
+  PEXPR_SIZEOF = 11,         // sizeof_type
+  PEXPR_POINTER_OFFSET = 12, // pointer_offset.pointer, .index, .type
+  PEXPR_STRING = 13,         // name (the text)
 };
 
 struct PatternExpr;
@@ -210,14 +210,14 @@ int32_t PatternExprEqual(const PatternExpr *a, const PatternExpr *b);
 // ---- Pure propositions ---------------------------------------------------------
 
 enum PatternPropKind : int32_t {
-  PP_TRUE = 0,
-  PP_FALSE = 1,
-  PP_UNARY = 2,    // unary.op (PROP_NOT), .operand
-  PP_BINARY = 3,   // binary.op (PROP_AND ...), .left, .right
-  PP_PTR_TEST = 4, // ptr_test.op (PROP_NOT_NULL ...), .expr
-  PP_COMPARE = 5,  // compare.op (PROP_LE ...), .left, .right
-  PP_PRED = 6,     // pred.id (-1 unresolved), .name, .types, .args
-  PP_VAR_PRED = 7, // var_pred.name, .args
+  PPROP_TRUE = 0,
+  PPROP_FALSE = 1,
+  PPROP_UNARY = 2,    // unary.op (PROP_NOT), .operand
+  PPROP_BINARY = 3,   // binary.op (PROP_AND ...), .left, .right
+  PPROP_PTR_TEST = 4, // ptr_test.op (PROP_NOT_NULL ...), .expr
+  PPROP_COMPARE = 5,  // compare.op (PROP_LE ...), .left, .right
+  PPROP_PRED = 6,     // pred.id (-1 unresolved), .name, .types, .args
+  PPROP_VAR_PRED = 7, // var_pred.name, .args
 };
 
 struct PatternProp {
@@ -269,11 +269,11 @@ int32_t PatternPropEqual(const PatternProp *a, const PatternProp *b);
 // ---- Separation atoms ----------------------------------------------------------
 
 enum PatternSepKind : int32_t {
-  PS_DATA_AT = 0,        // data_at.addr, .type, .value
-  PS_UNDEF_DATA_AT = 1,  // undef_data_at.addr, .type
-  PS_ARR = 2,            // arr.addr, .element, .length, .value
-  PS_PRED = 3,           // pred.id (-1 unresolved), .name, .types, .args
-  PS_VAR_PRED = 4,       // var_pred.name, .args
+  PSEP_DATA_AT = 0,        // data_at.addr, .type, .value
+  PSEP_UNDEF_DATA_AT = 1,  // undef_data_at.addr, .type
+  PSEP_ARR = 2,            // arr.addr, .element, .length, .value
+  PSEP_PRED = 3,           // pred.id (-1 unresolved), .name, .types, .args
+  PSEP_VAR_PRED = 4,       // var_pred.name, .args
 };
 
 struct PatternSep {

@@ -31,6 +31,7 @@
 #include "assertions/expr_val.h"
 #include "strategy/strategy_load.h"
 #include "strategy/strategy_lexer.h"
+#include "strategy/strategy_lib.h"
 #include "strategy/strategy_parser.h"
 
 void ResetProcessState() {
@@ -44,6 +45,7 @@ void ResetProcessState() {
   StrategyLoadReset();
   StrategyParserReset();
   StrategyScannerReset();
+  freeStrategyLib();
   SymStateReset();
   ParseDriverReset();
   IncludeReset();
