@@ -32,6 +32,7 @@
 #include "strategy/strategy_load.h"
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_lib.h"
+#include "strategy/rule_infer.h"
 #include "strategy/strategy_parser.h"
 
 void ResetProcessState() {
@@ -46,6 +47,7 @@ void ResetProcessState() {
   StrategyParserReset();
   StrategyScannerReset();
   freeStrategyLib();
+  RuleInferReset();
   SymStateReset();
   ParseDriverReset();
   IncludeReset();
