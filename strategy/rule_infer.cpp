@@ -7,6 +7,7 @@
 
 #include "SymExec/Paras.h"
 #include "assertions/binder.h"
+#include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/mapping.h"
 #include "common/memory.h"
@@ -458,8 +459,8 @@ TypePtr InferProp(PatternProp *prop) {
     case PPROP_PTR_TEST:
       FatalStrategyError("Currently pointer-prop-type is not supported");
     case PPROP_COMPARE: {
-      // PROP_EQ and PROP_NEQ compare any two values of one type.
-      if (prop->compare.op == 4 || prop->compare.op == 5) {
+      // == and != compare any two values of one type.
+      if (prop->compare.op == PROP_EQ || prop->compare.op == PROP_NEQ) {
         TypePtr left = InferExpr(prop->compare.left);
         MustUnifyOwned(left, InferExpr(prop->compare.right));
       } else {

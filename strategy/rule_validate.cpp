@@ -326,7 +326,10 @@ void ValidateGroup(Context &c, const StrategyLibPatternGroup *group) {
     c.pending = waiting;
     c.flag = flag0;
     ValidatePatternVars(c, alt->pattern, MODE_BIND);
-    if (c.flag) BindDeclaredTypesOfBoundVars(c);
+    // Matching a variable binds the type variables of its declared type too,
+    // with or without indexed types in the rule: otherwise "?x : ?A" alone
+    // would leave A unbound.
+    BindDeclaredTypesOfBoundVars(c);
     all = all && c.flag;
     for (const auto &e : c.pending.entries) {
       const int32_t *kind = c.bound.Find(e.first);
@@ -399,7 +402,7 @@ void validateStrategyRule(const StrategyLibRule *rule, const char *fileName, int
   Context c{rule, fileName, line, column, {}, {}, 0, nullptr};
   c.flag = AnyDeclaredTypeIndexed(rule) ? 1 : 0;
   for (const StrategyLibPatternGroup *g = rule->groups; g != nullptr; g = g->next) ValidateGroup(c, g);
-  if (c.flag) BindDeclaredTypesOfBoundVars(c);
+  BindDeclaredTypesOfBoundVars(c);
   if (rule->varTypes != nullptr) {
     for (const charMappingEntry *e = rule->varTypes->newest; e != nullptr; e = e->older) {
       ValidateTypeVars(c, DeclaredType(e), MODE_USE);

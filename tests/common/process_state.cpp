@@ -33,6 +33,7 @@
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_lib.h"
 #include "strategy/rule_infer.h"
+#include "strategy/rule_compile.h"
 #include "strategy/strategy_parser.h"
 
 void ResetProcessState() {
@@ -48,6 +49,7 @@ void ResetProcessState() {
   StrategyScannerReset();
   freeStrategyLib();
   RuleInferReset();
+  RuleCompileReset();
   SymStateReset();
   ParseDriverReset();
   IncludeReset();

@@ -82,7 +82,8 @@ TEST(StrategyTool, ErrorsEndWithStatusOne) {
 
 TEST(StrategyTool, UsageErrors) {
   const std::string usage =
-      "usage:\n  tool_strategy tokens FILE\n  tool_strategy parse FILE\n";
+      "usage:\n  tool_strategy tokens FILE\n  tool_strategy parse FILE\n"
+      "  tool_strategy load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...\n";
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
            {}, {"tokens"}, {"parse", "a", "b"}, {"bogus", "a"}}) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
