@@ -80,6 +80,44 @@ TEST(StrategyTool, ErrorsEndWithStatusOne) {
   }
 }
 
+// Compiled records in library order: built-in rules against the built-in
+// environment, and rules about the records of a C file.
+TEST(StrategyTool, LoadGoldens) {
+  const std::string dir = std::string(ORVO_TEST_DATA) + "/strategy/load";
+  struct Case {
+    std::vector<std::string> args;
+    const char *golden;
+  };
+  const std::vector<Case> cases = {
+      {{"load", "--builtin", "common_rules.strategies", "string_rules.strategies"}, "builtin.load"},
+      {{"load", "--c", "records.c", "records.strategies"}, "records.load"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.golden);
+    ChildResult r = RunProgramInChild(kTool, c.args, [&] {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, testrun::ReadFile(dir + "/" + c.golden));
+  }
+  // A user file may not use the built-in levels; JSON output reports the
+  // error in the printed report instead.
+  ChildResult user = RunProgramInChild(kTool, {"load", "common_rules.strategies"}, [&] {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+  });
+  EXPECT_EQ(user.exitCode, 1);
+  EXPECT_EQ(user.out, "");
+  EXPECT_EQ(user.err, "fatal error: Priority value too large:199 in scope core for rule 14.\n");
+  ChildResult json = RunProgramInChild(kTool, {"load", "--json", "common_rules.strategies"}, [&] {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+  });
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.err, "");
+  EXPECT_NE(json.out.find("\"status\": \"failed\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("Priority value too large:199 in scope core for rule 14."), std::string::npos);
+}
+
 TEST(StrategyTool, UsageErrors) {
   const std::string usage =
       "usage:\n  tool_strategy tokens FILE\n  tool_strategy parse FILE\n"

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/mapping.h"
@@ -216,6 +217,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   PlainOutput = 1;
+  VerifyReportInstallSink();  // hints and the JSON report of fatal errors
   if (argc < 2) return Usage();
   for (const Command &c : kCommands) {
     if (strcmp(argv[1], c.name) != 0) continue;
