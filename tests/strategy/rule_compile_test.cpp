@@ -8,6 +8,7 @@
 
 #include "SymExec/Paras.h"
 #include "assertions/record_names.h"
+#include "compiler/logic_type.h"
 #include "common/diag.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
@@ -18,7 +19,9 @@
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_lib.h"
 #include "strategy/strategy_parser.h"
+#include "common/trace.h"
 #include "tests/common/child_run.h"
+#include "tests/common/printed.h"
 
 namespace {
 
@@ -75,6 +78,26 @@ TEST(RuleCompileTest, OneRecordPerPriorityEntry) {
   // Built-in texts may use any level the library holds.
   Load("id : 6 priority : core(20) left : ?x == 0 at 0 action : left_erase(0);", &e.env, 1);
   ASSERT_NE(First("core", 20), nullptr);
+}
+
+TEST(RuleCompileTest, TraceLinesFollowTheTraceCondition) {
+  RecordsEnv e;
+  const char *text = "id : 5 priority : core(1) left : ?l[0] == 1 at 0 action : left_erase(0);";
+  struct Case {
+    int32_t verbose, quiet;
+    bool printed;
+  };
+  for (const Case &c : {Case{1, 0, true}, Case{1, 1, false}, Case{0, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.verbose << c.quiet);
+    freeStrategyLib();
+    ExecInfoOutput = c.verbose;
+    QuietOutput = c.quiet;
+    std::string out = PrintedStdout([&] { Load(text, &e.env, 0); });
+    ExecInfoOutput = 0;
+    QuietOutput = 0;
+    EXPECT_EQ(out.find("Start to parse rule 5 in file t.strategies\n") == 0, c.printed) << out;
+    EXPECT_EQ(out.find("Create unknown type variable: unk1\n") != std::string::npos, c.printed) << out;
+  }
 }
 
 TEST(RuleCompileTest, PatternForms) {
@@ -138,6 +161,64 @@ TEST(RuleCompileTest, RecordsArraysAndEnvironmentNames) {
   // g stays the program variable's address in the later group.
   EXPECT_EQ(PatternAt(rule, 3)->sep->data_at.addr->kind, PEXPR_NAME);
   EXPECT_EQ(PatternAt(rule, 4)->sep->data_at.addr->kind, PEXPR_NAME);
+}
+
+// Two projections of one name over different records: inference takes the
+// first candidate whose domain fits the first argument.
+void AddFstProjections(SymbolEnv *env) {
+  for (const char *record : {"pair", "node"}) {
+    RecordInfo *r = EnvLookupRecordTag(record, env);
+    EnvAddProjection("fst", nullptr,
+                     AtypeNewArrow(RecordTypeConstructor(r, env), AtypeNewConst(EnvFindAtypeById(1, env))),
+                     env);
+  }
+}
+
+TEST(RuleCompileTest, ProjectionCandidatesInOrder) {
+  RecordsEnv e;
+  AddFstProjections(&e.env);
+  Load("id : 1 priority : core(0)\n"
+       "left : data_at(?q, struct pair, ?w) at 0\n"
+       "right : w.fst == 1 at 1\n"
+       "action : left_erase(0);\n",
+       &e.env, 0);
+  const StrategyLibRule *rule = First("core", 0);
+  ASSERT_NE(rule, nullptr);
+  const PatternExpr *app = PatternAt(rule, 1)->prop->compare.left;
+  ASSERT_EQ(app->kind, PEXPR_APP);
+  ProjectionInfo *newest = EnvLookupProjection("fst", &e.env);
+  ASSERT_NE(newest->shadowed, nullptr);
+  // The newest candidate takes a node; the pair one is the one taken.
+  EXPECT_EQ(app->app.id, newest->shadowed->var->id);
+}
+
+TEST(RuleCompileDeathTest, InferenceAgainstTheEnvironment) {
+  struct Case {
+    const char *name;
+    const char *rule;
+    const char *err;
+  };
+  const Case cases[] = {
+      {"PolymorphicPredicateWithoutTypeArguments", "left : should_be_equal(?a, ?b) at 0",
+       "fatal error: Type inference error: cannot instantiate signature of should_be_equal\n"},
+      {"ProjectionWithoutFittingCandidate",
+       "left : data_at(?q, struct wrapper, ?w) at 0 right : w.fst == 1 at 1",
+       "fatal error: Type inference error: cannot find a corresponding type for field function fst\n"},
+      {"ProjectionOfUntypedArgument", "left : ?w.fst == 1 at 0",
+       "fatal error: Type inference error: the type of 1st argument of field function fst should be "
+       "explicitly annotated\n\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = std::string("id : 1\npriority : core(0)\n") + c.rule + "\naction : left_erase(0);\n";
+    ChildResult r = RunPlainInChild([&] {
+      RecordsEnv e;
+      AddFstProjections(&e.env);
+      Load(text.c_str(), &e.env, 0);
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(RuleCompileDeathTest, CompileErrors) {

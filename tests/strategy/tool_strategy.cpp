@@ -169,6 +169,9 @@ int Load(int argc, char **argv) {
   if (cFile != nullptr) {
     ParasSyntaxOnly = 1;
     SemanticCheckFile(cFile, &env);
+    // Strategy errors name the current location; the C file's end is none.
+    SetCurrentFileName(nullptr);
+    CurrentLine = 0;
   } else {
     EnvInitBuiltin(&env);
   }
