@@ -163,6 +163,38 @@ TEST(RuleCompileTest, RecordsArraysAndEnvironmentNames) {
   EXPECT_EQ(PatternAt(rule, 4)->sep->data_at.addr->kind, PEXPR_NAME);
 }
 
+// "anonymous" finds the one record with the field; anonymous(path) reaches it
+// through its owner's field; both name it by its display name.
+TEST(RuleCompileTest, AnonymousRecords) {
+  RecordsEnv e;
+  Load("id : 1 priority : core(0)\n"
+       "left : data_at(field_addr(?p, anonymous, inner), I32, ?x) at 0\n"
+       "       data_at(field_addr(?q, anonymous(holder.part), inner), I32, ?y) at 1\n"
+       "action : left_erase(0);\n",
+       &e.env, 0);
+  const StrategyLibRule *rule = First("core", 0);
+  ASSERT_NE(rule, nullptr);
+  RecordInfo *holder = EnvLookupRecordTag("holder", &e.env);
+  ASSERT_NE(holder, nullptr);
+  int32_t isField = 0;
+  StrategyScannerSetFile("t.strategies");
+  StrategyScannerScanText("id : 1 priority : core(0) left : f(holder.part) at 0 action : g(0);");
+  strategyParse();
+  lang_rule_file *file = StrategyParseResultTake();
+  const lang_expr *path = file->rules->rule->patterns->pattern->expr->func.args->expr;
+  RecordInfo *part = resolveAnonymousRecordPath(path, &e.env, &isField);
+  EXPECT_EQ(isField, 1);
+  char *pathText = anonymousRecordPathText(path);
+  EXPECT_STREQ(pathText, "holder.part");
+  free(pathText);
+  lang_rule_file_free(file);
+  StrategyScannerReset();
+  char *display = RecordDisplayName(part, &e.env);
+  EXPECT_STREQ(PatternAt(rule, 0)->sep->data_at.addr->field_addr.record, display);
+  EXPECT_STREQ(PatternAt(rule, 1)->sep->data_at.addr->field_addr.record, display);
+  free(display);
+}
+
 // Two projections of one name over different records: inference takes the
 // first candidate whose domain fits the first argument.
 void AddFstProjections(SymbolEnv *env) {
