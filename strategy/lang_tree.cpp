@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <initializer_list>
 
 #include "SymExec/Paras.h"
 #include "common/diag.h"
@@ -24,7 +26,16 @@ T *Alloc(const char *message) {
 lang_expr *NewExpr(int32_t kind) {
   lang_expr *e = Alloc<lang_expr>("Failure in malloc lang_expr.");
   e->kind = kind;
+  e->depth = 1;
   return e;
+}
+
+int32_t DepthOf(const lang_expr *e) { return e != nullptr ? e->depth : 0; }
+
+int32_t Below(std::initializer_list<const lang_expr *> children) {
+  int32_t depth = 0;
+  for (const lang_expr *c : children) depth = std::max(depth, DepthOf(c));
+  return depth + 1;
 }
 
 int32_t ListLength(const lang_expr_list *list) {
@@ -53,6 +64,7 @@ lang_expr *new_lang_expr_index(lang_expr *list, lang_expr *index) {
   lang_expr *e = NewExpr(LANG_EXPR_INDEX);
   e->index.list = list;
   e->index.index = index;
+  e->depth = Below({list, index});
   return e;
 }
 
@@ -61,6 +73,7 @@ lang_expr *new_lang_expr_binop(int32_t op, lang_expr *left, lang_expr *right) {
   e->binop.op = op;
   e->binop.left = left;
   e->binop.right = right;
+  e->depth = Below({left, right});
   return e;
 }
 
@@ -68,6 +81,7 @@ lang_expr *new_lang_expr_unop(int32_t op, lang_expr *operand) {
   lang_expr *e = NewExpr(LANG_EXPR_UNOP);
   e->unop.op = op;
   e->unop.operand = operand;
+  e->depth = Below({operand});
   return e;
 }
 
@@ -79,6 +93,9 @@ lang_expr *new_lang_expr_func(lang_expr *callee, PatternPolyTypeList *types,
   e->func.args = args;
   e->func.arg_count = ListLength(args);
   e->func.type_count = PatternPolyTypeListLength(types);
+  int32_t depth = DepthOf(callee);
+  for (const lang_expr_list *l = args; l != nullptr; l = l->next) depth = std::max(depth, DepthOf(l->expr));
+  e->depth = depth + 1;
   return e;
 }
 
@@ -100,6 +117,7 @@ lang_expr *new_lang_expr_pointer_offset(lang_expr *pointer, lang_expr *index,
   e->pointer_offset.pointer = pointer;
   e->pointer_offset.index = index;
   e->pointer_offset.type = type;
+  e->depth = Below({pointer, index});
   return e;
 }
 
@@ -108,6 +126,7 @@ lang_expr *new_lang_expr_data_at(lang_expr *addr, PatternStoreCType *type, lang_
   e->data_at.addr = addr;
   e->data_at.type = type;
   e->data_at.value = value;
+  e->depth = Below({addr, value});
   return e;
 }
 
@@ -115,6 +134,7 @@ lang_expr *new_lang_expr_undef_data_at(lang_expr *addr, PatternStoreCType *type)
   lang_expr *e = NewExpr(LANG_EXPR_UNDEF_DATA_AT);
   e->undef_data_at.addr = addr;
   e->undef_data_at.type = type;
+  e->depth = Below({addr});
   return e;
 }
 

@@ -54,6 +54,7 @@ struct lang_expr_list {
 
 struct lang_expr {
   int32_t kind;
+  int32_t depth;  // of the tree below, 1 for a leaf; set by the constructors
   union {
     uint64_t value;
     struct {
@@ -144,6 +145,10 @@ struct lang_rule_file {
   StringList *include_paths;  // never null
   lang_rule_list *rules;
 };
+
+// The deepest expression tree the parser builds: every walk over the trees
+// recurses, and left-associative operators would otherwise nest without bound.
+constexpr int32_t kLangExprMaxDepth = 10000;
 
 lang_expr *new_lang_expr_const(uint64_t value);
 lang_expr *new_lang_expr_var(char *name, PatternPolyType *type, int32_t var_kind);

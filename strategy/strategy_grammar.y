@@ -57,6 +57,32 @@ lang_expr *PlainName(char *name) { return new_lang_expr_var(name, nullptr, LANG_
 
 PatternStoreCType *Basic(StoreCType *type) { return PatternStoreCTypeOfStoreCType(type); }
 
+// Trees deeper than the walks over them can take end the parse.
+lang_expr *DepthChecked(lang_expr *e) {
+  if (e->depth > kLangExprMaxDepth) strategyParserError("expression nested too deeply");
+  return e;
+}
+
+// Array dimensions nest the same way.
+PatternStoreCType *DimensionChecked(PatternStoreCType *type) {
+  int32_t dims = 0;
+  for (const PatternStoreCType *t = type; t != nullptr && t->kind == PSCT_ARRAY; t = t->array.element) {
+    if (++dims > kLangExprMaxDepth) strategyParserError("expression nested too deeply");
+  }
+  return type;
+}
+
+// Every node that nests others is checked as the parser builds it.
+#define new_lang_expr_index(...) DepthChecked(new_lang_expr_index(__VA_ARGS__))
+#define new_lang_expr_binop(...) DepthChecked(new_lang_expr_binop(__VA_ARGS__))
+#define new_lang_expr_unop(...) DepthChecked(new_lang_expr_unop(__VA_ARGS__))
+#define new_lang_expr_func(...) DepthChecked(new_lang_expr_func(__VA_ARGS__))
+#define new_lang_expr_pointer_offset(...) DepthChecked(new_lang_expr_pointer_offset(__VA_ARGS__))
+#define new_lang_expr_data_at(...) DepthChecked(new_lang_expr_data_at(__VA_ARGS__))
+#define new_lang_expr_undef_data_at(...) DepthChecked(new_lang_expr_undef_data_at(__VA_ARGS__))
+#define PatternStoreCTypeArray(...) DimensionChecked(PatternStoreCTypeArray(__VA_ARGS__))
+#define PatternStoreCTypeArrayVarLen(...) DimensionChecked(PatternStoreCTypeArrayVarLen(__VA_ARGS__))
+
 }  // namespace
 
 int stratgram_lex(STRATGRAM_STYPE *value, STRATGRAM_LTYPE *location);

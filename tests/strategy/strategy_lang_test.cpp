@@ -340,4 +340,42 @@ TEST(StrategyParserDeathTest, DeepNestingExhaustsTheStack) {
   EXPECT_NE(out.find("LEFT(NormalVAR(x : )at 0)"), std::string::npos);
 }
 
+// Left-associative operators and array dimensions nest without using the
+// parser's stack; the trees they build are limited instead.
+TEST(StrategyParserDeathTest, LongOperatorChainsAreLimited) {
+  auto chain = [](int n, const char *op) {
+    std::string terms = "1";
+    for (int i = 1; i < n; ++i) terms += std::string(op) + "1";
+    return "id : 1 priority : core(0) left : ?x == " + terms + " at 0 action : f(x);";
+  };
+  for (const char *op : {"+", "||", "&"}) {
+    SCOPED_TRACE(op);
+    std::string text = chain(kLangExprMaxDepth + 1, op);
+    ChildResult r = RunPlainInChild([&] { Parsed(text.c_str()); });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("fatal error: strategy parser: expression nested too deeply near token \"", 0), 0u)
+        << r.err.substr(0, 200);
+  }
+  std::string dims = "id : 1 priority : core(0) left : data_at(?p, I32";
+  for (int i = 0; i <= kLangExprMaxDepth; ++i) dims += "[1]";
+  dims += ", ?v) at 0 action : f(x);";
+  ChildResult r = RunPlainInChild([&] { Parsed(dims.c_str()); });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("fatal error: strategy parser: expression nested too deeply near token \"]\"", 0), 0u)
+      << r.err.substr(0, 200);
+  // The deepest tree allowed parses, prints, copies and is released.
+  std::string deepest = chain(kLangExprMaxDepth - 1, "+");
+  StrategyScannerSetFile("t.strategies");
+  StrategyScannerScanText(deepest.c_str());
+  ASSERT_EQ(strategyParse(), 0);
+  lang_rule_file *file = StrategyParseResultTake();
+  lang_expr *copy = lang_expr_copy(file->rules->rule->patterns->pattern->expr);
+  EXPECT_EQ(copy->depth, kLangExprMaxDepth);
+  char *text = lang_expr_debug_text(copy);
+  free(text);
+  lang_expr_free(copy);
+  lang_rule_file_free(file);
+  StrategyScannerReset();
+}
+
 }  // namespace
