@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "SymExec/Paras.h"
+#include "common/settings.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/diag.h"
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "common/memory.h"
 #include "semantics/nimbratype.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "SymExec/Paras.h"
+#include "common/settings.h"
 #include "assertions/lower.h"
 #include "assertions/prop.h"
 #include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "common/memory.h"
 #include "common/trace.h"
 #include "semantics/ctype.h"

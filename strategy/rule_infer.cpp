@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "SymExec/Paras.h"
+#include "common/settings.h"
 #include "assertions/binder.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "common/memory.h"
 #include "common/trace.h"
 #include "compiler/logic_type.h"

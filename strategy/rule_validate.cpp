@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/diag.h"
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "strategy/pattern.h"
 #include "strategy/strategy_lib.h"
 

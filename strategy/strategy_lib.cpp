@@ -6,9 +6,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "SymExec/Paras.h"
+#include "common/settings.h"
 #include "common/diag.h"
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "common/memory.h"
 #include "common/trace.h"
 #include "strategy/strategy_fatal.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "semantics/nimbratype.h"
 #include "strategy/pattern.h"
 #include "tests/common/child_run.h"

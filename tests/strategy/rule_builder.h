@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "strategy/pattern.h"
 #include "strategy/strategy_lib.h"
 

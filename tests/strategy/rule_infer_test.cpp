@@ -9,7 +9,7 @@
 
 #include "SymExec/Paras.h"
 #include "common/diag.h"
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "common/trace.h"
 #include "strategy/pattern.h"
 #include "strategy/rule_infer.h"

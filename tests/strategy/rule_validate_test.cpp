@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "semantics/nimbratype.h"
 #include "strategy/pattern.h"
 #include "strategy/rule_validate.h"

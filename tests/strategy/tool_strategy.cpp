@@ -10,6 +10,8 @@
 //                               compiles every rule into the library against
 //                               the environment of FILE.c (or the built-in
 //                               one) and prints each record in library order
+//   tool_strategy unify ...     rule-free solving of specification entailments
+//                               (tool_strategy_unify.h)
 //
 // FILE is also the scanner's file name in messages. Errors print their
 // message on standard error and end with status 1; a wrong command line ends
@@ -27,7 +29,7 @@
 #include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/list.h"
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 #include "common/trace.h"
 #include "semantics/env.h"
 #include "semantics/pipeline.h"
@@ -38,6 +40,7 @@
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_parser.h"
 #include "strategy_grammar_parse.h"
+#include "tests/strategy/tool_strategy_unify.h"
 
 namespace {
 
@@ -208,6 +211,7 @@ const Command kCommands[] = {
     {"tokens", "tokens FILE", Tokens},
     {"parse", "parse FILE", Parse},
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
+    {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
 };
 
 int Usage() {
