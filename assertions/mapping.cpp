@@ -21,9 +21,24 @@ MappingValue *NewBox(MappingValueTag tag, int32_t owned, void *payload) {
   return value;
 }
 
-// Pattern types belong to the strategy language, which is not built yet.
+const MappingPatternTypeOps *g_pattern_ops = nullptr;
+
+// Only a program without the strategy layer can get here, and it has no
+// pattern types to hold.
 [[noreturn]] void PatternPolyTypeMissing(const char *operation) {
-  FatalInternalError("%s is not available yet", operation);
+  FatalInternalError("%s is not linked into this program", operation);
+}
+
+void ReleasePatternType(PatternPolyType *type) {
+  if (type == nullptr) return;
+  if (g_pattern_ops == nullptr) PatternPolyTypeMissing("finiPatternPolyType");
+  g_pattern_ops->release(type);
+}
+
+PatternPolyType *CopyPatternType(const PatternPolyType *type) {
+  if (type == nullptr) return nullptr;
+  if (g_pattern_ops == nullptr) PatternPolyTypeMissing("PatternPolyTypeDeepCopy");
+  return g_pattern_ops->copy(type);
 }
 
 void ReleasePayload(MappingValue *value) {
@@ -35,7 +50,8 @@ void ReleasePayload(MappingValue *value) {
       PolyTypeFree(static_cast<PolyType *>(value->payload));
       return;
     case MAPPING_VALUE_PATTERN_POLY_TYPE:
-      PatternPolyTypeMissing("finiPatternPolyType");
+      ReleasePatternType(static_cast<PatternPolyType *>(value->payload));
+      return;
     case MAPPING_VALUE_STORE_CTYPE:
       StoreCTypeFree(static_cast<StoreCType *>(value->payload));
       return;
@@ -46,6 +62,8 @@ void ReleasePayload(MappingValue *value) {
 }
 
 }  // namespace
+
+void SetMappingPatternTypeOps(const MappingPatternTypeOps *ops) { g_pattern_ops = ops; }
 
 MappingValue *mappingValueOfExprVal(ExprVal *term, int32_t owned) {
   return NewBox(MAPPING_VALUE_EXPR_VAL, owned, term);
@@ -75,7 +93,7 @@ void *mappingValuePayloadCopy(const MappingValue *value) {
     case MAPPING_VALUE_POLY_TYPE:
       return PolyTypeDeepCopy(static_cast<const PolyType *>(value->payload));
     case MAPPING_VALUE_PATTERN_POLY_TYPE:
-      PatternPolyTypeMissing("PatternPolyTypeDeepCopy");
+      return CopyPatternType(static_cast<const PatternPolyType *>(value->payload));
     case MAPPING_VALUE_STORE_CTYPE:
       return StoreCTypeDeepCopy(static_cast<const StoreCType *>(value->payload));
     case MAPPING_VALUE_RAW:

@@ -33,6 +33,15 @@ struct MappingValue {
   void *payload;
 };
 
+// Pattern types belong to the strategy layer: it installs their release and
+// deep copy here (at start-up, in every program that builds pattern types).
+// A null pattern payload needs neither.
+struct MappingPatternTypeOps {
+  void (*release)(PatternPolyType *type);
+  PatternPolyType *(*copy)(const PatternPolyType *type);
+};
+void SetMappingPatternTypeOps(const MappingPatternTypeOps *ops);
+
 MappingValue *mappingValueOfExprVal(ExprVal *term, int32_t owned);
 MappingValue *mappingValueOfPolyType(PolyType *type, int32_t owned);
 MappingValue *mappingValueOfPatternPolyType(PatternPolyType *type, int32_t owned);

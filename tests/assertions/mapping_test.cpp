@@ -235,17 +235,13 @@ TEST(MappingValueTest, CopiesByTagAndOwnership) {
   EXPECT_EQ(mappingValuePayloadCopy(nullptr), nullptr);
 }
 
-TEST(MappingValueTest, PatternTypesAndUnknownTagsAreFatal) {
+TEST(MappingValueTest, UnknownTagsAreFatal) {
   struct Case {
     const char *name;
     void (*body)();
     const char *message;
   };
   const Case cases[] = {
-      {"FreeOwnedPattern", [] { mappingValueFree(mappingValueOfPatternPolyType(nullptr, 1)); },
-       "fatal error: finiPatternPolyType is not available yet\n"},
-      {"CopyOwnedPattern", [] { mappingValueCopy(mappingValueOfPatternPolyType(nullptr, 1)); },
-       "fatal error: PatternPolyTypeDeepCopy is not available yet\n"},
       {"CopyUnknownTag",
        [] {
          MappingValue *v = mappingValueOfRaw(nullptr);
@@ -262,6 +258,17 @@ TEST(MappingValueTest, PatternTypesAndUnknownTagsAreFatal) {
   }
   // A borrowed pattern box is just freed.
   mappingValueFree(mappingValueOfPatternPolyType(nullptr, 0));
+}
+
+// Pattern types themselves are tested with the strategy layer that releases
+// and copies them; a box without a pattern needs neither.
+TEST(MappingValueTest, EmptyPatternBoxesCopyAndFree) {
+  MappingValue *owned = mappingValueOfPatternPolyType(nullptr, 1);
+  MappingValue *copy = mappingValueDeepCopy(owned);
+  EXPECT_EQ(copy->tag, MAPPING_VALUE_PATTERN_POLY_TYPE);
+  EXPECT_EQ(copy->payload, nullptr);
+  mappingValueFree(copy);
+  mappingValueFree(owned);
 }
 
 TEST(IntMappingTest, InsertRemoveCopyAndFree) {

@@ -33,6 +33,11 @@
 #include "smt/smt_solver.h"
 #include "assertions/expr_val.h"
 #include "strategy/strategy_load.h"
+#include "strategy/strategy_lexer.h"
+#include "strategy/strategy_lib.h"
+#include "strategy/rule_infer.h"
+#include "strategy/rule_compile.h"
+#include "strategy/strategy_parser.h"
 
 void ResetProcessState() {
   // Settings and the current location first: the releases below may report.
@@ -44,6 +49,11 @@ void ResetProcessState() {
   StagedOutputCleanup();
   worker_reset();
   StrategyLoadReset();
+  StrategyParserReset();
+  StrategyScannerReset();
+  freeStrategyLib();
+  RuleInferReset();
+  RuleCompileReset();
   SymStateReset();
   ParseDriverReset();
   IncludeReset();

@@ -73,7 +73,11 @@ TEST(StrategyUnifyTool, UsageErrors) {
       {"UnknownFunction",
        {"unify", "--c", kCases + "/cells.c", "missing"},
        "tool_strategy unify: no function missing with specifications\n"},
-      {"NoCommand", {}, "usage: tool_strategy unify ...\n"},
+      {"NoCommand",
+       {},
+       "usage:\n  tool_strategy tokens FILE\n  tool_strategy parse FILE\n"
+       "  tool_strategy load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...\n"
+       "  tool_strategy unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...\n"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
