@@ -262,37 +262,16 @@ int32_t *sat_learn_clause_proof(int32_t conflict, SatInstance *inst, ProofTable 
 }
 
 int sat_search_proof(SatInstance *inst, ProofTable *table) {
-  inst->level = 0;
   std::unique_ptr<Level0Steps, Level0Deleter> vec(
       level0_steps_new(3 * (inst->clause_cnt > 0 ? inst->clause_cnt : 1)));
-  for (;;) {
-    const int32_t conflict =
-        inst->level == 0 ? bcp_proof(inst, vec.get(), table) : bcp(inst);
-    if (conflict != -1) {
-      if (inst->level == 0) {
-        level0_steps_flush(vec.get(), table);
-        return kSatUnsat;
-      }
-      RowOwner learnt(sat_learn_clause_proof(conflict, inst, table));
-      const int32_t level = sat_backjump_level(learnt.get(), inst);
-      // An empty learnt clause: its resolution step concluded False.
-      if (level < 0) return kSatUnsat;
-      if (inst->clause_cnt >= inst->capacity) {
-        printf("too many clause");
-        return kSatFull;
-      }
-      const int32_t c = inst->clause_cnt;
-      inst->store->rows[c] = learnt.release();
-      inst->store->status[c] = 1;
-      inst->store->true_cnt[c] = 0;
-      inst->store->open_cnt[c] = 0;
-      inst->clause_cnt = c + 1;
-      sat_backtrack(level, inst);
-      inst->level = level;
-      continue;
-    }
-    if (sat_decide(inst) == -1) return kSatModel;
-  }
+  SatSearchHooks hooks;
+  hooks.bcp_level0 = [&](SatInstance *i) { return bcp_proof(i, vec.get(), table); };
+  hooks.learn = [&](int32_t conflict, SatInstance *i) { return sat_learn_clause_proof(conflict, i, table); };
+  hooks.refuted = [&] { level0_steps_flush(vec.get(), table); };
+  // A clause false before any propagation has no recorded derivation of
+  // False to end the proof with: no proof, the answer stays open.
+  hooks.refuted_by_clause = [](int32_t) { return false; };
+  return sat_search_run(inst, hooks);
 }
 
 void assign_assum_proof(const int32_t *model, int32_t n, SmtSolverData *d, ProofTable *table) {

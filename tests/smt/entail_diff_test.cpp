@@ -14,6 +14,7 @@
 
 #include "smt/entail.h"
 #include "smt/smt_term.h"
+#include "tests/smt/oracle_confirm.h"
 #include "tests/smt/smt_gen.h"
 #include "tests/smt/smt_oracle.h"
 #include "tests/smt/smtlib_print.h"
@@ -33,7 +34,7 @@ struct PairStats {
   int pairs = 0;
   int answers[3] = {0, 0, 0};  // -1, 0, 1
   int confirmed = 0;           // decided answers an oracle confirmed
-  int unconfirmed = 0;         // decided answers no oracle decided
+  int unconfirmed = 0;         // decided answers no oracle decided, also with a longer time: failures
   int disagree = 0;
   int unprintable = 0;
   int failures = 0;
@@ -43,8 +44,8 @@ using SingleCheck = int32_t (*)(const SmtProp *source, const SmtProp *target);
 
 class PairChecker {
  public:
-  explicit PairChecker(SingleCheck check = SingleSmtPropCheck)
-      : check_(check), z3_("z3", kTimeoutMs), cvc5_("cvc5", kTimeoutMs) {}
+  explicit PairChecker(SingleCheck check = SingleSmtPropCheck, int timeout_ms = kTimeoutMs)
+      : check_(check), oracles_(timeout_ms) {}
 
   // Checks one pair; a failure is described in log.
   void Check(const SmtProp *s, const SmtProp *t, const std::string &label, PairStats *stats, std::string *log) {
@@ -60,27 +61,26 @@ class PairChecker {
       SmtPropFree(claim);
       return;
     }
-    OracleAnswer a = z3_.Query(text);
-    OracleAnswer b = cvc5_.Query(text);
-    if (OracleDecided(a) && OracleDecided(b) && a != b) {
+    std::string answers;
+    ConfirmVerdict v = oracles_.Confirm(text, nullptr, &answers);
+    if (v == kConfirmDisagree) {
       stats->disagree++;
-    } else if (a == kOracleSat || b == kOracleSat) {
-      stats->failures++;
-      *log += "FAIL " + label + ": SingleSmtPropCheck answered " + std::to_string(ours) + " but " +
-              (a == kOracleSat ? "z3" : "cvc5") + " found a model of " + (ours == -1 ? "S /\\ T" : "S /\\ ~T") +
-              "\n  S: " + Text(s) + "\n  T: " + Text(t) + "\n  SMT-LIB:\n" + text.Script();
-    } else if (a == kOracleUnsat || b == kOracleUnsat) {
+    } else if (v == kConfirmUnsat) {
       stats->confirmed++;
     } else {
-      stats->unconfirmed++;
+      if (v == kConfirmUndecided) stats->unconfirmed++;
+      stats->failures++;
+      *log += "FAIL " + label + ": SingleSmtPropCheck answered " + std::to_string(ours) + " but " +
+              (v == kConfirmSat ? "an oracle found a model of " : "no oracle decided ") +
+              (ours == -1 ? "S /\\ T" : "S /\\ ~T") + " (" + answers + ")\n  S: " + Text(s) + "\n  T: " + Text(t) +
+              "\n  SMT-LIB:\n" + text.Script();
     }
     SmtPropFree(claim);
   }
 
  private:
   SingleCheck check_;
-  Oracle z3_;
-  Oracle cvc5_;
+  UnsatConfirmer oracles_;
 };
 
 bool RequireOracles() {
