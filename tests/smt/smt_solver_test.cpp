@@ -1,5 +1,6 @@
 #include "smt/smt_solver.h"
 
+#include <gmp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -310,6 +311,46 @@ TEST(SmtSolverAllocationTest, FailedAllocationEndsTheCheck) {
   EXPECT_NE(r.err.find("Error: out of memory (xmalloc failed to allocate 4611686018427387904 bytes)\n"),
             std::string::npos)
       << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A GMP number far beyond the child's allocation limit (bit 2^33: 1 GiB).
+int GmpAllocateTooMuch(SmtSolverData *, const int32_t *, TheoryConflict *) {
+  mpz_t big;
+  mpz_init(big);
+  mpz_setbit(big, static_cast<mp_bitcnt_t>(1) << 33);
+  mpz_clear(big);
+  return 1;
+}
+
+// GMP's own allocation failure aborts the process ("GNU MP: Cannot allocate
+// memory"); inside a check it ends that check with -2, as xmalloc's does.
+// The child runs with an allocation limit under which the allocator returns
+// null.
+TEST(SmtSolverAllocationTest, GmpAllocationFailureEndsTheCheck) {
+  if (getenv("ORVO_SMT_GMP_ALLOC_CHILD") != nullptr) {
+    smt_diag_set(0);
+    smt_solver_set_theory_check(GmpAllocateTooMuch);
+    SmtPropOwner p = ReadProp("x <= y");
+    printf("answer %d\n", smt_solver(p.get(), 1));
+    smt_solver_set_theory_check(nullptr);
+    printf("after %d\n", smt_solver(p.get(), 1));
+    fflush(stdout);
+    return;
+  }
+  ChildResult r = RunInChild([] {
+    setenv("ORVO_SMT_GMP_ALLOC_CHILD", "1", 1);
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=0", 1);
+    execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=SmtSolverAllocationTest.GmpAllocationFailureEndsTheCheck",
+          static_cast<char *>(nullptr));
+    _exit(127);
+  });
+  EXPECT_NE(r.out.find("answer -2\nafter 1\n"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(r.err.find("GNU MP"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 }  // namespace
