@@ -211,6 +211,33 @@ TEST_F(ProofCheckerGenTest, ProofsOfTheoryRefutationsPass) {
   }
 }
 
+// Nested constant products whose value leaves 64 bits (2^64 - 1 and 2^64):
+// proof mode refuses them (status 1) or proves with rows the checker
+// recomputes exactly from the input atoms; a satisfiable one is never
+// refuted.
+TEST_F(ProofCheckerGenTest, WideConstantProducts) {
+  struct Row {
+    const char *formula;
+    bool satisfiable;
+  };
+  const Row rows[] = {
+      {"((1708606335 * (16843009 * (641 * y))) >= 1 /\\ y >= 1)", true},
+      {"((65536 * (65536 * (65536 * (65536 * y)))) >= 1 /\\ y >= 1)", true},
+      {"((65536 * (65536 * (65536 * (65536 * y)))) >= 1 /\\ y <= 0)", false},
+      {"((1708606335 * (16843009 * (641 * y))) <= (0 - 1) /\\ y <= 0)", false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.formula);
+    SmtPropOwner p = ReadProp(r.formula);
+    testing::internal::CaptureStdout();
+    SmtProofResult *res = smt_proof_check(p.get());
+    testing::internal::GetCapturedStdout();
+    if (r.satisfiable) EXPECT_NE(res->status, 0);
+    if (res->status == 0 && res->step_count > 0) EXPECT_EQ(CheckProof(p.get(), res), "");
+    SmtProofResultFree(res);
+  }
+}
+
 // How the two modes' answers on one formula compare.
 struct Tally {
   int formulas = 0;
