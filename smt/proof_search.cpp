@@ -152,7 +152,6 @@ void level0_steps_flush(Level0Steps *v, ProofTable *table) {
     for (int32_t p = 0; p < step->premise_count; p++) {
       if (step->premises[p] < 0) step->premises[p] = ids[static_cast<size_t>(-step->premises[p])];
     }
-    step->id = ++table->step_count;
     ids[static_cast<size_t>(k)] = proof_table_add_step(table, step);
   }
   v->count = 0;

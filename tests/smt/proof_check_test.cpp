@@ -557,7 +557,9 @@ TEST_F(ProofCheckTest, ProductBeyond64BitsIsRefusedNotWrapped) {
     Checked check(r.formula);
     EXPECT_EQ(check.result->status, r.status) << check.out;
     SmtPropOwner p = ReadProp(r.formula);
-    if (r.status == 1) EXPECT_NE(smt_solver(p.get(), 0), 0);
+    if (r.status == 1) {
+      EXPECT_NE(smt_solver(p.get(), 0), 0);
+    }
   }
 }
 

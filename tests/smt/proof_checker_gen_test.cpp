@@ -232,8 +232,12 @@ TEST_F(ProofCheckerGenTest, WideConstantProducts) {
     testing::internal::CaptureStdout();
     SmtProofResult *res = smt_proof_check(p.get());
     testing::internal::GetCapturedStdout();
-    if (r.satisfiable) EXPECT_NE(res->status, 0);
-    if (res->status == 0 && res->step_count > 0) EXPECT_EQ(CheckProof(p.get(), res), "");
+    if (r.satisfiable) {
+      EXPECT_NE(res->status, 0);
+    }
+    if (res->status == 0 && res->step_count > 0) {
+      EXPECT_EQ(CheckProof(p.get(), res), "");
+    }
     SmtProofResultFree(res);
   }
 }
