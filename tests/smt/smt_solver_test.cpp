@@ -317,6 +317,21 @@ TEST(SmtSolverAllocationTest, FailedAllocationEndsTheCheck) {
 
 namespace {
 
+// Mode 1 splits a false equality x = y into x < y or x > y; when both are
+// already false at level 0 the split clause is false as it is added, and
+// the level-0 pass must see it as the conflict it is.
+TEST(SmtSolverSplitTest, SplitClauseFalseWhenAdded) {
+  SmtPropOwner p = ReadProp("((NOT x = y) /\\ ((NOT x > y) /\\ (NOT x < y)))");
+  EXPECT_EQ(smt_solver(p.get(), 1), 0);
+  // Its satisfiable twin.
+  SmtPropOwner q = ReadProp("((NOT x = y) /\\ (NOT x > y))");
+  EXPECT_EQ(smt_solver(q.get(), 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
 // A GMP number far beyond the child's allocation limit (bit 2^33: 1 GiB).
 int GmpAllocateTooMuch(SmtSolverData *, const int32_t *, TheoryConflict *) {
   mpz_t big;

@@ -66,6 +66,16 @@ inline std::string Owned(char *s) {
   return r;
 }
 
+// The bytes the allocator holds for the program, from the sanitizer runtime
+// the tests run under; -1 in a build without it (the caller then has no
+// figure to compare).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+inline long long HeldBytes() {
+  return __sanitizer_get_current_allocated_bytes != nullptr
+             ? static_cast<long long>(__sanitizer_get_current_allocated_bytes())
+             : -1;
+}
+
 // Puts the solver's process-wide state back as at start for every test.
 class SmtTest : public testing::Test {
  protected:
