@@ -251,8 +251,7 @@ struct Tally {
   int wide = 0, room = 0, rest = 0;  // refuted by plain mode only
 };
 
-void RunFragment(int fragment, int count, Tally *t) {
-  const SmtGenParams params;
+void RunFragment(int fragment, int count, Tally *t, const SmtGenParams &params = SmtGenParams()) {
   for (int index = 0; index < count; index++) {
     SmtPropOwner p(SmtGenerate(fragment, SmtGenSeed(4401, fragment, static_cast<uint64_t>(index)), params));
     SCOPED_TRACE(std::string(SmtFragmentName(fragment)) + " #" + std::to_string(index) + ": " + Text(p.get()));
@@ -296,6 +295,21 @@ TEST_F(ProofCheckerGenTest, EveryProofOfGeneratedFormulasPasses) {
            "%d out of clause room, %d needing plain mode's interval stages or split clauses\n",
            SmtFragmentName(fragment), t.formulas, t.checked, t.by_simplify, t.proof_only, t.wide, t.room,
            t.rest);
+    EXPECT_GT(t.checked, 0);
+  }
+}
+
+// The same with nested constant products past 2^63: every proof written
+// passes the checker, which computes each input atom's row exactly.
+TEST_F(ProofCheckerGenTest, ProofsWithWideConstantProductsPass) {
+  SmtGenParams params;
+  params.wide_products = true;
+  for (int fragment : {kFragLia, kFragUflia}) {
+    Tally t;
+    RunFragment(fragment, 300, &t, params);
+    printf("[proof checker, wide products] %s: %d formulas, %d proofs checked, %d refuted by plain mode only with constants "
+           "beyond 32 bits\n",
+           SmtFragmentName(fragment), t.formulas, t.checked, t.wide);
     EXPECT_GT(t.checked, 0);
   }
 }
