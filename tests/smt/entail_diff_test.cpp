@@ -16,19 +16,13 @@
 #include "smt/smt_term.h"
 #include "tests/smt/oracle_confirm.h"
 #include "tests/smt/smt_gen.h"
+#include "tests/smt/smt_support.h"
 #include "tests/smt/smt_oracle.h"
 #include "tests/smt/smtlib_print.h"
 
 namespace {
 
 constexpr int kTimeoutMs = 4000;
-
-std::string Text(const SmtProp *p) {
-  char *s = SmtPropToString(p);
-  std::string out = s;
-  free(s);
-  return out;
-}
 
 struct PairStats {
   int pairs = 0;
@@ -83,17 +77,6 @@ class PairChecker {
   UnsatConfirmer oracles_;
 };
 
-bool RequireOracles() {
-  bool installed = true;
-  for (const char *o : {"z3", "cvc5"}) {
-    if (!OracleInstalled(o)) {
-      ADD_FAILURE() << o << " is not installed: the differential entailment test needs z3 and cvc5";
-      installed = false;
-    }
-  }
-  return installed;
-}
-
 TEST(EntailDiff, WrongAnswersAreCaught) {
   if (!RequireOracles()) return;
   // x < 0 and the target x < 1: "refuted" and "proved" of the converse are wrong.
@@ -123,6 +106,22 @@ TEST(EntailDiff, WrongAnswersAreCaught) {
   }
   SmtPropFree(s);
   SmtPropFree(t);
+}
+
+// "Proved" where no oracle decides, even asked again with a longer time, is
+// a failure, not a count: a stand-in answers 0 for a cubic target.
+TEST(EntailDiff, UnconfirmedAnswersFail) {
+  if (!RequireOracles()) return;
+  SmtPropOwner s = ReadProp("(x >= 1 /\\ (y >= 1 /\\ z >= 1))");
+  SmtPropOwner t = ReadProp("(NOT ((x * (x * x)) + (y * (y * y))) = (z * (z * z)))");
+  PairChecker checker([](const SmtProp *, const SmtProp *) { return 0; }, 100);
+  PairStats stats;
+  std::string log;
+  checker.Check(s.get(), t.get(), "cubic", &stats, &log);
+  EXPECT_EQ(stats.unconfirmed, 1);
+  EXPECT_EQ(stats.failures, 1);
+  EXPECT_NE(log.find("FAIL cubic: SingleSmtPropCheck answered 0 but no oracle decided S /\\ ~T"), std::string::npos)
+      << log;
 }
 
 TEST(EntailDiff, SingleChecksAgainstOracles) {

@@ -12,21 +12,11 @@
 
 #include "tests/assertions/logic_fixture.h"
 #include "tests/smt/entail_gen.h"
+#include "tests/smt/smt_support.h"
 
 namespace {
 
 constexpr int kTimeoutMs = 4000;
-
-bool RequireOracles() {
-  bool installed = true;
-  for (const char *o : {"z3", "cvc5"}) {
-    if (!OracleInstalled(o)) {
-      ADD_FAILURE() << o << " is not installed: the entailment differential test needs z3 and cvc5";
-      installed = false;
-    }
-  }
-  return installed;
-}
 
 class EntailPropDiff : public LogicEnvTest {
  protected:

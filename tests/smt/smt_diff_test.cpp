@@ -25,18 +25,6 @@ namespace {
 const std::string kRegress = std::string(ORVO_TEST_DATA) + "/smt/regress";
 constexpr int kTimeoutMs = 4000;
 
-// False, with a failure, when a reference solver is missing.
-bool RequireOracles() {
-  bool ok = true;
-  for (const char *o : {"z3", "cvc5"}) {
-    if (!OracleInstalled(o)) {
-      ADD_FAILURE() << o << " is not installed: the differential solver tests need z3 and cvc5 (run make deps)";
-      ok = false;
-    }
-  }
-  return ok;
-}
-
 // A log the harness writes into, read back as a string.
 class Log {
  public:
