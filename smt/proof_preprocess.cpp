@@ -167,9 +167,10 @@ int32_t proof_model_step_add(ProofTable *table, ProofNode *step) {
   return proof_step_store(table, step, table->model_table);
 }
 
-ProofNode *proof_step_new(ProofTable *, int32_t rule, const int32_t *premises, int32_t premise_count,
-                          ProofTerm *conclusion, ProofArg *argument) {
-  int32_t *ids = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (static_cast<size_t>(premise_count) + 1)));
+ProofNode *proof_step_new(ProofTable *, int32_t rule, const int32_t *premises,
+                          int32_t premise_count, ProofTerm *conclusion, ProofArg *argument) {
+  int32_t *ids =
+      static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (static_cast<size_t>(premise_count) + 1)));
   for (int32_t i = 0; i < premise_count; i++) ids[i] = premises[i];
   return newProofNode(ids, 0, rule, conclusion, argument, premise_count);
 }

@@ -265,7 +265,9 @@ int sat_search_proof(SatInstance *inst, ProofTable *table) {
       level0_steps_new(3 * (inst->clause_cnt > 0 ? inst->clause_cnt : 1)));
   SatSearchHooks hooks;
   hooks.bcp_level0 = [&](SatInstance *i) { return bcp_proof(i, vec.get(), table); };
-  hooks.learn = [&](int32_t conflict, SatInstance *i) { return sat_learn_clause_proof(conflict, i, table); };
+  hooks.learn = [&](int32_t conflict, SatInstance *i) {
+    return sat_learn_clause_proof(conflict, i, table);
+  };
   hooks.refuted = [&] { level0_steps_flush(vec.get(), table); };
   // A clause false before any propagation has no recorded derivation of
   // False to end the proof with: no proof, the answer stays open.

@@ -20,19 +20,21 @@ namespace {
 ProofNode *NewStep(ProofTable *table, int32_t rule, std::initializer_list<int32_t> premises,
                    ProofTerm *conclusion, ProofArg *argument) {
   const std::vector<int32_t> ids(premises);
-  return proof_step_new(table, rule, ids.data(), static_cast<int32_t>(ids.size()), conclusion, argument);
+  return proof_step_new(table, rule, ids.data(), static_cast<int32_t>(ids.size()), conclusion,
+                        argument);
 }
 
 ProofNode *NewStepOf(ProofTable *table, int32_t rule, const std::vector<int32_t> &premises,
                      ProofTerm *conclusion, ProofArg *argument) {
-  return proof_step_new(table, rule, premises.data(), static_cast<int32_t>(premises.size()), conclusion,
-                        argument);
+  return proof_step_new(table, rule, premises.data(), static_cast<int32_t>(premises.size()),
+                        conclusion, argument);
 }
 
 }  // namespace
 
 int32_t uf_false_gen(ProofTable *table, ProofNode *step) {
-  if (step->rule == RULE_UF_CONTRA_FALSE && proof_step_lookup(step->conclusion, table->concl_table) != -1) {
+  if (step->rule == RULE_UF_CONTRA_FALSE &&
+      proof_step_lookup(step->conclusion, table->concl_table) != -1) {
     fputs("error in uf_false_gen, false should not appear twice", stdout);
   }
   return proof_step_store(table, step, table->concl_table);

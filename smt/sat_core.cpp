@@ -400,7 +400,8 @@ int sat_search_run(SatInstance *inst, const SatSearchHooks &hooks) {
         if (hooks.refuted) hooks.refuted();
         return kSatUnsat;
       }
-      int32_t *learnt = hooks.learn ? hooks.learn(conflict, inst) : sat_learn_clause(conflict, inst);
+      int32_t *learnt =
+          hooks.learn ? hooks.learn(conflict, inst) : sat_learn_clause(conflict, inst);
       if (sat_add_learnt(inst, learnt) == kSatFull) return kSatFull;
       continue;
     }

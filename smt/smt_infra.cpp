@@ -1,6 +1,7 @@
 #include "smt/smt_infra.h"
 
 #include <fcntl.h>
+#include <gmp.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <gmp.h>
 
 #include "common/memory.h"
 

@@ -226,7 +226,8 @@ void proplist_var_in_prop(TheorySide *s, SmtSolverData *d, const SmtPropList *li
   for (const SmtPropList *e = list; e != nullptr && e->next != nullptr; e = e->next) var_in_prop(s, d, e->prop);
 }
 
-CombineData *combine_data_sides(SmtSolverData *d, const int32_t *model, const char *who, int32_t gmp) {
+CombineData *combine_data_sides(SmtSolverData *d, const int32_t *model, const char *who,
+                                int32_t gmp) {
   const std::string prefix = std::string("error in ") + who;
   int32_t n = d->var_cnt;
   CombineData *c = static_cast<CombineData *>(xmalloc(sizeof(CombineData)));
@@ -265,7 +266,8 @@ CombineData *combine_data_sides(SmtSolverData *d, const int32_t *model, const ch
       case SMTAT_PROP_UF_EQ: SideAdd(c->uf, atom, id); break;
       case SMTAT_PROP_LIA:
       case SMTAT_PROP_LIA_EQ: SideAdd(c->lia, atom, id); break;
-      case SMTAT_PROP_NIA_EQ: break;  // nonlinear definitions stay outside both theories
+      case SMTAT_PROP_NIA_EQ:
+        break;  // nonlinear definitions stay outside both theories
       default: break;
     }
   }

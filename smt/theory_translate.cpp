@@ -136,7 +136,9 @@ Row64 Narrow(GmpRow exact, int32_t n) {
   if (exact == nullptr) return nullptr;
   Row64 out = NewRow64(n);
   for (int32_t i = 0; i <= n; i++) {
-    if (!mpz_fits_slong_p(exact[i])) smt_fail("error in term_coef_trans, const overflow for signed lia coefficient");
+    if (!mpz_fits_slong_p(exact[i])) {
+      smt_fail("error in term_coef_trans, const overflow for signed lia coefficient");
+    }
     out[i] = mpz_get_si(exact[i]);
   }
   return out;

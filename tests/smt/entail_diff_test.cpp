@@ -16,8 +16,8 @@
 #include "smt/smt_term.h"
 #include "tests/smt/oracle_confirm.h"
 #include "tests/smt/smt_gen.h"
-#include "tests/smt/smt_support.h"
 #include "tests/smt/smt_oracle.h"
+#include "tests/smt/smt_support.h"
 #include "tests/smt/smtlib_print.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct PairStats {
   int pairs = 0;
   int answers[3] = {0, 0, 0};  // -1, 0, 1
   int confirmed = 0;           // decided answers an oracle confirmed
-  int unconfirmed = 0;         // decided answers no oracle decided, also with a longer time: failures
+  int unconfirmed = 0;  // decided answers no oracle decided, also with a longer time: failures
   int disagree = 0;
   int unprintable = 0;
   int failures = 0;
@@ -66,8 +66,8 @@ class PairChecker {
       stats->failures++;
       *log += "FAIL " + label + ": SingleSmtPropCheck answered " + std::to_string(ours) + " but " +
               (v == kConfirmSat ? "an oracle found a model of " : "no oracle decided ") +
-              (ours == -1 ? "S /\\ T" : "S /\\ ~T") + " (" + answers + ")\n  S: " + Text(s) + "\n  T: " + Text(t) +
-              "\n  SMT-LIB:\n" + text.Script();
+              (ours == -1 ? "S /\\ T" : "S /\\ ~T") + " (" + answers + ")\n  S: " + Text(s) +
+              "\n  T: " + Text(t) + "\n  SMT-LIB:\n" + text.Script();
     }
     SmtPropFree(claim);
   }
@@ -120,7 +120,8 @@ TEST(EntailDiff, UnconfirmedAnswersFail) {
   checker.Check(s.get(), t.get(), "cubic", &stats, &log);
   EXPECT_EQ(stats.unconfirmed, 1);
   EXPECT_EQ(stats.failures, 1);
-  EXPECT_NE(log.find("FAIL cubic: SingleSmtPropCheck answered 0 but no oracle decided S /\\ ~T"), std::string::npos)
+  EXPECT_NE(log.find("FAIL cubic: SingleSmtPropCheck answered 0 but no oracle decided S /\\ ~T"),
+            std::string::npos)
       << log;
 }
 

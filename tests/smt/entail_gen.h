@@ -58,27 +58,39 @@ class Generator {
 
   int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   template <typename T>
-  const T &One(const std::vector<T> &v) { return v[static_cast<size_t>(Pick(0, static_cast<int>(v.size()) - 1))]; }
+  const T &One(const std::vector<T> &v) {
+    return v[static_cast<size_t>(Pick(0, static_cast<int>(v.size()) - 1))];
+  }
 
   std::string Var() { return One<std::string>({"x", "y", "z", "n"}); }
   std::string Const() { return std::to_string(Pick(0, 3)); }
   std::string Elem(const std::string &i) {
     switch (Pick(0, 2)) {
-      case 0: return "(idx l " + i + ")";
-      case 1: return "(Znth :Z " + i + " l 0)";
-      default: return "(Znth :Z " + i + " l 1)";
+      case 0:
+        return "(idx l " + i + ")";
+      case 1:
+        return "(Znth :Z " + i + " l 0)";
+      default:
+        return "(Znth :Z " + i + " l 1)";
     }
   }
   std::string Term(int depth = 0) {
     switch (Pick(0, depth > 0 ? 3 : 7)) {
       case 0:
-      case 1: return Var();
-      case 2: return Const();
-      case 3: return Elem(Var());
-      case 4: return "(+ " + Term(depth + 1) + " " + Const() + ")";
-      case 5: return "(- " + Term(depth + 1) + " " + Term(depth + 1) + ")";
-      case 6: return "(f " + Term(depth + 1) + ")";
-      default: return Elem("(+ " + Var() + " 1)");
+      case 1:
+        return Var();
+      case 2:
+        return Const();
+      case 3:
+        return Elem(Var());
+      case 4:
+        return "(+ " + Term(depth + 1) + " " + Const() + ")";
+      case 5:
+        return "(- " + Term(depth + 1) + " " + Term(depth + 1) + ")";
+      case 6:
+        return "(f " + Term(depth + 1) + ")";
+      default:
+        return Elem("(+ " + Var() + " 1)");
     }
   }
   std::string Compare(const std::string &a, const std::string &b) {
@@ -86,26 +98,37 @@ class Generator {
   }
   std::string Atom() {
     switch (Pick(0, 9)) {
-      case 0: return "(== " + Var() + " " + Term() + ")";
-      case 1: return "(== " + Term() + " " + Var() + ")";
-      case 2: return "(<= " + Var() + " " + Var() + ")";
-      case 3: return "(>= " + Var() + " " + Var() + ")";
-      case 4: return "(P " + Term() + ")";
-      case 5: return Compare(One<std::string>({"s", "t"}), One<std::string>({"s", "t"}));
-      default: return Compare(Term(), Term());
+      case 0:
+        return "(== " + Var() + " " + Term() + ")";
+      case 1:
+        return "(== " + Term() + " " + Var() + ")";
+      case 2:
+        return "(<= " + Var() + " " + Var() + ")";
+      case 3:
+        return "(>= " + Var() + " " + Var() + ")";
+      case 4:
+        return "(P " + Term() + ")";
+      case 5:
+        return Compare(One<std::string>({"s", "t"}), One<std::string>({"s", "t"}));
+      default:
+        return Compare(Term(), Term());
     }
   }
   // A range [lo, hi) over the bound i, shifted or not.
   std::string Range(int shift) {
     std::string lo = shift == 0 ? "0" : std::to_string(shift);
-    return "(and (<= " + lo + " i) (< i " + (shift == 0 ? "n" : "(+ n " + std::to_string(shift) + ")") + "))";
+    return "(and (<= " + lo + " i) (< i " +
+           (shift == 0 ? "n" : "(+ n " + std::to_string(shift) + ")") + "))";
   }
   std::string Body(bool shifted) {
     std::string at = shifted ? "(- i 1)" : "i";
     switch (Pick(0, 2)) {
-      case 0: return "(>= (idx l " + at + ") " + Const() + ")";
-      case 1: return "(P " + at + ")";
-      default: return "(== (Znth :Z " + at + " l 0) " + Const() + ")";
+      case 0:
+        return "(>= (idx l " + at + ") " + Const() + ")";
+      case 1:
+        return "(P " + at + ")";
+      default:
+        return "(== (Znth :Z " + at + " l 0) " + Const() + ")";
     }
   }
   std::string Quantified(bool target) {
@@ -116,16 +139,22 @@ class Generator {
   }
   std::string Source() {
     switch (Pick(0, 7)) {
-      case 0: return Quantified(false);
-      case 1: return "(and " + Atom() + " " + Atom() + ")";
-      default: return Atom();
+      case 0:
+        return Quantified(false);
+      case 1:
+        return "(and " + Atom() + " " + Atom() + ")";
+      default:
+        return Atom();
     }
   }
   std::string Target() {
     switch (Pick(0, 5)) {
-      case 0: return Quantified(true);
-      case 1: return "(P " + Var() + ")";
-      default: return Atom();
+      case 0:
+        return Quantified(true);
+      case 1:
+        return "(P " + Var() + ")";
+      default:
+        return Atom();
     }
   }
 };
@@ -149,9 +178,11 @@ class Printer {
     std::string t = Prop(entail_notation::ParseOne(c.target), {});
     conj += negate_target ? " (not " + t + "))" : " " + t + ")";
     SmtLibText text;
-    text.decls = "(declare-sort L 0)\n(declare-fun Znth (Int L Int) Int)\n(declare-fun f (Int) Int)\n"
-                 "(declare-fun P (Int) Bool)\n";
-    for (const std::string &v : used_) text.decls += "(declare-fun " + v + " () " + sorts_.at(v) + ")\n";
+    text.decls =
+        "(declare-sort L 0)\n(declare-fun Znth (Int L Int) Int)\n(declare-fun f (Int) Int)\n"
+        "(declare-fun P (Int) Bool)\n";
+    for (const std::string &v : used_)
+      text.decls += "(declare-fun " + v + " () " + sorts_.at(v) + ")\n";
     text.assertion = conj;
     return text;
   }
@@ -164,7 +195,8 @@ class Printer {
   static const std::string &Head(const Sx &sx) { return sx.items.at(0).atom; }
 
   bool IsFloat(const Sx &sx, const std::set<std::string> &bound) {
-    return !sx.list && bound.count(sx.atom) == 0 && sorts_.count(sx.atom) != 0 && sorts_[sx.atom][0] == '(';
+    return !sx.list && bound.count(sx.atom) == 0 && sorts_.count(sx.atom) != 0 &&
+           sorts_[sx.atom][0] == '(';
   }
 
   std::string Term(const Sx &sx, const std::set<std::string> &bound) {
@@ -177,12 +209,15 @@ class Printer {
       return a;
     }
     const std::string &h = Head(sx);
-    if (h == "+" || h == "-" || h == "*") return "(" + h + " " + Term(sx.items[1], bound) + " " + Term(sx.items[2], bound) + ")";
+    if (h == "+" || h == "-" || h == "*")
+      return "(" + h + " " + Term(sx.items[1], bound) + " " + Term(sx.items[2], bound) + ")";
     if (h == "neg") return "(- " + Term(sx.items[1], bound) + ")";
     if (h == "f") return "(f " + Term(sx.items[1], bound) + ")";
-    if (h == "idx") return "(Znth " + Term(sx.items[2], bound) + " " + Term(sx.items[1], bound) + " 0)";
+    if (h == "idx")
+      return "(Znth " + Term(sx.items[2], bound) + " " + Term(sx.items[1], bound) + " 0)";
     if (h == "Znth") {  // (Znth :Z i l d)
-      return "(Znth " + Term(sx.items[2], bound) + " " + Term(sx.items[3], bound) + " " + Term(sx.items[4], bound) + ")";
+      return "(Znth " + Term(sx.items[2], bound) + " " + Term(sx.items[3], bound) + " " +
+             Term(sx.items[4], bound) + ")";
     }
     throw std::runtime_error("no SMT-LIB form for the term " + h);
   }
@@ -193,7 +228,8 @@ class Printer {
       throw std::runtime_error("no SMT-LIB form for " + sx.atom);
     }
     const std::string &h = Head(sx);
-    static const std::map<std::string, std::string> kConn = {{"and", "and"}, {"or", "or"}, {"=>", "=>"}, {"<=>", "="}};
+    static const std::map<std::string, std::string> kConn = {
+        {"and", "and"}, {"or", "or"}, {"=>", "=>"}, {"<=>", "="}};
     auto c = kConn.find(h);
     if (c != kConn.end()) {
       std::string out = "(" + c->second;
@@ -213,8 +249,8 @@ class Printer {
     auto k = kCmp.find(h);
     if (k != kCmp.end()) {
       bool fp = IsFloat(sx.items[1], bound) || IsFloat(sx.items[2], bound);
-      std::string atom = "(" + (fp ? k->second.second : k->second.first) + " " + Term(sx.items[1], bound) + " " +
-                         Term(sx.items[2], bound) + ")";
+      std::string atom = "(" + (fp ? k->second.second : k->second.first) + " " +
+                         Term(sx.items[1], bound) + " " + Term(sx.items[2], bound) + ")";
       return h == "!=" ? "(not " + atom + ")" : atom;
     }
     throw std::runtime_error("no SMT-LIB form for the proposition " + h);
@@ -232,11 +268,13 @@ struct Stats {
 
 // Runs one case through PropEntail and, for a decided answer, the oracles.
 // A failure is appended to log with the case and the claim.
-inline void CheckCase(const Case &c, SymbolEnv *env, entail_notation::Builder *b, UnsatConfirmer *oracles,
-                      const std::string &label, Stats *stats, std::string *log) {
+inline void CheckCase(const Case &c, SymbolEnv *env, entail_notation::Builder *b,
+                      UnsatConfirmer *oracles, const std::string &label, Stats *stats,
+                      std::string *log) {
   stats->entailments++;
   PropList *sources = nullptr;
-  for (auto it = c.sources.rbegin(); it != c.sources.rend(); ++it) sources = PropListPrepend(b->Formula(*it), sources);
+  for (auto it = c.sources.rbegin(); it != c.sources.rend(); ++it)
+    sources = PropListPrepend(b->Formula(*it), sources);
   PropList *targets = PropListPrepend(b->Formula(c.target), nullptr);
   PropEntailResult *r = PropEntail(sources, targets, env);
   int status = r->status;
@@ -269,10 +307,11 @@ inline void CheckCase(const Case &c, SymbolEnv *env, entail_notation::Builder *b
 
 inline void PrintStats(FILE *out, const Stats &s) {
   fprintf(out,
-          "entailments %d  proved %d  refuted %d  undecided %d  decided %d  confirmed %d  unconfirmed %d  "
+          "entailments %d  proved %d  refuted %d  undecided %d  decided %d  confirmed %d  "
+          "unconfirmed %d  "
           "disagree %d  disagreements-with-us %d\n",
-          s.entailments, s.answers[2], s.answers[0], s.answers[1], s.answers[0] + s.answers[2], s.confirmed,
-          s.unconfirmed, s.disagree, s.failures);
+          s.entailments, s.answers[2], s.answers[0], s.answers[1], s.answers[0] + s.answers[2],
+          s.confirmed, s.unconfirmed, s.disagree, s.failures);
 }
 
 }  // namespace entail_gen

@@ -27,7 +27,8 @@ class EntailPropDiff : public LogicEnvTest {
   }
   int Status(const std::vector<std::string> &sources, const std::string &target) {
     PropList *s = nullptr;
-    for (auto it = sources.rbegin(); it != sources.rend(); ++it) s = PropListPrepend(b.Formula(*it), s);
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it)
+      s = PropListPrepend(b.Formula(*it), s);
     PropList *t = PropListPrepend(b.Formula(target), nullptr);
     PropEntailResult *r = PropEntail(s, t, &env);
     int status = r->status;
@@ -47,7 +48,8 @@ TEST_F(EntailPropDiff, FixedSeedSlice) {
   std::string log;
   for (int i = 0; i < 200; i++) {
     entail_gen::Case c = gen.Next();
-    entail_gen::CheckCase(c, &env, &b, &oracles, "case " + std::to_string(i) + " (seed 2031)", &stats, &log);
+    entail_gen::CheckCase(c, &env, &b, &oracles, "case " + std::to_string(i) + " (seed 2031)",
+                          &stats, &log);
   }
   entail_gen::PrintStats(stderr, stats);
   EXPECT_EQ(log, "");
@@ -76,8 +78,16 @@ TEST_F(EntailPropDiff, WrongClaimsAreCaught) {
       {"ElementDefaults", {{"(== (idx l x) 5)"}, "(== (Znth :Z x l 1) 5)"}, true, kConfirmSat},
       {"ElementZero", {{"(== (idx l x) 5)"}, "(== (Znth :Z x l 0) 5)"}, true, kConfirmUnsat},
       {"FloatNaN", {{}, "(== s s)"}, true, kConfirmSat},
-      {"ShiftedRange", {{"(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))"}, "(forall i Z (=> (and (<= 1 i) (< i (+ n 1))) (P (- i 1))))"}, true, kConfirmUnsat},
-      {"ExistsForall", {{"(exists i Z (and (and (<= 0 i) (< i n)) (P i)))"}, "(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))"}, true, kConfirmSat},
+      {"ShiftedRange",
+       {{"(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))"},
+        "(forall i Z (=> (and (<= 1 i) (< i (+ n 1))) (P (- i 1))))"},
+       true,
+       kConfirmUnsat},
+      {"ExistsForall",
+       {{"(exists i Z (and (and (<= 0 i) (< i n)) (P i)))"},
+        "(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))"},
+       true,
+       kConfirmSat},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -97,17 +107,27 @@ TEST_F(EntailPropDiff, RewritingStepsStayUndecided) {
   };
   const std::vector<Row> rows = {
       // An existential source says nothing about every element.
-      {"ExistsAgainstForall", {"(exists i Z (and (and (<= 0 i) (< i n)) (P i)))"},
-       "(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))", 0},
-      {"ForallAgainstForall", {"(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))"},
-       "(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))", 1},
+      {"ExistsAgainstForall",
+       {"(exists i Z (and (and (<= 0 i) (< i n)) (P i)))"},
+       "(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))",
+       0},
+      {"ForallAgainstForall",
+       {"(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))"},
+       "(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))",
+       1},
       // A shifted range without a matching instance.
-      {"ShiftedRangeWithoutInstance", {"(forall i Z (=> (and (<= 0 i) (< i n)) (>= (idx l i) 0)))"},
-       "(forall i Z (=> (and (<= 0 i) (< i (+ n 1))) (>= (idx l i) 0)))", 0},
-      {"ShiftedRangeOutsideBy1", {"(forall i Z (=> (and (<= 0 i) (< i n)) (>= (idx l i) 0)))"},
-       "(forall i Z (=> (and (<= 1 i) (< i (+ n 1))) (>= (idx l i) 0)))", 0},
-      {"ElementInstance", {"(forall i Z (=> (and (<= 0 i) (< i n)) (>= (idx l i) 0)))", "(<= 0 x)", "(< x n)"},
-       "(>= (idx l x) 0)", 1},
+      {"ShiftedRangeWithoutInstance",
+       {"(forall i Z (=> (and (<= 0 i) (< i n)) (>= (idx l i) 0)))"},
+       "(forall i Z (=> (and (<= 0 i) (< i (+ n 1))) (>= (idx l i) 0)))",
+       0},
+      {"ShiftedRangeOutsideBy1",
+       {"(forall i Z (=> (and (<= 0 i) (< i n)) (>= (idx l i) 0)))"},
+       "(forall i Z (=> (and (<= 1 i) (< i (+ n 1))) (>= (idx l i) 0)))",
+       0},
+      {"ElementInstance",
+       {"(forall i Z (=> (and (<= 0 i) (< i n)) (>= (idx l i) 0)))", "(<= 0 x)", "(< x n)"},
+       "(>= (idx l x) 0)",
+       1},
       // List elements with another default are other terms.
       {"ElementDefaultOne", {"(== (idx l x) 5)"}, "(== (Znth :Z x l 1) 5)", 0},
       {"ElementDefaultZero", {"(== (idx l x) 5)"}, "(== (Znth :Z x l 0) 5)", 1},

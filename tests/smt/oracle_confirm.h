@@ -9,10 +9,10 @@
 #include "tests/smt/smtlib_print.h"
 
 enum ConfirmVerdict {
-  kConfirmUnsat,       // an oracle says unsat and none says sat
-  kConfirmSat,         // an oracle found a model: our answer is wrong
-  kConfirmDisagree,    // the oracles contradict each other (set aside)
-  kConfirmUndecided,   // neither decided, also with the longer time
+  kConfirmUnsat,      // an oracle says unsat and none says sat
+  kConfirmSat,        // an oracle found a model: our answer is wrong
+  kConfirmDisagree,   // the oracles contradict each other (set aside)
+  kConfirmUndecided,  // neither decided, also with the longer time
 };
 
 class UnsatConfirmer {
@@ -27,7 +27,8 @@ class UnsatConfirmer {
 
   // Whether the claim text is unsatisfiable; *retried tells whether the
   // longer time was needed, *answers names both answers for a report.
-  ConfirmVerdict Confirm(const SmtLibText &text, bool *retried = nullptr, std::string *answers = nullptr) {
+  ConfirmVerdict Confirm(const SmtLibText &text, bool *retried = nullptr,
+                         std::string *answers = nullptr) {
     OracleAnswer a = z3_.Query(text);
     OracleAnswer b = cvc5_.Query(text);
     bool again = !OracleDecided(a) && !OracleDecided(b);
@@ -36,7 +37,8 @@ class UnsatConfirmer {
       b = cvc5_long_.Query(text);
     }
     if (retried != nullptr) *retried = again;
-    if (answers != nullptr) *answers = std::string("z3 ") + OracleAnswerName(a) + ", cvc5 " + OracleAnswerName(b);
+    if (answers != nullptr)
+      *answers = std::string("z3 ") + OracleAnswerName(a) + ", cvc5 " + OracleAnswerName(b);
     if (OracleDecided(a) && OracleDecided(b) && a != b) return kConfirmDisagree;
     if (a == kOracleSat || b == kOracleSat) return kConfirmSat;
     if (a == kOracleUnsat || b == kOracleUnsat) return kConfirmUnsat;

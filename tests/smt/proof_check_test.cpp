@@ -566,8 +566,9 @@ TEST_F(ProofCheckTest, ProductBeyond64BitsIsRefusedNotWrapped) {
 // One loop serves both modes: an empty learnt clause above level 0 is an
 // internal error there, never a refutation.
 TEST_F(ProofCheckTest, EmptyLearntClauseIsAnInternalErrorInBothModes) {
-  Pipeline run("((x <= 0 \\/ y <= 0) /\\ ((x <= 0 \\/ (NOT y <= 0)) /\\ (((NOT x <= 0) \\/ y <= 0) /\\ "
-               "((NOT x <= 0) \\/ (NOT y <= 0)))))");
+  Pipeline run(
+      "((x <= 0 \\/ y <= 0) /\\ ((x <= 0 \\/ (NOT y <= 0)) /\\ (((NOT x <= 0) \\/ y <= 0) /\\ "
+      "((NOT x <= 0) \\/ (NOT y <= 0)))))");
   ASSERT_EQ(run.status, 0) << run.out;
   SatSearchHooks hooks;
   hooks.learn = [](int32_t, SatInstance *inst) { return sat_row_new(inst->var_cnt); };

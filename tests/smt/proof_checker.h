@@ -650,7 +650,8 @@ class Checker {
   bool Linear(int t, Wide scale, std::vector<Wide> *row) {
     const Node &n = N(t);
     switch (n.kind) {
-      case K_NUM: return MulAdd(&(*row)[0], scale, n.num);
+      case K_NUM:
+        return MulAdd(&(*row)[0], scale, n.num);
       case K_VAR:
         if (n.num < 1 || static_cast<size_t>(n.num) >= row->size()) return false;
         return MulAdd(&(*row)[static_cast<size_t>(n.num)], scale, 1);
@@ -663,7 +664,10 @@ class Checker {
           if (!Linear(n.args[static_cast<size_t>(side)], 1, &c)) continue;
           bool constant = std::all_of(c.begin() + 1, c.end(), [](Wide x) { return x == 0; });
           Wide scaled = 0;
-          if (constant) return MulAdd(&scaled, scale, c[0]) && Linear(n.args[static_cast<size_t>(1 - side)], scaled, row);
+          if (constant) {
+            return MulAdd(&scaled, scale, c[0]) &&
+                   Linear(n.args[static_cast<size_t>(1 - side)], scaled, row);
+          }
         }
         return false;
       }
@@ -960,7 +964,8 @@ class Checker {
     if (got[f] == 0 || (rel == K_LE0 && (got[f] > 0) != (want[f] > 0))) return "the row is not its premise";
     for (size_t i = 0; i < want.size(); i++) {
       Wide a = 0, b = 0;
-      if (!MulAdd(&a, got[i], want[f]) || !MulAdd(&b, want[i], got[f]) || a != b) return "the row is not its premise";
+      if (!MulAdd(&a, got[i], want[f]) || !MulAdd(&b, want[i], got[f]) || a != b)
+        return "the row is not its premise";
     }
     return "";
   }

@@ -307,9 +307,11 @@ TEST_F(ProofCheckerGenTest, ProofsWithWideConstantProductsPass) {
   for (int fragment : {kFragLia, kFragUflia}) {
     Tally t;
     RunFragment(fragment, 300, &t, params);
-    printf("[proof checker, wide products] %s: %d formulas, %d proofs checked, %d refuted by plain mode only with constants "
-           "beyond 32 bits\n",
-           SmtFragmentName(fragment), t.formulas, t.checked, t.wide);
+    printf(
+        "[proof checker, wide products] %s: %d formulas, %d proofs checked, %d refuted by plain "
+        "mode only with constants "
+        "beyond 32 bits\n",
+        SmtFragmentName(fragment), t.formulas, t.checked, t.wide);
     EXPECT_GT(t.checked, 0);
   }
 }

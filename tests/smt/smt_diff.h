@@ -11,11 +11,10 @@
 //
 // Failures: our 0 when the oracle finds a model (unsound); our 0 that no
 // oracle confirms, even when asked again with a longer time (an answer
-// nobody checked is no answer); our -1 when the oracle says unsat; our -2 on a generated formula; our 1 on an
-// unsatisfiable propositional formula unless the clause room ran out. Other
-// answers 1 to unsatisfiable formulas are counted per fragment. A failure
-// prints the seed, the formula in both texts and a shrunk version that still
-// fails.
+// nobody checked is no answer); our -1 when the oracle says unsat; our -2 on a generated formula;
+// our 1 on an unsatisfiable propositional formula unless the clause room ran out. Other answers 1
+// to unsatisfiable formulas are counted per fragment. A failure prints the seed, the formula in
+// both texts and a shrunk version that still fails.
 #pragma once
 
 #include <cstdint>
@@ -62,13 +61,22 @@ inline int SmtDiffRealSolver(const SmtProp *p, int mode, bool *room_out) {
   return answer;
 }
 
-enum SmtDiffFailure { kDiffNone, kDiffUnsound, kDiffUnconfirmed, kDiffWrongValid, kDiffInternal, kDiffIncomplete };
+enum SmtDiffFailure {
+  kDiffNone,
+  kDiffUnsound,
+  kDiffUnconfirmed,
+  kDiffWrongValid,
+  kDiffInternal,
+  kDiffIncomplete
+};
 
 inline const char *SmtDiffFailureName(SmtDiffFailure f) {
   switch (f) {
     case kDiffNone: return "none";
     case kDiffUnsound: return "UNSOUND: answered 0 (unsatisfiable) but the oracle found a model";
-    case kDiffUnconfirmed: return "UNCONFIRMED: answered 0 (unsatisfiable) but no oracle decided, also with a longer time";
+    case kDiffUnconfirmed:
+      return "UNCONFIRMED: answered 0 (unsatisfiable) but no oracle decided, also with a longer "
+             "time";
     case kDiffWrongValid: return "answered -1 (valid) but the oracle says unsat";
     case kDiffInternal: return "answered -2 (internal error) on a generated formula";
     case kDiffIncomplete: return "answered 1 on an unsatisfiable formula where the solver is complete";
@@ -98,7 +106,7 @@ struct SmtDiffStats {
   int unsat = 0;
   int oracle_unknown = 0;
   int oracle_disagree = 0;
-  int retried = 0;  // our 0 undecided at first, asked again with a longer time
+  int retried = 0;                    // our 0 undecided at first, asked again with a longer time
   int decided[2] = {0, 0};            // answers 0 or -1 by mode
   int unknown_on_unsat[2] = {0, 0};   // answers 1 to unsatisfiable formulas
   int room[2] = {0, 0};               // answers 1 from exhausted room
@@ -179,7 +187,8 @@ class SmtDiffHarness {
       int a = o.ours[mode];
       if (a == -2 && generated) o.failure = kDiffInternal;
       else if (a == 0 && o.truth == kOracleSat) o.failure = kDiffUnsound;
-      else if (a == 0 && o.truth == kOracleUnknown) o.failure = kDiffUnconfirmed;
+      else if (a == 0 && o.truth == kOracleUnknown)
+        o.failure = kDiffUnconfirmed;
       else if (a == -1 && o.truth == kOracleUnsat) o.failure = kDiffWrongValid;
       else if (a == 1 && complete && o.truth == kOracleUnsat && !o.room[mode]) o.failure = kDiffIncomplete;
       if (o.failure != kDiffNone) o.failing_mode = mode;
@@ -238,11 +247,14 @@ class SmtDiffHarness {
   }
 
   static void PrintStats(FILE *out, const char *name, const SmtDiffStats &s) {
-    fprintf(out,
-            "%-8s formulas %4d  sat %4d  unsat %4d  oracle-unknown %3d  retried %d  disagree %2d  unprintable %2d  "
-            "decided m1 %4d m0 %4d  unknown-on-unsat m1 %4d m0 %4d  room m1 %d m0 %d  failures %d\n",
-            name, s.formulas, s.sat, s.unsat, s.oracle_unknown, s.retried, s.oracle_disagree, s.unprintable, s.decided[1],
-            s.decided[0], s.unknown_on_unsat[1], s.unknown_on_unsat[0], s.room[1], s.room[0], s.failures);
+    fprintf(
+        out,
+        "%-8s formulas %4d  sat %4d  unsat %4d  oracle-unknown %3d  retried %d  disagree %2d  "
+        "unprintable %2d  "
+        "decided m1 %4d m0 %4d  unknown-on-unsat m1 %4d m0 %4d  room m1 %d m0 %d  failures %d\n",
+        name, s.formulas, s.sat, s.unsat, s.oracle_unknown, s.retried, s.oracle_disagree,
+        s.unprintable, s.decided[1], s.decided[0], s.unknown_on_unsat[1], s.unknown_on_unsat[0],
+        s.room[1], s.room[0], s.failures);
   }
 
  private:

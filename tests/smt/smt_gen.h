@@ -230,7 +230,8 @@ class Gen {
     static const uint64_t kFactors[] = {641, 65536, 16843009, 1708606335, 2147483647, 3};
     SmtTerm *t = SmtTermVar(Name("x").c_str());
     int count = 2 + Below(3);
-    for (int k = 0; k < count; k++) t = SmtTermBin(SMT_LiaBTerm, SMT_MULT, SmtTermConst(kFactors[Below(6)]), t);
+    for (int k = 0; k < count; k++)
+      t = SmtTermBin(SMT_LiaBTerm, SMT_MULT, SmtTermConst(kFactors[Below(6)]), t);
     return t;
   }
 

@@ -325,8 +325,9 @@ TEST(SmtSolverAllocationTest, FailedAllocationEndsTheCheck) {
     free(xmalloc(static_cast<size_t>(1) << 62));
     return;
   }
-  ChildResult r = RunSelf("ORVO_SMT_ALLOC_CHILD", "SmtSolverAllocationTest.FailedAllocationEndsTheCheck",
-                          "allocator_may_return_null=1:detect_leaks=1");
+  ChildResult r =
+      RunSelf("ORVO_SMT_ALLOC_CHILD", "SmtSolverAllocationTest.FailedAllocationEndsTheCheck",
+              "allocator_may_return_null=1:detect_leaks=1");
   EXPECT_NE(r.out.find("answer -2\nafter 1\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("Error: out of memory (xmalloc failed to allocate 4611686018427387904 bytes)\n"),
@@ -342,7 +343,8 @@ TEST(SmtSolverAllocationTest, GmpAllocationFailureEndsTheCheck) {
     AnswerThenAfter(GmpAllocateTooMuch);
     return;
   }
-  ChildResult r = RunSelf("ORVO_SMT_GMP_ALLOC_CHILD", "SmtSolverAllocationTest.GmpAllocationFailureEndsTheCheck",
+  ChildResult r = RunSelf("ORVO_SMT_GMP_ALLOC_CHILD",
+                          "SmtSolverAllocationTest.GmpAllocationFailureEndsTheCheck",
                           "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=0");
   EXPECT_NE(r.out.find("answer -2\nafter 1\n"), std::string::npos) << r.out << r.err;
   EXPECT_EQ(r.err.find("GNU MP"), std::string::npos) << r.err;

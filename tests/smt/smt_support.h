@@ -74,7 +74,9 @@ inline bool RequireOracles() {
   bool installed = true;
   for (const char *o : {"z3", "cvc5"}) {
     if (!OracleInstalled(o)) {
-      ADD_FAILURE() << o << " is not installed: the differential solver tests need z3 and cvc5 (run make deps)";
+      ADD_FAILURE()
+          << o
+          << " is not installed: the differential solver tests need z3 and cvc5 (run make deps)";
       installed = false;
     }
   }

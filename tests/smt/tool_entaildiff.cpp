@@ -22,9 +22,12 @@ int main(int argc, char **argv) {
     std::string a = argv[i];
     if ((a == "--n" || a == "--seed" || a == "--timeout-ms") && i + 1 < argc) {
       const char *v = argv[++i];
-      if (a == "--n") n = atoi(v);
-      else if (a == "--seed") seed = strtoull(v, nullptr, 10);
-      else timeout_ms = atoi(v);
+      if (a == "--n")
+        n = atoi(v);
+      else if (a == "--seed")
+        seed = strtoull(v, nullptr, 10);
+      else
+        timeout_ms = atoi(v);
     } else {
       fprintf(stderr, "usage: tool_entaildiff [--n N] [--seed SEED] [--timeout-ms MS]\n");
       return 2;
@@ -47,7 +50,8 @@ int main(int argc, char **argv) {
   for (int i = 0; i < n; i++) {
     std::string log;
     entail_gen::Case c = gen.Next();
-    entail_gen::CheckCase(c, &env, &b, &oracles, "case " + std::to_string(i) + " (seed " + std::to_string(seed) + ")",
+    entail_gen::CheckCase(c, &env, &b, &oracles,
+                          "case " + std::to_string(i) + " (seed " + std::to_string(seed) + ")",
                           &stats, &log);
     fputs(log.c_str(), stdout);
     fflush(stdout);
