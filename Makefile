@@ -27,10 +27,11 @@ release:
 # The solver's test programs, built with optimisation.
 smt-tools:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build/release -j $(JOBS) --target tool_smtdiff tool_smtbench
+	cmake --build build/release -j $(JOBS) --target tool_smtdiff tool_entaildiff tool_smtbench
 
 smt-difftest: deps smt-tools
 	./build/release/tests/tool_smtdiff --n $(N) --seed $(SEED)
+	./build/release/tests/tool_entaildiff --n $(N) --seed $(SEED)
 
 smt-bench: deps smt-tools
 	./build/release/tests/tool_smtbench --corpus tests/smt/corpus

@@ -63,12 +63,6 @@ bool IsFloating(const ExprVal *e, SymbolEnv *env) {
   return ExprValFpFormat(e, env, nullptr, &format) == 1;
 }
 
-ExprVal *NewBoundVar() {
-  LogicVarRef ref;
-  LogicVarRefOfIndex(&ref, 0);
-  return ExprValNewRefApp(ref, PolyTypeListNew(), ExprValListNew());
-}
-
 void ApplyEqs(Prop **slot, const SubstEqList *eqs, SymbolEnv *env, int32_t under) {
   for (const SubstEq *q = eqs->head; q != nullptr; q = q->next) {
     *slot = SmtEqSubstProp(*slot, q->pattern, q->replacement, env, under);
@@ -301,7 +295,7 @@ Prop *SmtEqSubstProp(Prop *p, const ExprVal *pattern, const ExprVal *replacement
       return p;
     case PROP_KIND_QUANT: {
       if (under_binders != 1) return p;
-      ExprVal *bound = NewBoundVar();
+      ExprVal *bound = QuantBoundVarNew();
       bool clash = ExprValContains(pattern, bound) || ExprValContains(replacement, bound);
       ExprValFree(bound);
       if (!clash) p->quant.body = SmtEqSubstProp(p->quant.body, pattern, replacement, env, 1);

@@ -14,14 +14,6 @@
 
 namespace {
 
-[[noreturn]] void ThrowBadAlloc() { throw std::bad_alloc(); }
-
-// While a check runs, a failed xmalloc ends the check, not the process.
-struct AllocFailureScope {
-  AllocFailureHook previous = SetAllocFailureHook(ThrowBadAlloc);
-  ~AllocFailureScope() { SetAllocFailureHook(previous); }
-};
-
 // Everything one check holds, released on every way out.
 struct ProofCheck {
   SmtProp *formula = nullptr;
@@ -173,7 +165,7 @@ SmtProofResult *smt_proof_check(const SmtProp *p) {
   bool proved = false;
   SmtCheckGuard guard{};
   const bool ok = smt_guard_run(&guard, [&] {
-    AllocFailureScope alloc_failure;
+    SmtAllocFailureScope alloc_failure;
     ProofCheck check;
     try {
       Run(&check, result, p);

@@ -31,24 +31,6 @@ ProofTerm *Binary(TermType kind, ProofTerm *a, ProofTerm *b) {
   return ProofTermNode(kind, args, 2);
 }
 
-int32_t AddTo(ProofTable *table, ProofNode *step, Hs_table *texts) {
-  char *key = ProofTerm2str(step->conclusion);
-  const uint32_t length = static_cast<uint32_t>(strlen(key));
-  if (const void *found = hs_table_find(texts, key, length)) {
-    free(key);
-    table->step_count--;
-    ProofNodeFree(step);
-    return *static_cast<const int32_t *>(found);
-  }
-  const int32_t id = step->id;
-  proof_table_put_step(table, step);
-  int32_t *value = static_cast<int32_t *>(xmalloc(sizeof(int32_t)));
-  *value = id;
-  hs_table_insert(texts, key, length, value);
-  free(key);
-  return id;
-}
-
 TermType ConnectiveKind(int32_t op) {
   switch (op) {
     case SMT_AND: return PROOF_AND;
@@ -182,15 +164,33 @@ int32_t proof_table_add_step(ProofTable *table, ProofNode *step) {
 }
 
 int32_t proof_model_step_add(ProofTable *table, ProofNode *step) {
-  return AddTo(table, step, table->model_table);
+  return proof_step_store(table, step, table->model_table);
 }
 
-ProofNode *proof_step_new(ProofTable *table, int32_t rule, const int32_t *premises,
+ProofNode *proof_step_new(ProofTable *, int32_t rule, const int32_t *premises,
                           int32_t premise_count, ProofTerm *conclusion, ProofArg *argument) {
-  int32_t *ids = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (premise_count + 1)));
+  int32_t *ids =
+      static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (static_cast<size_t>(premise_count) + 1)));
   for (int32_t i = 0; i < premise_count; i++) ids[i] = premises[i];
-  table->step_count++;
-  return newProofNode(ids, table->step_count, rule, conclusion, argument, premise_count);
+  return newProofNode(ids, 0, rule, conclusion, argument, premise_count);
+}
+
+int32_t proof_step_store(ProofTable *table, ProofNode *step, Hs_table *texts) {
+  char *key = ProofTerm2str(step->conclusion);
+  const uint32_t length = static_cast<uint32_t>(strlen(key));
+  if (const void *found = hs_table_find(texts, key, length)) {
+    free(key);
+    ProofNodeFree(step);
+    return *static_cast<const int32_t *>(found);
+  }
+  const int32_t id = ++table->step_count;
+  step->id = id;
+  proof_table_put_step(table, step);
+  int32_t *value = static_cast<int32_t *>(xmalloc(sizeof(int32_t)));
+  *value = id;
+  hs_table_insert(texts, key, length, value);
+  free(key);
+  return id;
 }
 
 int32_t proof_step_lookup(const ProofTerm *term, Hs_table *texts) {

@@ -32,9 +32,14 @@ ProofTerm *clause2ProofTerm(const int32_t *row, int32_t n);
 // registered id answered.
 int32_t proof_table_add_step(ProofTable *table, ProofNode *step);
 int32_t proof_model_step_add(ProofTable *table, ProofNode *step);
-// A new step with the next id; premises copied, conclusion and argument taken.
+// A new step, not stored yet (id 0); premises copied, conclusion and
+// argument taken. The table is not touched: ids are given when stored.
 ProofNode *proof_step_new(ProofTable *table, int32_t rule, const int32_t *premises,
                           int32_t premise_count, ProofTerm *conclusion, ProofArg *argument);
+// Stores a step under the next id and enters its conclusion text in texts;
+// when texts already has that conclusion the step is released and the id
+// found is the answer. Every deduplicating store of the proof goes here.
+int32_t proof_step_store(ProofTable *table, ProofNode *step, Hs_table *texts);
 
 // The id of the step concluding the proposition ("cannot search prop1") or
 // the term ("cannot search prop2"), as internal errors when missing; the

@@ -152,7 +152,6 @@ void level0_steps_flush(Level0Steps *v, ProofTable *table) {
     for (int32_t p = 0; p < step->premise_count; p++) {
       if (step->premises[p] < 0) step->premises[p] = ids[static_cast<size_t>(-step->premises[p])];
     }
-    step->id = ++table->step_count;
     ids[static_cast<size_t>(k)] = proof_table_add_step(table, step);
   }
   v->count = 0;
@@ -262,37 +261,18 @@ int32_t *sat_learn_clause_proof(int32_t conflict, SatInstance *inst, ProofTable 
 }
 
 int sat_search_proof(SatInstance *inst, ProofTable *table) {
-  inst->level = 0;
   std::unique_ptr<Level0Steps, Level0Deleter> vec(
       level0_steps_new(3 * (inst->clause_cnt > 0 ? inst->clause_cnt : 1)));
-  for (;;) {
-    const int32_t conflict =
-        inst->level == 0 ? bcp_proof(inst, vec.get(), table) : bcp(inst);
-    if (conflict != -1) {
-      if (inst->level == 0) {
-        level0_steps_flush(vec.get(), table);
-        return kSatUnsat;
-      }
-      RowOwner learnt(sat_learn_clause_proof(conflict, inst, table));
-      const int32_t level = sat_backjump_level(learnt.get(), inst);
-      // An empty learnt clause: its resolution step concluded False.
-      if (level < 0) return kSatUnsat;
-      if (inst->clause_cnt >= inst->capacity) {
-        printf("too many clause");
-        return kSatFull;
-      }
-      const int32_t c = inst->clause_cnt;
-      inst->store->rows[c] = learnt.release();
-      inst->store->status[c] = 1;
-      inst->store->true_cnt[c] = 0;
-      inst->store->open_cnt[c] = 0;
-      inst->clause_cnt = c + 1;
-      sat_backtrack(level, inst);
-      inst->level = level;
-      continue;
-    }
-    if (sat_decide(inst) == -1) return kSatModel;
-  }
+  SatSearchHooks hooks;
+  hooks.bcp_level0 = [&](SatInstance *i) { return bcp_proof(i, vec.get(), table); };
+  hooks.learn = [&](int32_t conflict, SatInstance *i) {
+    return sat_learn_clause_proof(conflict, i, table);
+  };
+  hooks.refuted = [&] { level0_steps_flush(vec.get(), table); };
+  // A clause false before any propagation has no recorded derivation of
+  // False to end the proof with: no proof, the answer stays open.
+  hooks.refuted_by_clause = [](int32_t) { return false; };
+  return sat_search_run(inst, hooks);
 }
 
 void assign_assum_proof(const int32_t *model, int32_t n, SmtSolverData *d, ProofTable *table) {
@@ -335,27 +315,6 @@ int32_t *int_array_copy(const int32_t *array, int32_t count) {
 // ---- Theories ----------------------------------------------------------------------
 
 namespace {
-
-TheorySide *SideNew(int32_t kind, int32_t n, int32_t atom_cnt) {
-  TheorySide *s = static_cast<TheorySide *>(xmalloc(sizeof(TheorySide)));
-  memset(static_cast<void *>(s), 0, sizeof(*s));
-  s->kind = kind;
-  s->used = static_cast<int32_t *>(calloc(static_cast<size_t>(n) + 1, sizeof(int32_t)));
-  s->ids = static_cast<int32_t *>(calloc(static_cast<size_t>(atom_cnt) + 1, sizeof(int32_t)));
-  s->atoms = smt_prop_list_new();
-  s->gmp = 0;
-  s->lists.n = n;
-  if (s->used == nullptr || s->ids == nullptr) {
-    theory_side_free(s);
-    smt_fail("memory is not enough");
-  }
-  return s;
-}
-
-void SideAdd(TheorySide *s, const SmtProp *atom, int32_t id) {
-  s->atoms = smt_prop_list_push(s->atoms, SmtPropCopy(atom));
-  s->ids[++s->atom_count] = id;
-}
 
 bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
@@ -403,51 +362,8 @@ int proplist_trans_coef_proof(const SmtPropList *list, SmtSolverData *d, const i
 }
 
 CombineData *initCombineData_proof(SmtSolverData *d, const int32_t *model, ProofTable *table) {
-  const int32_t n = d->var_cnt;
-  CombineData *c = static_cast<CombineData *>(xmalloc(sizeof(CombineData)));
-  memset(static_cast<void *>(c), 0, sizeof(*c));
-  CombineDataOwner owner(c);
-  c->lia = SideNew(THEORY_SIDE_LIA, n, d->atom_cnt);
-  c->uf = SideNew(THEORY_SIDE_UF, n, d->atom_cnt);
-  c->matrix = static_cast<int32_t **>(calloc(static_cast<size_t>(n) + 1, sizeof(int32_t *)));
-  if (c->matrix == nullptr) smt_fail("memory is not enough");
-  c->n = n;
-  for (int32_t i = 0; i <= n; i++) {
-    c->matrix[i] = static_cast<int32_t *>(calloc(static_cast<size_t>(n) + 1, sizeof(int32_t)));
-    if (c->matrix[i] == nullptr) smt_fail("memory is not enough");
-  }
-  for (int32_t id = 1; id <= d->atom_cnt; id++) {
-    const SmtProp *atom = d->atoms[id];
-    if (atom == nullptr || atom->kind < SMTAT_PROP_EQ || atom->kind > SMTAT_PROP_NIA_EQ) {
-      smt_fail("error in initCombineData_proof, invalid type");
-    }
-    switch (atom->kind) {
-      case SMTAT_PROP_EQ:
-        if (atom->term1 == nullptr || atom->term2 == nullptr || atom->term1->kind != SMT_VarName ||
-            atom->term2->kind != SMT_VarName) {
-          smt_fail("error in initCombineData_proof, invalid type of SMTAT_PROP_EQ");
-        }
-        if (smt_table_find(d->var_table, atom->term1->name) == nullptr ||
-            smt_table_find(d->var_table, atom->term2->name) == nullptr) {
-          smt_fail("error in initCombineData_proof, hash_val should't be null");
-        }
-        SideAdd(c->lia, atom, id);
-        SideAdd(c->uf, atom, id);
-        break;
-      case SMTAT_PROP_UF_EQ: SideAdd(c->uf, atom, id); break;
-      case SMTAT_PROP_LIA:
-      case SMTAT_PROP_LIA_EQ: SideAdd(c->lia, atom, id); break;
-      default: break;  // nonlinear definitions stay outside both theories
-    }
-  }
-  proplist_var_in_prop(c->lia, d, c->lia->atoms);
-  proplist_var_in_prop(c->uf, d, c->uf->atoms);
-  for (int32_t i = 1; i <= n; i++) {
-    if (!c->lia->used[i] || !c->uf->used[i]) continue;
-    for (int32_t j = i + 1; j <= n; j++) {
-      if (c->lia->used[j] && c->uf->used[j]) c->matrix[i][j] = c->matrix[j][i] = 1;
-    }
-  }
+  CombineDataOwner owner(combine_data_sides(d, model, "initCombineData_proof", 0));
+  CombineData *c = owner.get();
   c->lia->lists.eqs64 = InequList_new();
   c->lia->lists.ineqs64 = InequList_new();
   const int code = proplist_trans_coef_proof(c->lia->atoms, d, model, &c->lia->lists, table);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "smt/proof_preprocess.h"
 #include "smt/smt_infra.h"
 #include "smt/smt_solver_data.h"
 #include "smt/smt_term.h"
@@ -15,58 +16,32 @@
 
 namespace {
 
-int32_t AddToTable(ProofTable *table, ProofNode *step, Hs_table *texts, bool function_theory) {
-  char *key = ProofTerm2str(step->conclusion);
-  const uint32_t length = static_cast<uint32_t>(strlen(key));
-  if (const void *found = hs_table_find(texts, key, length)) {
-    free(key);
-    table->step_count--;
-    if (function_theory && step->rule == RULE_UF_CONTRA_FALSE) {
-      fputs("error in uf_false_gen, false should not appear twice", stdout);
-    }
-    ProofNodeFree(step);
-    return *static_cast<const int32_t *>(found);
-  }
-  const int32_t id = step->id;
-  proof_table_put_step(table, step);
-  int32_t *value = static_cast<int32_t *>(xmalloc(sizeof(int32_t)));
-  *value = id;
-  hs_table_insert(texts, key, length, value);
-  free(key);
-  return id;
-}
-
-// A new step with the next id; premises copied, conclusion and argument taken.
+// A new step; premises copied, conclusion and argument taken.
 ProofNode *NewStep(ProofTable *table, int32_t rule, std::initializer_list<int32_t> premises,
                    ProofTerm *conclusion, ProofArg *argument) {
-  int32_t *ids = nullptr;
-  if (premises.size() > 0) {
-    ids = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * premises.size()));
-    int32_t i = 0;
-    for (int32_t p : premises) ids[i++] = p;
-  }
-  table->step_count++;
-  return newProofNode(ids, table->step_count, rule, conclusion, argument,
-                      static_cast<int32_t>(premises.size()));
+  const std::vector<int32_t> ids(premises);
+  return proof_step_new(table, rule, ids.data(), static_cast<int32_t>(ids.size()), conclusion,
+                        argument);
 }
 
 ProofNode *NewStepOf(ProofTable *table, int32_t rule, const std::vector<int32_t> &premises,
                      ProofTerm *conclusion, ProofArg *argument) {
-  int32_t *ids = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (premises.size() + 1)));
-  for (size_t i = 0; i < premises.size(); i++) ids[i] = premises[i];
-  table->step_count++;
-  return newProofNode(ids, table->step_count, rule, conclusion, argument,
-                      static_cast<int32_t>(premises.size()));
+  return proof_step_new(table, rule, premises.data(), static_cast<int32_t>(premises.size()),
+                        conclusion, argument);
 }
 
 }  // namespace
 
 int32_t uf_false_gen(ProofTable *table, ProofNode *step) {
-  return AddToTable(table, step, table->concl_table, true);
+  if (step->rule == RULE_UF_CONTRA_FALSE &&
+      proof_step_lookup(step->conclusion, table->concl_table) != -1) {
+    fputs("error in uf_false_gen, false should not appear twice", stdout);
+  }
+  return proof_step_store(table, step, table->concl_table);
 }
 
 int32_t proof_step_add(ProofTable *table, ProofNode *step, int32_t selector) {
-  return AddToTable(table, step, selector == 2 ? table->scratch_table : table->concl_table, false);
+  return proof_step_store(table, step, selector == 2 ? table->scratch_table : table->concl_table);
 }
 
 // ---- Terms -----------------------------------------------------------------------

@@ -20,12 +20,6 @@ namespace {
 constexpr uint32_t kAtypeZ = 1;
 
 // A fresh bound reference of index 0; the caller frees it.
-ExprVal *NewBoundVar() {
-  LogicVarRef ref;
-  LogicVarRefOfIndex(&ref, 0);
-  return ExprValNewRefApp(ref, PolyTypeListNew(), ExprValListNew());
-}
-
 bool PairPresent(const LindexPairList *pairs, const ExprVal *list, const ExprVal *index) {
   for (; pairs != nullptr; pairs = pairs->next) {
     if (ExprValEqual(pairs->list, list) && ExprValEqual(pairs->index, index)) return true;
@@ -91,6 +85,12 @@ PropList *Append(PropList **tail_slot, Prop *p) {
 }
 
 }  // namespace
+
+ExprVal *QuantBoundVarNew() {
+  LogicVarRef ref;
+  LogicVarRefOfIndex(&ref, 0);
+  return ExprValNewRefApp(ref, PolyTypeListNew(), ExprValListNew());
+}
 
 LindexPairList *ExprValCollectLindexPairs(const ExprVal *e, LindexPairList *pairs) {
   if (e == nullptr) return pairs;
@@ -319,7 +319,7 @@ int32_t ForallCondMatch(const Prop *a, const Prop *b, ExprVal **shift, SymbolEnv
 ExprVal *ForallCondBound(const Prop *c, int32_t *kind, SymbolEnv *env) {
   *kind = 0;
   if (c == nullptr || c->tag != PROP_KIND_COMPARE) return nullptr;
-  ExprVal *bound = NewBoundVar();
+  ExprVal *bound = QuantBoundVarNew();
   int32_t side = BoundSide(c, bound);
   const ExprVal *e = side == 1 ? c->compare.right : c->compare.left;
   bool usable = side != 0 && !ExprValContains(e, bound);
@@ -360,7 +360,7 @@ ExprVal *ForallBoundStep(const ExprVal *value, int32_t kind, SymbolEnv *env) {
 
 Prop *ForallBoundaryInstances(const Prop *whole, const Prop *part, const Prop *conclusion) {
   if (part == nullptr) FatalSymexecError("Forall prop has empty condition");
-  ExprVal *bound = NewBoundVar();
+  ExprVal *bound = QuantBoundVarNew();
   bool mentions = Used_ExprVal_in_Prop(part, bound);
   int32_t side = part->tag == PROP_KIND_COMPARE ? BoundSide(part, bound) : 0;
   ExprValFree(bound);

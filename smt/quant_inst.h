@@ -22,6 +22,10 @@ struct LindexPairList {
   LindexPairList *next;
 };
 
+// A new reference to the innermost bound variable (index 0), for the
+// occurrence tests of the quantifier rewrites; the caller frees it.
+ExprVal *QuantBoundVarNew();
+
 // Add the element accesses of prop (resp. expr) to pairs and return the list.
 // Inside a quantifier only the pairs free of bound references are kept.
 LindexPairList *PropCollectLindexPairs(const Prop *prop, LindexPairList *pairs);

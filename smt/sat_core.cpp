@@ -348,7 +348,11 @@ void sat_backtrack(int32_t target, SatInstance *inst) {
 }
 
 int sat_analyze_conflict(SatInstance *inst, int32_t conflict) {
-  std::unique_ptr<int32_t, void (*)(void *)> learnt(sat_learn_clause(conflict, inst), free);
+  return sat_add_learnt(inst, sat_learn_clause(conflict, inst));
+}
+
+int sat_add_learnt(SatInstance *inst, int32_t *row) {
+  std::unique_ptr<int32_t, void (*)(void *)> learnt(row, free);
   if (inst->clause_cnt >= inst->capacity) {
     printf("too many clause\n");
     return kSatFull;
@@ -371,18 +375,34 @@ int sat_analyze_conflict(SatInstance *inst, int32_t conflict) {
   return 0;
 }
 
-int sat_search(SatInstance *inst) {
+int32_t sat_false_clause(const SatInstance *inst) {
+  for (int32_t c = 0; c < inst->clause_cnt; c++) {
+    if (inst->store->status[c] == 1) return c;
+  }
+  return -1;
+}
+
+int sat_search(SatInstance *inst) { return sat_search_run(inst, SatSearchHooks{}); }
+
+int sat_search_run(SatInstance *inst, const SatSearchHooks &hooks) {
   inst->level = 0;
   // A clause already false before the search (the empty clause) would never
   // be seen by propagation, which looks at unit clauses only.
-  for (int32_t c = 0; c < inst->clause_cnt; c++) {
-    if (inst->store->status[c] == 1) return kSatUnsat;
+  const int32_t empty = sat_false_clause(inst);
+  if (empty != -1) {
+    if (hooks.refuted_by_clause && !hooks.refuted_by_clause(empty)) return kSatFull;
+    return kSatUnsat;
   }
   for (;;) {
-    int32_t conflict = bcp(inst);
+    int32_t conflict = inst->level == 0 && hooks.bcp_level0 ? hooks.bcp_level0(inst) : bcp(inst);
     if (conflict != -1) {
-      if (inst->level == 0) return kSatUnsat;
-      if (sat_analyze_conflict(inst, conflict) == kSatFull) return kSatFull;
+      if (inst->level == 0) {
+        if (hooks.refuted) hooks.refuted();
+        return kSatUnsat;
+      }
+      int32_t *learnt =
+          hooks.learn ? hooks.learn(conflict, inst) : sat_learn_clause(conflict, inst);
+      if (sat_add_learnt(inst, learnt) == kSatFull) return kSatFull;
       continue;
     }
     if (sat_decide(inst) == -1) return kSatModel;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct SatAssignment {
@@ -68,7 +69,25 @@ void sat_backtrack(int32_t level, SatInstance *inst);
 // it and jumps back; kSatFull (after "too many clause") when the store is
 // full, 0 otherwise. An empty learnt clause ends the check with -1.
 int sat_analyze_conflict(SatInstance *inst, int32_t conflict);
+// The same for a clause already learnt (taken over, freed on every way out).
+int sat_add_learnt(SatInstance *inst, int32_t *learnt);
+// The first clause with neither a true nor an open literal, or -1.
+int32_t sat_false_clause(const SatInstance *inst);
 int sat_search(SatInstance *inst);  // kSatModel, kSatUnsat or kSatFull
+
+// What a mode of the search adds to the one loop both modes share; an empty
+// hook is the plain behaviour. The rules (level-0 conflict refutes, an empty
+// learnt clause is an internal error, a full store ends with kSatFull) are
+// the loop's, not the mode's.
+struct SatSearchHooks {
+  std::function<int32_t(SatInstance *)> bcp_level0;        // propagation at level 0
+  std::function<int32_t *(int32_t, SatInstance *)> learn;  // learnt row of a conflict
+  std::function<void()> refuted;                           // after a level-0 conflict
+  // A clause false before the search: false when the mode cannot use it as
+  // the refutation (the search then ends with kSatFull, an unknown answer).
+  std::function<bool(int32_t clause)> refuted_by_clause;
+};
+int sat_search_run(SatInstance *inst, const SatSearchHooks &hooks);
 void sat_set_consider_hidden(SatInstance *inst, uint8_t flag);
 void sat_free(SatInstance *inst);  // null is fine
 void sat_assignment_free(SatAssignment *assign);

@@ -1,6 +1,7 @@
 #include "smt/smt_infra.h"
 
 #include <fcntl.h>
+#include <gmp.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -237,6 +238,28 @@ void smt_throw(int32_t status) {
 void smt_fail(const char *text) {
   printf("%s\n", text);
   smt_throw(-1);
+}
+
+namespace {
+
+[[noreturn]] void ThrowBadAlloc() { throw std::bad_alloc(); }
+
+// GMP's own functions abort the process ("GNU MP: Cannot allocate memory");
+// these take the xmalloc path, whose hook throws inside a check.
+void *GmpAlloc(size_t size) { return xmalloc(size != 0 ? size : 1); }
+void *GmpRealloc(void *block, size_t, size_t size) { return xrealloc(block, size != 0 ? size : 1); }
+void GmpFree(void *block, size_t) { free(block); }
+
+}  // namespace
+
+SmtAllocFailureScope::SmtAllocFailureScope() : previous_hook_(SetAllocFailureHook(ThrowBadAlloc)) {
+  mp_get_memory_functions(&previous_alloc_, &previous_realloc_, &previous_free_);
+  mp_set_memory_functions(GmpAlloc, GmpRealloc, GmpFree);
+}
+
+SmtAllocFailureScope::~SmtAllocFailureScope() {
+  mp_set_memory_functions(previous_alloc_, previous_realloc_, previous_free_);
+  SetAllocFailureHook(previous_hook_);
 }
 
 bool smt_guard_run(SmtCheckGuard *guard, const std::function<void()> &body) {

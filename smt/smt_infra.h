@@ -106,6 +106,24 @@ SmtCheckGuard *smt_guard_innermost();
 // error: status -1.
 bool smt_guard_run(SmtCheckGuard *guard, const std::function<void()> &body);
 
+// While it lives (the body of a check), a failed allocation ends the check,
+// not the process: xmalloc's failure hook and GMP's memory functions both
+// throw std::bad_alloc, which smt_guard_run turns into the internal error.
+// The previous hook and GMP functions come back when it ends.
+class SmtAllocFailureScope {
+ public:
+  SmtAllocFailureScope();
+  ~SmtAllocFailureScope();
+  SmtAllocFailureScope(const SmtAllocFailureScope &) = delete;
+  SmtAllocFailureScope &operator=(const SmtAllocFailureScope &) = delete;
+
+ private:
+  AllocFailureHook previous_hook_;
+  void *(*previous_alloc_)(size_t);
+  void *(*previous_realloc_)(void *, size_t, size_t);
+  void (*previous_free_)(void *, size_t);
+};
+
 // --- Output silencing ---------------------------------------------------------
 
 struct SmtOutputRedirect {

@@ -19,14 +19,6 @@ struct CheckBlock {
   SmtCheckContext context;
 };
 
-[[noreturn]] void ThrowBadAlloc() { throw std::bad_alloc(); }
-
-// While a check runs, a failed xmalloc ends the check (-2), not the process.
-struct AllocFailureScope {
-  AllocFailureHook previous = SetAllocFailureHook(ThrowBadAlloc);
-  ~AllocFailureScope() { SetAllocFailureHook(previous); }
-};
-
 // Thrown inside the guarded body to leave it with a result.
 struct CheckResult {
   int value;
@@ -46,10 +38,13 @@ SatInstanceOwner Level0Pass(SatInstance *main, SmtSolverData *d) {
   SatInstanceOwner copy(sat_copy(main));
   sat_set_consider_hidden(copy.get(), 1);
   copy->level = 0;
-  do {
+  for (;;) {
     if (bcp(copy.get()) != -1) return nullptr;
-  } while (diseq_split_clauses(copy.get(), main, d));
-  return copy;
+    if (!diseq_split_clauses(copy.get(), main, d)) return copy;
+    // A split clause can be false as it is added; propagation looks at unit
+    // clauses only and would pass it by.
+    if (sat_false_clause(copy.get()) != -1) return nullptr;
+  }
 }
 
 int32_t *BlockingRow(const SatInstance *inst, const int32_t *model, const TheoryConflict *c,
@@ -160,7 +155,7 @@ int smt_solver(const SmtProp *prop, int mode) {
   int result = -2;
   bool ok = smt_guard_run(&block->guard, [&] {
     smt_guard_set_cleanup(&block->guard, smt_check_cleanup, &block->context);
-    AllocFailureScope alloc_failure;
+    SmtAllocFailureScope alloc_failure;
     try {
       Run(&block->context, prop, mode);
     } catch (const CheckResult &r) {

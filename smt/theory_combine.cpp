@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/memory.h"
@@ -225,13 +226,16 @@ void proplist_var_in_prop(TheorySide *s, SmtSolverData *d, const SmtPropList *li
   for (const SmtPropList *e = list; e != nullptr && e->next != nullptr; e = e->next) var_in_prop(s, d, e->prop);
 }
 
-CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
+CombineData *combine_data_sides(SmtSolverData *d, const int32_t *model, const char *who,
+                                int32_t gmp) {
+  const std::string prefix = std::string("error in ") + who;
   int32_t n = d->var_cnt;
   CombineData *c = static_cast<CombineData *>(xmalloc(sizeof(CombineData)));
   memset(c, 0, sizeof(*c));
   CombineDataOwner owner(c);
   c->lia = SideNew(THEORY_SIDE_LIA, n, d->atom_cnt);
   c->uf = SideNew(THEORY_SIDE_UF, n, d->atom_cnt);
+  c->lia->gmp = c->uf->gmp = gmp;
   c->matrix = static_cast<int32_t **>(xmalloc(sizeof(int32_t *) * (static_cast<size_t>(n) + 1)));
   memset(c->matrix, 0, sizeof(int32_t *) * (static_cast<size_t>(n) + 1));
   c->n = n;
@@ -241,20 +245,20 @@ CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
   }
   for (int32_t id = 1; id <= d->atom_cnt; id++) {
     if (model[id] == -1) continue;
-    if (id < d->atom_slots && d->fp_flag[id] != 0) continue;
+    if (id < d->atom_slots && d->fp_flag != nullptr && d->fp_flag[id] != 0) continue;
     const SmtProp *atom = d->atoms[id];
     if (atom == nullptr || atom->kind < SMTAT_PROP_EQ || atom->kind > SMTAT_PROP_NIA_EQ) {
-      smt_fail("error in initCombineData, invalid type");
+      smt_fail((prefix + ", invalid type").c_str());
     }
     switch (atom->kind) {
       case SMTAT_PROP_EQ:
         if (atom->term1 == nullptr || atom->term2 == nullptr || atom->term1->kind != SMT_VarName ||
             atom->term2->kind != SMT_VarName) {
-          smt_fail("error in initCombineData, invalid type of SMTAT_PROP_EQ");
+          smt_fail((prefix + ", invalid type of SMTAT_PROP_EQ").c_str());
         }
         if (smt_table_find(d->var_table, atom->term1->name) == nullptr ||
             smt_table_find(d->var_table, atom->term2->name) == nullptr) {
-          smt_fail("error in initCombineData, hash_val should't be null");
+          smt_fail((prefix + ", hash_val should't be null").c_str());
         }
         SideAdd(c->lia, atom, id);
         SideAdd(c->uf, atom, id);
@@ -262,7 +266,8 @@ CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
       case SMTAT_PROP_UF_EQ: SideAdd(c->uf, atom, id); break;
       case SMTAT_PROP_LIA:
       case SMTAT_PROP_LIA_EQ: SideAdd(c->lia, atom, id); break;
-      case SMTAT_PROP_NIA_EQ: break;
+      case SMTAT_PROP_NIA_EQ:
+        break;  // nonlinear definitions stay outside both theories
       default: break;
     }
   }
@@ -271,9 +276,15 @@ CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
   for (int32_t i = 1; i <= n; i++) {
     if (!c->lia->used[i] || !c->uf->used[i]) continue;
     for (int32_t j = i + 1; j <= n; j++) {
-      if (c->lia->used[j] && c->uf->used[j]) c->matrix[i][j] = 1;
+      if (c->lia->used[j] && c->uf->used[j]) c->matrix[i][j] = c->matrix[j][i] = 1;
     }
   }
+  return owner.release();
+}
+
+CombineData *initCombineData(SmtSolverData *d, const int32_t *model) {
+  CombineDataOwner owner(combine_data_sides(d, model, "initCombineData", 1));
+  CombineData *c = owner.get();
   int code = FillLia(c->lia, d, model);
   if (code == 0) code = FillUf(c->uf, d, model);
   if (code != 0) {

@@ -67,6 +67,11 @@ struct CombineData {
 // model: slot i holds the value of propositional variable i (-1, 0, 1).
 // Null (after "err re_code number: %d\n") when a side cannot be built.
 CombineData *initCombineData(SmtSolverData *data, const int32_t *model);
+// What both modes' combinations share: the two sides of the atoms the model
+// assigns and the matrix of shared variable pairs, without rows. who names
+// the caller in the error messages; gmp chooses the sides' row form.
+CombineData *combine_data_sides(SmtSolverData *data, const int32_t *model, const char *who,
+                                int32_t gmp);
 void theory_side_free(TheorySide *side);
 void var_in_term(TheorySide *side, SmtSolverData *data, const SmtTerm *term);
 void var_in_prop(TheorySide *side, SmtSolverData *data, const SmtProp *atom);

@@ -128,81 +128,31 @@ Row64 NewRow64(int32_t n) {
   return r;
 }
 
-Row64 Term64(const SmtTerm *t, SmtSolverData *d) {
-  int32_t n = d->var_cnt;
-  if (t == nullptr) {
-    printf("error in term_coef_trans, invalid SmtTerm in lia");
-    smt_throw(-1);
+// The 64-bit rows are the exact rows narrowed: one builder, so the two forms
+// cannot drift, and an entry beyond 64 bits is refused instead of wrapping.
+static_assert(sizeof(long) == sizeof(int64_t), "the 64-bit rows read GMP entries as long");
+
+Row64 Narrow(GmpRow exact, int32_t n) {
+  if (exact == nullptr) return nullptr;
+  Row64 out = NewRow64(n);
+  for (int32_t i = 0; i <= n; i++) {
+    if (!mpz_fits_slong_p(exact[i])) {
+      smt_fail("error in term_coef_trans, const overflow for signed lia coefficient");
+    }
+    out[i] = mpz_get_si(exact[i]);
   }
-  switch (t->kind) {
-    case SMT_LiaBTerm: {
-      if (t->op == SMT_MULT) {
-        const SmtTerm *k = nullptr, *other = nullptr;
-        if (t->left != nullptr && t->left->kind == SMT_ConstNum) {
-          k = t->left, other = t->right;
-        } else if (t->right != nullptr && t->right->kind == SMT_ConstNum) {
-          k = t->right, other = t->left;
-        } else {
-          return nullptr;
-        }
-        Row64 kr = Term64(k, d);
-        Row64 o = Term64(other, d);
-        if (o == nullptr) return nullptr;
-        for (int32_t i = 0; i <= n; i++) o[i] *= kr[0];
-        return o;
-      }
-      if (t->op != SMT_ADD && t->op != SMT_MINUS) smt_fail("error in term_coef_trans, invalid lia_op");
-      Row64 l = Term64(t->left, d);
-      if (l == nullptr) return nullptr;
-      Row64 r = Term64(t->right, d);
-      if (r == nullptr) return nullptr;
-      for (int32_t i = 0; i <= n; i++) l[i] = t->op == SMT_ADD ? l[i] + r[i] : l[i] - r[i];
-      return l;
-    }
-    case SMT_LiaUTerm: {
-      Row64 o = Term64(t->left, d);
-      if (o == nullptr) return nullptr;
-      for (int32_t i = 0; i <= n; i++) o[i] = -o[i];
-      return o;
-    }
-    case SMT_ConstNum: {
-      if (t->num >= (1ULL << 63)) smt_fail("error in term_coef_trans, const overflow for signed lia coefficient");
-      Row64 out = NewRow64(n);
-      out[0] = static_cast<int64_t>(t->num);
-      return out;
-    }
-    case SMT_VarName: {
-      int32_t id = VarId(t, d, "error in term_coef_trans, null hash_val");
-      Row64 out = NewRow64(n);
-      out[id] = 1;
-      return out;
-    }
-    default:
-      printf("error in term_coef_trans, invalid SmtTerm in lia");
-      smt_throw(-1);
-  }
+  return out;
 }
 
 int64_t *Atom64(const SmtProp *p, SmtSolverData *d, bool integer) {
   if (p == nullptr || (p->kind != SMTAT_PROP_EQ && p->kind != SMTAT_PROP_LIA && p->kind != SMTAT_PROP_LIA_EQ)) {
     smt_fail("error in prop_trans_coef, invalid prop type");
   }
-  bool swap = false, strict = false;
-  switch (p->op) {
-    case SMT_LE: break;
-    case SMT_LT: strict = true; break;
-    case SMT_GE: swap = true; break;
-    case SMT_GT: swap = strict = true; break;
-    case SMT_EQ: break;
-    default: smt_fail("error in prop_trans_coef, invalid prop op");
-  }
-  Row64 l = Term64(p->term1, d);
-  if (l == nullptr) return nullptr;
-  Row64 r = Term64(p->term2, d);
-  if (r == nullptr) return nullptr;
-  for (int32_t i = 0; i <= d->var_cnt; i++) l[i] = swap ? r[i] - l[i] : l[i] - r[i];
-  if (integer && strict) l[0] += 1;
-  return l.release();
+  const int32_t n = d->var_cnt;
+  GmpRow exact(AtomGmp(p, d, integer, "error in prop_trans_coef, invalid prop type",
+                       "error in prop_trans_coef, invalid prop op"),
+               RowDeleter{n});
+  return Narrow(std::move(exact), n).release();
 }
 
 int32_t AtomIdByText(const SmtProp *p, SmtSolverData *d, const char *message) {
@@ -354,7 +304,9 @@ mpz_t *prop_trans_coef_lra_gmp(const SmtProp *atom, SmtSolverData *d) {
                  "error in prop_trans_coef_lra_gmp, invalid prop op");
 }
 
-int64_t *term_coef_trans(const SmtTerm *term, SmtSolverData *d) { return Term64(term, d).release(); }
+int64_t *term_coef_trans(const SmtTerm *term, SmtSolverData *d) {
+  return Narrow(TermGmp(term, d), d->var_cnt).release();
+}
 int64_t *prop_trans_coef(const SmtProp *atom, SmtSolverData *d) { return Atom64(atom, d, true); }
 int64_t *prop_trans_coef_lra(const SmtProp *atom, SmtSolverData *d) { return Atom64(atom, d, false); }
 

@@ -14,26 +14,21 @@
 
 #include "smt/entail.h"
 #include "smt/smt_term.h"
+#include "tests/smt/oracle_confirm.h"
 #include "tests/smt/smt_gen.h"
 #include "tests/smt/smt_oracle.h"
+#include "tests/smt/smt_support.h"
 #include "tests/smt/smtlib_print.h"
 
 namespace {
 
 constexpr int kTimeoutMs = 4000;
 
-std::string Text(const SmtProp *p) {
-  char *s = SmtPropToString(p);
-  std::string out = s;
-  free(s);
-  return out;
-}
-
 struct PairStats {
   int pairs = 0;
   int answers[3] = {0, 0, 0};  // -1, 0, 1
   int confirmed = 0;           // decided answers an oracle confirmed
-  int unconfirmed = 0;         // decided answers no oracle decided
+  int unconfirmed = 0;  // decided answers no oracle decided, also with a longer time: failures
   int disagree = 0;
   int unprintable = 0;
   int failures = 0;
@@ -43,8 +38,8 @@ using SingleCheck = int32_t (*)(const SmtProp *source, const SmtProp *target);
 
 class PairChecker {
  public:
-  explicit PairChecker(SingleCheck check = SingleSmtPropCheck)
-      : check_(check), z3_("z3", kTimeoutMs), cvc5_("cvc5", kTimeoutMs) {}
+  explicit PairChecker(SingleCheck check = SingleSmtPropCheck, int timeout_ms = kTimeoutMs)
+      : check_(check), oracles_(timeout_ms) {}
 
   // Checks one pair; a failure is described in log.
   void Check(const SmtProp *s, const SmtProp *t, const std::string &label, PairStats *stats, std::string *log) {
@@ -60,39 +55,27 @@ class PairChecker {
       SmtPropFree(claim);
       return;
     }
-    OracleAnswer a = z3_.Query(text);
-    OracleAnswer b = cvc5_.Query(text);
-    if (OracleDecided(a) && OracleDecided(b) && a != b) {
+    std::string answers;
+    ConfirmVerdict v = oracles_.Confirm(text, nullptr, &answers);
+    if (v == kConfirmDisagree) {
       stats->disagree++;
-    } else if (a == kOracleSat || b == kOracleSat) {
-      stats->failures++;
-      *log += "FAIL " + label + ": SingleSmtPropCheck answered " + std::to_string(ours) + " but " +
-              (a == kOracleSat ? "z3" : "cvc5") + " found a model of " + (ours == -1 ? "S /\\ T" : "S /\\ ~T") +
-              "\n  S: " + Text(s) + "\n  T: " + Text(t) + "\n  SMT-LIB:\n" + text.Script();
-    } else if (a == kOracleUnsat || b == kOracleUnsat) {
+    } else if (v == kConfirmUnsat) {
       stats->confirmed++;
     } else {
-      stats->unconfirmed++;
+      if (v == kConfirmUndecided) stats->unconfirmed++;
+      stats->failures++;
+      *log += "FAIL " + label + ": SingleSmtPropCheck answered " + std::to_string(ours) + " but " +
+              (v == kConfirmSat ? "an oracle found a model of " : "no oracle decided ") +
+              (ours == -1 ? "S /\\ T" : "S /\\ ~T") + " (" + answers + ")\n  S: " + Text(s) +
+              "\n  T: " + Text(t) + "\n  SMT-LIB:\n" + text.Script();
     }
     SmtPropFree(claim);
   }
 
  private:
   SingleCheck check_;
-  Oracle z3_;
-  Oracle cvc5_;
+  UnsatConfirmer oracles_;
 };
-
-bool RequireOracles() {
-  bool installed = true;
-  for (const char *o : {"z3", "cvc5"}) {
-    if (!OracleInstalled(o)) {
-      ADD_FAILURE() << o << " is not installed: the differential entailment test needs z3 and cvc5";
-      installed = false;
-    }
-  }
-  return installed;
-}
 
 TEST(EntailDiff, WrongAnswersAreCaught) {
   if (!RequireOracles()) return;
@@ -123,6 +106,23 @@ TEST(EntailDiff, WrongAnswersAreCaught) {
   }
   SmtPropFree(s);
   SmtPropFree(t);
+}
+
+// "Proved" where no oracle decides, even asked again with a longer time, is
+// a failure, not a count: a stand-in answers 0 for a cubic target.
+TEST(EntailDiff, UnconfirmedAnswersFail) {
+  if (!RequireOracles()) return;
+  SmtPropOwner s = ReadProp("(x >= 1 /\\ (y >= 1 /\\ z >= 1))");
+  SmtPropOwner t = ReadProp("(NOT ((x * (x * x)) + (y * (y * y))) = (z * (z * z)))");
+  PairChecker checker([](const SmtProp *, const SmtProp *) { return 0; }, 100);
+  PairStats stats;
+  std::string log;
+  checker.Check(s.get(), t.get(), "cubic", &stats, &log);
+  EXPECT_EQ(stats.unconfirmed, 1);
+  EXPECT_EQ(stats.failures, 1);
+  EXPECT_NE(log.find("FAIL cubic: SingleSmtPropCheck answered 0 but no oracle decided S /\\ ~T"),
+            std::string::npos)
+      << log;
 }
 
 TEST(EntailDiff, SingleChecksAgainstOracles) {

@@ -538,6 +538,47 @@ TEST_F(ProofCheckTest, ConstantBeyond32BitsIsRefused) {
   EXPECT_EQ(kept.result->status, 0);
 }
 
+// Constants that each fit 32 bits can multiply past 64: 1708606335 *
+// 16843009 * 641 is 2^64 - 1. Wrapped, the row would say 1 + y <= 0 and the
+// satisfiable formula (y = 1) would be "refuted".
+TEST_F(ProofCheckTest, ProductBeyond64BitsIsRefusedNotWrapped) {
+  struct Row {
+    const char *formula;
+    int32_t status;
+  };
+  const Row rows[] = {
+      {"((1708606335 * (16843009 * (641 * y))) >= 1 /\\ y >= 1)", 1},
+      // Its false twin: the same product against y <= 0 is refuted (plain
+      // mode agrees), and so is a product that stays inside 32 bits.
+      {"((3 * (5 * (7 * y))) >= 1 /\\ y <= 0)", 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.formula);
+    Checked check(r.formula);
+    EXPECT_EQ(check.result->status, r.status) << check.out;
+    SmtPropOwner p = ReadProp(r.formula);
+    if (r.status == 1) {
+      EXPECT_NE(smt_solver(p.get(), 0), 0);
+    }
+  }
+}
+
+// One loop serves both modes: an empty learnt clause above level 0 is an
+// internal error there, never a refutation.
+TEST_F(ProofCheckTest, EmptyLearntClauseIsAnInternalErrorInBothModes) {
+  Pipeline run(
+      "((x <= 0 \\/ y <= 0) /\\ ((x <= 0 \\/ (NOT y <= 0)) /\\ (((NOT x <= 0) \\/ y <= 0) /\\ "
+      "((NOT x <= 0) \\/ (NOT y <= 0)))))");
+  ASSERT_EQ(run.status, 0) << run.out;
+  SatSearchHooks hooks;
+  hooks.learn = [](int32_t, SatInstance *inst) { return sat_row_new(inst->var_cnt); };
+  int answer = 7;
+  auto [status, out] = GuardedOutput([&] { answer = sat_search_run(run.inst, hooks); });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(answer, 7);
+  EXPECT_NE(out.find("error, empty learnt clause\n"), std::string::npos) << out;
+}
+
 TEST_F(ProofCheckTest, ClauseRoomEndsTheCheck) {
   // Learning into a full room.
   Pipeline run("((x <= 0 \\/ y <= 0) /\\ ((x <= 0 \\/ (NOT y <= 0)) /\\ (((NOT x <= 0) \\/ y <= 0) /\\ "

@@ -641,16 +641,20 @@ class Checker {
 
   // The linear form of an integer term over VARs (index 0 the constant);
   // false for a term that is not linear.
+  // Exact: a product or sum beyond the checker's integers makes the term
+  // unreadable (the step is rejected), never a wrapped row.
+  static bool MulAdd(Wide *into, Wide a, Wide b) {
+    Wide product;
+    return !__builtin_mul_overflow(a, b, &product) && !__builtin_add_overflow(*into, product, into);
+  }
   bool Linear(int t, Wide scale, std::vector<Wide> *row) {
     const Node &n = N(t);
     switch (n.kind) {
       case K_NUM:
-        (*row)[0] += scale * n.num;
-        return true;
+        return MulAdd(&(*row)[0], scale, n.num);
       case K_VAR:
         if (n.num < 1 || static_cast<size_t>(n.num) >= row->size()) return false;
-        (*row)[static_cast<size_t>(n.num)] += scale;
-        return true;
+        return MulAdd(&(*row)[static_cast<size_t>(n.num)], scale, 1);
       case K_ADD: return Linear(n.args[0], scale, row) && Linear(n.args[1], scale, row);
       case K_MINUS: return Linear(n.args[0], scale, row) && Linear(n.args[1], -scale, row);
       case K_NEG: return Linear(n.args[0], -scale, row);
@@ -659,7 +663,11 @@ class Checker {
           std::vector<Wide> c(row->size(), 0);
           if (!Linear(n.args[static_cast<size_t>(side)], 1, &c)) continue;
           bool constant = std::all_of(c.begin() + 1, c.end(), [](Wide x) { return x == 0; });
-          if (constant) return Linear(n.args[static_cast<size_t>(1 - side)], scale * c[0], row);
+          Wide scaled = 0;
+          if (constant) {
+            return MulAdd(&scaled, scale, c[0]) &&
+                   Linear(n.args[static_cast<size_t>(1 - side)], scaled, row);
+          }
         }
         return false;
       }
@@ -955,7 +963,9 @@ class Checker {
     if (f == want.size()) return got == want ? "" : "the row is not its premise";
     if (got[f] == 0 || (rel == K_LE0 && (got[f] > 0) != (want[f] > 0))) return "the row is not its premise";
     for (size_t i = 0; i < want.size(); i++) {
-      if (got[i] * want[f] != want[i] * got[f]) return "the row is not its premise";
+      Wide a = 0, b = 0;
+      if (!MulAdd(&a, got[i], want[f]) || !MulAdd(&b, want[i], got[f]) || a != b)
+        return "the row is not its premise";
     }
     return "";
   }

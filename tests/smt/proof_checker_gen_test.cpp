@@ -211,6 +211,37 @@ TEST_F(ProofCheckerGenTest, ProofsOfTheoryRefutationsPass) {
   }
 }
 
+// Nested constant products whose value leaves 64 bits (2^64 - 1 and 2^64):
+// proof mode refuses them (status 1) or proves with rows the checker
+// recomputes exactly from the input atoms; a satisfiable one is never
+// refuted.
+TEST_F(ProofCheckerGenTest, WideConstantProducts) {
+  struct Row {
+    const char *formula;
+    bool satisfiable;
+  };
+  const Row rows[] = {
+      {"((1708606335 * (16843009 * (641 * y))) >= 1 /\\ y >= 1)", true},
+      {"((65536 * (65536 * (65536 * (65536 * y)))) >= 1 /\\ y >= 1)", true},
+      {"((65536 * (65536 * (65536 * (65536 * y)))) >= 1 /\\ y <= 0)", false},
+      {"((1708606335 * (16843009 * (641 * y))) <= (0 - 1) /\\ y <= 0)", false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.formula);
+    SmtPropOwner p = ReadProp(r.formula);
+    testing::internal::CaptureStdout();
+    SmtProofResult *res = smt_proof_check(p.get());
+    testing::internal::GetCapturedStdout();
+    if (r.satisfiable) {
+      EXPECT_NE(res->status, 0);
+    }
+    if (res->status == 0 && res->step_count > 0) {
+      EXPECT_EQ(CheckProof(p.get(), res), "");
+    }
+    SmtProofResultFree(res);
+  }
+}
+
 // How the two modes' answers on one formula compare.
 struct Tally {
   int formulas = 0;
@@ -220,8 +251,7 @@ struct Tally {
   int wide = 0, room = 0, rest = 0;  // refuted by plain mode only
 };
 
-void RunFragment(int fragment, int count, Tally *t) {
-  const SmtGenParams params;
+void RunFragment(int fragment, int count, Tally *t, const SmtGenParams &params = SmtGenParams()) {
   for (int index = 0; index < count; index++) {
     SmtPropOwner p(SmtGenerate(fragment, SmtGenSeed(4401, fragment, static_cast<uint64_t>(index)), params));
     SCOPED_TRACE(std::string(SmtFragmentName(fragment)) + " #" + std::to_string(index) + ": " + Text(p.get()));
@@ -265,6 +295,23 @@ TEST_F(ProofCheckerGenTest, EveryProofOfGeneratedFormulasPasses) {
            "%d out of clause room, %d needing plain mode's interval stages or split clauses\n",
            SmtFragmentName(fragment), t.formulas, t.checked, t.by_simplify, t.proof_only, t.wide, t.room,
            t.rest);
+    EXPECT_GT(t.checked, 0);
+  }
+}
+
+// The same with nested constant products past 2^63: every proof written
+// passes the checker, which computes each input atom's row exactly.
+TEST_F(ProofCheckerGenTest, ProofsWithWideConstantProductsPass) {
+  SmtGenParams params;
+  params.wide_products = true;
+  for (int fragment : {kFragLia, kFragUflia}) {
+    Tally t;
+    RunFragment(fragment, 300, &t, params);
+    printf(
+        "[proof checker, wide products] %s: %d formulas, %d proofs checked, %d refuted by plain "
+        "mode only with constants "
+        "beyond 32 bits\n",
+        SmtFragmentName(fragment), t.formulas, t.checked, t.wide);
     EXPECT_GT(t.checked, 0);
   }
 }

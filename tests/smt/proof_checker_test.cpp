@@ -141,6 +141,24 @@ TEST(ProofChecker, AlteredStepsAreRejected) {
   }
 }
 
+// Proofs the solver once wrote for satisfiable inputs, each rejected at the
+// step where it leaves the input's meaning. wrapped_product: 1708606335 *
+// 16843009 * 641 is 2^64 - 1; the 64-bit row of the atom wrapped to 1 + y
+// <= 0, and the checker recomputes the atom's row exactly.
+TEST(ProofChecker, UnsoundProofsOfTheSolverAreRejected) {
+  struct Row {
+    const char *name;
+    const char *reason;
+  };
+  const Row rows[] = {
+      {"wrapped_product", "step @p16: the row is not its premise"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(Verdict(Fixture(r.name, ".proof"), Fixture(r.name, ".input")), r.reason);
+  }
+}
+
 // Damage to the file itself, found by the reader.
 TEST(ProofChecker, MalformedFilesAreRejected) {
   const std::string good = Fixture("purify", ".proof");

@@ -9,12 +9,12 @@
 // where cvc5 finds n = 100000001). Oracles that disagree are reported and
 // the formula is set aside.
 //
-// Failures: our 0 when the oracle finds a model (unsound); our -1 when the
-// oracle says unsat; our -2 on a generated formula; our 1 on an
-// unsatisfiable propositional formula unless the clause room ran out. Other
-// answers 1 to unsatisfiable formulas are counted per fragment. A failure
-// prints the seed, the formula in both texts and a shrunk version that still
-// fails.
+// Failures: our 0 when the oracle finds a model (unsound); our 0 that no
+// oracle confirms, even when asked again with a longer time (an answer
+// nobody checked is no answer); our -1 when the oracle says unsat; our -2 on a generated formula;
+// our 1 on an unsatisfiable propositional formula unless the clause room ran out. Other answers 1
+// to unsatisfiable formulas are counted per fragment. A failure prints the seed, the formula in
+// both texts and a shrunk version that still fails.
 #pragma once
 
 #include <cstdint>
@@ -61,12 +61,22 @@ inline int SmtDiffRealSolver(const SmtProp *p, int mode, bool *room_out) {
   return answer;
 }
 
-enum SmtDiffFailure { kDiffNone, kDiffUnsound, kDiffWrongValid, kDiffInternal, kDiffIncomplete };
+enum SmtDiffFailure {
+  kDiffNone,
+  kDiffUnsound,
+  kDiffUnconfirmed,
+  kDiffWrongValid,
+  kDiffInternal,
+  kDiffIncomplete
+};
 
 inline const char *SmtDiffFailureName(SmtDiffFailure f) {
   switch (f) {
     case kDiffNone: return "none";
     case kDiffUnsound: return "UNSOUND: answered 0 (unsatisfiable) but the oracle found a model";
+    case kDiffUnconfirmed:
+      return "UNCONFIRMED: answered 0 (unsatisfiable) but no oracle decided, also with a longer "
+             "time";
     case kDiffWrongValid: return "answered -1 (valid) but the oracle says unsat";
     case kDiffInternal: return "answered -2 (internal error) on a generated formula";
     case kDiffIncomplete: return "answered 1 on an unsatisfiable formula where the solver is complete";
@@ -82,6 +92,7 @@ struct SmtDiffOutcome {
   OracleAnswer z3 = kOracleUnknown;
   OracleAnswer cvc5 = kOracleUnknown;
   bool asked_cvc5 = false;
+  bool retried = false;  // our 0 was undecided at first: asked again, longer
   bool disagree = false;
   OracleAnswer truth = kOracleUnknown;
   SmtDiffFailure failure = kDiffNone;
@@ -95,6 +106,7 @@ struct SmtDiffStats {
   int unsat = 0;
   int oracle_unknown = 0;
   int oracle_disagree = 0;
+  int retried = 0;                    // our 0 undecided at first, asked again with a longer time
   int decided[2] = {0, 0};            // answers 0 or -1 by mode
   int unknown_on_unsat[2] = {0, 0};   // answers 1 to unsatisfiable formulas
   int room[2] = {0, 0};               // answers 1 from exhausted room
@@ -131,8 +143,16 @@ inline bool SmtPropHasIntToFp(const SmtProp *p) {
 class SmtDiffHarness {
  public:
   // log receives the failure reports and the disagreements of the oracles.
+  // The retry of an unconfirmed 0 gives each oracle kRetryFactor times as long.
+  static constexpr int kRetryFactor = 4;
+
   SmtDiffHarness(SmtDiffSolver solver, int timeout_ms, FILE *log)
-      : solver_(std::move(solver)), z3_("z3", timeout_ms), cvc5_("cvc5", timeout_ms), log_(log) {}
+      : solver_(std::move(solver)),
+        z3_("z3", timeout_ms),
+        cvc5_("cvc5", timeout_ms),
+        z3_long_("z3", timeout_ms * kRetryFactor),
+        cvc5_long_("cvc5", timeout_ms * kRetryFactor),
+        log_(log) {}
 
   // complete: a 1 to an unsatisfiable formula is a failure (propositional).
   SmtDiffOutcome Evaluate(const SmtProp *p, bool complete, bool generated) {
@@ -152,10 +172,23 @@ class SmtDiffHarness {
       return o;
     }
     o.truth = OracleDecided(o.z3) ? o.z3 : o.asked_cvc5 ? o.cvc5 : kOracleUnknown;
+    if ((o.ours[0] == 0 || o.ours[1] == 0) && o.truth == kOracleUnknown) {
+      o.retried = true;
+      o.z3 = z3_long_.Query(text);
+      o.cvc5 = cvc5_long_.Query(text);
+      if (OracleDecided(o.z3) && OracleDecided(o.cvc5) && o.z3 != o.cvc5) {
+        o.disagree = true;
+        return o;
+      }
+      o.truth = OracleDecided(o.z3) ? o.z3 : o.cvc5;
+      if (!OracleDecided(o.truth)) o.truth = kOracleUnknown;
+    }
     for (int mode = 1; mode >= 0 && o.failure == kDiffNone; mode--) {
       int a = o.ours[mode];
       if (a == -2 && generated) o.failure = kDiffInternal;
       else if (a == 0 && o.truth == kOracleSat) o.failure = kDiffUnsound;
+      else if (a == 0 && o.truth == kOracleUnknown)
+        o.failure = kDiffUnconfirmed;
       else if (a == -1 && o.truth == kOracleUnsat) o.failure = kDiffWrongValid;
       else if (a == 1 && complete && o.truth == kOracleUnsat && !o.room[mode]) o.failure = kDiffIncomplete;
       if (o.failure != kDiffNone) o.failing_mode = mode;
@@ -177,6 +210,7 @@ class SmtDiffHarness {
       Report("oracles disagree (set aside)", label, p, o);
       return true;
     }
+    if (o.retried) stats->retried++;
     if (o.truth == kOracleSat) stats->sat++;
     else if (o.truth == kOracleUnsat) stats->unsat++;
     else stats->oracle_unknown++;
@@ -213,17 +247,22 @@ class SmtDiffHarness {
   }
 
   static void PrintStats(FILE *out, const char *name, const SmtDiffStats &s) {
-    fprintf(out,
-            "%-8s formulas %4d  sat %4d  unsat %4d  oracle-unknown %3d  disagree %2d  unprintable %2d  "
-            "decided m1 %4d m0 %4d  unknown-on-unsat m1 %4d m0 %4d  room m1 %d m0 %d  failures %d\n",
-            name, s.formulas, s.sat, s.unsat, s.oracle_unknown, s.oracle_disagree, s.unprintable, s.decided[1],
-            s.decided[0], s.unknown_on_unsat[1], s.unknown_on_unsat[0], s.room[1], s.room[0], s.failures);
+    fprintf(
+        out,
+        "%-8s formulas %4d  sat %4d  unsat %4d  oracle-unknown %3d  retried %d  disagree %2d  "
+        "unprintable %2d  "
+        "decided m1 %4d m0 %4d  unknown-on-unsat m1 %4d m0 %4d  room m1 %d m0 %d  failures %d\n",
+        name, s.formulas, s.sat, s.unsat, s.oracle_unknown, s.retried, s.oracle_disagree,
+        s.unprintable, s.decided[1], s.decided[0], s.unknown_on_unsat[1], s.unknown_on_unsat[0],
+        s.room[1], s.room[0], s.failures);
   }
 
  private:
   SmtDiffSolver solver_;
   Oracle z3_;
   Oracle cvc5_;
+  Oracle z3_long_;
+  Oracle cvc5_long_;
   FILE *log_;
 
   void Print(const char *prefix, const SmtProp *p) {

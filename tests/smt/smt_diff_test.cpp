@@ -25,18 +25,6 @@ namespace {
 const std::string kRegress = std::string(ORVO_TEST_DATA) + "/smt/regress";
 constexpr int kTimeoutMs = 4000;
 
-// False, with a failure, when a reference solver is missing.
-bool RequireOracles() {
-  bool ok = true;
-  for (const char *o : {"z3", "cvc5"}) {
-    if (!OracleInstalled(o)) {
-      ADD_FAILURE() << o << " is not installed: the differential solver tests need z3 and cvc5 (run make deps)";
-      ok = false;
-    }
-  }
-  return ok;
-}
-
 // A log the harness writes into, read back as a string.
 class Log {
  public:
@@ -217,6 +205,31 @@ TEST(SmtDiffHarness, FailureRules) {
     SmtDiffOutcome o = h.Evaluate(p.get(), c.complete, c.generated);
     EXPECT_EQ(o.failure, c.want);
   }
+}
+
+// A 0 that neither oracle decides, even asked again with a longer time, is a
+// failure with the formula printed and shrunk: a stand-in solver answers 0
+// on a cubic equation no oracle settles in a fraction of a second.
+TEST(SmtDiffHarness, UnconfirmedUnsatFails) {
+  if (!RequireOracles()) return;
+  Log log;
+  SmtDiffHarness h(AlwaysUnsat, 100, log.File());
+  SmtPropOwner p = ReadProp(
+      "(((x * (x * x)) + (y * (y * y))) = (z * (z * z)) /\\ (x >= 1 /\\ (y >= 1 /\\ z >= 1)))");
+  SmtDiffStats stats;
+  EXPECT_FALSE(h.Check(p.get(), false, true, "cubic", &stats));
+  EXPECT_EQ(stats.retried, 1);
+  EXPECT_EQ(stats.failures, 1);
+  std::string text = log.Text();
+  EXPECT_NE(text.find("FAIL: UNCONFIRMED"), std::string::npos) << text;
+  EXPECT_NE(text.find("  solver text: "), std::string::npos) << text;
+  EXPECT_NE(text.find("  shrunk, solver text: "), std::string::npos) << text;
+  // The real solver does not claim unsat here, so nothing needs confirming.
+  SmtDiffHarness real(SmtDiffRealSolver, 100, log.File());
+  SmtDiffOutcome o = real.Evaluate(p.get(), false, true);
+  EXPECT_NE(o.ours[0], 0);
+  EXPECT_NE(o.ours[1], 0);
+  EXPECT_EQ(o.failure, kDiffNone);
 }
 
 TEST(SmtDiffHarness, BothOraclesAskedForConversionsAndUnsatAnswers) {

@@ -32,6 +32,10 @@ inline int SmtFragmentByName(const std::string &name) {
 struct SmtGenParams {
   int vars = 4;        // variables per sort
   int max_atoms = 20;  // atom occurrences in the formula: 1 .. max_atoms
+  // Some constant multiples become nested products of constants that each
+  // fit 32 bits but together reach past 2^63 (off: the same formulas as
+  // before for every seed).
+  bool wide_products = false;
 };
 
 namespace smtgen {
@@ -220,6 +224,17 @@ class Gen {
     return SmtTermApp(SmtUFAppFromList(name.c_str(), args));
   }
 
+  // k1 * (k2 * (... * x)) with two to four 32-bit constants; 1708606335 *
+  // 16843009 * 641 is 2^64 - 1, 65536^4 is 2^64.
+  SmtTerm *WideProduct() {
+    static const uint64_t kFactors[] = {641, 65536, 16843009, 1708606335, 2147483647, 3};
+    SmtTerm *t = SmtTermVar(Name("x").c_str());
+    int count = 2 + Below(3);
+    for (int k = 0; k < count; k++)
+      t = SmtTermBin(SMT_LiaBTerm, SMT_MULT, SmtTermConst(kFactors[Below(6)]), t);
+    return t;
+  }
+
   // An integer term; lia allows arithmetic, uf applications, nia products
   // of variables.
   SmtTerm *IntTerm(int depth, bool lia, bool uf, bool nia) {
@@ -233,6 +248,7 @@ class Gen {
       SmtTerm *l = Chance(70) ? SmtTermVar(Name("x").c_str()) : IntTerm(depth - 1, lia, uf, nia);
       return SmtTermBin(SMT_LiaBTerm, SMT_MULT, l, SmtTermVar(Name("x").c_str()));
     }
+    if (c < 70 && params_.wide_products && Chance(50)) return WideProduct();
     if (c < 70) return SmtTermBin(SMT_LiaBTerm, SMT_MULT, SmtTermConst(2 + static_cast<uint64_t>(Below(3))),
                                   SmtTermVar(Name("x").c_str()));
     if (c < 78) return SmtTermNew(SMT_LiaUTerm, SMT_NEG, 0, nullptr, nullptr, IntTerm(depth - 1, lia, uf, nia), nullptr);

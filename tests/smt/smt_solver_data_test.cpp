@@ -304,10 +304,22 @@ TEST_F(SmtSolverDataTest, ClauseListFree) {
     list = n;
   }
   d->tseitin_list = list;  // freed with the record (LeakSanitizer watches)
-  SmtClauseNode *own = static_cast<SmtClauseNode *>(xmalloc(sizeof(SmtClauseNode)));
-  own->lits = nullptr;
-  own->next = nullptr;
+  // A list freed alone gives back its nodes and their literal rows.
+  const long long before = HeldBytes();
+  SmtClauseNode *own = nullptr;
+  for (int i = 0; i < 2; i++) {
+    SmtClauseNode *n = static_cast<SmtClauseNode *>(xmalloc(sizeof(SmtClauseNode)));
+    n->count = 1;
+    n->lits = i == 0 ? nullptr : static_cast<int32_t *>(xmalloc(2 * sizeof(int32_t)));
+    n->next = own;
+    own = n;
+  }
+  const long long held = HeldBytes();
   clause_list_free(own);
+  if (before >= 0) {
+    EXPECT_GT(held, before);
+    EXPECT_EQ(HeldBytes(), before);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "smt/smt_solver.h"
 
+#include <gmp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -283,33 +284,86 @@ int AllocateTooMuch(SmtSolverData *, const int32_t *, TheoryConflict *) {
   return 1;
 }
 
+// A GMP number far beyond the child's allocation limit (bit 2^33: 1 GiB).
+int GmpAllocateTooMuch(SmtSolverData *, const int32_t *, TheoryConflict *) {
+  mpz_t big;
+  mpz_init(big);
+  mpz_setbit(big, static_cast<mp_bitcnt_t>(1) << 33);
+  mpz_clear(big);
+  return 1;
+}
+
+// In the child: one check whose theory check runs out of memory, then one
+// that does not.
+void AnswerThenAfter(SmtTheoryCheckFn check) {
+  smt_diag_set(0);
+  smt_solver_set_theory_check(check);
+  SmtPropOwner p = ReadProp("x <= y");
+  printf("answer %d\n", smt_solver(p.get(), 1));
+  SmtSolverReset();
+  printf("after %d\n", smt_solver(p.get(), 1));
+  fflush(stdout);
+}
+
+// Runs this test binary again on one test, with flag set and an allocator
+// that returns null instead of aborting (asan_options).
+ChildResult RunSelf(const char *flag, const char *test, const char *asan_options) {
+  return RunInChild([&] {
+    setenv(flag, "1", 1);
+    setenv("ASAN_OPTIONS", asan_options, 1);
+    std::string filter = std::string("--gtest_filter=") + test;
+    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  });
+}
+
 // A failed allocation inside a check ends that check with -2; outside a check
-// it still ends the process with the out-of-memory message. The test runs
-// itself again with an allocator that returns null instead of aborting.
+// it still ends the process with the out-of-memory message.
 TEST(SmtSolverAllocationTest, FailedAllocationEndsTheCheck) {
   if (getenv("ORVO_SMT_ALLOC_CHILD") != nullptr) {
-    smt_diag_set(0);
-    smt_solver_set_theory_check(AllocateTooMuch);
-    SmtPropOwner p = ReadProp("x <= y");
-    printf("answer %d\n", smt_solver(p.get(), 1));
-    SmtSolverReset();
-    printf("after %d\n", smt_solver(p.get(), 1));
-    fflush(stdout);
+    AnswerThenAfter(AllocateTooMuch);
     free(xmalloc(static_cast<size_t>(1) << 62));
     return;
   }
-  ChildResult r = RunInChild([] {
-    setenv("ORVO_SMT_ALLOC_CHILD", "1", 1);
-    setenv("ASAN_OPTIONS", "allocator_may_return_null=1:detect_leaks=1", 1);
-    execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=SmtSolverAllocationTest.*",
-          static_cast<char *>(nullptr));
-    _exit(127);
-  });
+  ChildResult r =
+      RunSelf("ORVO_SMT_ALLOC_CHILD", "SmtSolverAllocationTest.FailedAllocationEndsTheCheck",
+              "allocator_may_return_null=1:detect_leaks=1");
   EXPECT_NE(r.out.find("answer -2\nafter 1\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("Error: out of memory (xmalloc failed to allocate 4611686018427387904 bytes)\n"),
             std::string::npos)
       << r.err;
+}
+
+// GMP's own allocation failure aborts the process ("GNU MP: Cannot allocate
+// memory"); inside a check it ends that check with -2, as xmalloc's does.
+// The child runs with an allocation limit.
+TEST(SmtSolverAllocationTest, GmpAllocationFailureEndsTheCheck) {
+  if (getenv("ORVO_SMT_GMP_ALLOC_CHILD") != nullptr) {
+    AnswerThenAfter(GmpAllocateTooMuch);
+    return;
+  }
+  ChildResult r = RunSelf("ORVO_SMT_GMP_ALLOC_CHILD",
+                          "SmtSolverAllocationTest.GmpAllocationFailureEndsTheCheck",
+                          "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=0");
+  EXPECT_NE(r.out.find("answer -2\nafter 1\n"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(r.err.find("GNU MP"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Mode 1 splits a false equality x = y into x < y or x > y; when both are
+// already false at level 0 the split clause is false as it is added, and
+// the level-0 pass must see it as the conflict it is.
+TEST(SmtSolverSplitTest, SplitClauseFalseWhenAdded) {
+  SmtPropOwner p = ReadProp("((NOT x = y) /\\ ((NOT x > y) /\\ (NOT x < y)))");
+  EXPECT_EQ(smt_solver(p.get(), 1), 0);
+  // Its satisfiable twin.
+  SmtPropOwner q = ReadProp("((NOT x = y) /\\ (NOT x > y))");
+  EXPECT_EQ(smt_solver(q.get(), 1), 1);
 }
 
 }  // namespace

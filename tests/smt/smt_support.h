@@ -11,6 +11,7 @@
 
 #include "smt/smt_infra.h"
 #include "smt/smt_term.h"
+#include "tests/smt/smt_oracle.h"
 #include "tests/smt/smt_reader.h"
 
 // The status smt_throw gave, or INT_MIN when body returned normally. The
@@ -64,6 +65,32 @@ inline std::string Owned(char *s) {
   std::string r(s != nullptr ? s : "(null)");
   free(s);
   return r;
+}
+
+// False, with a failure naming the missing one, when z3 or cvc5 is not
+// installed: the differential tests fail rather than let an unsound answer
+// pass unnoticed.
+inline bool RequireOracles() {
+  bool installed = true;
+  for (const char *o : {"z3", "cvc5"}) {
+    if (!OracleInstalled(o)) {
+      ADD_FAILURE()
+          << o
+          << " is not installed: the differential solver tests need z3 and cvc5 (run make deps)";
+      installed = false;
+    }
+  }
+  return installed;
+}
+
+// The bytes the allocator holds for the program, from the sanitizer runtime
+// the tests run under; -1 in a build without it (the caller then has no
+// figure to compare).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+inline long long HeldBytes() {
+  return __sanitizer_get_current_allocated_bytes != nullptr
+             ? static_cast<long long>(__sanitizer_get_current_allocated_bytes())
+             : -1;
 }
 
 // Puts the solver's process-wide state back as at start for every test.

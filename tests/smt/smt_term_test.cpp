@@ -338,8 +338,25 @@ TEST_F(SmtTermTest, FreeReleasesEveryChild) {
   // LeakSanitizer reports any child left behind.
   const char *texts[] = {"((x * y) / (a - (-b)))", "f(g(h(1)),(a +[fp32] (abs[fp32] c)))",
                          "(sqrt[fp64] ((a *[fp64] b) /[fp64] c))"};
-  for (const char *t : texts) SmtTermFree(ReadTerm(t).release());
+  for (const char *t : texts) {
+    SCOPED_TRACE(t);
+    SmtTermOwner original = ReadTerm(t);
+    SmtTermOwner copy(SmtTermCopy(original.get()));
+    const std::string text = Text(original.get());
+    // Freeing the original gives back every byte it held and leaves the
+    // deep copy whole.
+    const long long before = HeldBytes();
+    SmtTermFree(original.release());
+    const long long freed = before - HeldBytes();
+    EXPECT_EQ(Text(copy.get()), text);
+    if (before >= 0) {
+      const long long held = HeldBytes();
+      copy.reset();
+      EXPECT_EQ(held - HeldBytes(), freed);
+    }
+  }
   SmtTermOwner nia(B(SMT_NiaBTerm, SMT_MULT, V("x"), B(SMT_LiaBTerm, SMT_ADD, V("y"), C(1))));
+  EXPECT_EQ(Text(nia.get()), "(x * (y + 1))");
   SmtTermFree(nullptr);
   SmtPropFree(nullptr);
 }

@@ -69,10 +69,11 @@ TEST_F(TranslateTest, AtomRows) {
       {"x = y", "0 1 -1 0 0", "0 1 -1 0 0", "0 1 -1 0 0"},
       {"(2 * x) <= 0", "0 2 0 0 0", "0 2 0 0 0", "0 2 0 0 0"},
       {"(x * 2) <= 0", "0 2 0 0 0", "0 2 0 0 0", "0 2 0 0 0"},
-      {"((1 + 1) * x) <= 0", "0 2 0 0 0", "0 2 0 0 0", "null"},
+      {"((1 + 1) * x) <= 0", "0 2 0 0 0", "0 2 0 0 0", "0 2 0 0 0"},
       {"(x * y) <= 0", "null", "null", "null"},
       {"(-(x - a)) <= 5", "-5 -1 0 1 0", "-5 -1 0 1 0", "-5 -1 0 1 0"},
-      {"x <= 18446744073709551615", "-18446744073709551615 1 0 0 0", "-18446744073709551615 1 0 0 0", "error"},
+      {"x <= 18446744073709551615", "-18446744073709551615 1 0 0 0",
+       "-18446744073709551615 1 0 0 0", "error"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.atom);
@@ -97,6 +98,13 @@ TEST_F(TranslateTest, Errors) {
   const Case cases[] = {
       {"Overflow64",
        [&] { free(prop_trans_coef(ReadProp("x <= 18446744073709551615").get(), d_)); },
+       "error in term_coef_trans, const overflow for signed lia coefficient\n"},
+      // 1708606335 * 16843009 * 641 is 2^64 - 1: the product must not wrap
+      // to -1 in the 64-bit row.
+      {"ProductOverflow64",
+       [&] {
+         free(prop_trans_coef(ReadProp("(1708606335 * (16843009 * (641 * x))) >= 1").get(), d_));
+       },
        "error in term_coef_trans, const overflow for signed lia coefficient\n"},
       {"UnknownVariable",
        [&] { mpz_vec_free(prop_trans_coef_gmp(ReadProp("z <= 1").get(), d_), d_->var_cnt); },
