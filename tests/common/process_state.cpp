@@ -20,6 +20,7 @@
 #include "frontend/parse_driver.h"
 #include "frontend/parse_print.h"
 #include "frontend/parser.h"
+#include "frontend/partial_stmt.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
 #include "semantics/pipeline.h"
@@ -52,6 +53,7 @@ void ResetProcessState() {
   ParsedAssertionPrintIndentReset();
   PreprocExpandedTokenCountReset();
   CParserForInitHookReset();
+  PartialStmtAsmCallHookReset();
   GlobalEnvUpdateReset();
   SmtInfraReset();
   SmtSolverReset();
