@@ -828,6 +828,8 @@ AsmProgram *AsmTemplateParse(AsmUnit *unit, SymbolEnv *env) {
   if (unit == nullptr || unit->copy == nullptr || unit->copy->template_ == nullptr) {
     FatalInternalError("AsmTemplateParse: no analysed statement");
   }
+  // Refusals point at the statement.
+  if (unit->stmt != nullptr && unit->stmt->loc != nullptr) SetCurrentLocationFrom(unit->stmt->loc);
   Builder b;
   b.unit = unit;
   b.env = env;
