@@ -54,4 +54,21 @@ TEST(AsmCorpusTest, EveryCaseMatchesItsGolden) {
   }
 }
 
+// The ALU and jump tables run in one process each, one case per line.
+TEST(AsmCorpusTest, AluAndJumpTablesMatchTheirGoldens) {
+  const std::string dir = std::string(ORVO_TEST_DATA) + "/SymExec/asm_alu";
+  for (const char *mode : {"alu", "jcc"}) {
+    SCOPED_TRACE(mode);
+    char tmp[] = "/tmp/orvo-asm-alu-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    std::string out = std::string(tmp) + "/out.txt";
+    std::string cmd = std::string(ORVO_TOOL_DIR) + "/tool_asm " + mode + " - <" + dir + "/" +
+                      mode + ".txt >" + out;
+    int rc = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+    EXPECT_EQ(ReadFile(out), ReadFile(dir + "/" + mode + ".golden"));
+    std::system((std::string("rm -rf ") + tmp).c_str());
+  }
+}
+
 }  // namespace

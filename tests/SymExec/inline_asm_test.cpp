@@ -263,3 +263,55 @@ TEST_F(AsmModelTest, AddressesWrapAt64Bits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Guards of the operand parser that the analysis's own checks shadow when
+// a whole template goes through both: reached by calling the parser on
+// operand texts directly.
+class AsmOperandParseDeathTest : public InlineAsmPipelineTest {};
+
+const char kOperandSource[] =
+    "int g;\n"
+    "int f(int a) {\n"
+    "  int r = 0;\n"
+    "  /*@ Operands op%0 : register<int>(r, \"w\") op%1 : memory<int>(g, \"r\")\n"
+    "      op%2 : register<int>(a, \"r\") */\n"
+    "  asm(\"movl g(%%rip), %0\" : \"=&r\"(r) : \"m\"(g), \"r\"(a) : \"memory\");\n"
+    "  return r;\n"
+    "}\n";
+
+TEST_F(AsmOperandParseDeathTest, ShadowedRefusals) {
+  struct Row {
+    const char *name;
+    const char *text;
+    bool lose_symbol;  // the reference names no object
+    const char *message;
+  };
+  const Row rows[] = {
+      {"UnknownName", "%[nosuch]", false, "an unknown operand"},
+      {"WidthOnMemory", "%k1", false, "%k on a non-register"},
+      {"SymbolWithoutObject", "g(%%rip)", true, "a symbol without a C object address"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EXIT(
+        {
+          PlainOutput = 1;
+          SymbolEnv env{};
+          Check(kOperandSource, &env);
+          AsmUnit *unit = OnlyUnit(&env);
+          if (r.lose_symbol) unit->symbols->object_id = unit->id;
+          AsmInstrOperand op{};
+          std::string statement = std::string("movl ") + r.text;
+          // Elsewhere in the template than the reference, unless it is the row's point.
+          uint32_t offset = r.lose_symbol ? 0 : 100;
+          AsmOperandParse(&op, statement.c_str() + 5, unit, 0, &env, statement.c_str(), offset);
+          exit(0);
+        },
+        testing::ExitedWithCode(1),
+        std::string("does not support ") + r.message + " \\(inline asm execution profile\\)");
+  }
+}
+
+}  // namespace
