@@ -123,10 +123,6 @@ bool WholeNumber(const char *text, int64_t *value, bool *fits) {
   return true;
 }
 
-const AsmOperand *Gnu(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->member >= 0 ? &unit->operands[op->member] : nullptr;
-}
-
 // %N or %[name] with optional k/q; returns the operand number.
 int32_t OperandReference(const char *text, AsmUnit *unit, const char **end) {
   if (text[0] != '%') Unsupported("direct addresses, labels or addressing expressions");
