@@ -57,9 +57,10 @@ const char *NameOf(uint32_t id, SymbolEnv *env) {
   return var != nullptr && var->name != nullptr ? var->name : "?";
 }
 
-std::vector<AsmUnit *> Units(SymbolEnv *env) {
+// Units with ids from `from` on, in id order.
+std::vector<AsmUnit *> Units(SymbolEnv *env, uint32_t from = 1) {
   std::vector<AsmUnit *> units;
-  for (uint32_t id = 1; id < env->tables.next_id; id++) {
+  for (uint32_t id = from; id < env->tables.next_id; id++) {
     int found = 0;
     void *unit = HashMapFind(env->tables.asm_units, IntToHashKey(static_cast<int32_t>(id)), &found);
     if (found) units.push_back(static_cast<AsmUnit *>(unit));
@@ -147,8 +148,15 @@ std::string Flags(uint32_t set) {
   return s.empty() ? "-" : s;
 }
 
-void PrintPrograms(SymbolEnv *env) {
-  for (AsmUnit *u : Units(env)) {
+// Units whose programs were printed have ids below this.
+uint32_t printed_below = 1;
+
+// The templates are parsed when their function's body is complete, as the
+// executor would, so that refusals name the file.
+void PrintPrograms(func_info *, const PSTreeNode *, SymbolEnv *env) {
+  std::vector<AsmUnit *> units = Units(env, printed_below);
+  printed_below = env->tables.next_id;
+  for (AsmUnit *u : units) {
     AsmProgram *parsed = AsmTemplateParse(u, env);
     AsmProgram *program = AsmProgramCopy(parsed);
     AsmProgramFree(parsed);
@@ -276,12 +284,9 @@ int main(int argc, char **argv) {
     SetIncludeFolders(StringListNew());
     SetCurrentInputPath(args[0].c_str());
     VerifyReportSetEnvironment(VerifyReportCurrent(), &env);
+    if (mode == "program") SemanticSetBodyHooks(BodyDriverHooks{nullptr, PrintPrograms});
     SemanticCheckFile(args[0].c_str(), &env);
-    if (mode == "units") {
-      PrintUnits(&env);
-    } else {
-      PrintPrograms(&env);
-    }
+    if (mode == "units") PrintUnits(&env);
     VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
     SetIncludeFolders(nullptr);
     SetCurrentInputPath(nullptr);
