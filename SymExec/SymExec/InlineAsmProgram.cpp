@@ -423,6 +423,7 @@ void CheckInstruction(AsmInstr *instr, const AsmUnit *unit) {
     }
     if (IsGnuImmediate(unit, src) && unit->operands[src->member].object_id != 0) {
       src->symbol_kind = ASM_SYM_ADDRESS;
+      src->displacement = unit->operands[src->member].object_offset;
     }
     if (IsMemory(unit, dst) && IsGnuImmediate(unit, src) && unit->operands[src->member].object_id == 0) {
       Unsupported("a symbolic immediate with unproved sign-extension");
