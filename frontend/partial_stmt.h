@@ -237,6 +237,13 @@ void PartialStmtPrintStdout(const PartialStmt *stmt);
 char *PartialStmtListToString(const PartialStmtList *list);
 void PartialStmtListPrint(FILE *out, const PartialStmtList *list);
 void PartialStmtListPrintStdout(const PartialStmtList *list);
+// The numbers a PS_ASM_CALL shows (unit id, operand count, group count) live
+// in the executor's analysis, which installs this hook; without one the
+// rendering of a PS_ASM_CALL is a fatal internal error. Null removes it.
+using PartialStmtAsmCallCounts = void (*)(const void *unit, uint32_t *id, uint32_t *operands,
+                                          uint32_t *groups);
+void PartialStmtSetAsmCallHook(PartialStmtAsmCallCounts hook);
+void PartialStmtAsmCallHookReset();
 // A command as written: "++x", "x--", "x += 1", or its expression; "" for null.
 char *ParsedCommandToString(const ParsedCommand *command);
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+PartialStmtAsmCallCounts asm_call_counts = nullptr;
+
 void WriteStmt(PrintOut *out, const PartialStmt *stmt);
 
 void WriteNamesIfAny(PrintOut *out, const char *lead, const StringList *names) {
@@ -208,10 +210,18 @@ void WriteBody(PrintOut *out, const PartialStmt *s) {
       free(text);
       return;
     }
-    case PS_ASM_CALL:
+    case PS_ASM_CALL: {
       // The counts live in the executor's analysis record.
-      FatalInternalError(
-          "PartialStmtToString: inline-assembly analyses (GnuAsmAnalyze) are not available yet");
+      if (asm_call_counts == nullptr) {
+        FatalInternalError(
+            "PartialStmtToString: inline-assembly analyses (GnuAsmAnalyze) are not available yet");
+      }
+      uint32_t id = 0, operands = 0, groups = 0;
+      asm_call_counts(s->asm_call.unit, &id, &operands, &groups);
+      OutPrintf(out, "asm_call(unit=%u, operands=%u, groups=%u, evidence=pending)\n", id, operands,
+                groups);
+      return;
+    }
   }
   OutPrintf(out, "PS_unknown(%d)\n", s->kind);
 }
@@ -245,6 +255,10 @@ void PrintText(FILE *out, char *text) {
 }
 
 }  // namespace
+
+void PartialStmtSetAsmCallHook(PartialStmtAsmCallCounts hook) { asm_call_counts = hook; }
+
+void PartialStmtAsmCallHookReset() { asm_call_counts = nullptr; }
 
 char *PartialStmtToString(const PartialStmt *stmt) {
   return Render([&](PrintOut *out) { WriteStmt(out, stmt); });

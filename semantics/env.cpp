@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/SymExec/InlineAsm.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
@@ -142,9 +143,7 @@ void FreeProjection(void *p) {
   free(projection);
 }
 
-void FreeAsmUnit(void *) {
-  FatalInternalError("EnvFree: inline-assembly records need the executor's release");
-}
+void FreeAsmUnit(void *p) { AsmUnitFree(static_cast<AsmUnit *>(p)); }
 
 void FreeBinding(void *p) { free(p); }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SymExec/SymExec/InlineAsm.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "common/diag.h"
 #include "common/list.h"
@@ -22,11 +23,6 @@
 using check_support::TypeText;
 
 namespace {
-
-// A later stage; the stand-in names what is missing.
-[[noreturn]] void GnuAsmAnalyze(ParsedAsmStmt *, SymbolEnv *) {
-  FatalInternalError("GnuAsmAnalyze is not available yet");
-}
 
 // Scope-opening contexts on the builder's stack: the scope depth the
 // environment must have for the next piece.
@@ -212,8 +208,14 @@ void CheckPartialStmt(PartialStmt *stmt, SymbolEnv *env) {
     case PS_STRING_INIT:
       if (stmt->string_init.init != nullptr) CheckFullExpr(&stmt->string_init.init, env);
       break;
-    case PS_ASM:
-      GnuAsmAnalyze(stmt->asm_stmt.stmt, env);
+    case PS_ASM: {
+      // The analysis takes the statement over; the piece only borrows it.
+      AsmUnit *unit = GnuAsmAnalyze(stmt->asm_stmt.stmt, env);
+      stmt->asm_stmt.stmt = nullptr;
+      stmt->kind = PS_ASM_CALL;
+      stmt->asm_call.unit = unit;
+      break;
+    }
     case PS_BREAK:
     case PS_GOTO:
     case PS_LABEL:

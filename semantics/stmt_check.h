@@ -15,8 +15,9 @@
 // that specification's variables in scope; a function without
 // specifications checks them once as written.
 //
-// Not here yet, a fatal internal error naming what is missing: the analysis
-// of inline assembly (GnuAsmAnalyze).
+// An asm statement goes to the inline-asm analysis (GnuAsmAnalyze), which
+// takes its ParsedAsmStmt over; the piece becomes a PS_ASM_CALL borrowing
+// the registered unit.
 #pragma once
 
 #include <cstdint>

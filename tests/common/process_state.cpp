@@ -23,6 +23,7 @@
 #include "frontend/parse_driver.h"
 #include "frontend/parse_print.h"
 #include "frontend/parser.h"
+#include "frontend/partial_stmt.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
 #include "semantics/pipeline.h"
@@ -67,6 +68,7 @@ void ResetProcessState() {
   PreprocExpandedTokenCountReset();
   CParserForInitHookReset();
   CParserEnvHookReset();
+  PartialStmtAsmCallHookReset();
   GlobalEnvUpdateReset();
   SmtInfraReset();
   SmtSolverReset();

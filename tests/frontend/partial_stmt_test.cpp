@@ -422,6 +422,28 @@ TEST(PartialStmtDeathTest, Refusals) {
       "available yet( in |\n)");
 }
 
+// The numbers of a PS_ASM_CALL come from the hook the asm analysis installs.
+TEST(PartialStmtTest, AsmCallRendersThroughTheInstalledHook) {
+  PartialStmtSetAsmCallHook([](const void *unit, uint32_t *id, uint32_t *operands,
+                               uint32_t *groups) {
+    const uint32_t *numbers = static_cast<const uint32_t *>(unit);
+    *id = numbers[0];
+    *operands = numbers[1];
+    *groups = numbers[2];
+  });
+  uint32_t numbers[3] = {412, 3, 2};
+  PartialStmt *call = PartialStmtEmpty();
+  call->kind = PS_ASM_CALL;
+  call->asm_call.unit = numbers;
+  PrintIndentLevel = 4;  // asm pieces are not indented
+  char *text = PartialStmtToString(call);
+  PrintIndentLevel = 0;
+  EXPECT_STREQ(text, "(ps type 33): asm_call(unit=412, operands=3, groups=2, evidence=pending)\n");
+  free(text);
+  PartialStmtFree(call);  // leaves the unit alone
+  PartialStmtAsmCallHookReset();
+}
+
 TEST(InvCaseTest, NameMatching) {
   struct Case {
     const char *case_name;

@@ -364,7 +364,9 @@ struct StandInCase {
 };
 
 const StandInCase kStandInCases[] = {
-    {"Asm", [] { return PartialStmtAsm(nullptr); }, "GnuAsmAnalyze is not available yet"},
+    // The asm analysis is reached, and refuses the default data model.
+    {"AsmUnderArch32", [] { return PartialStmtAsm(nullptr); },
+     "Inline assembly profile requires --arch 64 --endian little"},
 };
 
 TEST(StmtCheckDeathTest, LaterStagesStopByName) {

@@ -1,0 +1,11 @@
+int g;
+int arr[4];
+int *gp;
+unsigned long long gu;
+struct S { int a; int b; } gs;
+int f(void) {
+  int r = 0; int a = 1; int b = 2; int *p = arr; int *q = arr; long long k = 1;
+  /*@ Operands op%0 : register<int *>(p, "w") op%1 : register<int *>(q, "r") */
+  asm("leaq 4(%1), %0" : "=r"(p) : "r"(q));
+  return r;
+}

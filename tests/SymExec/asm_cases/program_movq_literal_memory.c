@@ -1,0 +1,11 @@
+int g;
+int arr[4];
+int *gp;
+unsigned long long gu;
+struct S { int a; int b; } gs;
+int f(void) {
+  int r = 0; int **pp = &gp;
+  /*@ Operands op%0 : register<int **>(pp, "r") */
+  asm("movq $0x100000000, (%0)" :  : "r"(pp) : "memory");
+  return r;
+}

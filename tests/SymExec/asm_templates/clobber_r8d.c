@@ -1,0 +1,10 @@
+// gcc: rejects
+int g;
+int arr[4];
+int *gp;
+int f(int a, int b, int *q, long long k) {
+  int r = 0; int *p = 0;
+  /*@ Operands op%0 : register<int>(r, "w") op%1 : register<int>(a, "r") */
+  asm("movl %1, %0" : "=r"(r) : "r"(a) : "r8d");
+  return r + (p != 0);
+}

@@ -1,0 +1,10 @@
+// gcc: accepts
+int g;
+int arr[4];
+int *gp;
+int f(int a, int b, int *q, long long k) {
+  int r = 0; int *p = 0;
+  /*@ Operands op%0 : register<int *>(p, "w") op%1 : register<int *>(q, "r") op%2 : register<long long>(k, "r") */
+  asm("movq %1, %0\n\tleaq 8(%1), %0\n\tleaq -4(%1,%2,4), %0" : "=&r"(p) : "r"(q), "r"(k));
+  return r + (p != 0);
+}

@@ -1,0 +1,10 @@
+// gcc: accepts
+int g;
+int arr[4];
+int *gp;
+int f(int a, int b, int *q, long long k) {
+  int r = 0; int *p = 0;
+  /*@ Operands op%0 : register<int>(r, "w") op%1 : register<int *>(q, "r") */
+  asm("movl (%1), %0" : "=r"(r) : "r"(q));
+  return r + (p != 0);
+}
