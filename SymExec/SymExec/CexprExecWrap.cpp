@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/Witness.h"
+#include "compiler/real_lit.h"
 #include "assertions/assertion.h"
 #include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
@@ -269,4 +271,86 @@ Assertion *AssertionNormalizePost(Assertion *a, SymbolEnv *env) {
   SolveResultFree(solveEntailmentPost(a, empty, env));
   AssertionFree(empty);
   return a;
+}
+
+namespace {
+
+bool IsUnop(const ExprVal *v, int32_t op) { return v != nullptr && v->tag == EXPR_VAL_UNOP && v->unop.op == op; }
+
+bool IsWrapper(const ExprVal *v) {
+  return WrapAppArg(v, kPreludeUnsignedLastNbits, 0) != nullptr || WrapAppArg(v, kPreludeSignedLastNbits, 0) != nullptr;
+}
+
+// The single argument of an application of id without type arguments.
+const ExprVal *SoleArg(const ExprVal *v, int32_t id) {
+  if (v == nullptr || v->tag != EXPR_VAL_APP || v->app.ref.kind != LOGIC_REF_FREE) return nullptr;
+  if (v->app.ref.value != static_cast<uint64_t>(id)) return nullptr;
+  if (v->app.type_args != nullptr && !PolyTypeListIsEmpty(v->app.type_args)) return nullptr;
+  if (v->app.args == nullptr || ExprValListLength(v->app.args) != 1) return nullptr;
+  return v->app.args->head->value;
+}
+
+// fpB_to_fpA conversions: prelude id, source kind, target kind.
+struct Conversion {
+  int32_t id;
+  FloatKind source, target;
+};
+constexpr Conversion kConversions[] = {
+    {112, FP_KIND_FP32, FP_KIND_FP64},  {113, FP_KIND_FP64, FP_KIND_FP32},  {114, FP_KIND_FP32, FP_KIND_FP128},
+    {115, FP_KIND_FP64, FP_KIND_FP128}, {116, FP_KIND_FP128, FP_KIND_FP32}, {117, FP_KIND_FP128, FP_KIND_FP64},
+};
+constexpr int32_t kRoundingId[] = {29, 30, 31};  // fp32, fp64, fp128 of a real
+
+// conv(round_source(literal)) as round_target(literal rounded through both).
+ExprVal *FoldConversion(const ExprVal *v) {
+  for (const Conversion &c : kConversions) {
+    const ExprVal *rounded = SoleArg(v, c.id);
+    if (rounded == nullptr) continue;
+    const ExprVal *lit = SoleArg(rounded, kRoundingId[c.source]);
+    if (lit == nullptr || lit->tag != EXPR_VAL_REAL_LIT || lit->real == nullptr) return nullptr;
+    RealLit *through = RealLitRoundThroughFloats(c.source, c.target, lit->real);
+    if (through == nullptr) return nullptr;
+    ExprValList *args = ExprValListNew();
+    ExprValListAppend(ExprValNewRealLit(through), args);
+    return ExprValNewApp(kRoundingId[c.target], PolyTypeListNew(), args);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ExprVal *NormalizeTopValue(const ExprVal *v, const Assertion *state, SymbolEnv *env) {
+  if ((IsUnop(v, EXPR_UNOP_NEG) && IsUnop(v->unop.operand, EXPR_UNOP_NEG)) ||
+      (IsUnop(v, EXPR_UNOP_BNOT) && IsUnop(v->unop.operand, EXPR_UNOP_BNOT))) {
+    return Copy(v->unop.operand->unop.operand);
+  }
+  if (IsBitwise(v, EXPR_BINOP_AND) && (IsWrapper(v->binop.left) || IsWrapper(v->binop.right))) {
+    PropList *facts = LocalFacts(state, env);
+    ExprVal *out = SimplifyUnsignedAnd(Copy(v->binop.left), Copy(v->binop.right), facts, env);
+    PropListFree(facts);
+    return out;
+  }
+  for (int32_t id : {kPreludeSignedLastNbits, kPreludeUnsignedLastNbits}) {
+    const ExprVal *w = WrapAppArg(v, id, 0);
+    if (w == nullptr) continue;
+    PropList *facts = LocalFacts(state, env);
+    const ExprVal *n = WrapAppArg(v, id, 1);
+    ExprVal *out = id == kPreludeSignedLastNbits ? SimplifySignedWrap(w, n, facts, env)
+                                                 : SimplifyUnsignedWrap(w, n, facts, env);
+    PropListFree(facts);
+    return out;
+  }
+  if (ExprVal *folded = FoldConversion(v)) return folded;
+  return Copy(v);
+}
+
+CexprExecStateSet *NormalizeStackTops(CexprExecStateSet *set, SymbolEnv *env) {
+  for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
+    if (s->stack == nullptr || s->stack->head == nullptr) continue;
+    ExprValListNode *top = s->stack->head;
+    ExprVal *normal = NormalizeTopValue(top->value, s->assertion, env);
+    ExprValFree(top->value);
+    top->value = normal;
+  }
+  return set;
 }

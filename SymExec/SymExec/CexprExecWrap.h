@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct Assertion;
+struct CexprExecStateSet;
 struct ExprVal;
 struct Prop;
 struct PropList;
@@ -46,6 +47,13 @@ ExprVal *SimplifySignedWrap(const ExprVal *x, const ExprVal *n, const PropList *
 ExprVal *SimplifyUnsignedWrap(const ExprVal *x, const ExprVal *n, const PropList *facts, SymbolEnv *env);
 // Takes l and r over; the result equals l & r.
 ExprVal *SimplifyUnsignedAnd(ExprVal *l, ExprVal *r, const PropList *facts, SymbolEnv *env);
+
+// The normal form of one top value over the facts of state (LocalFacts is
+// run only for a wrapper or a conjunction with a wrapped operand). Reads
+// both.
+ExprVal *NormalizeTopValue(const ExprVal *v, const Assertion *state, SymbolEnv *env);
+// Changes set in place: every state's top value becomes its normal form.
+CexprExecStateSet *NormalizeStackTops(CexprExecStateSet *set, SymbolEnv *env);
 
 // Reads a: the propositions of a copy after a "local" solve against emp.
 PropList *LocalFacts(const Assertion *a, SymbolEnv *env);

@@ -188,7 +188,50 @@ TEST_F(WrapTest, WideWrapperOverSymbolKeepsPowerForm) {
   EXPECT_TRUE(ExprValEqual(got.get(), T("(unsigned_last_nbits x 128)").get()));
 }
 
+TEST_F(WrapTest, TopValueRulesWithoutFacts) {
+  Assertion *a = AssertionNew();
+  struct Row {
+    const char *in, *want;
+  } rows[] = {
+      {"(neg (neg x))", "x"},
+      {"(~ (~ x))", "x"},
+      {"(neg (~ x))", "(neg (~ x))"},
+      {"(& x 15)", "(& x 15)"},
+      // Both ways: a double literal made float, and a float literal widened
+      // (0.1f widened is not the double 0.1).
+      {"(fp64_to_fp32 (fp64 (real 0.5)))", "(fp32 (real 0.5))"},
+      {"(fp32_to_fp64 (fp32 (real 0.5)))", "(fp64 (real 0.5))"},
+      {"(fp64_to_fp32 (fp32 (real 0.5)))", "(fp64_to_fp32 (fp32 (real 0.5)))"},
+      {"(fp32_to_fp64 x)", "(fp32_to_fp64 x)"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.in);
+    ExprPtr in = T(r.in);
+    ExprPtr got(NormalizeTopValue(in.get(), a, &env));
+    EXPECT_TRUE(ExprValEqual(got.get(), T(r.want).get())) << Text(got.get());
+  }
+  ExprPtr tenth = T("(fp32_to_fp64 (fp32 (real 0.1)))");
+  ExprPtr got(NormalizeTopValue(tenth.get(), a, &env));
+  ASSERT_EQ(got->tag, EXPR_VAL_APP);
+  EXPECT_EQ(got->app.ref.value, 30u);  // fp64 of a real
+  const ExprVal *lit = got->app.args->head->value;
+  ASSERT_EQ(lit->tag, EXPR_VAL_REAL_LIT);
+  EXPECT_STRNE(lit->real->text, "0.1");  // rounded through float first
+  AssertionFree(a);
+}
+
 using WrapDeathTest = WrapTest;
+
+TEST_F(WrapDeathTest, WrappedTopsNeedTheLocalSolve) {
+  Assertion *a = AssertionNew();
+  ExprPtr w = T("(unsigned_last_nbits x 32)");
+  EXPECT_EXIT(ExprValFree(NormalizeTopValue(w.get(), a, &env)), testing::ExitedWithCode(1),
+              "solveEntailmentInScopes is not available yet");
+  ExprPtr band = T("(& (signed_last_nbits x 8) 15)");
+  EXPECT_EXIT(ExprValFree(NormalizeTopValue(band.get(), a, &env)), testing::ExitedWithCode(1),
+              "solveEntailmentInScopes is not available yet");
+  AssertionFree(a);
+}
 
 TEST_F(WrapDeathTest, NegativeExponentIsFatal) {
   EXPECT_EXIT(ZpowFold(2, b_->Term("(neg 1)"), &env), testing::ExitedWithCode(1),
