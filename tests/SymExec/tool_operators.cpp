@@ -214,10 +214,16 @@ int Decide(const Prop *p) {
   return status == 1 ? 0 : -1;
 }
 
+bool CondsHold(const PropList *conds) {
+  for (const PropList *c = conds; c != nullptr; c = c->next) {
+    if (Decide(c->prop) != 1) return false;
+  }
+  return true;
+}
+
 // The answer of --eval for conditions and then a value or cases.
 void Answer(PropList *conds, ExprVal *value, ValueCase *cases) {
-  bool ub = false;
-  for (PropList *c = conds; c != nullptr && !ub; c = c->next) ub = Decide(c->prop) != 1;
+  bool ub = !CondsHold(conds);
   std::string out = "ub";
   if (!ub && value != nullptr) {
     BigConst *v = HasValue(value) ? ConstantFold(value, &env) : nullptr;
@@ -311,6 +317,19 @@ void Line(const std::string &line, Assertion *state) {
     GetBinaryOpCallbacks(op, t, l, r, &env, &vb, &pb, &side, &norm);
     ExprVal *a = Operand(w[2], rtype), *b = Operand(w[3], rt);
     conds = side(ExprValDeepCopy(a), ExprValDeepCopy(b));
+    if (eval_mode && !CondsHold(conds)) {
+      // The value is built only when it is defined: the normaliser folds it.
+      ExprValFree(a);
+      ExprValFree(b);
+      vb = nullptr;
+      pb = [](ExprVal *x, ExprVal *y, Nimbratype *t) {
+        ExprValFree(x);
+        ExprValFree(y);
+        NimbratypeFree(t);
+        return static_cast<ExprVal *>(nullptr);
+      };
+      a = b = nullptr;
+    }
     if (vb) value = norm(vb(a, b), &env);
     else value = pb(a, b, NimbratypeInt(0));
     NimbratypeFree(t);
@@ -330,7 +349,8 @@ void Line(const std::string &line, Assertion *state) {
       Normaliser norm;
       GetUnaryOpCallbacks(op, t, &side, &norm);
       conds = side(ExprValDeepCopy(a));
-      value = norm(GetUnaryValueBuilder(op, t)(a), &env);
+      if (eval_mode && !CondsHold(conds)) ExprValFree(a);
+      else value = norm(GetUnaryValueBuilder(op, t)(a), &env);
     }
     NimbratypeFree(t);
   } else if (kind == "cmp" && w.size() == 4) {
