@@ -412,10 +412,18 @@ void ControlContextPushIfElse(ControlContext *ctx, PSTreeNode *if_node) {
   PushNode(ctx, CT_IF_ELSE, if_node, 1);
 }
 
-void ControlContextPop(ControlContext *ctx) {
+namespace {
+
+// settle: write the end of the entry's node; not when the whole context is
+// freed, as the tree may be gone by then.
+void PopEntry(ControlContext *ctx, bool settle) {
   ControlEntry *top = ctx->top;
   if (top == nullptr) return;
-  SettleEnd(ctx, top);
+  if (settle) {
+    SettleEnd(ctx, top);
+  } else if (ExtendsWithStatements(top->kind) && !top->started) {
+    ctx->unstarted--;
+  }
   ctx->top = top->below;
   ctx->entries--;
   if (ControlKindOpensScope(top->kind)) ctx->scopes--;
@@ -427,6 +435,10 @@ void ControlContextPop(ControlContext *ctx) {
   }
   free(top);
 }
+
+}  // namespace
+
+void ControlContextPop(ControlContext *ctx) { PopEntry(ctx, true); }
 
 void ControlContextExtend(ControlContext *ctx, const PartialStmt *stmt) {
   if (stmt == nullptr || stmt->start_loc == nullptr || stmt->end_loc == nullptr) return;
@@ -462,7 +474,7 @@ void ControlContextFree(ControlContext *ctx) {
   while (ctx->top != nullptr) {
     // A pending invariant is owned by its entry until its loop takes it.
     if (ctx->top->kind == CT_INV_PENDING) PartialStmtFree(ctx->top->inv);
-    ControlContextPop(ctx);
+    PopEntry(ctx, false);
   }
   JumpRecordsFree(ctx->labels);
   JumpRecordsFree(ctx->gotos);
