@@ -55,6 +55,21 @@ TEST_F(LocalListTest, Table) {
          EXPECT_EQ(Ids(t), (Ints{517, 261}));
          EXPECT_EQ(t->count, 2);
        }},
+      {"CopyTakesMemoryForItsBindingsOnly",
+       [&](LocalList *t) {
+         EXPECT_EQ(t->filled, 0);
+         EXPECT_EQ(t->by_slot, nullptr);  // an empty table holds no slots
+         for (int32_t id : {3, 259, 7}) ASSERT_EQ(Insert(id, C(id), t), 1);
+         EXPECT_EQ(LocalRemove(3, t), 1);
+         EXPECT_EQ(t->filled, 3);  // the deleted mark stays for the probe
+         LocalList *copy = LocalListCopy(t);
+         EXPECT_EQ(copy->filled, 2);
+         EXPECT_LE(copy->capacity, 4);
+         EXPECT_EQ(Ids(copy), Ids(t));
+         EXPECT_EQ(LocalFindEntry(259, copy), LocalListSlot(copy, 3));  // 3 is free again
+         EXPECT_EQ(LocalListEqual(copy, t), 1);
+         LocalListFree(copy);
+       }},
       {"FullTable",
        [&](LocalList *t) {
          for (int32_t id = 1; id <= 256; id++) ASSERT_EQ(Insert(id * 3, C(id), t), 1);
