@@ -312,6 +312,17 @@ void DeclareArrayPredicates(RecordInfo *record, Atype *r, SymbolEnv *env) {
   }
 }
 
+// Whether a generation of the record's symbols has run to its end and its
+// symbols are still in scope: the last symbol it declares is visible and
+// belongs to the record. A nested record met again by each enclosing
+// definition is then not generated again (a nest of n definitions would
+// otherwise generate n^2 times).
+bool GeneratedAndVisible(RecordInfo *record, SymbolEnv *env) {
+  std::string last = Take(RecordArrayPredName(record, env)) + "::mixed_seg";
+  LogicVar *var = EnvLookupLogicVar(last.c_str(), env);
+  return var != nullptr && var->record == record;
+}
+
 // ---- Marks -----------------------------------------------------------------
 
 bool Defined(const RecordInfo *record) { return record != nullptr && record->defined != 0; }
@@ -473,7 +484,9 @@ void RecordGenerateDefinitions(RecordInfo *record, SymbolEnv *env) {
   if (!Defined(record)) return;
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
     RecordInfo *nested = RecordOf(f->ctype);
-    if (nested != nullptr && nested != record) RecordGenerateDefinitions(nested, env);
+    if (nested != nullptr && nested != record && !GeneratedAndVisible(nested, env)) {
+      RecordGenerateDefinitions(nested, env);
+    }
   }
   Atype *r = RecordTypeConstructor(record, env);
   std::string base = BaseName(record, env);
