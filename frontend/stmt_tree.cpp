@@ -336,6 +336,16 @@ ControlEntry *Push(ControlContext *ctx, ControlKind kind, bool numbered) {
   if (ControlKindOpensScope(kind)) ctx->scopes++;
   if (ExtendsWithStatements(kind)) ctx->unstarted++;
   if (kind == CT_FUNC) ctx->func = entry;
+  entry->scopes_at = ctx->scopes;
+  bool loop = kind == CT_WHILE || kind == CT_FOR || kind == CT_DO_WHILE;
+  if (loop || kind == CT_SWITCH) {
+    entry->outer_break_target = ctx->break_target;
+    ctx->break_target = entry;
+  }
+  if (loop) {
+    entry->outer_loop = ctx->loop;
+    ctx->loop = entry;
+  }
   return entry;
 }
 
@@ -427,6 +437,8 @@ void PopEntry(ControlContext *ctx, bool settle) {
   ctx->top = top->below;
   ctx->entries--;
   if (ControlKindOpensScope(top->kind)) ctx->scopes--;
+  if (top == ctx->break_target) ctx->break_target = top->outer_break_target;
+  if (top == ctx->loop) ctx->loop = top->outer_loop;
   if (top == ctx->func) {
     ctx->func = nullptr;
     for (ControlEntry *e = ctx->top; e != nullptr && ctx->func == nullptr; e = e->below) {

@@ -164,6 +164,10 @@ struct ControlEntry {
   uint8_t dead_zone;   // CT_SWITCH: 1 until the first case or default
   uint8_t started;     // a statement has extended its node (ControlContextExtend)
   int64_t opened_at;   // the context's statement count when it was pushed
+  int32_t scopes_at;   // the context's scope count with this entry pushed
+  // Loops and switches: the innermost break (loop) target below this one.
+  ControlEntry *outer_break_target;
+  ControlEntry *outer_loop;
 };
 
 // A goto or label as the builder saw it. path holds the ids of the enclosing
@@ -189,6 +193,11 @@ struct ControlContext {
   int32_t entries;        // entries on the stack
   int32_t scopes;         // entries on the stack that open a scope
   ControlEntry *func;     // the innermost CT_FUNC entry, or null
+  // The innermost loop or switch (what a break leaves) and the innermost
+  // loop (what a continue repeats), or null; a break or continue then needs
+  // no walk down the stack.
+  ControlEntry *break_target;
+  ControlEntry *loop;
   JumpRecord *labels;     // newest first
   JumpRecord *gotos;      // in source order
   // Location ranges of the open constructs (ControlContextExtend): the

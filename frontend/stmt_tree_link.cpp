@@ -82,58 +82,22 @@ const JumpRecord *FindJump(const JumpRecord *list, const char *name) {
   return nullptr;
 }
 
+// A break or continue leaves every scope above its target: the scope count
+// now less the count with the target pushed.
 PSTreeNode *LinkBreak(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) {
-  SymState **target = nullptr;
-  int32_t passed = 0;
-  for (ControlEntry *e = ctx->top; e != nullptr && target == nullptr; e = e->below) {
-    switch (e->kind) {
-      case CT_WHILE:
-      case CT_FOR:
-      case CT_DO_WHILE:
-        target = &e->node->loop.break_states;
-        break;
-      case CT_SWITCH:
-        target = &e->node->sw.break_states;
-        break;
-      case CT_VIRTUAL:
-      case CT_CASE:
-      case CT_DEFAULT:
-      case CT_IF_THEN:
-      case CT_IF_ELSE:
-        passed++;
-        break;
-      default:
-        break;
-    }
-  }
-  if (target == nullptr) FatalSyntaxError("'break' statement not within loop or switch.");
+  ControlEntry *e = ctx->break_target;
+  if (e == nullptr) FatalSyntaxError("'break' statement not within loop or switch.");
+  SymState **target = e->kind == CT_SWITCH ? &e->node->sw.break_states : &e->node->loop.break_states;
+  int32_t passed = ctx->scopes - e->scopes_at;
   PSTreeNode *node = Link(cursor, PSTreeNodeBreak(stmt, target, passed + 1));
   return PSTreeCloseBodies(node, ctx, PS_BREAK);
 }
 
 PSTreeNode *LinkContinue(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) {
-  SymState **target = nullptr;
-  int32_t passed = 0;
-  for (ControlEntry *e = ctx->top; e != nullptr && target == nullptr; e = e->below) {
-    switch (e->kind) {
-      case CT_WHILE:
-      case CT_FOR:
-      case CT_DO_WHILE:
-        target = &e->node->loop.continue_states;
-        break;
-      case CT_VIRTUAL:
-      case CT_SWITCH:
-      case CT_CASE:
-      case CT_DEFAULT:
-      case CT_IF_THEN:
-      case CT_IF_ELSE:
-        passed++;
-        break;
-      default:
-        break;
-    }
-  }
-  if (target == nullptr) FatalSyntaxError("'continue' statement not within loop.");
+  ControlEntry *e = ctx->loop;
+  if (e == nullptr) FatalSyntaxError("'continue' statement not within loop.");
+  SymState **target = &e->node->loop.continue_states;
+  int32_t passed = ctx->scopes - e->scopes_at;
   PSTreeNode *node = Link(cursor, PSTreeNodeContinue(stmt, target, passed + 1));
   return PSTreeCloseBodies(node, ctx, PS_CONTINUE);
 }
