@@ -200,6 +200,7 @@ struct ControlContext {
   ControlEntry *loop;
   JumpRecord *labels;     // newest first
   JumpRecord *gotos;      // in source order
+  JumpRecord *last_goto;  // the end of gotos (null: walk to it)
   // Location ranges of the open constructs (ControlContextExtend): the
   // statements seen, how many entries have not been extended yet, and the end
   // of the latest statement and of the latest one that is not a case label,

@@ -118,9 +118,10 @@ PSTreeNode *LinkGoto(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx)
   }
   PSTreeNode *node = Link(cursor, PSTreeNodeGoto(stmt));
   JumpRecord *rec = NewJumpRecord(ctx, name, node);
-  JumpRecord **tail = &ctx->gotos;
+  JumpRecord **tail = ctx->last_goto != nullptr ? &ctx->last_goto->next : &ctx->gotos;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = rec;
+  ctx->last_goto = rec;
   ctx->unresolved++;
   return PSTreeCloseBodies(node, ctx, PS_GOTO);
 }
