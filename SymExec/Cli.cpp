@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assertions/mapping.h"
 #include "common/diag.h"
 #include "common/file.h"
 #include "common/list.h"
-#include "common/mapping.h"
 #include "common/memory.h"
 #include "common/path.h"
 

@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "SymExec/Cli.h"
+#include "assertions/mapping.h"
 #include "common/file.h"
 #include "common/list.h"
-#include "common/mapping.h"
 #include "common/memory.h"
 #include "common/path.h"
 #include "frontend/include.h"
@@ -23,10 +23,6 @@ charMapping *ParasStrategyFolderLogicPaths = nullptr;
 StringList *ParasStrategyFolders = nullptr;
 const char *ParasCoqLogicPath = nullptr;
 const char *ParasLeanLogicPath = nullptr;
-const char *ParasCRulesModule = nullptr;
-int32_t ParasArch = 32;
-const char *ParasEndian = "big";
-int32_t ParasNoCRules = 0;
 int32_t ParasNoLogicPath = 0;
 
 int32_t ParasGenAndBackup = 0;
@@ -40,7 +36,6 @@ const char *ParasGoalPath = nullptr;
 const char *ParasProofAutoPath = nullptr;
 const char *ParasProofManualPath = nullptr;
 int32_t ParasProofManualAsTemplate = 0;
-int32_t CoqOutput = 1;
 int32_t ParasNoLeanGen = 0;
 
 const char *ParasStrategyFilePath = nullptr;
@@ -52,29 +47,21 @@ const char *ParasExportRecordStrategyDir = nullptr;
 int32_t ParasConassertion = 0;
 int32_t ParasDebugPreprocessor = 0;
 int32_t ParasFullAuto = 0;
-int32_t ParasSyntaxOnly = 0;
 int32_t ParasFloatFiniteVc = 0;
 
 int32_t ParasDumpPartialProgram = 0;
 int32_t ParasDumpPartialStatements = 0;
 int32_t ParasDumpPstree = 0;
 
-int32_t AssertionFormat = 1;
-
-const char *ParasInputFileName = nullptr;
 const char *coq_prog_path = nullptr;
 int32_t ParasSoundnessProof = 0;
-const char *ParasSmtUnknownDumpPath = nullptr;
 const char *ParasAutoVCCheckingReportPath = nullptr;
 FILE *ParasAutoVCCheckingReportStream = nullptr;
 
-int32_t LeanOutput = 0;
 int32_t ParasIsabelleMode = 0;
 const char *ParasInputFolder = "";
 const char *ParasFieldDefModuleName = nullptr;
 int32_t ParasFieldDefSkipped = 0;
-
-int32_t QuietOutput = 0;
 
 // --- Option groups ------------------------------------------------------------
 
@@ -534,10 +521,6 @@ void ParasReset() {
   ParasStrategyFolders = nullptr;
   ParasCoqLogicPath = nullptr;
   ParasLeanLogicPath = nullptr;
-  ParasCRulesModule = nullptr;
-  ParasArch = 32;
-  ParasEndian = "big";
-  ParasNoCRules = 0;
   ParasNoLogicPath = 0;
   ParasGenAndBackup = 0;
   ParasCoqOutputDir = nullptr;
@@ -550,7 +533,6 @@ void ParasReset() {
   ParasProofAutoPath = nullptr;
   ParasProofManualPath = nullptr;
   ParasProofManualAsTemplate = 0;
-  CoqOutput = 1;
   ParasNoLeanGen = 0;
   ParasStrategyFilePath = nullptr;
   ParasStrategyGen = 0;
@@ -561,58 +543,21 @@ void ParasReset() {
   ParasDebugPreprocessor = 0;
   ExecInfoOutput = 0;
   ParasFullAuto = 0;
-  ParasSyntaxOnly = 0;
   ParasFloatFiniteVc = 0;
   ParasDumpPartialProgram = 0;
   ParasDumpPartialStatements = 0;
   ParasDumpPstree = 0;
-  AssertionFormat = 1;
-  ParasInputFileName = nullptr;
   coq_prog_path = nullptr;
   ParasSoundnessProof = 0;
-  ParasSmtUnknownDumpPath = nullptr;
   ParasAutoVCCheckingReportPath = nullptr;
   FileClose(ParasAutoVCCheckingReportStream);
   ParasAutoVCCheckingReportStream = nullptr;
-  LeanOutput = 0;
   ParasIsabelleMode = 0;
   ParasInputFolder = "";
   ParasFieldDefModuleName = nullptr;
   ParasFieldDefSkipped = 0;
-  QuietOutput = 0;
   StringListFree(DerivedTexts);
   DerivedTexts = nullptr;
+  SettingsReset();
   CliReset();
-}
-
-// --- Data model -----------------------------------------------------------------
-
-namespace {
-
-// Any arch other than 64 counts as 32.
-bool IsLp64() { return ParasArch == 64; }
-
-}  // namespace
-
-int32_t ArchPointerSize() { return IsLp64() ? 8 : 4; }
-
-int32_t ArchResolveLongKind(int32_t kind) {
-  if (kind == ARCH_KIND_LONG) return IsLp64() ? ARCH_KIND_LONGLONG : ARCH_KIND_INT;
-  if (kind == ARCH_KIND_ULONG) return IsLp64() ? ARCH_KIND_ULONGLONG : ARCH_KIND_UINT;
-  return kind;
-}
-
-int32_t ArchSizeTKind() { return IsLp64() ? ARCH_KIND_ULONG : ARCH_KIND_UINT; }
-
-int32_t ArchPtrdiffTKind() { return IsLp64() ? ARCH_KIND_LONG : ARCH_KIND_INT; }
-
-const char *DefaultCRulesModuleNameByArch() {
-  // Any byte order other than "little" takes the names without the leading S.
-  bool little = StrEqual(ParasEndian, "little");
-  if (IsLp64()) return little ? "Snaive_C_Rules64" : "naive_C_Rules64";
-  return little ? "Snaive_C_Rules" : "naive_C_Rules";
-}
-
-const char *DefaultCRulesModuleName() {
-  return ParasCRulesModule != nullptr ? ParasCRulesModule : DefaultCRulesModuleNameByArch();
 }

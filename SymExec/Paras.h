@@ -6,15 +6,17 @@
 // and derives the rest once; afterwards they are only read. Texts set by
 // options or derived here are never freed by their readers, so a setting may
 // point at a constant. Some settings are shared with the modules that read
-// them first and live there: JsonOutput and PlainOutput (common/diag.h), the
-// input path CurrentInputPath and the include list IncludeFolders
-// (frontend/include.h).
+// them first and live there: the settings every layer reads (the data model,
+// the output switches, the assertion format, the dump path: common/settings.h,
+// included here), JsonOutput and PlainOutput (common/diag.h), the input path
+// CurrentInputPath and the include list IncludeFolders (frontend/include.h).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "common/diag.h"
+#include "common/settings.h"
 #include "common/trace.h"
 
 struct CliOptionTable;
@@ -30,10 +32,6 @@ extern charMapping *ParasStrategyFolderLogicPaths;  // "-slp": full folder -> lo
 extern StringList *ParasStrategyFolders;            // "-slp": folders in order
 extern const char *ParasCoqLogicPath;
 extern const char *ParasLeanLogicPath;  // defaulted to the Coq logical path in Lean mode
-extern const char *ParasCRulesModule;   // none at start
-extern int32_t ParasArch;               // 32 (ILP32) or 64 (LP64); 32 at start
-extern const char *ParasEndian;         // "big" at start
-extern int32_t ParasNoCRules;
 extern int32_t ParasNoLogicPath;
 
 // Output.
@@ -48,7 +46,6 @@ extern const char *ParasGoalPath;
 extern const char *ParasProofAutoPath;
 extern const char *ParasProofManualPath;
 extern int32_t ParasProofManualAsTemplate;
-extern int32_t CoqOutput;  // Coq generation; 1 at start
 extern int32_t ParasNoLeanGen;
 
 // Strategy.
@@ -63,7 +60,6 @@ extern int32_t ParasConassertion;
 extern int32_t ParasDebugPreprocessor;
 // ExecInfoOutput (execution progress output) is declared with the trace printer.
 extern int32_t ParasFullAuto;
-extern int32_t ParasSyntaxOnly;  // stop after checking
 extern int32_t ParasFloatFiniteVc;
 
 // Diagnostics.
@@ -71,25 +67,17 @@ extern int32_t ParasDumpPartialProgram;
 extern int32_t ParasDumpPartialStatements;
 extern int32_t ParasDumpPstree;
 
-// The assertion text format: 0 user, 1 inner (at start), 3 basic, 4 primary.
-extern int32_t AssertionFormat;
-
 // Settings that no option group fills; the driver sets them.
-extern const char *ParasInputFileName;  // used instead of the input path for derived names
 extern const char *coq_prog_path;       // the program file; derived
 extern int32_t ParasSoundnessProof;
-extern const char *ParasSmtUnknownDumpPath;
 extern const char *ParasAutoVCCheckingReportPath;
 extern FILE *ParasAutoVCCheckingReportStream;  // open from the checks until exit
 
 // Derived by the checks.
-extern int32_t LeanOutput;  // Lean proof files instead of Coq; 0 at start
 extern int32_t ParasIsabelleMode;
 extern const char *ParasInputFolder;        // "" at start
 extern const char *ParasFieldDefModuleName;  // "%s_def" with the input stem
 extern int32_t ParasFieldDefSkipped;
-
-extern int32_t QuietOutput;  // silences the strategy and executor traces; no option sets it
 
 // Option groups: each appends its descriptors under its category.
 void ParasAddInputOptions(CliOptionTable *table);
@@ -121,23 +109,6 @@ void CompileCommandsArgument(const char *entry_folder, int32_t *expecting_path,
 void IncludeDirAdd(const char *entry_folder, const char *path);
 
 // Puts every setting of this module back as at start (closing streams and
-// freeing the texts stored by the options and the checks), together with the
-// option framework's stored texts. For tests.
+// freeing the texts stored by the options and the checks), the shared
+// settings (SettingsReset) and the option framework's stored texts. For tests.
 void ParasReset();
-
-// Basic kind codes of the C type model that the data model maps.
-enum ArchKindCode : int32_t {
-  ARCH_KIND_INT = 6,
-  ARCH_KIND_UINT = 7,
-  ARCH_KIND_LONG = 8,
-  ARCH_KIND_ULONG = 9,
-  ARCH_KIND_LONGLONG = 10,
-  ARCH_KIND_ULONGLONG = 11,
-};
-
-int32_t ArchPointerSize();                  // 8 under arch 64, else 4
-int32_t ArchResolveLongKind(int32_t kind);  // long and unsigned long by arch; others unchanged
-int32_t ArchSizeTKind();                    // unsigned long under arch 64, else unsigned int
-int32_t ArchPtrdiffTKind();                 // long under arch 64, else int
-const char *DefaultCRulesModuleNameByArch();
-const char *DefaultCRulesModuleName();  // "--CRules" when given, else by arch and endian

@@ -8,16 +8,17 @@
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_support.h"
+#include "assertions/format_walk.h"
 #include "assertions/func_spec.h"
 #include "assertions/inner_format.h"
 #include "assertions/poly_type.h"
 #include "assertions/print_names.h"
 #include "assertions/prop.h"
-#include "assertions/real_lit.h"
 #include "assertions/spec_instance.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "compiler/real_lit.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
@@ -239,76 +240,57 @@ char *PolyTypeTextBasic(const PolyType *type, SymbolEnv *env, const PrintNameCon
 
 namespace {
 
+// The head of a predicate proposition: its bound name, or the symbol's name.
+void BasicPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx) {
+  if (ref.kind == LOGIC_REF_BOUND) {
+    StrBufAppend(buf, PrintNameContextBoundValueName(ctx, ref));
+    return;
+  }
+  int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
+  char *head = SymbolNameTextBasic(id, env, ctx);
+  if (head == nullptr) {
+    StrBufFree(buf);
+    FatalSymexecError("Printing Error : predicate %d not found. ", id);
+  }
+  StrBufAppendOwned(buf, head);
+}
+
+// A predicate atom: the symbol's name and the arguments.
+char *BasicPredAtom(LogicVarRef ref, const PolyTypeList *type_args, const ExprValList *args,
+                    SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx) {
+  int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
+  char *head = SymbolNameTextBasic(id, env, ctx);
+  if (head == nullptr) FatalSymexecError("Printing Error : separation %d not found.  ", id);
+  StrBuf buf = StrBufNew();
+  StrBufAppendOwned(&buf, head);
+  StrBufAppendOwned(&buf, AppArgsTextBasic(type_args, args, env, locals, ctx));
+  return StrBufDetach(&buf);
+}
+
+const FormatSpellings kBasicSpellings = {
+    .prop_name = "PropTextBasic",
+    .sep_name = "SepTextBasic",
+    .unary = PropUnarySpelling,
+    .binary = PropBinarySpellingBasic,
+    .compare = PropCompareSpelling,
+    .ptr = PropPtrSpelling,
+    .ptr_first = false,
+    .data_at = "store ( ",
+    .undef_data_at = "has_permission ( ",
+    .comma = " , ",
+    .close = " )",
+    .term = ExprValTextBasic,
+    .type = PolyTypeTextBasic,
+    .prop = PropTextBasic,
+    .app_args = AppArgsTextBasic,
+    .pred_head = BasicPredHead,
+    .pred_atom = BasicPredAtom,
+};
+
 // The text between a Prop's parentheses.
 char *PropBodyTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
                         const PrintNameContext *ctx) {
-  StrBuf buf = StrBufNew();
-  switch (static_cast<PropKind>(prop->tag)) {
-    case PROP_KIND_TRUE:
-      StrBufAppend(&buf, "prop_true");
-      return StrBufDetach(&buf);
-    case PROP_KIND_FALSE:
-      StrBufAppend(&buf, "prop_false");
-      return StrBufDetach(&buf);
-    case PROP_KIND_UNARY: {
-      const char *op = PropUnarySpelling(prop->unary.op);
-      StrBufAppendF(&buf, "%s(", op != nullptr ? op : "?");
-      StrBufAppendOwned(&buf, PropTextBasic(prop->unary.operand, env, locals, ctx));
-      StrBufAppendChar(&buf, ')');
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_BINARY: {
-      const char *op = PropBinarySpellingBasic(prop->binary.op);
-      StrBufAppendOwned(&buf, PropTextBasic(prop->binary.left, env, locals, ctx));
-      StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
-      StrBufAppendOwned(&buf, PropTextBasic(prop->binary.right, env, locals, ctx));
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_PTR: {
-      const char *op = PropPtrSpelling(prop->ptr.op);
-      StrBufAppendOwned(&buf, ExprValTextBasic(prop->ptr.term, env, locals, ctx));
-      StrBufAppend(&buf, op != nullptr ? op : " ?");
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_COMPARE: {
-      const char *op = PropCompareSpelling(prop->compare.op);
-      StrBufAppendOwned(&buf, ExprValTextBasic(prop->compare.left, env, locals, ctx));
-      StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
-      StrBufAppendOwned(&buf, ExprValTextBasic(prop->compare.right, env, locals, ctx));
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_QUANT: {
-      PrintNameContext outer = ctx != nullptr ? *ctx : FormatPlainContext();
-      PrintNameContext inner;
-      PrintNameContextBind(&inner, &outer, &prop->quant.binder);
-      StrBufAppendF(&buf, "%s (%s : ", prop->quant.op == PROP_FORALL ? "forall" : "exists",
-                    inner.fresh_name);
-      PolyType *type = PolyTypeFromCoreType(prop->quant.binder.type);
-      StrBufAppendOwned(&buf, PolyTypeTextBasic(type, env, &outer));
-      PolyTypeFree(type);
-      StrBufAppend(&buf, "), ");
-      StrBufAppendOwned(&buf, PropTextBasic(prop->quant.body, env, locals, &inner));
-      PrintNameContextUnbind(&inner);
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_PRED:
-      if (prop->pred.ref.kind == LOGIC_REF_BOUND) {
-        StrBufAppend(&buf, PrintNameContextBoundValueName(ctx, prop->pred.ref));
-      } else {
-        int32_t id = static_cast<int32_t>(LogicVarRefId(&prop->pred.ref));
-        char *head = SymbolNameTextBasic(id, env, ctx);
-        if (head == nullptr) {
-          StrBufFree(&buf);
-          FatalSymexecError("Printing Error : predicate %d not found. ", id);
-        }
-        StrBufAppendOwned(&buf, head);
-      }
-      StrBufAppendOwned(&buf,
-                        AppArgsTextBasic(prop->pred.type_args, prop->pred.args, env, locals, ctx));
-      return StrBufDetach(&buf);
-  }
-  StrBufFree(&buf);
-  FatalInternalError("PropTextBasic: unknown proposition tag %u", prop->tag);
+  return FormatPropBody(prop, env, locals, ctx, kBasicSpellings);
 }
 
 }  // namespace
@@ -323,51 +305,7 @@ char *PropTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
 }
 
 char *SepTextBasic(const Sep *sep, SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx) {
-  StrBuf buf = StrBufNew();
-  if (sep == nullptr) return StrBufDetach(&buf);
-  switch (static_cast<SepKind>(sep->tag)) {
-    case SEP_DATA_AT:
-      // The storage type stands between address and value.
-      StrBufAppend(&buf, "store ( ");
-      StrBufAppendOwned(&buf, ExprValTextBasic(sep->data_at.addr, env, locals, ctx));
-      StrBufAppend(&buf, " , ");
-      StrBufAppendOwned(&buf, StoreCTypeToString(sep->data_at.type, env));
-      StrBufAppend(&buf, " , ");
-      StrBufAppendOwned(&buf, ExprValTextBasic(sep->data_at.value, env, locals, ctx));
-      StrBufAppend(&buf, " )");
-      return StrBufDetach(&buf);
-    case SEP_UNDEF_DATA_AT:
-      StrBufAppend(&buf, "has_permission ( ");
-      StrBufAppendOwned(&buf, ExprValTextBasic(sep->undef_data_at.addr, env, locals, ctx));
-      StrBufAppend(&buf, " , ");
-      StrBufAppendOwned(&buf, StoreCTypeToString(sep->undef_data_at.type, env));
-      StrBufAppend(&buf, " )");
-      return StrBufDetach(&buf);
-    case SEP_ARR:
-      StrBufAppend(&buf, "Arr ");
-      StrBufAppendOwned(&buf, ExprValTextBasic(sep->arr.addr, env, locals, ctx));
-      StrBufAppendChar(&buf, ' ');
-      StrBufAppendOwned(&buf, ExprValTextBasic(sep->arr.length, env, locals, ctx));
-      StrBufAppendChar(&buf, ' ');
-      StrBufAppendOwned(&buf, ExprValTextBasic(sep->arr.value, env, locals, ctx));
-      StrBufAppendChar(&buf, ' ');
-      StrBufAppendOwned(&buf, StoreCTypeToString(sep->arr.element, env));
-      return StrBufDetach(&buf);
-    case SEP_PRED: {
-      int32_t id = static_cast<int32_t>(LogicVarRefId(&sep->pred.ref));
-      char *head = SymbolNameTextBasic(id, env, ctx);
-      if (head == nullptr) {
-        StrBufFree(&buf);
-        FatalSymexecError("Printing Error : separation %d not found.  ", id);
-      }
-      StrBufAppendOwned(&buf, head);
-      StrBufAppendOwned(&buf,
-                        AppArgsTextBasic(sep->pred.type_args, sep->pred.args, env, locals, ctx));
-      return StrBufDetach(&buf);
-    }
-  }
-  StrBufFree(&buf);
-  FatalInternalError("SepTextBasic: unknown separation tag %u", sep->tag);
+  return FormatSepText(sep, env, locals, ctx, kBasicSpellings);
 }
 
 char *IdListTextBasic(const IdList *ids, SymbolEnv *env, const PrintNameContext *ctx) {
@@ -439,16 +377,9 @@ char *LocalListTextBasic(const LocalList *list, SymbolEnv *env, const PrintNameC
 char *FPSpecTextBasic(const FPSpec *spec, SymbolEnv *env, const PrintNameContext *ctx) {
   if (spec == nullptr) return xstrdup("");
   switch (static_cast<FPSpecKind>(spec->kind)) {
-    case FP_SPEC_PRED: {
-      int32_t id = static_cast<int32_t>(LogicVarRefId(&spec->pred.ref));
-      char *head = SymbolNameTextBasic(id, env, ctx);
-      if (head == nullptr) FatalSymexecError("Printing Error : separation %d not found.  ", id);
-      StrBuf buf = StrBufNew();
-      StrBufAppendOwned(&buf, head);
-      StrBufAppendOwned(&buf,
-                        AppArgsTextBasic(spec->pred.type_args, spec->pred.args, env, nullptr, ctx));
-      return StrBufDetach(&buf);
-    }
+    case FP_SPEC_PRED:
+      return BasicPredAtom(spec->pred.ref, spec->pred.type_args, spec->pred.args, env, nullptr,
+                           ctx);
     case FP_SPEC_FUNC:
       // The inner printer renders it in annotation syntax, as every format does.
       return FPSpecTextInner(spec, env, ctx);

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "assertions/expr_val.h"
 #include "assertions/poly_type.h"
 #include "common/diag.h"
+#include "common/settings.h"
 #include "semantics/bigconst.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"

@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "assertions/logic_ref.h"
-#include "assertions/real_lit.h"
+#include "compiler/real_lit.h"
 
 struct Nimbratype;
 struct PolyType;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "SymExec/Paras.h"
 #include "assertions/assertion.h"
 #include "assertions/basic_format.h"
 #include "assertions/inner_format.h"
@@ -12,6 +11,7 @@
 #include "assertions/state_list.h"
 #include "assertions/user_format.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "frontend/parse_render.h"
 #include "frontend/parsed_assertion.h"
 
@@ -380,6 +380,19 @@ void PrintReturnStateByFormat(ReturnStateList *state, SymbolEnv *env) {
       PrintReturnStatesPrimary(state, env);
       return;
     case Format::None:
+      return;
+  }
+}
+
+void InvCaseStatesPrintByFormat(const InvCase *cases, SymbolEnv *env) {
+  switch (AssertionFormat) {
+    case 3:
+      PrintInvariantCaseStatesBasic(cases, env);
+      return;
+    case 1:
+      PrintInvariantCaseStatesInner(cases, env);
+      return;
+    default:
       return;
   }
 }

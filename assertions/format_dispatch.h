@@ -15,6 +15,7 @@ struct ExprVal;
 struct ExprValList;
 struct FuncSpec;
 struct IdList;
+struct InvCase;
 struct PolyType;
 struct PropList;
 struct ReturnStateList;
@@ -61,3 +62,7 @@ void PrintAssertionByFormat(Assertion *assertion, SymbolEnv *env);
 void FPrintAssertionListByFormat(FILE *stream, AssertionList *list, SymbolEnv *env);
 void PrintAssertionListByFormat(AssertionList *list, SymbolEnv *env);
 void PrintReturnStateByFormat(ReturnStateList *state, SymbolEnv *env);
+// Prints the states gathered at the invariant cases to standard output in the
+// selected assertion format: the basic form for 3, the inner form for 1; the
+// other formats have no form for them and print nothing.
+void InvCaseStatesPrintByFormat(const InvCase *cases, SymbolEnv *env);

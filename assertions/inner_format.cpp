@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
@@ -14,16 +13,17 @@
 #include "assertions/poly_type.h"
 #include "assertions/print_names.h"
 #include "assertions/prop.h"
-#include "assertions/real_lit.h"
 #include "assertions/spec_instance.h"
 #include "assertions/state_list.h"
 #include "assertions/user_format.h"
-#include "common/hashmap.h"
-#include "frontend/parse_render.h"
-#include "frontend/partial_stmt.h"
 #include "common/diag.h"
+#include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/settings.h"
+#include "compiler/real_lit.h"
+#include "frontend/parse_render.h"
+#include "frontend/partial_stmt.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "SymExec/Paras.h"
 #include "SymExec/Utility/OperatorTranser.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -17,6 +16,7 @@
 #include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "frontend/parse_render.h"
 #include "frontend/parsed_assertion.h"
 #include "semantics/env.h"

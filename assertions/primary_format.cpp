@@ -8,6 +8,7 @@
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_support.h"
+#include "assertions/format_walk.h"
 #include "assertions/func_spec.h"
 #include "assertions/inner_format.h"
 #include "assertions/poly_type.h"
@@ -101,66 +102,34 @@ char *PolyTypeTextPrimary(const PolyType *type, SymbolEnv *env, const PrintNameC
 
 namespace {
 
+void PrimaryPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx) {
+  FormatAppendPredHead(buf, ref, env, ctx, LogicVarNotFound);
+}
+
+const FormatSpellings kPrimarySpellings = {
+    .prop_name = "PropTextPrimary",
+    .sep_name = "SepTextPrimary",
+    .unary = PropUnaryEnumName,
+    .binary = PropBinaryEnumName,
+    .compare = PropCompareEnumName,
+    .ptr = PropPtrEnumName,
+    .ptr_first = true,
+    .data_at = "data_at(",
+    .undef_data_at = "undef_data_at(",
+    .comma = ", ",
+    .close = ")",
+    .term = ExprValTextPrimary,
+    .type = PolyTypeTextPrimary,
+    .prop = PropTextPrimary,
+    .app_args = AppArgsTextPrimary,
+    .pred_head = PrimaryPredHead,
+    .pred_atom = PredAtomText,
+};
+
 // The text between a Prop's parentheses.
 char *PropBodyTextPrimary(const Prop *prop, SymbolEnv *env, LocalList *locals,
                           const PrintNameContext *ctx) {
-  StrBuf buf = StrBufNew();
-  switch (static_cast<PropKind>(prop->tag)) {
-    case PROP_KIND_TRUE:
-      StrBufAppend(&buf, "prop_true");
-      return StrBufDetach(&buf);
-    case PROP_KIND_FALSE:
-      StrBufAppend(&buf, "prop_false");
-      return StrBufDetach(&buf);
-    case PROP_KIND_UNARY: {
-      const char *op = PropUnaryEnumName(prop->unary.op);
-      StrBufAppendF(&buf, "%s(", op != nullptr ? op : "?");
-      StrBufAppendOwned(&buf, PropTextPrimary(prop->unary.operand, env, locals, ctx));
-      StrBufAppendChar(&buf, ')');
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_BINARY: {
-      const char *op = PropBinaryEnumName(prop->binary.op);
-      StrBufAppendOwned(&buf, PropTextPrimary(prop->binary.left, env, locals, ctx));
-      StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
-      StrBufAppendOwned(&buf, PropTextPrimary(prop->binary.right, env, locals, ctx));
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_PTR: {
-      const char *op = PropPtrEnumName(prop->ptr.op);
-      StrBufAppendF(&buf, "%s ", op != nullptr ? op : "?");
-      StrBufAppendOwned(&buf, ExprValTextPrimary(prop->ptr.term, env, locals, ctx));
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_COMPARE: {
-      const char *op = PropCompareEnumName(prop->compare.op);
-      StrBufAppendOwned(&buf, ExprValTextPrimary(prop->compare.left, env, locals, ctx));
-      StrBufAppendF(&buf, " %s ", op != nullptr ? op : "?");
-      StrBufAppendOwned(&buf, ExprValTextPrimary(prop->compare.right, env, locals, ctx));
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_QUANT: {
-      PrintNameContext outer = ctx != nullptr ? *ctx : FormatPlainContext();
-      PrintNameContext inner;
-      PrintNameContextBind(&inner, &outer, &prop->quant.binder);
-      StrBufAppendF(&buf, "%s (%s : ", prop->quant.op == PROP_FORALL ? "forall" : "exists",
-                    inner.fresh_name);
-      PolyType *type = PolyTypeFromCoreType(prop->quant.binder.type);
-      StrBufAppendOwned(&buf, PolyTypeTextPrimary(type, env, &outer));
-      PolyTypeFree(type);
-      StrBufAppend(&buf, "), ");
-      StrBufAppendOwned(&buf, PropTextPrimary(prop->quant.body, env, locals, &inner));
-      PrintNameContextUnbind(&inner);
-      return StrBufDetach(&buf);
-    }
-    case PROP_KIND_PRED:
-      FormatAppendPredHead(&buf, prop->pred.ref, env, ctx, LogicVarNotFound);
-      StrBufAppendOwned(
-          &buf, AppArgsTextPrimary(prop->pred.type_args, prop->pred.args, env, locals, ctx));
-      return StrBufDetach(&buf);
-  }
-  StrBufFree(&buf);
-  FatalInternalError("PropTextPrimary: unknown proposition tag %u", prop->tag);
+  return FormatPropBody(prop, env, locals, ctx, kPrimarySpellings);
 }
 
 }  // namespace
@@ -176,41 +145,7 @@ char *PropTextPrimary(const Prop *prop, SymbolEnv *env, LocalList *locals,
 
 char *SepTextPrimary(const Sep *sep, SymbolEnv *env, LocalList *locals,
                      const PrintNameContext *ctx) {
-  StrBuf buf = StrBufNew();
-  if (sep == nullptr) return StrBufDetach(&buf);
-  switch (static_cast<SepKind>(sep->tag)) {
-    case SEP_DATA_AT:
-      StrBufAppend(&buf, "data_at(");
-      StrBufAppendOwned(&buf, ExprValTextPrimary(sep->data_at.addr, env, locals, ctx));
-      StrBufAppend(&buf, ", ");
-      StrBufAppendOwned(&buf, StoreCTypeToString(sep->data_at.type, env));
-      StrBufAppend(&buf, ", ");
-      StrBufAppendOwned(&buf, ExprValTextPrimary(sep->data_at.value, env, locals, ctx));
-      StrBufAppendChar(&buf, ')');
-      return StrBufDetach(&buf);
-    case SEP_UNDEF_DATA_AT:
-      StrBufAppend(&buf, "undef_data_at(");
-      StrBufAppendOwned(&buf, ExprValTextPrimary(sep->undef_data_at.addr, env, locals, ctx));
-      StrBufAppend(&buf, ", ");
-      StrBufAppendOwned(&buf, StoreCTypeToString(sep->undef_data_at.type, env));
-      StrBufAppendChar(&buf, ')');
-      return StrBufDetach(&buf);
-    case SEP_ARR:
-      StrBufAppend(&buf, "Arr ");
-      StrBufAppendOwned(&buf, ExprValTextPrimary(sep->arr.addr, env, locals, ctx));
-      StrBufAppendChar(&buf, ' ');
-      StrBufAppendOwned(&buf, ExprValTextPrimary(sep->arr.length, env, locals, ctx));
-      StrBufAppendChar(&buf, ' ');
-      StrBufAppendOwned(&buf, ExprValTextPrimary(sep->arr.value, env, locals, ctx));
-      StrBufAppendChar(&buf, ' ');
-      StrBufAppendOwned(&buf, StoreCTypeToString(sep->arr.element, env));
-      return StrBufDetach(&buf);
-    case SEP_PRED:
-      StrBufFree(&buf);
-      return PredAtomText(sep->pred.ref, sep->pred.type_args, sep->pred.args, env, locals, ctx);
-  }
-  StrBufFree(&buf);
-  FatalInternalError("SepTextPrimary: unknown separation tag %u", sep->tag);
+  return FormatSepText(sep, env, locals, ctx, kPrimarySpellings);
 }
 
 char *ExistListTextPrimary(const IdList *ids, SymbolEnv *env, LocalList *locals,

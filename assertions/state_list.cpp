@@ -10,6 +10,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "frontend/partial_stmt.h"
 
 namespace {
 
@@ -320,3 +321,12 @@ void LabelStateListFree(LabelStateList *list) {
     list = next;
   }
 }
+
+namespace {
+
+// Invariant cases hold the states gathered at them and release them through
+// this releaser.
+[[maybe_unused]] const bool kCaseReleaserInstalled =
+    (InvCaseSetStatesFree(BranchGroupListFree), true);
+
+}  // namespace

@@ -15,12 +15,13 @@
 #include "assertions/poly_type.h"
 #include "assertions/print_names.h"
 #include "assertions/prop.h"
-#include "assertions/real_lit.h"
 #include "assertions/spec_instance.h"
+#include "assertions/user_format_internal.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/memory.h"
 #include "compiler/logic_type.h"
+#include "compiler/real_lit.h"
 #include "frontend/annot_print.h"
 #include "semantics/annot_ctype.h"
 #include "semantics/annot_resolve.h"
@@ -28,7 +29,7 @@
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
-namespace {
+namespace user_recon {
 
 // ---- Reconstruction map ---------------------------------------------------------------
 
@@ -368,132 +369,6 @@ ParsedAssertion *SepTree(const Sep *sep, std::vector<const ExprVal *> *shown, Ha
   FatalInternalError("SepToUserAnnot: unknown separation tag %u", sep->tag);
 }
 
-// ---- Type names ------------------------------------------------------------------------
-//
-// A C type is written as a specifier and a declarator; each derived layer
-// wraps the declarator built so far (inner), so the name hole stays innermost.
-
-ParsedTypeName *NimbraTypeName(const Nimbratype *type, ParsedDeclarator *inner, SymbolEnv *env);
-
-ParsedTypeName *BasicTypeName(int32_t code, ParsedDeclarator *inner) {
-  return ParsedTypeNameNew(ParsedTypeSpecBasic(code), inner);
-}
-
-int32_t IntCode(int32_t is_unsigned, int32_t signed_code) {
-  return is_unsigned ? signed_code + 1 : signed_code;
-}
-
-ParsedDeclarator *ArrayDeclarator(ParsedDeclarator *inner, uint64_t length) {
-  return ParsedDeclaratorArray(inner, ParsedExprIntLiteral(length, 0, 0, 0));
-}
-
-ParsedVarDeclList *DeclListFrom(std::vector<ParsedTypeName *> &types) {
-  ParsedVarDeclList *list = ParsedVarDeclListNil();
-  for (size_t i = types.size(); i > 0; --i) {
-    list = ParsedVarDeclListCons(ParsedVarDeclNew(types[i - 1]), list);
-  }
-  return list;
-}
-
-ParsedTypeName *NimbraTypeName(const Nimbratype *type, ParsedDeclarator *inner, SymbolEnv *env) {
-  if (type == nullptr) FatalSyntaxError("Cannot print NULL Nimbratype.");
-  switch (type->t) {
-    case NT_VOID:
-      return BasicTypeName(PBT_VOID, inner);
-    case NT_BOOL:
-      return BasicTypeName(PBT_BOOL, inner);
-    case NT_INT8:
-      return BasicTypeName(IntCode(type->is_unsigned, PBT_CHAR), inner);
-    case NT_INT16:
-      return BasicTypeName(IntCode(type->is_unsigned, PBT_SHORT), inner);
-    case NT_INT32:
-      return BasicTypeName(IntCode(type->is_unsigned, PBT_INT), inner);
-    case NT_INT64:
-      return BasicTypeName(IntCode(type->is_unsigned, PBT_LONGLONG), inner);
-    case NT_INT128:
-      return BasicTypeName(IntCode(type->is_unsigned, PBT_INT128), inner);
-    case NT_FLOAT:
-      return BasicTypeName(PBT_FLOAT, inner);
-    case NT_DOUBLE:
-      return BasicTypeName(PBT_DOUBLE, inner);
-    case NT_LONGDOUBLE:
-      return BasicTypeName(PBT_LONGDOUBLE, inner);
-    case NT_POINTER:
-      if (type->pointee == nullptr) {
-        return BasicTypeName(PBT_VOID, ParsedDeclaratorPointer(inner));
-      }
-      return NimbraTypeName(type->pointee, ParsedDeclaratorPointer(inner), env);
-    case NT_ARRAY:
-      return NimbraTypeName(type->array.element,
-                            ArrayDeclarator(inner, static_cast<uint64_t>(type->array.length)),
-                            env);
-    case NT_FUNCTION: {
-      std::vector<ParsedTypeName *> params;
-      for (const NimbratypeListNode *n =
-               type->function.params != nullptr ? type->function.params->head : nullptr;
-           n != nullptr; n = n->next) {
-        params.push_back(NimbratypeToTypeName(n->data, env));
-      }
-      return NimbraTypeName(type->function.result,
-                            ParsedDeclaratorFunction(inner, DeclListFrom(params)), env);
-    }
-    case NT_STRUCT: {
-      const RecordInfo *record = EnvFindStructById(type->id, env);
-      if (record == nullptr) FatalSyntaxError("Cannot print unknown struct id %d.", type->id);
-      return ParsedTypeNameNew(ParsedTypeSpecStruct(xstrdup(record->name)), inner);
-    }
-    case NT_UNION: {
-      const RecordInfo *record = EnvFindUnionById(type->id, env);
-      if (record == nullptr) FatalSyntaxError("Cannot print unknown union id %d.", type->id);
-      return ParsedTypeNameNew(ParsedTypeSpecUnion(xstrdup(record->name)), inner);
-    }
-    case NT_ENUM: {
-      const EnumInfo *info = EnvFindEnumById(type->id, env);
-      if (info == nullptr) FatalSyntaxError("Cannot print unknown enum id %d.", type->id);
-      return ParsedTypeNameNew(ParsedTypeSpecEnum(xstrdup(info->name)), inner);
-    }
-  }
-  FatalInternalError("NimbratypeToTypeName: unknown type tag %d", static_cast<int32_t>(type->t));
-}
-
-ParsedTypeName *CTypeName(CType *type, ParsedDeclarator *inner, SymbolEnv *env) {
-  if (type == nullptr) FatalSyntaxError("Cannot print NULL C type");
-  CType *resolved = CTypeResolveAlias(type);
-  if (resolved == nullptr) FatalSyntaxError("Cannot print unresolved type alias");
-  switch (resolved->tag) {
-    case CTYPE_BASIC:
-      return BasicTypeName(static_cast<int32_t>(resolved->basic.kind), inner);
-    case CTYPE_STRUCT:
-      if (resolved->record == nullptr) FatalSyntaxError("Cannot print unknown struct type");
-      return ParsedTypeNameNew(ParsedTypeSpecStruct(xstrdup(resolved->record->name)), inner);
-    case CTYPE_UNION:
-      if (resolved->record == nullptr) FatalSyntaxError("Cannot print unknown union type");
-      return ParsedTypeNameNew(ParsedTypeSpecUnion(xstrdup(resolved->record->name)), inner);
-    case CTYPE_ENUM:
-      if (resolved->enum_info == nullptr) FatalSyntaxError("Cannot print unknown enum type");
-      return ParsedTypeNameNew(ParsedTypeSpecEnum(xstrdup(resolved->enum_info->name)), inner);
-    case CTYPE_POINTER:
-      if (resolved->pointer.pointee == nullptr) {
-        return BasicTypeName(PBT_VOID, ParsedDeclaratorPointer(inner));
-      }
-      return CTypeName(resolved->pointer.pointee, ParsedDeclaratorPointer(inner), env);
-    case CTYPE_ARRAY:
-      return CTypeName(resolved->array.element, ArrayDeclarator(inner, resolved->array.length),
-                       env);
-    case CTYPE_FUNCTION: {
-      std::vector<ParsedTypeName *> params;
-      for (const CTypeList *n = resolved->function.params; n != nullptr; n = n->next) {
-        params.push_back(CTypeToTypeName(n->type, env));
-      }
-      return CTypeName(resolved->function.result,
-                       ParsedDeclaratorFunction(inner, DeclListFrom(params)), env);
-    }
-    case CTYPE_ALIAS:
-      break;
-  }
-  FatalInternalError("CTypeToTypeName: unknown type tag %d", static_cast<int32_t>(resolved->tag));
-}
-
 // ---- Trees ----------------------------------------------------------------------------------
 
 // The child slots of a node, for the walks below.
@@ -788,7 +663,9 @@ void PrepareList(AssertionList *list, PrintNameMap *map, SymbolEnv *env) {
   }
 }
 
-}  // namespace
+}  // namespace user_recon
+
+using namespace user_recon;
 
 // ---- Map -------------------------------------------------------------------------------------
 
@@ -978,7 +855,7 @@ ParsedAssertion *FPSpecToUserAnnot(const FPSpec *spec, HashMap *map, SymbolEnv *
   ParsedAssertion *address = Term(spec->func.addr, map, 1, env, ctx);
   ParsedVarDeclList *params = nullptr;
   ParsedFuncSpec *parsed = FuncSpecToParsedFuncSpec(info, info->specs, env, &params, ctx);
-  ParsedTypeName *type_name = CTypeName(
+  ParsedTypeName *type_name = CTypeToTypeNameAround(
       info->result, ParsedDeclaratorFunction(ParsedDeclaratorIdent(nullptr), params), env);
   return ParsedAssertionSatisfies(address, type_name, parsed);
 }
@@ -1078,14 +955,6 @@ Atype *AtypeToUserAnnot(Atype *type, SymbolEnv *env, const PrintNameContext *ctx
   FatalInternalError("AtypeToUserAnnot: unknown logic type tag %u", type->tag);
 }
 
-ParsedTypeName *NimbratypeToTypeName(const Nimbratype *type, SymbolEnv *env) {
-  return NimbraTypeName(type, ParsedDeclaratorIdent(nullptr), env);
-}
-
-ParsedTypeName *CTypeToTypeName(CType *type, SymbolEnv *env) {
-  return CTypeName(type, ParsedDeclaratorIdent(nullptr), env);
-}
-
 // ---- Trees ----------------------------------------------------------------------------------------
 
 ParsedAssertion *UserAnnotClone(const ParsedAssertion *node) {
@@ -1137,73 +1006,6 @@ ParsedAssertion *UserAnnotSimplify(ParsedAssertion *node) {
     }
     return node;
   }
-}
-
-// ---- Entailment failures --------------------------------------------------------------------------
-
-void PrintEntailmentFailures(AssertionList *list, SymbolEnv *env, int32_t side) {
-  PrintNameMap *names_map = PrintNameMapNew(env);
-  PrepareList(list, names_map, env);
-  PrintNameContext names;
-  PrintNameContextInit(&names, names_map, nullptr);
-  for (AssertionList *n = list; n != nullptr; n = n->next) {
-    Assertion *a = n->assertion;
-    if (a == nullptr) continue;
-    HashMap *map = ReconMapNew();
-    ReconBindLocalAddresses(map, a, env);
-    ReconCollectCells(map, a, env, &names);
-    for (SepList *s = a->sep_list; s != nullptr; s = s->next) {
-      const Sep *sep = s->sep;
-      if (sep == nullptr) continue;
-      const char *prefix = nullptr;
-      const char *suffix = nullptr;
-      ParsedAssertion *term = nullptr;
-      switch (static_cast<SepKind>(sep->tag)) {
-        case SEP_DATA_AT:
-          prefix = side ? "[Entailment Failure] Right-side requires value existence at address "
-                        : "[Entailment Failure] Left-side assertion requires value existence at "
-                          "address ";
-          suffix = side ? ", but left-side provides no matching `store` or insufficient "
-                          "permissions."
-                        : ", but right-side lacks corresponding `store` or compatible resource.";
-          term = Term(sep->data_at.addr, map, 1, env, &names);
-          break;
-        case SEP_UNDEF_DATA_AT:
-          prefix = side ? "[Entailment Failure] Right-side allows undefined data at address "
-                        : "[Entailment Failure] Left-side assertion allows undefined data at "
-                          "address ";
-          suffix = side ? ", but left-side does not guarantee this condition."
-                        : ", but right-side lacks corresponding `has_permission`.";
-          term = Term(sep->undef_data_at.addr, map, 1, env, &names);
-          break;
-        case SEP_PRED:
-          prefix = side ? "[Entailment Failure] Right-side predicate "
-                        : "[Entailment Failure] Left-side predicate ";
-          suffix = side ? " is not derivable from the left-side context."
-                        : " has no matching counterpart in the right-side.";
-          term = LogicRef(sep->pred.ref, sep->pred.args, map, 1, env, &names);
-          break;
-        case SEP_ARR: {
-          std::vector<const ExprVal *> shown;
-          prefix = "[Error]";
-          suffix = "";
-          term = SepTree(sep, &shown, map, 1, env, &names);
-          break;
-        }
-      }
-      if (term == nullptr) {
-        FatalInternalError("PrintEntailmentFailures: unknown separation tag %u", sep->tag);
-      }
-      term = UserAnnotSimplify(term);
-      fputs(prefix, stdout);
-      ParsedAssertionPrint(stdout, term);
-      fputs(suffix, stdout);
-      fputc('\n', stdout);
-      ParsedAssertionFree(term);
-    }
-    HashMapFree(map);
-  }
-  PrintNameMapFree(names_map);
 }
 
 // ---- Thin variants --------------------------------------------------------------------------------

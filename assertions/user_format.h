@@ -25,6 +25,8 @@
 #include <cstdint>
 
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
+#include "assertions/user_failures.h"
+#include "assertions/user_type_names.h"
 #include "frontend/parse_tree.h"
 #include "frontend/parsed_assertion.h"
 
@@ -129,8 +131,7 @@ ParsedAssertion *ProgVarToUserAnnot(int32_t id, SymbolEnv *env);
 // LogicVarUserName; one reference for the caller.
 Atype *AtypeToUserAnnot(Atype *type, SymbolEnv *env, const PrintNameContext *ctx);
 
-ParsedTypeName *NimbratypeToTypeName(const Nimbratype *type, SymbolEnv *env);
-ParsedTypeName *CTypeToTypeName(CType *type, SymbolEnv *env);
+// Type names: assertions/user_type_names.h (included).
 
 // ---- Trees ------------------------------------------------------------------------
 
@@ -141,10 +142,7 @@ bool UserAnnotMentionsName(const ParsedAssertion *node, const char *name);
 ParsedAssertion *UserAnnotSimplify(ParsedAssertion *node);
 
 // ---- Entailment failures -------------------------------------------------------------
-
-// One "[Entailment Failure]" line on standard output per atom left over;
-// side 1 for the right side of the entailment, 0 for the left.
-void PrintEntailmentFailures(AssertionList *list, SymbolEnv *env, int32_t side);
+// assertions/user_failures.h (included).
 
 // ---- Thin variants: plain names, no map ---------------------------------------------
 

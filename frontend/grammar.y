@@ -24,7 +24,6 @@
 
 %code {
 #include "frontend/parser_actions.h"
-#include "semantics/const_context.h"
 
 #define YYMAXDEPTH 1000000
 void cparser_error(TokenLocation *location, CParserCallback callback, void *user_data,
@@ -588,7 +587,7 @@ field_decl:
   ;
 
 bitfield_width:
-    expr { $$ = $1; CheckInitializerExpr(&$$, static_cast<SymbolEnv *>(user_data)); }
+    expr { $$ = $1; CParserCheckConstExpr(&$$, user_data); }
   ;
 
 field_dec:

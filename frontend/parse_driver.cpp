@@ -37,6 +37,9 @@ void ForInitToHook(const ParsedForInit *init, void *user_data) {
   if (for_init_hook != nullptr) for_init_hook(init, ctx->env);
 }
 
+// The parser's constant-context checks run in the parse's environment.
+SymbolEnv *EnvOfContext(void *user_data) { return static_cast<ParseContext *>(user_data)->env; }
+
 void Deliver(PartialProgram *item, void *user_data) {
   auto *ctx = static_cast<ParseContext *>(user_data);
   ctx->callback(item, ctx->env);
@@ -91,6 +94,7 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   if (parse_nesting == 0 && PreprocMacroTableSize() > 0) PreprocMacroTableClear();
   if (parse_nesting == 0) {
     CParserSetForInitHook(ForInitToHook);
+    CParserSetEnvHook(EnvOfContext);
     PreprocExpandedTokenCountReset();
   }
   ++parse_nesting;
@@ -127,6 +131,7 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   PreprocInputFree(&input);
   if (--parse_nesting == 0) {
     CParserForInitHookReset();
+    CParserEnvHookReset();
     PreprocMacroTableClear();
     AsmStringPiecesClear();
   }

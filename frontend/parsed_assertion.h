@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "assertions/real_lit.h"
+#include "compiler/real_lit.h"
 #include "frontend/parse_tree.h"
 
 struct LogicVar;

@@ -53,6 +53,7 @@ struct PartialProgram;
 struct PtrCell;
 struct SourceLocation;
 struct StringList;
+struct SymbolEnv;
 struct TypeParamList;
 
 // The `$ (spec) branch` suffix of an annotation.
@@ -149,6 +150,17 @@ int64_t CParserStackCapacity(const CParserState *state);
 using CParserForInitHook = void (*)(const ParsedForInit *init, void *user_data);
 void CParserSetForInitHook(CParserForInitHook hook);  // null removes it
 void CParserForInitHookReset();
+
+// The width of a bit-field goes to semantic analysis as soon as it has been
+// read, to be checked (and rewritten in place) as an expression of a constant
+// context (semantics/const_context.h) in the parse's environment. The parser
+// gets that environment from the driver's user data through this hook,
+// which the driver installs; with none the check runs without an
+// environment. Process-wide; none at start.
+using CParserEnvHook = SymbolEnv *(*)(void *user_data);
+void CParserSetEnvHook(CParserEnvHook hook);  // null removes it
+void CParserEnvHookReset();
+void CParserCheckConstExpr(ParsedExpr **slot, void *user_data);
 
 // Extern Coq form flags: set by the scanner, read by the error reporter.
 struct ExternCoqFormFlags {

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "assertions/real_lit.h"
+#include "compiler/real_lit.h"
 #include "frontend/scanner.h"
+#include "semantics/const_context.h"
 
 namespace {
 
@@ -65,12 +66,21 @@ void SpreadSpecSelectors(ParsedAssertItem *items, StringList *spec, const char *
 }
 
 CParserForInitHook for_init_hook = nullptr;
+CParserEnvHook env_hook = nullptr;
 
 }  // namespace
 
 void CParserSetForInitHook(CParserForInitHook hook) { for_init_hook = hook; }
 
 void CParserForInitHookReset() { for_init_hook = nullptr; }
+
+void CParserSetEnvHook(CParserEnvHook hook) { env_hook = hook; }
+
+void CParserEnvHookReset() { env_hook = nullptr; }
+
+void CParserCheckConstExpr(ParsedExpr **slot, void *user_data) {
+  CheckInitializerExpr(slot, env_hook != nullptr ? env_hook(user_data) : nullptr);
+}
 
 ParsedForInit *ForInitDeclared(ParsedForInit *init, void *user_data) {
   if (for_init_hook != nullptr) for_init_hook(init, user_data);

@@ -4,18 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
-#include "SymExec/Trans/Cexpr.h"
-#include "assertions/basic_format.h"
-#include "assertions/inner_format.h"
-#include "assertions/state_list.h"
+#include "common/diag.h"
 #include "common/list.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
 #include "frontend/inline_asm.h"
 #include "frontend/parse_tree_alloc.h"
 #include "frontend/parsed_assertion.h"
-#include "semantics/which_implies.h"
 
 using parse_tree_alloc::LocCopy;
 using parse_tree_alloc::LocFree;
@@ -298,9 +293,55 @@ PartialStmtList *PartialStmtListDeepCopy(const PartialStmtList *list) {
 
 void PartialStmtListFree(PartialStmtList *list) { list_scheme::Free(list); }
 
+namespace {
+
+// The releasers of the parts that other layers own.
+void (*cexpr_free)(Cexpr *) = nullptr;
+void (*simple_command_free)(CSimpleCommand *) = nullptr;
+void (*which_implies_annot_free)(WhichImpliesAnnot *) = nullptr;
+void (*branch_groups_free)(BranchGroupList *) = nullptr;
+
+}  // namespace
+
+// Installed statically by the owners of the parts (see the header).
+void PartialStmtSetCexprFree(void (*release)(Cexpr *expr)) { cexpr_free = release; }
+
+void PartialStmtSetSimpleCommandFree(void (*release)(CSimpleCommand *command)) {
+  simple_command_free = release;
+}
+
+void PartialStmtSetWhichImpliesAnnotFree(void (*release)(WhichImpliesAnnot *record)) {
+  which_implies_annot_free = release;
+}
+
+void InvCaseSetStatesFree(void (*release)(BranchGroupList *states)) {
+  branch_groups_free = release;
+}
+
 // ---- Release -----------------------------------------------------------------------
 
 namespace {
+
+template <typename T>
+void ReleaseOwned(T *part, void (*release)(T *), const char *what) {
+  if (part == nullptr) return;
+  if (release == nullptr) FatalInternalError("no releaser of %s is installed", what);
+  release(part);
+}
+
+void CexprFree(Cexpr *expr) { ReleaseOwned(expr, cexpr_free, "Cexpr"); }
+
+void CSimpleCommandFree(CSimpleCommand *command) {
+  ReleaseOwned(command, simple_command_free, "CSimpleCommand");
+}
+
+void WhichImpliesAnnotFree(WhichImpliesAnnot *record) {
+  ReleaseOwned(record, which_implies_annot_free, "WhichImpliesAnnot");
+}
+
+void BranchGroupListFree(BranchGroupList *states) {
+  ReleaseOwned(states, branch_groups_free, "BranchGroupList");
+}
 
 // The payload of the kind. A kind outside the table owns nothing that this
 // module knows of and releases nothing of its own.
@@ -473,18 +514,5 @@ void InvCaseListFree(InvCase *list) {
     StringListFree(list->by_names);
     free(list);
     list = next;
-  }
-}
-
-void InvCaseStatesPrintByFormat(const InvCase *cases, SymbolEnv *env) {
-  switch (AssertionFormat) {
-    case 3:
-      PrintInvariantCaseStatesBasic(cases, env);
-      return;
-    case 1:
-      PrintInvariantCaseStatesInner(cases, env);
-      return;
-    default:
-      return;
   }
 }

@@ -240,6 +240,18 @@ void PartialStmtListPrintStdout(const PartialStmtList *list);
 // A command as written: "++x", "x--", "x += 1", or its expression; "" for null.
 char *ParsedCommandToString(const ParsedCommand *command);
 
+// ---- Parts that other layers own ----------------------------------------------
+
+// A piece holds the executor's forms (Cexpr, CSimpleCommand) and semantic
+// analysis's which-implies record, and an invariant case the states gathered
+// at it; the front end knows none of them, so it releases them through these
+// releasers, which the owning modules install as they are linked in. A part
+// present without its releaser is a fatal internal error.
+void PartialStmtSetCexprFree(void (*release)(Cexpr *expr));
+void PartialStmtSetSimpleCommandFree(void (*release)(CSimpleCommand *command));
+void PartialStmtSetWhichImpliesAnnotFree(void (*release)(WhichImpliesAnnot *record));
+void InvCaseSetStatesFree(void (*release)(BranchGroupList *states));
+
 // ---- Invariant cases ---------------------------------------------------------
 
 // One case of a loop invariant or an assertion block as the executor sees it.
@@ -266,7 +278,5 @@ InvCase *InvCaseNew(char *case_name, ParsedAssertion *assertion, int32_t plain,
                     StringList *by_names, InvCase *next);
 // Releases every case with what it holds, the gathered states included.
 void InvCaseListFree(InvCase *list);
-// Prints the states gathered at the cases to standard output in the selected
-// assertion format: the basic form for 3, the inner form for 1; the other
-// formats have no form for them and print nothing.
-void InvCaseStatesPrintByFormat(const InvCase *cases, SymbolEnv *env);
+// The gathered states print in the selected assertion format through
+// InvCaseStatesPrintByFormat (assertions/format_dispatch.h).

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "SymExec/middle_end/SymState.h"
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/parse_tree_alloc.h"
@@ -18,6 +17,32 @@ using parse_tree_alloc::LocFree;
 // ---- Nodes ---------------------------------------------------------------------
 
 namespace {
+
+PSTreeStateOps state_ops{};
+ControlFlowExecHook control_flow_exec = nullptr;
+
+const PSTreeStateOps &StateOps(const char *what) {
+  if (state_ops.free_states == nullptr) {
+    FatalInternalError("no executor state operations are installed for %s", what);
+  }
+  return state_ops;
+}
+
+bool SymStateIsEmpty(const SymState *states) {
+  return states == nullptr || StateOps("a goto's states").is_empty(states);
+}
+
+void SymStateFree(SymState *states) {
+  if (states != nullptr) StateOps("a goto's states").free_states(states);
+}
+
+void ExecStateScopeListFree(ExecStateScope *chain) {
+  if (chain != nullptr) StateOps("a goto's scopes").free_scopes(chain);
+}
+
+ExecStateScope **NextScope(ExecStateScope *frame) {
+  return StateOps("a goto's scopes").scope_next(frame);
+}
 
 PSTreeNode *NewNode(PSTreeNodeKind kind, PartialStmt *stmt) {
   PSTreeNode *node = parse_tree_alloc::NewRecord<PSTreeNode>();
@@ -613,14 +638,17 @@ namespace {
 
 // The executor's state move along a jump; it lands with the executor.
 void ControlFlowExec(SymState *states, SymState **target, ExecStateScope *scopes, SymbolEnv *env) {
-  (void)states;
-  (void)target;
-  (void)scopes;
-  (void)env;
-  FatalInternalError("ControlFlowExec is not available yet");
+  if (control_flow_exec == nullptr) FatalInternalError("ControlFlowExec is not available yet");
+  control_flow_exec(states, target, scopes, env);
 }
 
 }  // namespace
+
+void PSTreeSetStateOps(const PSTreeStateOps *ops) {
+  state_ops = ops != nullptr ? *ops : PSTreeStateOps{};
+}
+
+void PSTreeSetControlFlowExec(ControlFlowExecHook hook) { control_flow_exec = hook; }
 
 void PSTreeGotoTransfer(ASTBuilder *builder, PSTreeNode *label, SymbolEnv *env) {
   if (builder == nullptr || builder->context == nullptr || label == nullptr ||
@@ -641,13 +669,13 @@ void PSTreeGotoTransfer(ASTBuilder *builder, PSTreeNode *label, SymbolEnv *env) 
     for (int32_t i = 0; i < go->go.exit_depth; i++) {
       if (frame == nullptr) FatalInternalError("goto scope snapshot is shorter than exit depth.");
       last = frame;
-      frame = frame->next;
+      frame = *NextScope(frame);
     }
     ExecStateScope *rest = frame;
-    if (last != nullptr) last->next = nullptr;
+    if (last != nullptr) *NextScope(last) = nullptr;
     ControlFlowExec(go->go.states, slot, last != nullptr ? left : nullptr, env);
     go->go.states = nullptr;
-    if (last != nullptr) last->next = rest;
+    if (last != nullptr) *NextScope(last) = rest;
     ExecStateScopeListFree(go->go.scopes);
     go->go.scopes = nullptr;
   }

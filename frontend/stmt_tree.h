@@ -283,6 +283,25 @@ bool CaseLabelConstValue(const ParsedExpr *e, uint64_t *value);
 // (a PSN_LABEL) out of the contexts it leaves into the label's states.
 void PSTreeGotoTransfer(ASTBuilder *builder, PSTreeNode *label, SymbolEnv *env);
 
+// Goto nodes hold the executor's states and the snapshot of the scopes they
+// leave; the tree knows neither, so it reaches them through these operations,
+// which the executor's state module installs as it is linked in. A goto that
+// holds states or scopes without them is a fatal internal error.
+struct PSTreeStateOps {
+  bool (*is_empty)(const SymState *states);
+  void (*free_states)(SymState *states);
+  void (*free_scopes)(ExecStateScope *chain);
+  ExecStateScope **(*scope_next)(ExecStateScope *frame);  // the link to the next outer frame
+};
+void PSTreeSetStateOps(const PSTreeStateOps *ops);  // copied
+
+// The executor's state move along a jump: takes over states, merges them
+// into *target, leaving the given scopes. Until the executor installs it the
+// transfer stops with "ControlFlowExec is not available yet".
+using ControlFlowExecHook = void (*)(SymState *states, SymState **target, ExecStateScope *scopes,
+                                     SymbolEnv *env);
+void PSTreeSetControlFlowExec(ControlFlowExecHook hook);  // null removes it
+
 // ---- Text --------------------------------------------------------------------------
 
 // The tree one line per node, indented by two blanks per level. Nodes that

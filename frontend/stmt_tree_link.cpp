@@ -9,7 +9,6 @@
 #include "frontend/stmt_tree.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
-#include "semantics/typecheck.h"
 
 using parse_tree_alloc::LocCopy;
 using parse_tree_alloc::LocCurrent;

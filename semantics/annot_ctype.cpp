@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
+#include "common/settings.h"
 #include "semantics/ctype.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
+#include "common/settings.h"
 #include "frontend/expr_side_effects.h"
 #include "semantics/annot_resolve.h"
 #include "semantics/bigconst.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
@@ -470,4 +470,101 @@ CTypeList *CTypeListFromNimbratypeList(const NimbratypeList *list, SymbolEnv *en
     tail = &(*tail)->next;
   }
   return head;
+}
+
+// ---- Integer kinds -----------------------------------------------------------------
+
+bool BasicKindIsSigned(int32_t kind) {
+  switch (kind) {
+    case CTYPE_CHAR:
+    case CTYPE_SHORT:
+    case CTYPE_INT:
+    case CTYPE_LONG:
+    case CTYPE_LONGLONG:
+    case CTYPE_INT128:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t BasicKindRank(int32_t kind) {
+  switch (kind) {
+    case CTYPE_BOOL:
+      return 0;
+    case CTYPE_CHAR:
+    case CTYPE_UCHAR:
+      return 1;
+    case CTYPE_SHORT:
+    case CTYPE_USHORT:
+      return 2;
+    case CTYPE_INT:
+    case CTYPE_UINT:
+      return 3;
+    case CTYPE_LONG:
+    case CTYPE_ULONG:
+      return 4;
+    case CTYPE_LONGLONG:
+    case CTYPE_ULONGLONG:
+      return 5;
+    case CTYPE_INT128:
+    case CTYPE_UINT128:
+      return 6;
+    case CTYPE_FLOAT:
+      return 7;
+    case CTYPE_DOUBLE:
+      return 8;
+    case CTYPE_LONGDOUBLE:
+      return 9;
+    default:
+      return 0;
+  }
+}
+
+int32_t BasicKindSize(int32_t kind) {
+  switch (ArchResolveLongKind(kind)) {
+    case CTYPE_BOOL:
+    case CTYPE_CHAR:
+    case CTYPE_UCHAR:
+      return 1;
+    case CTYPE_SHORT:
+    case CTYPE_USHORT:
+      return 2;
+    case CTYPE_INT:
+    case CTYPE_UINT:
+    case CTYPE_FLOAT:
+      return 4;
+    case CTYPE_LONGLONG:
+    case CTYPE_ULONGLONG:
+    case CTYPE_DOUBLE:
+      return 8;
+    case CTYPE_INT128:
+    case CTYPE_UINT128:
+    case CTYPE_LONGDOUBLE:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+int32_t BasicKindUnsigned(int32_t kind) {
+  switch (kind) {
+    case CTYPE_BOOL:
+      return CTYPE_BOOL;
+    case CTYPE_LONG:
+    case CTYPE_ULONG:
+      return CTYPE_ULONG;
+    case CTYPE_LONGLONG:
+    case CTYPE_ULONGLONG:
+      return CTYPE_ULONGLONG;
+    case CTYPE_INT128:
+    case CTYPE_UINT128:
+      return CTYPE_UINT128;
+    case CTYPE_FLOAT:
+    case CTYPE_DOUBLE:
+    case CTYPE_LONGDOUBLE:
+      return kind;
+    default:
+      return CTYPE_UINT;
+  }
 }

@@ -122,6 +122,13 @@ void CTypeListPrint(const CTypeList *list);
 // The word that CTypeToDeclString writes for a basic kind.
 const char *CTypeBasicKindWord(int32_t kind);
 
+// Integer kinds: signedness, conversion rank, size in bytes under the data
+// model, and the unsigned kind of the same rank.
+bool BasicKindIsSigned(int32_t kind);
+int32_t BasicKindRank(int32_t kind);
+int32_t BasicKindSize(int32_t kind);
+int32_t BasicKindUnsigned(int32_t kind);
+
 // Nimbratype back into a CType (count 0); the environment resolves record and
 // enum ids, an unknown id leaves the record null.
 CType *CTypeFromNimbratype(const Nimbratype *type, SymbolEnv *env);

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/func_spec.h"
 #include "assertions/spec_instance.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "frontend/include.h"
 #include "frontend/partial_program.h"
 #include "semantics/declarations.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "SymExec/Paras.h"
 #include "assertions/lower_spec.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "compiler/cpatype.h"
 #include "frontend/expr_side_effects.h"
 #include "frontend/parse_render.h"

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -12,6 +11,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "compiler/cpatype.h"
 #include "compiler/logic_type.h"
 #include "frontend/parse_tree.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/assertion.h"
 #include "assertions/func_spec.h"
@@ -12,6 +11,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "semantics/check_support.h"
 #include "semantics/const_eval.h"
 #include "semantics/declarations.h"

@@ -6,6 +6,7 @@
 #include "assertions/lower_spec.h"
 #include "common/diag.h"
 #include "common/list.h"
+#include "common/settings.h"
 #include "common/trace.h"
 #include "compiler/cpatype.h"
 #include "compiler/logic_type.h"
@@ -16,7 +17,6 @@
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "strategy/array_builtin.h"
-#include "SymExec/Paras.h"
 
 namespace {
 

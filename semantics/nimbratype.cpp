@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
+#include "common/settings.h"
 
 namespace {
 

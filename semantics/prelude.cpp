@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "compiler/logic_type.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"

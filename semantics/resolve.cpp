@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "frontend/expr_side_effects.h"
 #include "frontend/parse_render.h"
 #include "semantics/annot_resolve.h"

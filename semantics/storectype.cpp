@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"

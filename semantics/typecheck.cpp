@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "frontend/parse_render.h"
 #include "semantics/annot_ctype.h"
 #include "semantics/checks_internal.h"

@@ -36,10 +36,7 @@ int32_t ParsedExprIsLvalueKind(const ParsedExpr *e);
 
 // ---- Integer kinds ---------------------------------------------------------------
 
-bool BasicKindIsSigned(int32_t kind);
-int32_t BasicKindRank(int32_t kind);
-int32_t BasicKindSize(int32_t kind);
-int32_t BasicKindUnsigned(int32_t kind);
+// The kinds themselves (signedness, rank, size): semantics/ctype.h.
 int32_t ArithCommonKind(int32_t a, int32_t b);
 // A new basic CType (count 0) of the common kind of two arithmetic types.
 CType *ArithCommonType(CType *a, CType *b);

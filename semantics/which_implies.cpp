@@ -6,6 +6,7 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/parsed_assertion.h"
+#include "frontend/partial_stmt.h"
 
 WhichImpliesAnnot *WhichImpliesAnnotNew(IdList *binder_ids, ParsedAssertion *premise,
                                         ParsedAssertion *conclusion) {
@@ -23,3 +24,11 @@ void WhichImpliesAnnotFree(WhichImpliesAnnot *record) {
   ParsedAssertionFree(record->conclusion);
   free(record);
 }
+
+namespace {
+
+// Statement pieces hold the record and release it through this releaser.
+[[maybe_unused]] const bool kPieceReleaserInstalled =
+    (PartialStmtSetWhichImpliesAnnotFree(WhichImpliesAnnotFree), true);
+
+}  // namespace

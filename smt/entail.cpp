@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "SymExec/Paras.h"
 #include "assertions/basic_format.h"
 #include "assertions/expr_val.h"
 #include "assertions/logic_ref.h"
@@ -13,6 +12,7 @@
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "smt/proof_check.h"
 #include "smt/quant_inst.h"
 #include "smt/smt_infra.h"

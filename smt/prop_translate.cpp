@@ -3,18 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "assertions/binder.h"
 #include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/nameless.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
-#include "assertions/real_lit.h"
 #include "assertions/type_infer.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "compiler/logic_type.h"
+#include "compiler/real_lit.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 

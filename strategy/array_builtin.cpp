@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SymExec/Paras.h"
 #include "assertions/assertion.h"
 #include "assertions/logic_ref.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
+#include "common/settings.h"
 #include "common/trace.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"

@@ -10,6 +10,7 @@
 #include "common/list_scheme.h"
 #include "common/memory.h"
 #include "frontend/parsed_assertion.h"
+#include "frontend/partial_stmt.h"
 #include "semantics/nimbratype.h"
 
 // ---- List element rules ------------------------------------------------------
@@ -642,3 +643,12 @@ void CexprHolderListFree(CexprHolderList *list) {
     reversed = next;
   }
 }
+
+namespace {
+
+// The statement pieces of the front end hold these forms and release them
+// through the releasers installed here.
+[[maybe_unused]] const bool kPieceReleasersInstalled =
+    (PartialStmtSetCexprFree(CexprFree), PartialStmtSetSimpleCommandFree(CSimpleCommandFree), true);
+
+}  // namespace

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "assertions/real_lit.h"
 #include "common/diag.h"
+#include "compiler/real_lit.h"
 
 struct Nimbratype;
 struct ParsedAssertion;

@@ -16,6 +16,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "frontend/stmt_tree.h"
 #include "semantics/env.h"
 
 namespace {
@@ -205,3 +206,19 @@ void ExecScopeLeave(SymbolEnv *env, WitnessSet **witnesses) {
 }
 
 void SymStateReset() { next_scope_id = 1; }
+
+namespace {
+
+ExecStateScope **ExecStateScopeNextLink(ExecStateScope *frame) { return &frame->next; }
+
+// Goto nodes of the statement tree hold states and scope snapshots; the tree
+// reaches them through these operations.
+bool InstallTreeStateOps() {
+  PSTreeStateOps ops{SymStateIsEmpty, SymStateFree, ExecStateScopeListFree, ExecStateScopeNextLink};
+  PSTreeSetStateOps(&ops);
+  return true;
+}
+
+[[maybe_unused]] const bool kTreeStateOpsInstalled = InstallTreeStateOps();
+
+}  // namespace

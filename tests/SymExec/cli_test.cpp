@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assertions/mapping.h"
 #include "common/list.h"
-#include "common/mapping.h"
 #include "common/path.h"
 #include "tests/common/child_run.h"
 #include "tests/common/temp_dir.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "SymExec/Cli.h"
+#include "assertions/mapping.h"
 #include "common/list.h"
-#include "common/mapping.h"
 #include "frontend/include.h"
 #include "frontend/preproc.h"
 #include "tests/common/child_run.h"

@@ -13,9 +13,9 @@
 #include "SymExec/Cli.h"
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
+#include "assertions/mapping.h"
 #include "common/diag.h"
 #include "common/list.h"
-#include "common/mapping.h"
 #include "frontend/include.h"
 #include "frontend/preproc.h"
 

@@ -109,3 +109,23 @@ TEST(AssertionsTool, UsageErrors) {
 }
 
 }  // namespace
+
+// The Coq text of every case against catalogue_golden/CASE.coq. The
+// catalogue's g returns an int while its specification binds no return
+// value, so the function-pointer case stops at its HoareFun term.
+TEST(AssertionsTool, CoqViewMatchesGoldenOutputs) {
+  for (const CatalogueCase &c : kCatalogue) {
+    std::string file = std::string(c.name) + ".coq";
+    SCOPED_TRACE(file);
+    ChildResult r = RunProgramInChild(kTool, {"coq", c.name});
+    EXPECT_EQ(r.out, testrun::ReadFile(kGolden + "/" + file));
+    if (std::string(c.name) == "function_pointer") {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_NE(r.err.find("non-void function spec has no return variable"), std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}

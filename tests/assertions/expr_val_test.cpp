@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assertions/real_lit.h"
 #include "common/memory.h"
+#include "compiler/real_lit.h"
 #include "semantics/nimbratype.h"
 #include "tests/assertions/logic_fixture.h"
 #include "tests/common/printed.h"

@@ -31,6 +31,14 @@
 //
 // report  the JSON verification report built over the case (see Report)
 //
+//   tool_assertions coq CASE
+//
+// coq    the case's assertion as Coq text, exact and not exact, the
+//        definition <case>_self of the entailment from the case to a copy
+//        of it, and the pure goal of its first proposition; the case's
+//        undeclared free variables are first declared in its context group
+//        so that the statements are closed
+//
 // Variables show as name#k, k being the id relative to the catalogue's
 // first id, so outputs survive a growing prelude. A usage error exits with
 // 2; fatal errors take the standard path (message, status 1).
@@ -42,6 +50,7 @@
 #include <string>
 
 #include "SymExec/Cli.h"
+#include "SymExec/CoqPrint/CoqAssertionPrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
@@ -386,6 +395,60 @@ int Report(const char *case_name) {
   return 0;
 }
 
+// The case the subcommand runs on (main sets it).
+const char *current_case = "";
+
+// Declares in the context group every free variable and type variable of
+// the case that none of its groups declares (program addresses stay free:
+// they are written by name), so that a statement printed from it is closed.
+// Shared by the proof-text views.
+void DeclareUndeclaredFreeVars(CatalogueWorld *w, Assertion *a) {
+  SymbolEnv *env = &w->env;
+  auto declared = [&](int32_t id) {
+    return BinderGroupFindById(&a->context_binders, id) != nullptr ||
+           BinderGroupFindById(&a->given_vars, id) != nullptr ||
+           BinderGroupFindById(&a->exist_list, id) != nullptr;
+  };
+  IdList *types = CollectTypeVars(a, env);
+  for (const IdList *n = types; n != nullptr; n = n->next) {
+    int32_t id = static_cast<int32_t>(n->id);
+    const atype *decl = EnvFindAtypeById(id, env);
+    if (declared(id) || decl == nullptr) continue;
+    BinderGroupAddType(&a->context_binders, id, decl->name, CoreKindNewStar());
+  }
+  IdListFree(types);
+  IdList *vars = AssertionCollectAllVars(a, env);
+  for (const IdList *n = vars; n != nullptr; n = n->next) {
+    int32_t id = static_cast<int32_t>(n->id);
+    LogicVar *var = EnvFindLogicVarById(id, env);
+    if (declared(id) || var == nullptr || !Not_Addr(id, env)) continue;
+    CoreType *type = LogicVarCoreType(var);
+    if (type == nullptr) continue;
+    BinderGroupAddTerm(&a->context_binders, id, var->name, CoreTypeRetain(type));
+  }
+  IdListFree(vars);
+}
+
+int Coq(CatalogueWorld *w, Assertion *a) {
+  SymbolEnv *env = &w->env;
+  DeclareUndeclaredFreeVars(w, a);
+  PrintNameMap *map = PrintNameMapNew(env);
+  CollectAssertionPrintNames(a, map, env);
+  printf("exact:\n");
+  CoqPrintAssertion(a, 1, "", "\n", env, map, stdout, 1, 0);
+  printf("not exact:\n");
+  CoqPrintAssertion(a, 0, "", "\n", env, map, stdout, 1, 0);
+  printf("entailment:\n");
+  AssertionList *targets = AssertionListPrepend(AssertionDeepCopy(a), nullptr);
+  std::string name = std::string(current_case) + "_self";
+  CoqPrintEntailmentDefinition(name.c_str(), a, targets, 0, 1, map, env, stdout);
+  AssertionListFree(targets);
+  printf("pure:\n");
+  if (a->prop_list != nullptr) CoqPrintPureSplitGoal(a, a->prop_list->prop, map, env, stdout);
+  PrintNameMapFree(map);
+  return 0;
+}
+
 struct Subcommand {
   const char *name;
   int (*run)(CatalogueWorld *w, Assertion *a);
@@ -399,6 +462,7 @@ const Subcommand kSubcommands[] = {
     {"basic", Basic},
     {"primary", Primary},
     {"witnesses", Witnesses},
+    {"coq", Coq},
 };
 
 int Usage() {
@@ -427,6 +491,7 @@ int main(int argc, char **argv) {
   }
   const CatalogueCase *c = CatalogueFind(argv[2]);
   if (command == nullptr || c == nullptr) return Usage();
+  current_case = c->name;
   CatalogueWorld world;
   CatalogueWorldInit(&world);
   Assertion *a = c->build(&world);

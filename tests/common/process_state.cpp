@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
 #include "checker/checker.h"
 #include "common/diag.h"
+#include "common/settings.h"
 #include "common/staged_output.h"
 #include "common/trace.h"
 #include "frontend/annot_print.h"
@@ -36,6 +39,7 @@ void ResetProcessState() {
   DiagReset();
   TraceReset();
   ParasReset();
+  SettingsReset();
   VerifyReportReset();
   StagedOutputCleanup();
   worker_reset();
@@ -52,6 +56,7 @@ void ResetProcessState() {
   ParsedAssertionPrintIndentReset();
   PreprocExpandedTokenCountReset();
   CParserForInitHookReset();
+  CParserEnvHookReset();
   GlobalEnvUpdateReset();
   SmtInfraReset();
   SmtSolverReset();
@@ -61,6 +66,8 @@ void ResetProcessState() {
   ExprValRealsUsedReset();
   PrintNameReset();
   SemanticPipelineReset();
+  CollectedAnnotReset();
+  CoqProofNamesReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {

@@ -1,7 +1,8 @@
 // Runs the file-scope semantic checks over a file, following its includes,
 // and prints one line per entity an item entered:
 //
-//   tool_semcheck [--arch 32|64] [--no-CRules] [--json] [--specs] file [include folder]...
+//   tool_semcheck [--arch 32|64] [--no-CRules] [--CRules MODULE] [--json] [--specs]
+//                 [--coq-specs] file [include folder]...
 //
 // object <C declaration>                     a global object
 // typedef <C declaration>                    a typedef name
@@ -43,6 +44,11 @@
 // "function NAME" and then every specification of the function's list in
 // list order, as lowered and stored, through the Unicode debug printer.
 //
+// With --coq-specs nothing shows while the file is checked; then come the
+// Coq specification modules, a line "--- entailments", the shallow
+// specifications and derivation entailments of the goal file, a line
+// "--- manual" and what the manual proof file received.
+//
 // "--syntax-only" is set. Errors go through the standard fatal path
 // (message, hints, status 1); a clean run prints "end" and exits with 0.
 #include <cstdio>
@@ -50,6 +56,8 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqSpecPrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/assertion.h"
@@ -361,12 +369,33 @@ void SkipPreludeSpecs(PartialProgram *item, SymbolEnv *env) {
   OnItemSpecs(item, env);
 }
 
+// --coq-specs: every item checked, nothing printed.
+void OnItemQuiet(PartialProgram *item, SymbolEnv *env) {
+  SemanticProcessItem(item, OnItemQuiet, env);
+  PartialProgramFree(item);
+}
+
+void PrintCoqSpecs(SymbolEnv *env) {
+  CoqProofNameListNew();
+  CoqPrintSpecModules(env, stdout);
+  printf("--- entailments\n");
+  char *manual = nullptr;
+  size_t size = 0;
+  FILE *manual_stream = open_memstream(&manual, &size);
+  CoqPrintSpecEntailments(env, stdout, manual_stream);
+  fclose(manual_stream);
+  printf("--- manual\n%s", manual);
+  free(manual);
+  CoqProofNamesReset();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   VerifyReportInstallSink();
   int i = 1;
   bool json = false;
+  bool coq_specs = false;
   ParasSyntaxOnly = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
     if (strcmp(argv[i], "--no-CRules") == 0) {
@@ -376,6 +405,10 @@ int main(int argc, char **argv) {
     } else if (strcmp(argv[i], "--arch") == 0 && i + 1 < argc &&
                (strcmp(argv[i + 1], "32") == 0 || strcmp(argv[i + 1], "64") == 0)) {
       ParasArch = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--coq-specs") == 0) {
+      coq_specs = true;
+    } else if (strcmp(argv[i], "--CRules") == 0 && i + 1 < argc) {
+      ParasCRulesModule = argv[++i];
     } else if (strcmp(argv[i], "--json") == 0) {
       json = true;
     } else {
@@ -384,8 +417,8 @@ int main(int argc, char **argv) {
   }
   if (i >= argc) {
     fprintf(stderr,
-            "usage: tool_semcheck [--arch 32|64] [--no-CRules] [--json] [--specs] file [include "
-            "folder]...\n");
+            "usage: tool_semcheck [--arch 32|64] [--no-CRules] [--CRules MODULE] [--json] [--specs] "
+            "[--coq-specs] file [include folder]...\n");
     return 2;
   }
   const char *file = argv[i++];
@@ -400,9 +433,14 @@ int main(int argc, char **argv) {
   }
   VerifyReportSetEnvironment(VerifyReportCurrent(), &env);
   SemanticSetBodyHooks(BodyDriverHooks{PrintPiece, PrintTree});
-  if (specs_only) SemanticSetBodyHooks(BodyDriverHooks{});
-  SemanticCheckFile(file, &env, specs_only ? SkipPreludeSpecs : SkipPrelude);
-  printf("end\n");
+  if (specs_only || coq_specs) SemanticSetBodyHooks(BodyDriverHooks{});
+  if (coq_specs) {
+    SemanticCheckFile(file, &env, OnItemQuiet);
+    PrintCoqSpecs(&env);
+  } else {
+    SemanticCheckFile(file, &env, specs_only ? SkipPreludeSpecs : SkipPrelude);
+    printf("end\n");
+  }
   if (json) PrintReport(VerifyReportCurrent());
   VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
   EnvFree(&env);

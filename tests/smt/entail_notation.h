@@ -26,8 +26,8 @@
 #include "assertions/expr_val.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
-#include "assertions/real_lit.h"
 #include "compiler/logic_type.h"
+#include "compiler/real_lit.h"
 #include "semantics/env.h"
 
 namespace entail_notation {

@@ -1,4 +1,4 @@
-#include "assertions/real_lit.h"
+#include "compiler/real_lit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/id_list_subst.h"
+#include "assertions/id_list_subst.h"
 
 #include <cstdint>
 

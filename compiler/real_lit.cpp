@@ -1,5 +1,5 @@
 // Real and floating-point literals: texts, machine values and exact rounding.
-#include "assertions/real_lit.h"
+#include "compiler/real_lit.h"
 
 #include "common/diag.h"
 #include "common/memory.h"

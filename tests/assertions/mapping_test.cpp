@@ -1,4 +1,4 @@
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/mapping.h"
+#include "assertions/mapping.h"
 
 #include <cstdlib>
 #include <cstring>

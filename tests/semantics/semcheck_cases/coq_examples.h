@@ -1,0 +1,3 @@
+/* The headers of examples/. */
+#include "../../../examples/counter.h"
+#include "../../../examples/ring.h"
