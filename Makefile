@@ -18,7 +18,9 @@ test: deps asan
 # Speed against gcc -fsyntax-only on generated corpora (not part of make test).
 bench: deps release
 	@command -v python3 >/dev/null || { echo "make bench needs python3" >&2; exit 1; }
-	python3 bench/bench.py --varnel build/release/varnel $(BENCH_ARGS)
+	cmake --build build/release -j $(JOBS) --target tool_semcheck
+	python3 bench/bench.py --varnel build/release/varnel \
+	  --semcheck build/release/tests/tool_semcheck $(BENCH_ARGS)
 
 release:
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -6,6 +6,7 @@
 #include "common/memory.h"
 
 #include <cstdlib>
+#include <unordered_set>
 
 namespace {
 
@@ -90,10 +91,19 @@ BinderDecl *BinderGroupFindById(BinderGroup *group, int32_t id) {
   return i < 0 ? nullptr : DeclAt(group, static_cast<size_t>(i));
 }
 
-void BinderGroupAddDecl(BinderGroup *group, int32_t id, BinderDecl decl) {
-  if (IndexOfId(group, id) >= 0) FatalSymexecError("duplicate binder declaration %d", id);
+namespace {
+
+// Appends decl under id, which the caller has found absent.
+void PushDecl(BinderGroup *group, int32_t id, BinderDecl decl) {
   decl.id = id;
   vec_push(&group->decls, &decl);
+}
+
+}  // namespace
+
+void BinderGroupAddDecl(BinderGroup *group, int32_t id, BinderDecl decl) {
+  if (IndexOfId(group, id) >= 0) FatalSymexecError("duplicate binder declaration %d", id);
+  PushDecl(group, id, decl);
 }
 
 void BinderGroupAddTerm(BinderGroup *group, int32_t id, const char *name, CoreType *type) {
@@ -103,7 +113,7 @@ void BinderGroupAddTerm(BinderGroup *group, int32_t id, const char *name, CoreTy
   decl.type = type;
   if (IndexOfId(group, id) >= 0) FatalSymexecError("duplicate binder declaration %d", id);
   decl.name = xstrdup(name);
-  BinderGroupAddDecl(group, id, decl);
+  PushDecl(group, id, decl);
 }
 
 void BinderGroupAddType(BinderGroup *group, int32_t id, const char *name, CoreKind *kind) {
@@ -113,20 +123,24 @@ void BinderGroupAddType(BinderGroup *group, int32_t id, const char *name, CoreKi
   decl.kind = kind;
   if (IndexOfId(group, id) >= 0) FatalSymexecError("duplicate binder declaration %d", id);
   decl.name = xstrdup(name);
-  BinderGroupAddDecl(group, id, decl);
+  PushDecl(group, id, decl);
 }
 
 void BinderGroupAddCopy(BinderGroup *group, const BinderDecl *decl) {
   if (IndexOfId(group, decl->id) >= 0) {
     FatalSymexecError("duplicate binder declaration %d", decl->id);
   }
-  BinderGroupAddDecl(group, decl->id, CopyDecl(decl));
+  PushDecl(group, decl->id, CopyDecl(decl));
 }
 
 void BinderGroupCopy(BinderGroup *out, const BinderGroup *group) {
   BinderGroupInit(out);
+  // A group's ids are distinct already: no search per binder.
   size_t n = BinderGroupSize(group);
-  for (size_t i = 0; i < n; i++) BinderGroupAddCopy(out, DeclAt(group, i));
+  for (size_t i = 0; i < n; i++) {
+    const BinderDecl *decl = DeclAt(group, i);
+    PushDecl(out, decl->id, CopyDecl(decl));
+  }
 }
 
 void BinderGroupFree(BinderGroup *group) {
@@ -178,9 +192,14 @@ void BinderGroupMerge(BinderGroup *target, const BinderGroup *source) {
   ORVO_CHECK_AT("assertions/binder", target != NULL);
   if (target == source) return;
   size_t n = BinderGroupSize(source);
+  if (n == 0) return;
+  // The target's ids in a set, so a merge of large groups stays linear.
+  std::unordered_set<int32_t> held;
+  size_t m = BinderGroupSize(target);
+  for (size_t i = 0; i < m; i++) held.insert(DeclAt(target, i)->id);
   for (size_t i = 0; i < n; i++) {
     const BinderDecl *decl = DeclAt(source, i);
-    if (IndexOfId(target, decl->id) < 0) BinderGroupAddCopy(target, decl);
+    if (held.insert(decl->id).second) PushDecl(target, decl->id, CopyDecl(decl));
   }
 }
 

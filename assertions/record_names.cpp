@@ -12,9 +12,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -65,8 +66,147 @@ std::vector<RecordInfo *> AllRecords(SymbolEnv *env) {
   return records;
 }
 
+std::string FieldNatural(const FieldInfo *field, const std::string &base);
+
+// The names derived from the record and field tables, kept with the
+// environment and brought up to date as the tables grow. Records and fields
+// only ever join their tables, each with an id above every earlier one, and
+// a name depends only on the entries with lower ids; so each new entry is
+// named once, against the sets of names taken before it, exactly as a
+// derivation from the whole table would name it. Should an entry ever come
+// with a lower id than one already named, everything is named again.
+struct NameCache {
+  const HashMap *structs = nullptr, *unions = nullptr, *fields = nullptr;
+  uint32_t structs_seen = 0, unions_seen = 0, fields_seen = 0;
+  int32_t last_record_id = 0, last_field_id = 0;
+  std::unordered_map<const RecordInfo *, std::string> bases;
+  std::unordered_map<const RecordInfo *, uint32_t> anonymous_numbers;
+  std::unordered_set<std::string> taken_bases;  // lowered
+  uint32_t anonymous[2] = {0, 0};  // running numbers of anonymous structs and unions
+  std::unordered_map<const FieldInfo *, std::string> field_names;
+  std::unordered_set<std::string> taken_fields;
+  // False once a field's record is not in the tables: its name could then
+  // change as records join, so field names are derived afresh instead.
+  bool fields_cached = true;
+};
+
+void ReleaseNameCache(void *cache) { delete static_cast<NameCache *>(cache); }
+
+// The newest count - seen entries of the table, by id.
+template <typename T>
+void CollectNew(const HashMap *map, uint32_t seen, std::vector<T *> *out) {
+  if (map == nullptr) return;
+  uint32_t fresh = map->count > seen ? map->count - seen : 0;
+  for (const HashMapEntry *e = map->newest; e != nullptr && fresh > 0; e = e->older, fresh--) {
+    out->push_back(static_cast<T *>(e->value));
+  }
+}
+
+template <typename T>
+void SortById(std::vector<T *> *items) {
+  std::sort(items->begin(), items->end(), [](const T *a, const T *b) { return a->id < b->id; });
+}
+
+void NameRecord(NameCache *cache, const RecordInfo *record) {
+  std::string natural;
+  if (IsAnonymous(record)) {
+    uint32_t number = ++cache->anonymous[record->is_union ? 1 : 0];
+    cache->anonymous_numbers[record] = number;
+    natural = Take(xformat("Anonymous%s%u", KindLetter(record), number));
+  } else {
+    natural = SafeName(record->name);
+  }
+  std::string candidate = natural;
+  for (uint32_t k = 2; !cache->taken_bases.insert(Lower(SafeName(candidate.c_str()))).second;
+       k++) {
+    candidate = Take(xformat("%s_%u", natural.c_str(), k));
+  }
+  cache->bases[record] = candidate;
+  cache->last_record_id = record->id;
+}
+
+void NameField(NameCache *cache, const FieldInfo *field) {
+  cache->last_field_id = field->id;
+  auto owner = cache->bases.find(field->owner);
+  if (owner == cache->bases.end()) {
+    cache->fields_cached = false;
+    return;
+  }
+  std::string natural = FieldNatural(field, owner->second);
+  std::string candidate = natural;
+  for (uint32_t k = 2; cache->taken_fields.count(candidate) != 0; k++) {
+    candidate = Take(xformat("%s_%u", natural.c_str(), k));
+  }
+  cache->taken_fields.insert(candidate);
+  cache->field_names[field] = candidate;
+}
+
+// The environment's cache, brought up to date with its tables.
+NameCache *Names(SymbolEnv *env) {
+  auto *cache = static_cast<NameCache *>(env->record_names);
+  if (cache == nullptr) {
+    cache = new NameCache();
+    env->record_names = cache;
+    env->record_names_release = ReleaseNameCache;
+  }
+  const EnvTables *t = &env->tables;
+  if (cache->structs != t->structs || cache->unions != t->unions || cache->fields != t->fields) {
+    *cache = NameCache();
+    cache->structs = t->structs;
+    cache->unions = t->unions;
+    cache->fields = t->fields;
+  }
+  uint32_t structs = t->structs != nullptr ? t->structs->count : 0;
+  uint32_t unions = t->unions != nullptr ? t->unions->count : 0;
+  uint32_t fields = t->fields != nullptr ? t->fields->count : 0;
+  bool records_grew = structs != cache->structs_seen || unions != cache->unions_seen;
+  if (!records_grew && fields == cache->fields_seen) return cache;
+  if (records_grew) {
+    std::vector<const RecordInfo *> fresh;
+    CollectNew(t->structs, cache->structs_seen, &fresh);
+    CollectNew(t->unions, cache->unions_seen, &fresh);
+    SortById(&fresh);
+    bool in_order = structs >= cache->structs_seen && unions >= cache->unions_seen &&
+                    (fresh.empty() || fresh.front()->id > cache->last_record_id);
+    if (!in_order) {
+      NameCache renamed;
+      renamed.structs = cache->structs;
+      renamed.unions = cache->unions;
+      renamed.fields = cache->fields;
+      *cache = std::move(renamed);
+      fresh.clear();
+      CollectNew(t->structs, 0, &fresh);
+      CollectNew(t->unions, 0, &fresh);
+      SortById(&fresh);
+    }
+    for (const RecordInfo *record : fresh) NameRecord(cache, record);
+    cache->structs_seen = structs;
+    cache->unions_seen = unions;
+  }
+  std::vector<const FieldInfo *> fresh_fields;
+  CollectNew(t->fields, cache->fields_seen, &fresh_fields);
+  SortById(&fresh_fields);
+  if (fields < cache->fields_seen ||
+      (!fresh_fields.empty() && fresh_fields.front()->id <= cache->last_field_id)) {
+    cache->field_names.clear();
+    cache->taken_fields.clear();
+    cache->last_field_id = 0;
+    cache->fields_cached = true;
+    fresh_fields.clear();
+    CollectNew(t->fields, 0, &fresh_fields);
+    SortById(&fresh_fields);
+  }
+  for (const FieldInfo *field : fresh_fields) NameField(cache, field);
+  cache->fields_seen = fields;
+  return cache;
+}
+
 uint32_t AnonymousNumber(const RecordInfo *record, SymbolEnv *env) {
   if (record == nullptr || env == nullptr) return 1;
+  NameCache *cache = Names(env);
+  auto found = cache->anonymous_numbers.find(record);
+  if (found != cache->anonymous_numbers.end()) return found->second;
+  // A record outside the tables: count the anonymous ones up to its id.
   uint32_t count = 0;
   for (const RecordInfo *other : AllRecords(env)) {
     if (other->is_union == record->is_union && IsAnonymous(other) && other->id <= record->id) {
@@ -82,33 +222,11 @@ std::string NaturalName(const RecordInfo *record, SymbolEnv *env) {
   return Take(xformat("Anonymous%s%u", KindLetter(record), AnonymousNumber(record, env)));
 }
 
-// The base names of every record of the environment, given in id order.
-std::map<const RecordInfo *, std::string> AllBaseNames(SymbolEnv *env) {
-  std::map<const RecordInfo *, std::string> names;
-  std::set<std::string> taken;  // lowered
-  uint32_t anonymous[2] = {0, 0};  // running numbers of anonymous structs and unions
-  for (const RecordInfo *record : AllRecords(env)) {
-    std::string natural;
-    if (IsAnonymous(record)) {
-      uint32_t number = ++anonymous[record->is_union ? 1 : 0];
-      natural = Take(xformat("Anonymous%s%u", KindLetter(record), number));
-    } else {
-      natural = SafeName(record->name);
-    }
-    std::string candidate = natural;
-    for (uint32_t k = 2; !taken.insert(Lower(SafeName(candidate.c_str()))).second; k++) {
-      candidate = Take(xformat("%s_%u", natural.c_str(), k));
-    }
-    names[record] = candidate;
-  }
-  return names;
-}
-
 std::string BaseName(const RecordInfo *record, SymbolEnv *env) {
   if (env == nullptr || record == nullptr) return NaturalName(record, nullptr);
-  std::map<const RecordInfo *, std::string> names = AllBaseNames(env);
-  auto found = names.find(record);
-  return found != names.end() ? found->second : NaturalName(record, env);
+  NameCache *cache = Names(env);
+  auto found = cache->bases.find(record);
+  return found != cache->bases.end() ? found->second : NaturalName(record, env);
 }
 
 std::string FieldNatural(const FieldInfo *field, const std::string &base) {
@@ -192,6 +310,17 @@ void DeclareArrayPredicates(RecordInfo *record, Atype *r, SymbolEnv *env) {
     Declare(module + "." + shape.name, AtypeRetain(shape.type), record, env);
     Declare(module + "::" + shape.name, shape.type, record, env);
   }
+}
+
+// Whether a generation of the record's symbols has run to its end and its
+// symbols are still in scope: the last symbol it declares is visible and
+// belongs to the record. A nested record met again by each enclosing
+// definition is then not generated again (a nest of n definitions would
+// otherwise generate n^2 times).
+bool GeneratedAndVisible(RecordInfo *record, SymbolEnv *env) {
+  std::string last = Take(RecordArrayPredName(record, env)) + "::mixed_seg";
+  LogicVar *var = EnvLookupLogicVar(last.c_str(), env);
+  return var != nullptr && var->record == record;
 }
 
 // ---- Marks -----------------------------------------------------------------
@@ -319,11 +448,14 @@ char *RecordUniqueFieldName(const FieldInfo *field, SymbolEnv *env) {
                            : Take(xformat("Anonymous%s%u", KindLetter(owner), 1u));
     return xstrdup(FieldNatural(field, base).c_str());
   }
-  std::map<const RecordInfo *, std::string> bases = AllBaseNames(env);
-  auto base_of = [&](const FieldInfo *f) {
-    auto found = bases.find(f->owner);
-    return found != bases.end() ? found->second : NaturalName(f->owner, env);
-  };
+  NameCache *cache = Names(env);
+  if (cache->fields_cached) {
+    auto found = cache->field_names.find(field);
+    if (found != cache->field_names.end()) return xstrdup(found->second.c_str());
+    return xstrdup(FieldNatural(field, BaseName(field->owner, env)).c_str());
+  }
+  // Some field's record is outside the tables: derive afresh.
+  auto base_of = [&](const FieldInfo *f) { return BaseName(f->owner, env); };
   std::vector<FieldInfo *> fields = TableValues<FieldInfo>(env->tables.fields);
   std::sort(fields.begin(), fields.end(),
             [](const FieldInfo *a, const FieldInfo *b) { return a->id < b->id; });
@@ -352,7 +484,9 @@ void RecordGenerateDefinitions(RecordInfo *record, SymbolEnv *env) {
   if (!Defined(record)) return;
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
     RecordInfo *nested = RecordOf(f->ctype);
-    if (nested != nullptr && nested != record) RecordGenerateDefinitions(nested, env);
+    if (nested != nullptr && nested != record && !GeneratedAndVisible(nested, env)) {
+      RecordGenerateDefinitions(nested, env);
+    }
   }
   Atype *r = RecordTypeConstructor(record, env);
   std::string base = BaseName(record, env);

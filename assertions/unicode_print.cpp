@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "SymExec/SymExec/LocalList.h"
@@ -42,7 +45,7 @@ struct Nested {
 // live in a vector reserved up front, so their addresses stay put.
 class FrameStack {
  public:
-  FrameStack(const LexicalScope *outer, size_t capacity) : top_(outer) {
+  FrameStack(const LexicalScope *outer, size_t capacity) : outer_(outer), top_(outer) {
     binders_.reserve(capacity);
     frames_.reserve(capacity);
   }
@@ -77,10 +80,51 @@ class FrameStack {
   }
   const LexicalScope *Top() const { return top_; }
 
+  // LexicalScopeFreshName against Top(): name itself, or name_k with the
+  // least k from 2 that no frame of the chain holds. The chain only grows,
+  // so the names it holds are kept in a set (the outer chain's gathered on
+  // first use) and each base remembers the k it reached: n binders of one
+  // name cost n steps, not n^3.
+  char *Fresh(const char *name) {
+    const char *base = name != nullptr ? name : "v";
+    if (!gathered_) GatherOuterNames();
+    for (size_t i = names_counted_; i < binders_.size(); i++) {
+      if (binders_[i].name != nullptr) names_.insert(binders_[i].name);
+    }
+    names_counted_ = binders_.size();
+    if (names_.count(base) == 0) return xstrdup(base);
+    size_t &k = next_suffix_.emplace(base, 2).first->second;
+    for (;; k++) {
+      char *candidate = xformat("%s_%zu", base, k);
+      if (names_.count(candidate) == 0) return candidate;
+      free(candidate);
+    }
+  }
+
  private:
+  void GatherOuterNames() {
+    gathered_ = true;
+    for (const LexicalScope *s = outer_; s != nullptr; s = s->outer) {
+      if (s->kind == LEXICAL_SCOPE_GROUP) {
+        size_t n = BinderGroupSize(s->group);
+        for (size_t i = 0; i < n; i++) {
+          const char *held = BinderGroupAt(const_cast<BinderGroup *>(s->group), i)->name;
+          if (held != nullptr) names_.insert(held);
+        }
+      } else if (s->binder != nullptr && s->binder->name != nullptr) {
+        names_.insert(s->binder->name);
+      }
+    }
+  }
+
+  const LexicalScope *outer_ = nullptr;
   const LexicalScope *top_;
   std::vector<ClosedBinder> binders_;
   std::vector<LexicalScope> frames_;
+  bool gathered_ = false;
+  size_t names_counted_ = 0;
+  std::unordered_set<std::string> names_;
+  std::unordered_map<std::string, size_t> next_suffix_;
 };
 
 const char *NameOr(const char *name, const char *fallback) {
@@ -345,12 +389,12 @@ void PrintBranchBinders(const Assertion *a, SymbolEnv *env, FrameStack *frames) 
     Out("Given ");
     UnicodePrintLogicVar(decl->id, false, env);
     Out("\n");
-    frames->Push(FreshName(frames->Top(), decl->name), BINDER_TERM, decl->type, nullptr);
+    frames->Push(frames->Fresh(decl->name), BINDER_TERM, decl->type, nullptr);
   }
   ClosedBinderList *closed = const_cast<ClosedBinderList *>(&a->closed_exists);
   for (size_t i = 0; i < ClosedBinderListSize(closed); i++) {
     const ClosedBinder *binder = ClosedBinderListAt(closed, i);
-    char *name = FreshName(frames->Top(), binder->name);
+    char *name = frames->Fresh(binder->name);
     PrintIndentStdout();
     printf("exists %s\n", name);
     frames->Push(name, BINDER_TERM, binder->type, nullptr);
@@ -362,7 +406,7 @@ void PrintBranchBinders(const Assertion *a, SymbolEnv *env, FrameStack *frames) 
     Out("exists ");
     UnicodePrintLogicVar(decl->id, false, env);
     Out("\n");
-    frames->Push(FreshName(frames->Top(), decl->name), BINDER_TERM, decl->type, nullptr);
+    frames->Push(frames->Fresh(decl->name), BINDER_TERM, decl->type, nullptr);
   }
 }
 
@@ -416,7 +460,7 @@ void PrintReturnPart(uint32_t kind, FuncSpecInstance *instance, SymbolEnv *env,
       for (size_t i = 0; i < BinderGroupSize(&instance->return_group); i++) {
         const BinderDecl *decl = BinderGroupAt(&instance->return_group, i);
         PrintTermBinderLine("return value", decl, env);
-        frames->Push(FreshName(frames->Top(), decl->name), BINDER_TERM, decl->type, nullptr);
+        frames->Push(frames->Fresh(decl->name), BINDER_TERM, decl->type, nullptr);
       }
       return;
   }
@@ -807,14 +851,14 @@ void UnicodePrintFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalSco
     // Occurrences print as the instance's atype, whose name this is.
     PrintIndentStdout();
     printf("type: %s\n", NameOr(decl->name, "?"));
-    frames.Push(FreshName(frames.Top(), decl->name), BINDER_TYPE, nullptr, decl->kind);
+    frames.Push(frames.Fresh(decl->name), BINDER_TYPE, nullptr, decl->kind);
   }
   for (size_t i = 0; i < BinderGroupSize(with) + BinderGroupSize(params); i++) {
     bool is_with = i < BinderGroupSize(with);
     const BinderDecl *decl =
         is_with ? BinderGroupAt(with, i) : BinderGroupAt(params, i - BinderGroupSize(with));
     PrintTermBinderLine(is_with ? "With" : "parameter", decl, env);
-    frames.Push(FreshName(frames.Top(), decl->name), BINDER_TERM, decl->type, nullptr);
+    frames.Push(frames.Fresh(decl->name), BINDER_TERM, decl->type, nullptr);
   }
   PrintIndentStdout();
   Out("precondition:\n");

@@ -28,7 +28,8 @@ void worker_reset();
 // started for each unit; null means this executable itself. Returns the exit
 // status 0, 1 or 2.
 // jobs is the most workers that run at once, 0 meaning one per processor;
-// every worker may use cpu_limit_seconds of CPU time. Both change only how
+// every worker may use cpu_limit_seconds of CPU time and as many seconds of
+// wall-clock time. Both change only how
 // fast a run goes, never what it prints or writes.
 int checker_main(int argc, char **argv, const char *worker, int32_t jobs = 0,
                  int32_t cpu_limit_seconds = kWorkerCpuLimitSeconds);
@@ -56,6 +57,7 @@ struct UnitJob {
   char *record_path;  // null when the temporary file could not be made
   char *output_path;
   int64_t pid;        // -1 when no worker runs
+  int64_t deadline_ms;  // ProcessClockMs past which the worker is stopped
 };
 
 // Makes the temporary files and starts the worker; nothing is reported yet.

@@ -64,6 +64,10 @@ struct GivenContract {
 // A worker is stopped after ten minutes of CPU time: no unit needs that
 // much, and a hostile one must not hold up the run for ever.
 constexpr int32_t kWorkerCpuLimitSeconds = 600;
+// The same number of seconds of wall-clock time stop a worker that waits
+// instead (in open() of a FIFO, say). The deadline comes this much later, so
+// that a worker that spins meets its CPU limit first and is told as such.
+constexpr int32_t kWorkerWallGraceSeconds = 5;
 
 struct CheckerRun {
   ScopeMode scope_mode;

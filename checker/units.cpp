@@ -55,13 +55,16 @@ char *clean_worker_output(const char *text) {
 }
 
 void unit_start(CheckerRun *run, const char *worker, const char *unit, UnitJob *job) {
-  *job = UnitJob{unit, nullptr, nullptr, -1};
+  *job = UnitJob{unit, nullptr, nullptr, -1, 0};
   job->record_path = create_temp_file();
   job->output_path = job->record_path != nullptr ? create_temp_file() : nullptr;
   if (job->record_path == nullptr || job->output_path == nullptr) return;
   std::vector<const char *> argv = {worker, "--scan-unit", unit, job->record_path};
   for (int32_t i = 0; i < run->includes.count; i++) argv.push_back(run->includes.items[i]);
   argv.push_back(nullptr);
+  job->deadline_ms =
+      ProcessClockMs() +
+      (static_cast<int64_t>(run->cpu_limit_seconds) + kWorkerWallGraceSeconds) * 1000;
   job->pid = ProcessStartCaptured(argv.data(), job->output_path, run->cpu_limit_seconds);
 }
 
@@ -91,8 +94,9 @@ void unit_finish(CheckerRun *run, UnitJob *job) {
     run->units_run++;
     return;
   }
-  bool cpu_limited = false;
-  int status = ProcessWait(job->pid, run->cpu_limit_seconds, &cpu_limited);
+  ProcessLimit limited = PROCESS_LIMIT_NONE;
+  int status = ProcessWaitUntil(job->pid, run->cpu_limit_seconds,
+                                run->cpu_limit_seconds > 0 ? job->deadline_ms : 0, &limited);
 
   WorkerRecordTable got = {};
   bool complete = false;
@@ -115,9 +119,10 @@ void unit_finish(CheckerRun *run, UnitJob *job) {
       }
     }
     free(got.items);
-  } else if (cpu_limited) {
+  } else if (limited != PROCESS_LIMIT_NONE) {
     WorkerRecordTableClear(&got);
-    char *message = xformat("Worker stopped: it used more than its CPU time limit of %d seconds",
+    char *message = xformat("Worker stopped: it used more than its %s time limit of %d seconds",
+                            limited == PROCESS_LIMIT_CPU ? "CPU" : "wall-clock",
                             run->cpu_limit_seconds);
     report_path_error(run, unit, message);
     free(message);

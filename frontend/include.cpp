@@ -1,6 +1,8 @@
 // #include: header search, include registry and the nested parse.
 #include "frontend/include.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -40,7 +42,13 @@ const char *LastComponent(const char *name) {
   return last;
 }
 
+// Whether path names a header to read. A name that exists but is not a
+// regular file (a FIFO, a device, a folder) ends the unit before any open:
+// opening a FIFO would block the parse for good.
 bool CanOpenForReading(const char *path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) FatalIoError("%s: Not a regular file", path);
   FILE *f = PathFopen(path, "r");
   if (f == nullptr) return false;
   fclose(f);
@@ -187,15 +195,26 @@ char *JoinIncludePath(const char *base, const char *name) {
   return xformat("%.*s%c%s", static_cast<int>(run - base), base, *last, name);
 }
 
+char *JoinIncludeFolder(const char *folder, const char *name) {
+  if (name == nullptr) return nullptr;
+  size_t length = folder != nullptr ? strlen(folder) : 0;
+  if (length == 0 || IncludeNameIsAbsolute(name)) return xstrdup(name);
+  if (IsSeparator(folder[length - 1])) return xformat("%s%s", folder, name);
+  return xformat("%s/%s", folder, name);
+}
+
 char *ResolveIncludePath(const char *including_file, const char *name) {
   if (name == nullptr) FatalIoError("Include path is NULL");
-  if (IncludeNameIsAbsolute(name)) return xstrdup(name);
+  if (IncludeNameIsAbsolute(name)) {
+    CanOpenForReading(name);  // only to refuse what is not a regular file
+    return xstrdup(name);
+  }
   char *candidate = JoinIncludePath(including_file, name);
   if (CanOpenForReading(candidate)) return candidate;
   free(candidate);
   if (IncludeFolders != nullptr) {
     for (const StringListNode *n = IncludeFolders->head; n != nullptr; n = n->next) {
-      candidate = JoinIncludePath(n->str, name);
+      candidate = JoinIncludeFolder(n->str, name);
       if (CanOpenForReading(candidate)) return candidate;
       free(candidate);
     }

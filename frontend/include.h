@@ -24,8 +24,8 @@ constexpr int32_t kMaxIncludeDepth = 128;
 extern char *CurrentInputPath;
 void SetCurrentInputPath(const char *path);  // a copy; null clears it
 
-// Folders tried after the including file's own folder, each ending in a
-// separator. Null means "no list", which changes the not-found hint.
+// Folders tried after the including file's own folder, with or without a
+// trailing separator. Null means "no list", which changes the not-found hint.
 extern StringList *IncludeFolders;
 void SetIncludeFolders(StringList *folders);  // takes ownership; frees the old list
 
@@ -56,10 +56,14 @@ int32_t IncludeDepth();
 // Whether name is absolute: a leading '/' or '\', or a letter, ':' and a separator.
 bool IncludeNameIsAbsolute(const char *name);
 // A new string naming an existing file (an absolute name is returned as it
-// is); not found is fatal with a hint naming what was searched.
+// is); not found is fatal with a hint naming what was searched, and so is a
+// candidate that exists but is not a regular file ("path: Not a regular file").
 char *ResolveIncludePath(const char *including_file, const char *name);
 // base's folder part (through its last '/' or '\') followed by name. New string.
 char *JoinIncludePath(const char *base, const char *name);
+// The include folder followed by name, with one separator between whether or
+// not the folder ends in one ("" or null gives name). New string.
+char *JoinIncludeFolder(const char *folder, const char *name);
 
 // The entry of the canonical path, made (by scanning the file) on first use.
 IncludeRegistryEntry *IncludeRegistryLookup(const char *canonical_path);

@@ -52,7 +52,7 @@ void ForEachEnvBinding(void *context, const char *name, ScannerBindingVisitor vi
   if (env == nullptr || env->ephemeral == nullptr || name == nullptr) return;
   EphemeralEnv *current = env->ephemeral;
   auto visit_scopes = [&](EnvScope *innermost) {
-    for (EnvScope *scope = innermost; scope != nullptr; scope = scope->outer) {
+    for (EnvScope *scope = innermost; scope != nullptr; scope = EnvNextSearchedScope(scope)) {
       if (scope->idents == nullptr) continue;
       int found = 0;
       auto *binding =

@@ -28,8 +28,12 @@ constexpr int32_t kPreprocMaxLineTokens = 512;
 constexpr int32_t kPreprocMaxCondDepth = 128;
 // Most tokens that macro expansion may insert during one outermost parse (a
 // unit with its headers): a few lines of doubling macros would otherwise
-// expand for minutes and exhaust the memory.
-constexpr int64_t kPreprocMaxExpandedTokens = 10000000;
+// expand for minutes and exhaust the memory. The parse keeps every statement
+// of a function until its end, a few hundred bytes per expanded token, so
+// the bound also caps the memory: a million tokens stay under 500 MB, while
+// the whole of the C library's headers with _GNU_SOURCE, expanded, are
+// some 75,000 tokens.
+constexpr int64_t kPreprocMaxExpandedTokens = 1000000;
 
 struct PreprocToken {
   int32_t number;  // PT_* or 0 for the end of input

@@ -295,6 +295,57 @@ void PSTreeNodeListFree(PSTreeNode *chain) {
 
 namespace {
 
+// The contexts whose node's range grows with the statements inside them.
+bool ExtendsWithStatements(int32_t kind) {
+  switch (static_cast<ControlKind>(kind)) {
+    case CT_VIRTUAL:
+    case CT_WHILE:
+    case CT_FOR:
+    case CT_DO_WHILE:
+    case CT_DO_WHILE_COND:
+    case CT_SWITCH:
+    case CT_IF_THEN:
+    case CT_IF_AFTER_THEN:
+    case CT_IF_ELSE:
+    case CT_CASE:
+    case CT_DEFAULT:
+      return true;
+    case CT_FUNC:
+    case CT_DO_WHILE_END:
+    case CT_INV_PENDING:
+      return false;
+  }
+  return false;
+}
+
+bool StopsAtLabels(int32_t kind) { return kind == CT_CASE || kind == CT_DEFAULT; }
+
+// slot takes the location, in place when the file stays the same.
+void KeepLocation(SourceLocation **slot, const SourceLocation *loc) {
+  SourceLocation *held = *slot;
+  if (held != nullptr && StrEqual(held->file, loc->file)) {
+    held->line = loc->line;
+    held->column = loc->column;
+    return;
+  }
+  LocFree(held);
+  *slot = LocCopy(loc);
+}
+
+// The end of the last statement that extended the popped entry's node.
+void SettleEnd(ControlContext *ctx, const ControlEntry *entry) {
+  if (!ExtendsWithStatements(entry->kind)) return;
+  if (!entry->started) {
+    ctx->unstarted--;
+    return;
+  }
+  bool body_only = StopsAtLabels(entry->kind);
+  const SourceLocation *end = body_only ? ctx->last_body_end : ctx->last_end;
+  int64_t at = body_only ? ctx->last_body_end_at : ctx->last_end_at;
+  if (end == nullptr || at <= entry->opened_at || entry->node == nullptr) return;
+  KeepLocation(&entry->node->end_loc, end);
+}
+
 ControlEntry *Push(ControlContext *ctx, ControlKind kind, bool numbered) {
   if (ctx->entries >= kParseMaxDepth) {
     FatalSyntaxError("Statement nesting is deeper than the limit of %d levels", kParseMaxDepth);
@@ -304,8 +355,22 @@ ControlEntry *Push(ControlContext *ctx, ControlKind kind, bool numbered) {
   entry->kind = kind;
   entry->id = numbered ? ctx->next_entry_id++ : 0;
   entry->below = ctx->top;
+  entry->opened_at = ctx->statements;
   ctx->top = entry;
   ctx->entries++;
+  if (ControlKindOpensScope(kind)) ctx->scopes++;
+  if (ExtendsWithStatements(kind)) ctx->unstarted++;
+  if (kind == CT_FUNC) ctx->func = entry;
+  entry->scopes_at = ctx->scopes;
+  bool loop = kind == CT_WHILE || kind == CT_FOR || kind == CT_DO_WHILE;
+  if (loop || kind == CT_SWITCH) {
+    entry->outer_break_target = ctx->break_target;
+    ctx->break_target = entry;
+  }
+  if (loop) {
+    entry->outer_loop = ctx->loop;
+    ctx->loop = entry;
+  }
   return entry;
 }
 
@@ -382,12 +447,55 @@ void ControlContextPushIfElse(ControlContext *ctx, PSTreeNode *if_node) {
   PushNode(ctx, CT_IF_ELSE, if_node, 1);
 }
 
-void ControlContextPop(ControlContext *ctx) {
+namespace {
+
+// settle: write the end of the entry's node; not when the whole context is
+// freed, as the tree may be gone by then.
+void PopEntry(ControlContext *ctx, bool settle) {
   ControlEntry *top = ctx->top;
   if (top == nullptr) return;
+  if (settle) {
+    SettleEnd(ctx, top);
+  } else if (ExtendsWithStatements(top->kind) && !top->started) {
+    ctx->unstarted--;
+  }
   ctx->top = top->below;
   ctx->entries--;
+  if (ControlKindOpensScope(top->kind)) ctx->scopes--;
+  if (top == ctx->break_target) ctx->break_target = top->outer_break_target;
+  if (top == ctx->loop) ctx->loop = top->outer_loop;
+  if (top == ctx->func) {
+    ctx->func = nullptr;
+    for (ControlEntry *e = ctx->top; e != nullptr && ctx->func == nullptr; e = e->below) {
+      if (e->kind == CT_FUNC) ctx->func = e;
+    }
+  }
   free(top);
+}
+
+}  // namespace
+
+void ControlContextPop(ControlContext *ctx) { PopEntry(ctx, true); }
+
+void ControlContextExtend(ControlContext *ctx, const PartialStmt *stmt) {
+  if (stmt == nullptr || stmt->start_loc == nullptr || stmt->end_loc == nullptr) return;
+  bool label = stmt->kind == PS_CASE || stmt->kind == PS_DEFAULT;
+  ctx->statements++;
+  KeepLocation(&ctx->last_end, stmt->end_loc);
+  ctx->last_end_at = ctx->statements;
+  if (!label) {
+    KeepLocation(&ctx->last_body_end, stmt->end_loc);
+    ctx->last_body_end_at = ctx->statements;
+  }
+  // Only the entries not extended before need the walk; they lie near the top.
+  for (ControlEntry *e = ctx->top; e != nullptr && ctx->unstarted > 0; e = e->below) {
+    if (!ExtendsWithStatements(e->kind) || e->started || (label && StopsAtLabels(e->kind))) {
+      continue;
+    }
+    PSTreeNodeExtendTo(e->node, stmt);
+    e->started = 1;
+    ctx->unstarted--;
+  }
 }
 
 PartialStmt *ControlContextTakePendingInv(ControlContext *ctx) {
@@ -403,10 +511,12 @@ void ControlContextFree(ControlContext *ctx) {
   while (ctx->top != nullptr) {
     // A pending invariant is owned by its entry until its loop takes it.
     if (ctx->top->kind == CT_INV_PENDING) PartialStmtFree(ctx->top->inv);
-    ControlContextPop(ctx);
+    PopEntry(ctx, false);
   }
   JumpRecordsFree(ctx->labels);
   JumpRecordsFree(ctx->gotos);
+  LocFree(ctx->last_end);
+  LocFree(ctx->last_body_end);
   free(ctx);
 }
 

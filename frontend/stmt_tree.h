@@ -162,6 +162,12 @@ struct ControlEntry {
   };
   uint8_t is_virtual;  // 1 while a loop or branch body has not been opened by a brace
   uint8_t dead_zone;   // CT_SWITCH: 1 until the first case or default
+  uint8_t started;     // a statement has extended its node (ControlContextExtend)
+  int64_t opened_at;   // the context's statement count when it was pushed
+  int32_t scopes_at;   // the context's scope count with this entry pushed
+  // Loops and switches: the innermost break (loop) target below this one.
+  ControlEntry *outer_break_target;
+  ControlEntry *outer_loop;
 };
 
 // A goto or label as the builder saw it. path holds the ids of the enclosing
@@ -185,9 +191,34 @@ struct ControlContext {
   int32_t next_jump_id;   // shared by labels and gotos, from 1
   int32_t unresolved;     // gotos whose label has not appeared yet
   int32_t entries;        // entries on the stack
+  int32_t scopes;         // entries on the stack that open a scope
+  ControlEntry *func;     // the innermost CT_FUNC entry, or null
+  // The innermost loop or switch (what a break leaves) and the innermost
+  // loop (what a continue repeats), or null; a break or continue then needs
+  // no walk down the stack.
+  ControlEntry *break_target;
+  ControlEntry *loop;
   JumpRecord *labels;     // newest first
   JumpRecord *gotos;      // in source order
+  JumpRecord *last_goto;  // the end of gotos (null: walk to it)
+  // Location ranges of the open constructs (ControlContextExtend): the
+  // statements seen, how many entries have not been extended yet, and the end
+  // of the latest statement and of the latest one that is not a case label,
+  // with their counts.
+  int64_t statements;
+  int32_t unstarted;
+  SourceLocation *last_end;       // owned
+  int64_t last_end_at;
+  SourceLocation *last_body_end;  // owned
+  int64_t last_body_end_at;
 };
+
+// Every open construct's range grows to cover the statement (a case label
+// does not belong to the case before it), as PSTreeNodeExtendTo would make
+// it. A construct's start is filled by the first statement it meets; its end
+// is written when its entry is popped, so a statement costs the same however
+// deeply it is nested.
+void ControlContextExtend(ControlContext *ctx, const PartialStmt *stmt);
 
 // Push operations: the entry takes the next entry id unless its kind has id
 // 0. A stack deeper than kParseMaxDepth is a fatal syntax error.

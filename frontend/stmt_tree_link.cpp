@@ -64,10 +64,7 @@ JumpRecord *NewJumpRecord(ControlContext *ctx, const char *name, PSTreeNode *nod
   rec->name = xstrdup(name);
   rec->node = node;
   rec->id = ctx->next_jump_id++;
-  rec->depth = 0;
-  for (const ControlEntry *e = ctx->top; e != nullptr; e = e->below) {
-    if (ControlKindOpensScope(e->kind)) rec->depth++;
-  }
+  rec->depth = ctx->scopes;
   rec->path = static_cast<int32_t *>(xmalloc(sizeof(int32_t) * (rec->depth > 0 ? rec->depth : 1)));
   int32_t at = rec->depth;
   for (const ControlEntry *e = ctx->top; e != nullptr; e = e->below) {
@@ -84,67 +81,28 @@ const JumpRecord *FindJump(const JumpRecord *list, const char *name) {
   return nullptr;
 }
 
+// A break or continue leaves every scope above its target: the scope count
+// now less the count with the target pushed.
 PSTreeNode *LinkBreak(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) {
-  SymState **target = nullptr;
-  int32_t passed = 0;
-  for (ControlEntry *e = ctx->top; e != nullptr && target == nullptr; e = e->below) {
-    switch (e->kind) {
-      case CT_WHILE:
-      case CT_FOR:
-      case CT_DO_WHILE:
-        target = &e->node->loop.break_states;
-        break;
-      case CT_SWITCH:
-        target = &e->node->sw.break_states;
-        break;
-      case CT_VIRTUAL:
-      case CT_CASE:
-      case CT_DEFAULT:
-      case CT_IF_THEN:
-      case CT_IF_ELSE:
-        passed++;
-        break;
-      default:
-        break;
-    }
-  }
-  if (target == nullptr) FatalSyntaxError("'break' statement not within loop or switch.");
+  ControlEntry *e = ctx->break_target;
+  if (e == nullptr) FatalSyntaxError("'break' statement not within loop or switch.");
+  SymState **target = e->kind == CT_SWITCH ? &e->node->sw.break_states : &e->node->loop.break_states;
+  int32_t passed = ctx->scopes - e->scopes_at;
   PSTreeNode *node = Link(cursor, PSTreeNodeBreak(stmt, target, passed + 1));
   return PSTreeCloseBodies(node, ctx, PS_BREAK);
 }
 
 PSTreeNode *LinkContinue(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) {
-  SymState **target = nullptr;
-  int32_t passed = 0;
-  for (ControlEntry *e = ctx->top; e != nullptr && target == nullptr; e = e->below) {
-    switch (e->kind) {
-      case CT_WHILE:
-      case CT_FOR:
-      case CT_DO_WHILE:
-        target = &e->node->loop.continue_states;
-        break;
-      case CT_VIRTUAL:
-      case CT_SWITCH:
-      case CT_CASE:
-      case CT_DEFAULT:
-      case CT_IF_THEN:
-      case CT_IF_ELSE:
-        passed++;
-        break;
-      default:
-        break;
-    }
-  }
-  if (target == nullptr) FatalSyntaxError("'continue' statement not within loop.");
+  ControlEntry *e = ctx->loop;
+  if (e == nullptr) FatalSyntaxError("'continue' statement not within loop.");
+  SymState **target = &e->node->loop.continue_states;
+  int32_t passed = ctx->scopes - e->scopes_at;
   PSTreeNode *node = Link(cursor, PSTreeNodeContinue(stmt, target, passed + 1));
   return PSTreeCloseBodies(node, ctx, PS_CONTINUE);
 }
 
 PSTreeNode *LinkReturn(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) {
-  SymState **target = nullptr;
-  for (ControlEntry *e = ctx->top; e != nullptr && target == nullptr; e = e->below) {
-    if (e->kind == CT_FUNC) target = e->states;
-  }
+  SymState **target = ctx->func != nullptr ? ctx->func->states : nullptr;
   if (target == nullptr) FatalSyntaxError("'return' statement not within function.");
   PSTreeNode *node = Link(cursor, PSTreeNodeReturn(stmt, target));
   return PSTreeCloseBodies(node, ctx, PS_RETURN);
@@ -159,9 +117,10 @@ PSTreeNode *LinkGoto(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx)
   }
   PSTreeNode *node = Link(cursor, PSTreeNodeGoto(stmt));
   JumpRecord *rec = NewJumpRecord(ctx, name, node);
-  JumpRecord **tail = &ctx->gotos;
+  JumpRecord **tail = ctx->last_goto != nullptr ? &ctx->last_goto->next : &ctx->gotos;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = rec;
+  ctx->last_goto = rec;
   ctx->unresolved++;
   return PSTreeCloseBodies(node, ctx, PS_GOTO);
 }
@@ -498,33 +457,6 @@ PSTreeNode *LinkSimple(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ct
   return PSTreeCloseBodies(node, ctx, kind);
 }
 
-// Every open construct's range grows to cover the statement; a case label
-// does not belong to the case before it.
-void ExtendOpenConstructs(ControlContext *ctx, const PartialStmt *stmt) {
-  bool labels = stmt->kind == PS_CASE || stmt->kind == PS_DEFAULT;
-  for (ControlEntry *e = ctx->top; e != nullptr; e = e->below) {
-    switch (e->kind) {
-      case CT_VIRTUAL:
-      case CT_WHILE:
-      case CT_FOR:
-      case CT_DO_WHILE:
-      case CT_DO_WHILE_COND:
-      case CT_SWITCH:
-      case CT_IF_THEN:
-      case CT_IF_AFTER_THEN:
-      case CT_IF_ELSE:
-        PSTreeNodeExtendTo(e->node, stmt);
-        break;
-      case CT_CASE:
-      case CT_DEFAULT:
-        if (!labels) PSTreeNodeExtendTo(e->node, stmt);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
 }  // namespace
 
 // ---- Public operations ------------------------------------------------------------------------
@@ -601,7 +533,7 @@ PSTreeNode *PSTreeLink(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ct
   if (ctx == nullptr || ctx->top == nullptr) FatalInternalError("PSTreeLink outside of function.");
   ORVO_CHECK_AT("frontend/stmt_tree_link", stmt != nullptr && cursor != nullptr);
   int32_t kind = stmt->kind;
-  if (kind != PS_BLOCK_BEGIN && kind != PS_BLOCK_END) ExtendOpenConstructs(ctx, stmt);
+  if (kind != PS_BLOCK_BEGIN && kind != PS_BLOCK_END) ControlContextExtend(ctx, stmt);
   if (kind < 0 || kind > PS_ASM_CALL) FatalInternalError("unknown PartialStmt type in PSTreeLink.");
   switch (static_cast<PartialStmtKind>(kind)) {
     case PS_EXPR:

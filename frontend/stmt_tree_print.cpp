@@ -15,6 +15,7 @@ namespace {
 
 struct TreeText {
   StrBuf out;
+  FILE *stream;  // when set, lines go straight there instead of into out
   int32_t next_number;
   std::unordered_map<const PSTreeNode *, int32_t> numbers;
   std::unordered_map<const void *, std::string> slots;  // state slot -> its name
@@ -182,6 +183,14 @@ std::string ForHead(const PartialStmt *cond_step) {
 
 void Line(TreeText *t, int32_t depth, const std::string &text) {
   std::string indent(2 * static_cast<size_t>(depth), ' ');
+  if (t->stream != nullptr) {
+    // A deep tree (a long else-if chain) prints a line per level, each
+    // indented as deep as it stands: streamed, it never sits in memory whole.
+    fwrite(indent.data(), 1, indent.size(), t->stream);
+    fwrite(text.data(), 1, text.size(), t->stream);
+    fputc('\n', t->stream);
+    return;
+  }
   StrBufAppendBytes(&t->out, indent.data(), indent.size());
   StrBufAppendBytes(&t->out, text.data(), text.size());
   StrBufAppendChar(&t->out, '\n');
@@ -252,19 +261,27 @@ void PrintNode(const PSTreeNode *node, int32_t depth, const char *head_word, Tre
 
 }  // namespace
 
-char *PSTreeToString(const PSTreeNode *root) {
-  TreeText t{StrBufNew(), 1, {}, {}};
-  NumberOwners(root, &t);
-  Walk(root, [&t](const PSTreeNode *node, int32_t depth, const char *head_word) {
-    PrintNode(node, depth, head_word, &t);
+namespace {
+
+void RenderTree(const PSTreeNode *root, TreeText *t) {
+  NumberOwners(root, t);
+  Walk(root, [t](const PSTreeNode *node, int32_t depth, const char *head_word) {
+    PrintNode(node, depth, head_word, t);
   });
+}
+
+}  // namespace
+
+char *PSTreeToString(const PSTreeNode *root) {
+  TreeText t{StrBufNew(), nullptr, 1, {}, {}};
+  RenderTree(root, &t);
   return StrBufDetach(&t.out);
 }
 
 void PSTreePrint(FILE *out, const PSTreeNode *root) {
-  char *text = PSTreeToString(root);
-  fputs(text, out);
-  free(text);
+  TreeText t{StrBufNew(), out, 1, {}, {}};
+  RenderTree(root, &t);
+  StrBufFree(&t.out);
 }
 
 void PSTreePrintStdout(const PSTreeNode *root) { PSTreePrint(stdout, root); }

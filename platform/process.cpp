@@ -1,10 +1,12 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "common/memory.h"
 
@@ -84,9 +87,54 @@ int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
   return pid;
 }
 
-int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited) {
-  if (cpu_limited != nullptr) *cpu_limited = false;
+int64_t ProcessClockMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+namespace {
+
+// Waits until the child has ended or the deadline has passed; false at the
+// deadline. A process descriptor wakes the wait at the child's end; where
+// the system has none, the child is polled a few times a second.
+bool WaitForEndUntil(pid_t pid, int64_t deadline_ms) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  for (;;) {
+    int64_t left = deadline_ms - ProcessClockMs();
+    if (fd < 0) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid == pid) {
+        return true;  // ended (or cannot be waited for: the wait below says so)
+      }
+      if (left <= 0) return false;
+      struct timespec pause = {0, 50 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    if (left <= 0) {
+      close(fd);
+      return false;
+    }
+    struct pollfd p = {fd, POLLIN, 0};
+    int ready = poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+    if (ready > 0 || (ready < 0 && errno != EINTR)) {
+      close(fd);
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+int ProcessWaitUntil(int64_t pid, int32_t cpu_seconds, int64_t deadline_ms,
+                     ProcessLimit *limited) {
+  if (limited != nullptr) *limited = PROCESS_LIMIT_NONE;
   if (pid <= 0) return 1;
+  bool past_deadline =
+      deadline_ms > 0 && !WaitForEndUntil(static_cast<pid_t>(pid), deadline_ms);
+  if (past_deadline) kill(static_cast<pid_t>(pid), SIGKILL);
   int wstatus = 0;
   struct rusage usage;
   pid_t done;
@@ -95,14 +143,25 @@ int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited) {
   } while (done < 0 && errno == EINTR);
   if (done != pid) return 1;
   if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus) && cpu_limited != nullptr && cpu_seconds > 0) {
+  if (WIFSIGNALED(wstatus) && limited != nullptr) {
     int sig = WTERMSIG(wstatus);
     // Past the hard limit the kernel sends SIGKILL; tell it from any other
     // kill by the CPU time used.
     long used = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
-    *cpu_limited = sig == SIGXCPU || (sig == SIGKILL && used >= cpu_seconds);
+    if (cpu_seconds > 0 && (sig == SIGXCPU || (sig == SIGKILL && used >= cpu_seconds))) {
+      *limited = PROCESS_LIMIT_CPU;
+    } else if (past_deadline && sig == SIGKILL) {
+      *limited = PROCESS_LIMIT_WALL;
+    }
   }
   return 1;
+}
+
+int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited) {
+  ProcessLimit limited = PROCESS_LIMIT_NONE;
+  int status = ProcessWaitUntil(pid, cpu_seconds, 0, &limited);
+  if (cpu_limited != nullptr) *cpu_limited = limited == PROCESS_LIMIT_CPU;
+  return status;
 }
 
 void ProcessStop(int64_t pid) {

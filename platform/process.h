@@ -30,6 +30,24 @@ int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
 // CPU-time limit stopped it.
 int ProcessWait(int64_t pid, int32_t cpu_seconds, bool *cpu_limited);
 
+// Why a child was stopped by a limit of its run.
+enum ProcessLimit : int {
+  PROCESS_LIMIT_NONE,  // not stopped by a limit
+  PROCESS_LIMIT_CPU,   // its CPU-time limit
+  PROCESS_LIMIT_WALL,  // its wall-clock deadline
+};
+
+// Milliseconds of a clock that only moves forward, for deadlines.
+int64_t ProcessClockMs();
+
+// ProcessWait with a wall-clock deadline besides the CPU-time limit: a child
+// still running at deadline_ms (a ProcessClockMs value; 0 means none) is
+// killed and reaped, so a child blocked without using CPU time (in open() of
+// a FIFO, say) cannot hold its parent for ever. limited (may be null) tells
+// which limit stopped it.
+int ProcessWaitUntil(int64_t pid, int32_t cpu_seconds, int64_t deadline_ms,
+                     ProcessLimit *limited);
+
 // Stops a child of ProcessStartCaptured whose result is not wanted and
 // waits for it (-1 is fine: nothing happens).
 void ProcessStop(int64_t pid);

@@ -339,6 +339,7 @@ void EnvFree(SymbolEnv *env) {
   EnvMapFree(env->lean_renamings);
   EnvMapFree(env->strategy_renamings);
   EnvMapFree(env->marked_names);
+  if (env->record_names_release != nullptr) env->record_names_release(env->record_names);
   memset(static_cast<void *>(env), 0, sizeof(SymbolEnv));
 }
 

@@ -239,7 +239,16 @@ struct EnvScope {
   HashMap *logic_type_defs;  // name -> Atype (one reference)
   HashMap *projections;      // name -> ProjectionInfo
   EnvScope *outer;
+  // The next scope a lookup needs to search: outer, or, past scopes that
+  // were empty when this one was pushed, the first that was not (or the
+  // outermost). Null means outer. Scopes gain entries only while innermost
+  // (or outermost), so a skipped scope stays empty while this one lives, and
+  // a name looked up through a deep nest of empty blocks costs no more.
+  EnvScope *searched_outer;
 };
+
+// The next scope after scope that a lookup has to search (see searched_outer).
+EnvScope *EnvNextSearchedScope(const EnvScope *scope);
 
 struct EphemeralEnv {
   const char *spec_name;                  // not owned; selects Given bindings
@@ -284,6 +293,9 @@ struct SymbolEnv {
   HashMap *lean_renamings;
   HashMap *strategy_renamings;
   HashMap *marked_names;
+  // The record-name cache of the assertion layer, freed by its own release.
+  void *record_names;
+  void (*record_names_release)(void *);
 };
 
 // ---- Lifecycle ----------------------------------------------------------

@@ -24,12 +24,12 @@ void FreeLevelScopes(EphemeralEnv *level) {
 template <class Visit>
 void ForEachSearchedScope(EphemeralEnv *current, Visit visit) {
   if (current == nullptr) return;
-  for (EnvScope *scope = current->scope; scope != nullptr; scope = scope->outer) {
+  for (EnvScope *scope = current->scope; scope != nullptr; scope = EnvNextSearchedScope(scope)) {
     if (visit(scope)) return;
   }
   EphemeralEnv *global = current->global;
   if (global == nullptr || global == current) return;
-  for (EnvScope *scope = global->scope; scope != nullptr; scope = scope->outer) {
+  for (EnvScope *scope = global->scope; scope != nullptr; scope = EnvNextSearchedScope(scope)) {
     if (visit(scope)) return;
   }
 }
@@ -106,12 +106,44 @@ void EnvLevelFree(EphemeralEnv *level) {
 
 // ---- Scopes and levels ------------------------------------------------------------
 
+namespace {
+
+bool ScopeIsEmpty(const EnvScope *scope) {
+  const HashMap *maps[] = {scope->idents, scope->record_tags,     scope->enum_tags,
+                           scope->fields, scope->atypes,          scope->logic_type_defs,
+                           scope->projections};
+  for (const HashMap *map : maps) {
+    if (map != nullptr && map->count != 0) return false;
+  }
+  return scope->givens == nullptr;
+}
+
+// The first scope from scope outwards that a lookup must search: scope
+// itself unless it is empty. The outermost scope is never skipped, nor
+// taken as the target: it may gain entries or be detached (a specification
+// scope) while inner scopes live.
+EnvScope *SearchedFrom(EnvScope *scope) {
+  while (scope != nullptr && scope->outer != nullptr && ScopeIsEmpty(scope)) {
+    EnvScope *next = EnvNextSearchedScope(scope);
+    if (next->outer == nullptr) break;
+    scope = next;
+  }
+  return scope;
+}
+
+}  // namespace
+
+EnvScope *EnvNextSearchedScope(const EnvScope *scope) {
+  return scope->searched_outer != nullptr ? scope->searched_outer : scope->outer;
+}
+
 void EnvPushScope(EphemeralEnv **level) {
   if (level == nullptr || *level == nullptr) {
     FatalInternalError("EnvPushScope: no ephemeral environment");
   }
   EnvScope *scope = EnvScopeNew();
   scope->outer = (*level)->scope;
+  scope->searched_outer = SearchedFrom(scope->outer);
   (*level)->scope = scope;
 }
 

@@ -97,8 +97,13 @@ void BindSpecInstanceParams(SpecInstance *instance, PtrList *params) {
     const BinderDecl *decl = static_cast<const BinderDecl *>(vec_at(binders, i));
     for (AssertionList *b = instance->opened.require; b != nullptr; b = b->next) {
       ExprVal *term = ExprValNewVar(decl->id);
-      int32_t done = LocalInsert(var->id, term, b->assertion->local_list);
+      LocalList *table = b->assertion->local_list;
+      int32_t done = LocalInsert(var->id, term, table);
       ExprValFree(term);
+      if (!done && table != nullptr && table->count >= kLocalListCapacity) {
+        FatalSyntaxError("Too many parameters for a function specification (at most %d)",
+                         kLocalListCapacity);
+      }
       if (!done) FatalSyntaxError("Duplicate definition parameter in a function specification");
     }
   }

@@ -26,13 +26,7 @@ namespace {
 
 // Scope-opening contexts on the builder's stack: the scope depth the
 // environment must have for the next piece.
-int32_t ScopeDepth(const ASTBuilder *builder) {
-  int32_t depth = 0;
-  for (const ControlEntry *e = builder->context->top; e != nullptr; e = e->below) {
-    if (ControlKindOpensScope(e->kind)) depth++;
-  }
-  return depth;
-}
+int32_t ScopeDepth(const ASTBuilder *builder) { return builder->context->scopes; }
 
 // The elaborated form the statement checks return is not kept.
 void Discard(InternalExpr *checked) { InternalExprFree(checked); }
@@ -75,15 +69,15 @@ void CheckReturn(PartialStmt *stmt, SymbolEnv *env) {
   SetExec(&stmt->ret.exec, ParsedExprToCexpr(stmt->ret.expr, env));
 }
 
-int32_t ScopesOfLevel(SymbolEnv *env) {
-  int32_t count = 0;
-  if (env->ephemeral == nullptr) return 0;
-  for (EnvScope *s = env->ephemeral->scope; s != nullptr; s = s->outer) count++;
-  return count;
+// Whether the current level has at least two scopes, without counting them
+// all: the check runs for every scope a statement leaves.
+bool LevelHasInnerScope(const SymbolEnv *env) {
+  const EnvScope *scope = env->ephemeral != nullptr ? env->ephemeral->scope : nullptr;
+  return scope != nullptr && scope->outer != nullptr;
 }
 
 void PopScope(int32_t *scope_count, SymbolEnv *env) {
-  if (ScopesOfLevel(env) < 2) FatalInternalError("semantic scope stack underflow.");
+  if (!LevelHasInnerScope(env)) FatalInternalError("semantic scope stack underflow.");
   EnvPopScope(env);
   (*scope_count)--;
 }

@@ -19,6 +19,20 @@ const char *const kPath = "SymExec/SymExec/LocalList";
 
 uint8_t HomeSlot(int32_t id) { return static_cast<uint8_t>(static_cast<uint32_t>(id) & 0xFF); }
 
+bool SlotFilled(const LocalList *table, int32_t slot) {
+  return ((table->filled_slots[slot >> 6] >> (slot & 63)) & 1) != 0;
+}
+
+// The position of slot among the filled slots: how many come before it.
+int32_t SlotRank(const LocalList *table, int32_t slot) {
+  int32_t rank = 0;
+  for (int32_t word = 0; word < (slot >> 6); word++) {
+    rank += __builtin_popcountll(table->filled_slots[word]);
+  }
+  uint64_t below = (uint64_t{1} << (slot & 63)) - 1;
+  return rank + __builtin_popcountll(table->filled_slots[slot >> 6] & below);
+}
+
 // Probe slots from the id's home slot; returns the slot index of the id, or
 // -1. first_free receives the first empty or deleted slot seen (or -1).
 int32_t Probe(int32_t id, const LocalList *table, int32_t *first_free) {
@@ -26,15 +40,38 @@ int32_t Probe(int32_t id, const LocalList *table, int32_t *first_free) {
   if (first_free != nullptr) *first_free = -1;
   for (int32_t i = 0; i < kLocalListCapacity; i++) {
     int32_t slot = (home + i) % kLocalListCapacity;
-    const LocalListEntry *entry = &table->slots[slot];
+    if (!SlotFilled(table, slot)) {
+      if (first_free != nullptr && *first_free < 0) *first_free = slot;
+      return -1;
+    }
+    const LocalListEntry *entry = table->by_slot[SlotRank(table, slot)];
     if (entry->state != LOCAL_SLOT_USED) {
       if (first_free != nullptr && *first_free < 0) *first_free = slot;
-      if (entry->state == LOCAL_SLOT_EMPTY) return -1;
       continue;
     }
     if (entry->id == id) return slot;
   }
   return -1;
+}
+
+// The entry of slot, made (zeroed) when the slot is empty.
+LocalListEntry *ClaimSlot(LocalList *table, int32_t slot) {
+  int32_t rank = SlotRank(table, slot);
+  if (SlotFilled(table, slot)) return table->by_slot[rank];
+  if (table->filled == table->capacity) {
+    table->capacity = table->capacity == 0 ? 4 : table->capacity * 2;
+    table->by_slot = static_cast<LocalListEntry **>(
+        xrealloc(table->by_slot, static_cast<size_t>(table->capacity) * sizeof(LocalListEntry *)));
+  }
+  memmove(&table->by_slot[rank + 1], &table->by_slot[rank],
+          static_cast<size_t>(table->filled - rank) * sizeof(LocalListEntry *));
+  auto *entry = static_cast<LocalListEntry *>(xmalloc(sizeof(LocalListEntry)));
+  memset(static_cast<void *>(entry), 0, sizeof(LocalListEntry));
+  entry->slot = static_cast<uint8_t>(slot);
+  table->by_slot[rank] = entry;
+  table->filled_slots[slot >> 6] |= uint64_t{1} << (slot & 63);
+  table->filled++;
+  return entry;
 }
 
 bool IsAsmKind(int32_t kind) { return kind == T_ASM_VALUE || kind == T_ASM_MEM; }
@@ -62,10 +99,17 @@ LocalList *LocalListNew() {
   return table;
 }
 
+LocalListEntry *LocalListSlot(const LocalList *table, int32_t slot) {
+  if (table == nullptr || slot < 0 || slot >= kLocalListCapacity || !SlotFilled(table, slot)) {
+    return nullptr;
+  }
+  return table->by_slot[SlotRank(table, slot)];
+}
+
 LocalListEntry *LocalFindEntry(int32_t id, LocalList *table) {
   if (table == nullptr) return nullptr;
   int32_t slot = Probe(id, table, nullptr);
-  return slot < 0 ? nullptr : &table->slots[slot];
+  return slot < 0 ? nullptr : table->by_slot[SlotRank(table, slot)];
 }
 
 ExprVal *LocalFind(int32_t id, LocalList *table) {
@@ -79,7 +123,7 @@ int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const Exp
   if (table == nullptr || table->count >= kLocalListCapacity) return 0;
   int32_t free_slot = -1;
   if (Probe(id, table, &free_slot) >= 0 || free_slot < 0) return 0;
-  LocalListEntry *entry = &table->slots[free_slot];
+  LocalListEntry *entry = ClaimSlot(table, free_slot);
   entry->id = id;
   entry->kind = kind;
   entry->asm_name = xstrdup(name);
@@ -194,10 +238,13 @@ LocalList *LocalListMerge(LocalList *destination, LocalList *source) {
 
 void LocalListFree(LocalList *table) {
   if (table == nullptr) return;
-  for (LocalListEntry *e = table->head; e != nullptr; e = e->next) {
-    ExprValFree(e->value);
+  for (int32_t i = 0; i < table->filled; i++) {
+    LocalListEntry *e = table->by_slot[i];
+    ExprValFree(e->value);  // null in a deleted entry
     free(e->asm_name);
+    free(e);
   }
+  free(table->by_slot);
   free(table);
 }
 

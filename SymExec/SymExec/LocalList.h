@@ -4,7 +4,9 @@
 // A table holds up to 256 bindings from program variable ids to logic
 // values, open-addressed with the id as its own hash (home slot id mod 256,
 // linear probing; removal leaves a deleted mark that lookups step over), and
-// kept in an insertion list that every walk follows newest first. Values and
+// kept in an insertion list that every walk follows newest first. Only the
+// slots ever filled take memory (an occupancy bitmap ranks them into a short
+// array in slot order), so a small table, and a copy of one, stays small. Values and
 // asm names are owned. Besides plain bindings, the inline-assembly model
 // binds register operands (T_ASM_VALUE) and memory operands (T_ASM_MEM).
 //
@@ -40,6 +42,7 @@ struct LocalListEntry {
   ExprVal *value;  // owned; may be null
   uint8_t home;
   uint8_t state;
+  uint8_t slot;          // where the probe placed it
   LocalListEntry *next;  // next older
   LocalListEntry *prev;  // next newer
 };
@@ -49,10 +52,15 @@ constexpr int32_t kLocalListCapacity = 256;
 struct LocalList {
   int32_t count;
   LocalListEntry *head;  // newest
-  LocalListEntry slots[kLocalListCapacity];
+  uint64_t filled_slots[kLocalListCapacity / 64];  // bit set: the slot is used or deleted
+  int32_t filled;                                    // bits set
+  int32_t capacity;                                  // of by_slot
+  LocalListEntry **by_slot;  // the filled slots' entries (owned), in slot order
 };
 
 LocalList *LocalListNew();
+// The entry in that slot, used or deleted; null for an empty slot.
+LocalListEntry *LocalListSlot(const LocalList *table, int32_t slot);
 LocalListEntry *LocalFindEntry(int32_t id, LocalList *table);
 ExprVal *LocalFind(int32_t id, LocalList *table);  // plain bindings only
 // 1 after entering a plain binding with a copy of the value; 0, changing

@@ -42,17 +42,33 @@ TEST_F(LocalListTest, Table) {
        [&](LocalList *t) {
          EXPECT_EQ(Insert(5, C(50), t), 1);
          EXPECT_EQ(Insert(261, C(2610), t), 1);
-         EXPECT_EQ(LocalFindEntry(5, t), &t->slots[5]);
-         EXPECT_EQ(LocalFindEntry(261, t), &t->slots[6]);
-         EXPECT_EQ(t->slots[6].home, 5);
+         EXPECT_EQ(LocalFindEntry(5, t), LocalListSlot(t, 5));
+         EXPECT_EQ(LocalFindEntry(261, t), LocalListSlot(t, 6));
+         EXPECT_EQ(LocalListSlot(t, 6)->home, 5);
+         EXPECT_EQ(LocalListSlot(t, 7), nullptr);  // never filled
          EXPECT_EQ(LocalRemove(5, t), 1);
-         EXPECT_EQ(t->slots[5].state, LOCAL_SLOT_DELETED);
+         EXPECT_EQ(LocalListSlot(t, 5)->state, LOCAL_SLOT_DELETED);
          EXPECT_EQ(LocalFind(261, t)->const_value, 2610u);  // steps over the deleted slot
          EXPECT_EQ(LocalRemove(5, t), 0);
          EXPECT_EQ(Insert(517, C(5170), t), 1);
-         EXPECT_EQ(LocalFindEntry(517, t), &t->slots[5]);  // reuses it
+         EXPECT_EQ(LocalFindEntry(517, t), LocalListSlot(t, 5));  // reuses it
          EXPECT_EQ(Ids(t), (Ints{517, 261}));
          EXPECT_EQ(t->count, 2);
+       }},
+      {"CopyTakesMemoryForItsBindingsOnly",
+       [&](LocalList *t) {
+         EXPECT_EQ(t->filled, 0);
+         EXPECT_EQ(t->by_slot, nullptr);  // an empty table holds no slots
+         for (int32_t id : {3, 259, 7}) ASSERT_EQ(Insert(id, C(id), t), 1);
+         EXPECT_EQ(LocalRemove(3, t), 1);
+         EXPECT_EQ(t->filled, 3);  // the deleted mark stays for the probe
+         LocalList *copy = LocalListCopy(t);
+         EXPECT_EQ(copy->filled, 2);
+         EXPECT_LE(copy->capacity, 4);
+         EXPECT_EQ(Ids(copy), Ids(t));
+         EXPECT_EQ(LocalFindEntry(259, copy), LocalListSlot(copy, 3));  // 3 is free again
+         EXPECT_EQ(LocalListEqual(copy, t), 1);
+         LocalListFree(copy);
        }},
       {"FullTable",
        [&](LocalList *t) {

@@ -168,6 +168,56 @@ TEST_F(RecordNamesEnvTest, FieldProjectionNamesAreUnique) {
   EXPECT_EQ(Take(RecordUniqueFieldName(Field(ab, "c"), &env_)), "a_b_c");
 }
 
+// The names are kept with the environment and extended as records join; a
+// record's names must not depend on when they were first asked for. One
+// environment is asked after every new record, another only at the end.
+TEST_F(RecordNamesEnvTest, NamesAskedAsRecordsJoinEqualNamesAskedAtTheEnd) {
+  struct Spec {
+    bool is_union;
+    const char *tag;
+    std::vector<const char *> fields;
+  };
+  const std::vector<Spec> specs = {
+      {false, "Node", {"x", "y"}}, {false, "node", {"x"}},     {false, nullptr, {"b_c"}},
+      {true, "node_2", {"v"}},     {false, "a_b", {"c"}},      {false, "a", {"b_c"}},
+      {true, nullptr, {"x"}},      {false, "NODE", {"x", "x2"}}, {false, nullptr, {}},
+  };
+  auto names_of = [](const std::vector<RecordInfo *> &records, SymbolEnv *env) {
+    std::vector<std::string> names;
+    for (RecordInfo *r : records) {
+      names.push_back(Take(RecordBaseName(r, env)));
+      names.push_back(Take(RecordDisplayName(r, env)));
+      for (FieldInfo *f = r->fields; f != nullptr; f = f->next) {
+        names.push_back(Take(RecordUniqueFieldName(f, env)));
+      }
+    }
+    return names;
+  };
+  std::vector<RecordInfo *> asked_early;
+  std::vector<std::string> early;
+  for (const Spec &spec : specs) {
+    std::vector<std::pair<const char *, CType *>> fields;
+    for (const char *f : spec.fields) fields.emplace_back(f, nullptr);
+    asked_early.push_back(Record(spec.is_union, spec.tag, fields));
+    early = names_of(asked_early, &env_);  // every record so far, again
+  }
+  SymbolEnv late_env;
+  EnvInitBuiltin(&late_env);
+  std::swap(env_, late_env);
+  std::vector<RecordInfo *> asked_late;
+  for (const Spec &spec : specs) {
+    std::vector<std::pair<const char *, CType *>> fields;
+    for (const char *f : spec.fields) fields.emplace_back(f, nullptr);
+    asked_late.push_back(Record(spec.is_union, spec.tag, fields));
+  }
+  std::vector<std::string> late = names_of(asked_late, &env_);
+  std::swap(env_, late_env);
+  EnvFree(&late_env);
+  EXPECT_EQ(early, late);
+  EXPECT_EQ(early[0], "Node");
+  EXPECT_EQ(early[4], "node_2");  // "node" after "Node"
+}
+
 TEST_F(RecordNamesEnvTest, StructDefinitions) {
   RecordInfo *point = Struct("point", {{"x", nullptr}, {"y", nullptr}});
   RecordGenerateDefinitions(point, &env_);

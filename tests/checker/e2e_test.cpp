@@ -1,6 +1,7 @@
 // varnel end to end: the checker starts itself as the worker for every unit
 // of a fixture folder (tests/checker/e2e_fixtures) and reports coverage.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -133,6 +134,19 @@ TEST(EndToEndTest, CrlfSources) {
             std::string("PASS: 1/1 specs verified by declaration coverage; 2 files, 1 translation "
                         "units, 0 issues.\n") +
                 kNoProof);
+}
+
+// A header that is a FIFO: the scan reports it, and the unit that includes
+// it ends with the same fault at once instead of blocking in open() for good.
+TEST(EndToEndTest, IncludedFifoIsNotOpened) {
+  ScratchDir d;
+  d.Put("src/a.c", "#include \"pipe.h\"\nint g(void) { return 0; }\n");
+  ASSERT_EQ(mkfifo((d / "src/pipe.h").c_str(), 0600), 0);
+  Result r = Varnel(d / "src");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "CHECK_ERROR: <f>/pipe.h: Not a regular file\n"
+            "CHECK_ERROR: <f>/a.c: fatal error: <f>/pipe.h: Not a regular file in <f>/a.c:1:2\n\n");
 }
 
 TEST(EndToEndTest, MissingHeader) {

@@ -423,6 +423,21 @@ TEST(CheckerRunTest, WorkerOverItsCpuTimeLimitIsStopped) {
   }
 }
 
+// A worker that waits (as one blocked opening a FIFO would) uses no CPU time:
+// its wall-clock limit stops it, a few seconds of grace after the same
+// number of seconds.
+TEST(CheckerRunTest, WorkerOverItsWallClockLimitIsStopped) {
+  ScratchDir dir;
+  dir.Put("src/a.c", Cmd({"say", "waiting\\n"}) + Cmd({"sleep", "600000"}));
+  dir.Put("src/b.c", SpecCmd("B", 1));
+  Result r = testrun::CheckWith({"--jobs", "2", "--cpu-limit", "1"}, {dir / "src"}, dir.path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "CHECK_ERROR: " + dir / "src/a.c" +
+                       ": Worker stopped: it used more than its wall-clock time limit of 1 "
+                       "seconds\n");
+  EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 2, 1));
+}
+
 // Several workers at once give the same output as one at a time, byte for
 // byte: issues and their order, the summary, the JSON report. Early units
 // sleep so that later ones finish first, and pass-2 headers reach each other.

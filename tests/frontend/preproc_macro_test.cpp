@@ -172,11 +172,11 @@ TEST(PreprocMacroTest, ExpansionTokenCount) {
   EXPECT_EQ(PreprocExpandedTokenCount(), 7);
 }
 
-// The bound is crossed in the middle of the expansion of A23's innermost
+// The bound is crossed in the middle of the expansion of A20's innermost
 // doubling macros; nothing is left over at that point.
 TEST(PreprocMacroDeathTest, ExpansionTokenBound) {
-  EXPECT_EXIT(Preprocess(Doubling(23)), testing::ExitedWithCode(1),
-              Literal("Macro expansion produces more than 10000000 tokens in this unit "
+  EXPECT_EXIT(Preprocess(Doubling(20)), testing::ExitedWithCode(1),
+              Literal("Macro expansion produces more than 1000000 tokens in this unit "
                       "(expanding `A1`)"));
 }
 

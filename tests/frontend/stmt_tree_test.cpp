@@ -273,11 +273,11 @@ TEST(StmtTreeTest, LocationsGrowWithTheirStatements) {
   PSTreeNode *loop = body.root()->block.body->next;
   ASSERT_NE(loop->start_loc, nullptr);
   EXPECT_EQ(loop->start_loc->line, 1);
-  EXPECT_EQ(loop->end_loc->line, 4);
-  EXPECT_EQ(loop->end_loc->column, 9);
-  // Braces do not move the range; the root follows every statement.
+  // A construct's end is written as it closes; braces do not move it, and
+  // the root follows every statement.
   body.Feed({End()});
   EXPECT_EQ(loop->end_loc->line, 4);
+  EXPECT_EQ(loop->end_loc->column, 9);
   EXPECT_EQ(body.root()->start_loc->line, 1);
   EXPECT_EQ(body.root()->end_loc->line, 5);
   // Heads and ends stand at the current location.

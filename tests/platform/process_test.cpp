@@ -108,6 +108,43 @@ TEST_F(ProcessLimitTest, CpuTimeLimitStopsTheChildAndIsToldApart) {
   EXPECT_FALSE(limited);
 }
 
+// A child that waits without using CPU time is stopped at its wall-clock
+// deadline; one that spins still meets its CPU limit first.
+TEST_F(ProcessLimitTest, WallClockDeadlineStopsAWaitingChild) {
+  struct Case {
+    const char *name;
+    const char *script;
+    int32_t cpu_limit;
+    int64_t deadline_after_ms;
+    int status;
+    ProcessLimit limited;
+  };
+  const Case kCases[] = {
+      {"Waiting", "exec sleep 600", 600, 300, 1, PROCESS_LIMIT_WALL},
+      {"BlockedOnAFifo", "mkfifo p && exec cat p", 600, 300, 1, PROCESS_LIMIT_WALL},
+      {"Spinning", "while :; do :; done", 1, 60000, 1, PROCESS_LIMIT_CPU},
+      {"ExitsInTime", "exit 3", 600, 60000, 3, PROCESS_LIMIT_NONE},
+      {"NoDeadline", "exit 0", 0, 0, 0, PROCESS_LIMIT_NONE},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string script = "cd '" + Path("") + "' && " + c.script;
+    const char *argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    int64_t start = ProcessClockMs();
+    int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), c.cpu_limit);
+    ASSERT_GT(pid, 0);
+    ProcessLimit limited = PROCESS_LIMIT_CPU;
+    int64_t deadline = c.deadline_after_ms > 0 ? start + c.deadline_after_ms : 0;
+    EXPECT_EQ(ProcessWaitUntil(pid, c.cpu_limit, deadline, &limited), c.status);
+    EXPECT_EQ(limited, c.limited);
+    EXPECT_NE(kill(static_cast<pid_t>(pid), 0), 0);  // reaped
+    unlink(Path("p").c_str());
+  }
+  ProcessLimit limited = PROCESS_LIMIT_CPU;
+  EXPECT_EQ(ProcessWaitUntil(-1, 1, ProcessClockMs() + 1000, &limited), 1);  // never started
+  EXPECT_EQ(limited, PROCESS_LIMIT_NONE);
+}
+
 TEST_F(ProcessLimitTest, StopEndsAChildAtOnce) {
   const char *argv[] = {"/bin/sh", "-c", "sleep 600", nullptr};
   int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), 0);

@@ -181,9 +181,8 @@ void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
 
 void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {
   pending_invariant = nullptr;
-  char *text = PSTreeToString(tree);
-  printf("tree %s\n%s", func != nullptr && func->name != nullptr ? func->name : "?", text);
-  free(text);
+  printf("tree %s\n", func != nullptr && func->name != nullptr ? func->name : "?");
+  PSTreePrint(stdout, tree);
 }
 
 int32_t BranchCount(const AssertionList *list) {

@@ -1,0 +1,133 @@
+// Hostile input through tool_semcheck: each reproducer is generated here,
+// run by the built tool from a scratch folder, and must end in its clear
+// message (or succeed) without hanging or exhausting the memory. Speed on
+// large generated programs is measured by `make bench`, not here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "tests/checker/run_helper.h"
+
+namespace {
+
+using testrun::ReadFile;
+using testrun::ScratchDir;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;  // colour codes removed
+};
+
+// Runs tool_semcheck with args from inside dir.
+Outcome Semcheck(const ScratchDir &dir, const std::string &args) {
+  std::string out = dir / "out.txt", err = dir / "err.txt";
+  std::string cmd = "cd '" + dir.path + "' && timeout 120 " + ORVO_TOOL_DIR + "/tool_semcheck " +
+                    args + " >'" + out + "' 2>'" + err + "' </dev/null";
+  int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out),
+          std::regex_replace(ReadFile(err), std::regex("\x1b\\[[0-9;]*m"), "")};
+}
+
+std::string Params(int n) {
+  std::string text;
+  for (int i = 0; i < n; i++) text += (i > 0 ? ", int p" : "int p") + std::to_string(i);
+  return text;
+}
+
+// The local-variable table of a specification holds 256 bindings: one more
+// parameter is refused for what it is, and a repeated one keeps its message.
+TEST(HostileInputTest, SpecificationParameterTableLimit) {
+  struct Case {
+    const char *name;
+    int params;
+    int status;
+    const char *err;
+  };
+  const Case kCases[] = {
+      {"AtTheLimit", 256, 0, ""},
+      {"OneTooMany", 257, 1,
+       "fatal error: Too many parameters for a function specification (at most 256) in "
+       "f.c:1:4\n"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Put("f.c", "int f(" + Params(c.params) +
+                       ") /*@ Require p0 > 0 Ensure __return > 0 */ { return p0; }\n");
+    Outcome r = Semcheck(dir, "--specs f.c");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// An include that names a FIFO (or a folder) ends the unit before any open:
+// opening the FIFO would block the check for good.
+TEST(HostileInputTest, IncludeOfSomethingOtherThanARegularFile) {
+  struct Case {
+    const char *name;
+    const char *include;
+    const char *folder;  // include folder argument, or ""
+    const char *fault;   // made under the scratch folder
+    bool fifo;
+  };
+  const Case kCases[] = {
+      {"FifoBesideTheUnit", "y.h", "", "y.h", true},
+      {"FifoInAnIncludeFolder", "z.h", " inc", "inc/z.h", true},
+      {"Folder", "d.h", "", "d.h", false},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Put("f.c", std::string("#include \"") + c.include + "\"\nint g(void) { return 0; }\n");
+    dir.Put("inc/keep.h", "");
+    std::string fault = dir / c.fault;
+    ASSERT_EQ(c.fifo ? mkfifo(fault.c_str(), 0600) : mkdir(fault.c_str(), 0700), 0);
+    Outcome r = Semcheck(dir, std::string("f.c") + c.folder);
+    EXPECT_EQ(r.status, 1);
+    std::string shown = c.folder[0] != '\0' ? std::string("inc/") + c.include : c.include;
+    EXPECT_EQ(r.err, "fatal error: " + shown + ": Not a regular file in f.c:1:5\n");
+  }
+}
+
+// An include folder is the same folder with or without its trailing separator.
+TEST(HostileInputTest, IncludeFolderWithOrWithoutTrailingSeparator) {
+  ScratchDir dir;
+  dir.Put("src/f.c", "#include \"common/x.h\"\nint g(void) { return X; }\n");
+  dir.Put("dir/common/x.h", "#define X 7\n");
+  Outcome with = Semcheck(dir, "src/f.c dir/");
+  Outcome without = Semcheck(dir, "src/f.c dir");
+  Outcome doubled = Semcheck(dir, "src/f.c dir//");
+  EXPECT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(with.err, "");
+  EXPECT_NE(with.out.find("end\n"), std::string::npos);
+  EXPECT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(without.out, with.out);
+  EXPECT_EQ(doubled.status, 0) << doubled.err;
+  EXPECT_EQ(doubled.out, with.out);
+}
+
+// Ten levels of tenfold macros expanding to statements: the expansion bound
+// stops it with its message long before the memory runs out.
+TEST(HostileInputTest, TenfoldMacrosStopAtTheExpansionBound) {
+  std::string text = "#define M0 x++;\n";
+  for (int i = 1; i < 10; i++) {
+    text += "#define M" + std::to_string(i);
+    for (int k = 0; k < 10; k++) text += " M" + std::to_string(i - 1);
+    text += "\n";
+  }
+  text += "int f(void) { int x = 0; M9 return x; }\n";
+  ScratchDir dir;
+  dir.Put("f.c", text);
+  Outcome r = Semcheck(dir, "--specs f.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "fatal error: Macro expansion produces more than 1000000 tokens in this unit "
+            "(expanding `M0`) in f.c:2:29\n");
+}
+
+}  // namespace
