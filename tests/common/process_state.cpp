@@ -8,6 +8,7 @@
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
@@ -39,6 +40,7 @@ void ResetProcessState() {
   DiagReset();
   TraceReset();
   ParasReset();
+  AutoVcReportReset();
   SettingsReset();
   VerifyReportReset();
   StagedOutputCleanup();
