@@ -10,7 +10,6 @@
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
-#include "assertions/format_support.h"
 #include "assertions/inner_format.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
@@ -196,8 +195,11 @@ char *ValueText(const ExprVal *value, SymbolEnv *env) {
 
 char *VarName(int32_t id, SymbolEnv *env) {
   if (!IdPrintable(id, env)) return xstrdup("?");
-  PrintNameContext ctx = FormatPlainContext();
-  return LogicVarTextInner(id, env, &ctx);
+  // Printed as a value, so that a name reads the same as in the values.
+  ExprVal *var = ExprValNewVar(id);
+  char *text = ExprValToStrInner(var, env);
+  ExprValFree(var);
+  return text;
 }
 
 }  // namespace

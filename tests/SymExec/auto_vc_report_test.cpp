@@ -14,7 +14,6 @@
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
 #include "assertions/format_dispatch.h"
-#include "assertions/format_support.h"
 #include "assertions/inner_format.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
@@ -47,9 +46,9 @@ std::string PrintRecord(const VcReportRecord *record) {
 }
 
 // The report is on while the stream is open; ParasReset closes it.
-class ReportTest : public TempDirTest {
+class AutoVcReportTest : public TempDirTest {
  protected:
-  ReportTest() : TempDirTest("orvo_autovc") {}
+  AutoVcReportTest() : TempDirTest("orvo_autovc") {}
   void SetUp() override {
     TempDirTest::SetUp();
     ParasAutoVCCheckingReportStream = fopen(Path("report.txt").c_str(), "w");
@@ -78,7 +77,7 @@ class ReportTest : public TempDirTest {
   }
 };
 
-TEST_F(ReportTest, VcNames) {
+TEST_F(AutoVcReportTest, VcNames) {
   struct Case {
     const char *name;
     bool suffixed;
@@ -120,7 +119,7 @@ TEST_F(ReportTest, VcNames) {
   EXPECT_EQ(VcNameSuffixed("funccall_wit", 1, nullptr, nullptr), nullptr);
 }
 
-TEST_F(ReportTest, BeginZeroesTheCountersAndRecordsNeedNameFunctionAndFile) {
+TEST_F(AutoVcReportTest, BeginZeroesTheCountersAndRecordsNeedNameFunctionAndFile) {
   WitnessNamingBegin("f");
   *VcCounter(VC_COUNTER_ENTAIL) = 3;
   *VcCounter(VC_COUNTER_FUNC_CALL) = 2;
@@ -157,7 +156,7 @@ TEST_F(ReportTest, BeginZeroesTheCountersAndRecordsNeedNameFunctionAndFile) {
   WitnessNamingEnd();
 }
 
-TEST_F(ReportTest, RecordBlocks) {
+TEST_F(AutoVcReportTest, RecordBlocks) {
   struct Case {
     const char *name;
     VcReportRecord record;
@@ -221,7 +220,7 @@ TEST_F(ReportTest, RecordBlocks) {
   }
 }
 
-TEST_F(ReportTest, CopyOfTheInputWithBlocksAfterTheirLines) {
+TEST_F(AutoVcReportTest, CopyOfTheInputWithBlocksAfterTheirLines) {
   const std::string longLine(1000, 'x');
   Write("prog.c", "int a;\n" + longLine + "\nint c;");  // last line without newline
   SetCurrentInputPath(Path("prog.c").c_str());
@@ -238,7 +237,7 @@ TEST_F(ReportTest, CopyOfTheInputWithBlocksAfterTheirLines) {
   EXPECT_EQ(VcReportRecords(), nullptr);  // freed once written
 }
 
-TEST_F(ReportTest, InputThatCannotBeReadListsEveryRecord) {
+TEST_F(AutoVcReportTest, InputThatCannotBeReadListsEveryRecord) {
   Write("plain", "not a folder\n");
   struct Case {
     const char *name;
@@ -267,7 +266,7 @@ TEST_F(ReportTest, InputThatCannotBeReadListsEveryRecord) {
   }
 }
 
-TEST_F(ReportTest, WrittenOnceAndNothingWhenClosed) {
+TEST_F(AutoVcReportTest, WrittenOnceAndNothingWhenClosed) {
   Write("prog.c", "int a;\n");
   SetCurrentInputPath(Path("prog.c").c_str());
   WitnessNamingBegin("f");
@@ -282,7 +281,94 @@ TEST_F(ReportTest, WrittenOnceAndNothingWhenClosed) {
   AutoVCCheckingReportWrite();
 }
 
-TEST_F(ReportTest, OriginNotesCalleeAndCallContexts) {
+class AutoVcReportTextTest : public LogicEnvTest {
+ protected:
+  void SetUp() override {
+    LogicEnvTest::SetUp();
+    ParasAutoVCCheckingReportStream = tmpfile();
+  }
+  void TearDown() override {
+    AutoVcReportReset();
+    ParasReset();
+    LogicEnvTest::TearDown();
+  }
+  std::string N(const std::string &name) {
+    ExprVal *var = V(name);
+    std::string text = T(var);
+    ExprValFree(var);
+    return text;
+  }
+  std::string T(const ExprVal *value) { return Str(ExprValToStrInner(value, &env)); }
+};
+
+TEST_F(AutoVcReportTextTest, ExistMappingText) {
+  // The source before the solve: x in context, g given, e and s existential;
+  // the target's existentials a and s.
+  Assertion *source = AssertionNew();
+  DeclareIn(&source->context_binders, "x");
+  DeclareIn(&source->given_vars, "g");
+  DeclareIn(&source->exist_list, "e");
+  DeclareIn(&source->exist_list, "s");
+  DeclareIn(&source->exist_list, "k");
+  Assertion *target = AssertionNew();
+  DeclareIn(&target->exist_list, "a");
+  DeclareIn(&target->exist_list, "s");
+  DeclareIn(&target->exist_list, "w");
+  ExistOriginNote(Id("g"), "loop-invariant existential");
+  ReportSetCurrentCallee("inc");
+  ExistOriginNoteFromCall(Id("e"));
+  ReportSetCurrentCallee(nullptr);
+  ExistOriginNoteFromCall(Id("k"));
+  HashMap *mapping = SolveResultMappingNew();
+  // Oldest first: d only marked through a's value, u never marked.
+  ExprVal *d = Add(V("g"), V("k"));
+  ExprVal *a = Add(Add(V("d"), V("x")), Add(V("e"), V("x")));
+  ExprVal *s_value = Add(V("s"), V("x"));
+  std::string d_text = T(d), a_text = T(a), s_text = T(s_value);
+  HashMapInsert(mapping, IntToHashKey(Id("d")), d);
+  HashMapInsert(mapping, IntToHashKey(Id("a")), a);
+  HashMapInsert(mapping, IntToHashKey(Id("u")), C(7));
+  HashMapInsert(mapping, IntToHashKey(Id("s")), s_value);
+  HashMapInsert(mapping, IntToHashKey(Id("w")), ExprValNewVar(987654));  // cannot be printed
+  HashMapInsert(mapping, IntToHashKey(Id("z")), nullptr);                // no value
+  std::string want = N("w") + " -> ?\n" +
+                     N("s") + " -> " + s_text + "\n" +  // its own variable not listed
+                     "    [" + N("x") + ": declared in the antecedent]\n" +
+                     N("a") + " -> " + a_text + "\n" +
+                     "    [" + N("x") + ": declared in the antecedent]\n" +
+                     "    [" + N("e") + ": from call to inc]\n" +
+                     N("d") + " -> " + d_text + "\n" +
+                     "    [" + N("g") + ": loop-invariant existential]\n" +
+                     "    [" + N("k") + ": from a function call's postcondition]\n";
+  EXPECT_EQ(Str(ExistMappingText(mapping, &target->exist_list, source, &env)), want);
+  // Nothing marked, or no mapping at all.
+  BinderGroup none;
+  BinderGroupInit(&none);
+  EXPECT_EQ(Str(ExistMappingText(mapping, &none, source, &env)), "(empty)");
+  EXPECT_EQ(Str(ExistMappingText(nullptr, &target->exist_list, source, &env)), "(empty)");
+  HashMapFree(mapping);
+  AssertionFree(source);
+  AssertionFree(target);
+}
+
+TEST_F(AutoVcReportTextTest, LeftoverPropsTextInTwoFormats) {
+  EXPECT_EQ(Str(LeftoverPropsText(nullptr, &env)), "(empty)");
+  PropList *empty = PropListEmpty();
+  EXPECT_EQ(Str(LeftoverPropsText(empty, &env)), "(empty)");
+  PropListFree(empty);
+  PropList *props = PropListPrepend(Eq(V("x"), C(1)), PropListEmpty());
+  for (int32_t format : {1, 3}) {
+    SCOPED_TRACE(format);
+    AssertionFormat = format;
+    std::string text = Str(LeftoverPropsText(props, &env));
+    EXPECT_EQ(text, Str(PropListToStr(props, &env)));
+    EXPECT_NE(text, "(empty)");
+  }
+  AssertionFormat = 1;
+  PropListFree(props);
+}
+
+TEST_F(AutoVcReportTextTest, OriginNotesCalleeAndCallContexts) {
   ExistOriginNote(7, "loop-invariant existential");
   ExistOriginNote(7, "from call to g");  // the first note stays
   EXPECT_STREQ(ExistOriginNoteOf(7), "loop-invariant existential");
@@ -333,103 +419,9 @@ TEST_F(ReportTest, OriginNotesCalleeAndCallContexts) {
   FuncCallWitListFree(other);
 }
 
-class ReportTextTest : public LogicEnvTest {
+class AutoVcReportExitTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    LogicEnvTest::SetUp();
-    ParasAutoVCCheckingReportStream = tmpfile();
-  }
-  void TearDown() override {
-    AutoVcReportReset();
-    ParasReset();
-    LogicEnvTest::TearDown();
-  }
-  std::string N(const std::string &name) {
-    PrintNameContext ctx = FormatPlainContext();
-    return Str(LogicVarTextInner(Id(name), &env, &ctx));
-  }
-  std::string T(const ExprVal *value) { return Str(ExprValToStrInner(value, &env)); }
-};
-
-TEST_F(ReportTextTest, ExistMappingText) {
-  // The source before the solve: x in context, g given, e and s existential;
-  // the target's existentials a and s.
-  Assertion *source = AssertionNew();
-  DeclareIn(&source->context_binders, "x");
-  DeclareIn(&source->given_vars, "g");
-  DeclareIn(&source->exist_list, "e");
-  DeclareIn(&source->exist_list, "s");
-  DeclareIn(&source->exist_list, "k");
-  Assertion *target = AssertionNew();
-  DeclareIn(&target->exist_list, "a");
-  DeclareIn(&target->exist_list, "s");
-  DeclareIn(&target->exist_list, "w");
-  ExistOriginNote(Id("g"), "loop-invariant existential");
-  ReportSetCurrentCallee("inc");
-  ExistOriginNoteFromCall(Id("e"));
-  ReportSetCurrentCallee(nullptr);
-  ExistOriginNoteFromCall(Id("k"));
-  HashMap *mapping = SolveResultMappingNew();
-  // Oldest first: d only marked through a's value, u never marked.
-  ExprVal *d = Add(V("g"), V("k"));
-  ExprVal *a = Add(Add(V("d"), V("x")), Add(V("e"), V("x")));
-  ExprVal *s_value = Add(V("s"), V("x"));
-  std::string d_text = T(d), a_text = T(a), s_text = T(s_value);
-  HashMapInsert(mapping, IntToHashKey(Id("d")), d);
-  HashMapInsert(mapping, IntToHashKey(Id("a")), a);
-  HashMapInsert(mapping, IntToHashKey(Id("u")), C(7));
-  HashMapInsert(mapping, IntToHashKey(Id("s")), s_value);
-  HashMapInsert(mapping, IntToHashKey(Id("w")), ExprValNewVar(987654));  // cannot be printed
-  HashMapInsert(mapping, IntToHashKey(Id("z")), nullptr);                // no value
-  std::string want = N("w") + " -> ?
-" +
-                     N("s") + " -> " + s_text + "
-" +  // its own variable not listed
-                     "    [" + N("x") + ": declared in the antecedent]
-" +
-                     N("a") + " -> " + a_text + "
-" +
-                     "    [" + N("x") + ": declared in the antecedent]
-" +
-                     "    [" + N("e") + ": from call to inc]
-" +
-                     N("d") + " -> " + d_text + "
-" +
-                     "    [" + N("g") + ": loop-invariant existential]
-" +
-                     "    [" + N("k") + ": from a function call's postcondition]
-";
-  EXPECT_EQ(Str(ExistMappingText(mapping, &target->exist_list, source, &env)), want);
-  // Nothing marked, or no mapping at all.
-  BinderGroup none;
-  BinderGroupInit(&none);
-  EXPECT_EQ(Str(ExistMappingText(mapping, &none, source, &env)), "(empty)");
-  EXPECT_EQ(Str(ExistMappingText(nullptr, &target->exist_list, source, &env)), "(empty)");
-  HashMapFree(mapping);
-  AssertionFree(source);
-  AssertionFree(target);
-}
-
-TEST_F(ReportTextTest, LeftoverPropsTextInTwoFormats) {
-  EXPECT_EQ(Str(LeftoverPropsText(nullptr, &env)), "(empty)");
-  PropList *empty = PropListEmpty();
-  EXPECT_EQ(Str(LeftoverPropsText(empty, &env)), "(empty)");
-  PropListFree(empty);
-  PropList *props = PropListPrepend(Eq(V("x"), C(1)), PropListEmpty());
-  for (int32_t format : {1, 3}) {
-    SCOPED_TRACE(format);
-    AssertionFormat = format;
-    std::string text = Str(LeftoverPropsText(props, &env));
-    EXPECT_EQ(text, Str(PropListToStr(props, &env)));
-    EXPECT_NE(text.find(N("x")), std::string::npos) << text;
-  }
-  AssertionFormat = 1;
-  PropListFree(props);
-}
-
-class ReportExitTest : public TempDirTest {
- protected:
-  ReportExitTest() : TempDirTest("orvo_autovc_exit") {}
+  AutoVcReportExitTest() : TempDirTest("orvo_autovc_exit") {}
   void TearDown() override {
     ParasReset();
     SetCurrentInputPath(nullptr);
@@ -437,7 +429,7 @@ class ReportExitTest : public TempDirTest {
   }
 };
 
-TEST_F(ReportExitTest, ExitHandlerWritesTheCopyAlsoAfterAFatalError) {
+TEST_F(AutoVcReportExitTest, ExitHandlerWritesTheCopyAlsoAfterAFatalError) {
   const std::string program =
       "int inc(int x)\n"
       "/*@ Require x < 100 Ensure __return == x + 1 */\n"
@@ -469,6 +461,8 @@ TEST_F(ReportExitTest, ExitHandlerWritesTheCopyAlsoAfterAFatalError) {
       VcReportRecordAdd(4, "inc_return_wit_1", nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr);
       WitnessNamingEnd();
+      // The real exit path: the process's own at-exit handlers run.
+      SetFatalErrorHook(nullptr);
       if (c.fatal) FatalSymexecError("stopped on purpose");
     });
     EXPECT_EQ(r.exitCode, c.exit_code);

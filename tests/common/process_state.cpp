@@ -73,9 +73,11 @@ void ResetProcessState() {
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {
-  // What exit() would do for this program: the staged outputs' cleanup
-  // (its only at-exit handler) and flushing the streams.
+  // What exit() would do for this program: the staged outputs' cleanup and
+  // the report written at exit (both no-ops when unused), and flushing the
+  // streams.
   StagedOutputCleanup();
+  AutoVCCheckingReportAtExit();
   fflush(nullptr);
   _exit(1);
 }
