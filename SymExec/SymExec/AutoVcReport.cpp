@@ -497,32 +497,49 @@ void AutoVCCheckingReportWrite() {
     fprintf(out, "/* !!! Auto-VC-Checking: cannot open input file %s. */\n", path);
     WriteAllRecords(out);
   } else {
-    // Plain malloc: running out of memory here must not exit from an exit
-    // handler; the copy then simply stops.
+    // Plain malloc: an exit handler must not end the process, so when the
+    // buffer cannot grow its bytes are written as they are and the copy goes
+    // on.
     size_t capacity = 256;
     char *line = static_cast<char *>(malloc(capacity));
+    if (line == nullptr) capacity = 0;
+    size_t length = 0;
+    bool open_line = false;  // bytes of the current line read
     int32_t number = 0;
-    while (line != nullptr) {
-      size_t length = 0;
-      int c = EOF;
-      while ((c = fgetc(in)) != EOF) {
-        if (length + 2 > capacity) {
-          char *bigger = static_cast<char *>(realloc(line, capacity * 2));
-          if (bigger == nullptr) break;
-          line = bigger;
-          capacity *= 2;
-        }
-        line[length++] = static_cast<char>(c);
-        if (c == '\n') break;
-      }
-      if (length == 0) break;
-      fwrite(line, 1, length, out);
-      if (line[length - 1] != '\n') fputc('\n', out);
+    auto end_line = [&]() {
       number++;
       for (const VcReportRecord *r = g_head; r != nullptr; r = r->next) {
         if (r->line == number) VcReportRecordPrint(out, r);
       }
-      if (c == EOF) break;
+    };
+    for (int c = fgetc(in); c != EOF; c = fgetc(in)) {
+      if (length == capacity) {
+        char *bigger = capacity > 0 ? static_cast<char *>(realloc(line, capacity * 2)) : nullptr;
+        if (bigger != nullptr) {
+          line = bigger;
+          capacity *= 2;
+        } else {
+          if (length > 0) fwrite(line, 1, length, out);
+          length = 0;
+        }
+      }
+      if (capacity > 0) {
+        line[length++] = static_cast<char>(c);
+      } else {
+        fputc(c, out);
+      }
+      open_line = true;
+      if (c == '\n') {
+        if (length > 0) fwrite(line, 1, length, out);
+        length = 0;
+        open_line = false;
+        end_line();
+      }
+    }
+    if (open_line) {
+      if (length > 0) fwrite(line, 1, length, out);
+      fputc('\n', out);
+      end_line();
     }
     free(line);
     fclose(in);

@@ -222,7 +222,10 @@ TEST_F(AutoVcReportTest, RecordBlocks) {
 
 TEST_F(AutoVcReportTest, CopyOfTheInputWithBlocksAfterTheirLines) {
   const std::string longLine(1000, 'x');
-  Write("prog.c", "int a;\n" + longLine + "\nint c;");  // last line without newline
+  // Bytes kept as they are (a NUL, a carriage return); the last line has no
+  // newline and gets one.
+  const std::string first("int a;\0\r\n", 9);
+  Write("prog.c", first + longLine + "\nint c;");
   SetCurrentInputPath(Path("prog.c").c_str());
   WitnessNamingBegin("f");
   Check(2, "f_entail_wit_1");
@@ -231,7 +234,7 @@ TEST_F(AutoVcReportTest, CopyOfTheInputWithBlocksAfterTheirLines) {
   Check(2, "f_entail_wit_4");  // same line: after the first one added
   Check(0, "f_entail_wit_5");  // no location: not in a copy
   WitnessNamingEnd();
-  EXPECT_EQ(WriteReport(), "int a;\n" + Block("f_entail_wit_3") + longLine + "\n" +
+  EXPECT_EQ(WriteReport(), first + Block("f_entail_wit_3") + longLine + "\n" +
                                Block("f_entail_wit_1") + Block("f_entail_wit_4") +
                                "int c;\n" + Block("f_entail_wit_2"));
   EXPECT_EQ(VcReportRecords(), nullptr);  // freed once written
