@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "SymExec/Cli.h"
+#include "SymExec/SymExec/AutoVcReport.h"
 #include "assertions/mapping.h"
 #include "common/file.h"
 #include "common/list.h"
@@ -271,16 +272,26 @@ void ParasCheckOptions() {
     fclose(dump);
     SmtUnknownDumpRegister();
   }
-  // The report writer is not part of this program yet; stop before any file
-  // is touched rather than pretend to have set it up.
+  // The report is written at exit; opening it now stops a bad path before any
+  // file is read.
   if (ParasAutoVCCheckingReportPath != nullptr) {
-    FatalInternalError("AutoVCCheckingReportWrite is not available yet");
+    ParasAutoVCCheckingReportStream = fopen(ParasAutoVCCheckingReportPath, "w");
+    if (ParasAutoVCCheckingReportStream == nullptr) {
+      FatalIoError("cannot open file %s: %s", ParasAutoVCCheckingReportPath, strerror(errno));
+    }
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      atexit(AutoVCCheckingReportAtExit);
+    }
   }
 }
 
 void AutoVCCheckingReportAtExit() {
   if (ParasAutoVCCheckingReportStream == nullptr) return;
-  FatalInternalError("AutoVCCheckingReportWrite is not available yet");
+  AutoVCCheckingReportWrite();
+  fclose(ParasAutoVCCheckingReportStream);
+  ParasAutoVCCheckingReportStream = nullptr;
 }
 
 void ParasDeriveOutputPaths() {

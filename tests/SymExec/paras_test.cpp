@@ -170,15 +170,31 @@ TEST_F(ParasOptionsTest, ResetPutsEverySettingBack) {
   EXPECT_STREQ(DefaultCRulesModuleName(), "naive_C_Rules");
 }
 
-TEST_F(ParasOptionsTest, ReportWriterNotBuiltYetStopsBeforeTouchingFiles) {
+TEST_F(ParasOptionsTest, ReportFileIsTruncatedAndTheCopyWrittenAtExit) {
+  // The file is opened with "w" at once (old contents go), and the handler
+  // registered there writes the copy of the input when the child exits.
   const std::string target = Path("report.txt");
+  const std::string input = Path("prog.c");
+  Write("report.txt", "old contents\n");
+  Write("prog.c", "int main() {\n  return 0;\n}");
   ChildResult r = RunPlainInChild([&] {
+    SetCurrentInputPath(input.c_str());
     ParasAutoVCCheckingReportPath = target.c_str();
     ParasCheckOptions();
+    if (Read("report.txt") != "") FatalInternalError("report not truncated");
   });
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "fatal error: AutoVCCheckingReportWrite is not available yet\n");
-  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("report.txt"), "int main() {\n  return 0;\n}\n");
+  // A path that cannot be opened stops with the system's reason before any
+  // file is read.
+  const std::string missing = Path("no-such-folder/report.txt");
+  ChildResult bad = RunPlainInChild([&] {
+    SetCurrentInputPath(input.c_str());
+    ParasAutoVCCheckingReportPath = missing.c_str();
+    ParasCheckOptions();
+  });
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "fatal error: cannot open file " + missing + ": No such file or directory\n");
   // Without an open report stream the exit handler has nothing to do.
   AutoVCCheckingReportAtExit();
 }

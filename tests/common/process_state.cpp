@@ -8,6 +8,7 @@
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
@@ -45,6 +46,7 @@ void ResetProcessState() {
   DiagReset();
   TraceReset();
   ParasReset();
+  AutoVcReportReset();
   SettingsReset();
   VerifyReportReset();
   StagedOutputCleanup();
@@ -83,9 +85,11 @@ void ResetProcessState() {
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {
-  // What exit() would do for this program: the staged outputs' cleanup
-  // (its only at-exit handler) and flushing the streams.
+  // What exit() would do for this program: the staged outputs' cleanup and
+  // the report written at exit (both no-ops when unused), and flushing the
+  // streams.
   StagedOutputCleanup();
+  AutoVCCheckingReportAtExit();
   fflush(nullptr);
   _exit(1);
 }
