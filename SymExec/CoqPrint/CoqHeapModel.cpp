@@ -361,6 +361,17 @@ void PrintUnion(const RecordInfo *record, SymbolEnv *env, FILE *out) {
     fputs("  end.\n\n", out);
   }
   PrintUndefPredicate(record, env, out);
+  // A struct holding the union by value applies these two lemmas as it does
+  // for a struct field; they are admitted like the union's element lemmas.
+  std::string b = BaseName(record, env);
+  std::string p = PredName(record, env);
+  std::string u = UndefName(record, env);
+  fprintf(out, "Lemma store_Pred%s_to_undef : forall x v,\n  %s x v |-- %s x.\nProof. Admitted.\n\n",
+          b.c_str(), p.c_str(), u.c_str());
+  fprintf(out,
+          "Lemma undefstore_Pred%s_to_align : forall x,\n  %s x |-- store_align_n %s.\n"
+          "Proof. Admitted.\n\n",
+          b.c_str(), u.c_str(), SumOfFieldSizes(record).c_str());
   if (RecordArraysUsed(record)) PrintElementModule(record, env, false, out);
 }
 
@@ -675,7 +686,18 @@ char *CoqStoreWord(CType *type) {
 char *CoqZeroValue(CType *type, SymbolEnv *env) {
   type = CTypeResolveAlias(type);
   if (type == nullptr) return xstrdup("0");
-  if (IsRecordType(type)) return xstrdup(("zero_record_" + Lower(type->record, env)).c_str());
+  if (IsRecordType(type)) {
+    // Unions get no zero record: theirs is the zero of the first member, as
+    // in C; a name "zero_record_" of a union would be left undefined.
+    const RecordInfo *record = type->record;
+    if (record->is_union && record->fields != nullptr) {
+      std::string member = Take(CoqLowerIdent(record->fields->name));
+      std::string zero = Take(CoqZeroValue(record->fields->ctype, env));
+      return xstrdup(Format("(make_union_%s_%s %s)", Lower(record, env).c_str(), member.c_str(),
+                            zero.c_str()).c_str());
+    }
+    return xstrdup(("zero_record_" + Lower(record, env)).c_str());
+  }
   if (type->tag == CTYPE_ARRAY) {
     std::string element = Take(CoqZeroValue(type->array.element, env));
     return xstrdup(Format("(repeat_Z %s %u)", element.c_str(), type->array.length).c_str());
