@@ -8,6 +8,7 @@
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
+#include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
@@ -41,6 +42,7 @@ void ResetProcessState() {
   ParasReset();
   SettingsReset();
   VerifyReportReset();
+  ProofOutputReset();
   StagedOutputCleanup();
   worker_reset();
   StrategyLoadReset();
