@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/CoqPrint/CoqHeapModel.h"
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "semantics/renaming.h"
 
 namespace {
 
@@ -24,6 +26,15 @@ std::string ModuleName(const char *path) {
 // The loaded strategy files are not listed yet.
 void StrategySoundnessStandIn() {
   if (ParasStrategyGen) FatalInternalError("StrategyLoadedFiles is not available yet");
+}
+
+// "From <logical path> Require Import <module>.", or without the path.
+void PrintImport(FILE *out, const std::string &module) {
+  if (NonEmpty(ParasCoqLogicPath)) {
+    fprintf(out, "From %s Require Import %s.\n", ParasCoqLogicPath, module.c_str());
+  } else {
+    fprintf(out, "Require Import %s.\n", module.c_str());
+  }
 }
 
 }  // namespace
@@ -102,4 +113,16 @@ void CoqPrintLibraryImports(FILE *out) {
         "Import EqNotations.\n"
         "\n",
         out);
+}
+
+void CoqPrintProofHeader(SymbolEnv *env, FILE *out, int32_t manual) {
+  if (out == nullptr) return;
+  fputs("From Nimbra.Verification Require Import VCPrelude.\n", out);
+  if (CoqHeapModelNeeded(env) && NonEmpty(ParasFieldDefModuleName)) {
+    PrintImport(out, ParasFieldDefModuleName);
+  }
+  PrintImport(out, ModuleName(ParasGoalPath));
+  if (manual) PrintImport(out, ModuleName(ParasProofAutoPath));
+  if (env != nullptr) EnvPrintExternCoqItems(env, out);
+  fputs("Local Open Scope kyt.\n\n", out);
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct SymbolEnv;
+
 // New string: the part after the last '/' without a final ".v".
 char *CoqModuleNameOfPath(const char *path);
 void CoqPrintModuleTypeOpen(FILE *out, const char *name);
@@ -21,3 +23,5 @@ void CoqPrintImplicationDefinition(const char *name, const char *premise, const 
 void CoqPrintVCCorrectModuleType(FILE *out);
 void CoqPrintCheckFile(FILE *out, int32_t has_inline_asm);
 void CoqPrintLibraryImports(FILE *out);
+// Header of the automatic (manual 0) or manual (manual 1) proof file.
+void CoqPrintProofHeader(SymbolEnv *env, FILE *out, int32_t manual);

@@ -8,6 +8,7 @@
 #include "SymExec/CoqPrint/CoqProofFiles.h"
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/Paras.h"
+#include "semantics/env.h"
 
 namespace {
 
@@ -78,6 +79,22 @@ TEST(CoqProofFilesTest, ModuleHelpers) {
             }),
             "Module Type T.\n\nModule M.\n\nModule N : T.\n\nEnd N.\n"
             "Definition w := w_pure -> w_aux.\n\n");
+}
+
+TEST(CoqProofFilesTest, ProofHeaders) {
+  SymbolEnv env{};
+  EnvInit(&env);
+  ParasGoalPath = "out/prog_goal.v";
+  ParasProofAutoPath = "out/prog_proof_auto.v";
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintProofHeader(&env, out, 0); }),
+            "From Nimbra.Verification Require Import VCPrelude.\n"
+            "Require Import prog_goal.\nLocal Open Scope kyt.\n\n");
+  ParasCoqLogicPath = "P";
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintProofHeader(&env, out, 1); }),
+            "From Nimbra.Verification Require Import VCPrelude.\n"
+            "From P Require Import prog_goal.\nFrom P Require Import prog_proof_auto.\n"
+            "Local Open Scope kyt.\n\n");
+  EnvFree(&env);
 }
 
 TEST(CoqProofFilesDeathTest, StrategyImportsAreNotAvailableYet) {
