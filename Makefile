@@ -68,6 +68,7 @@ deps:
 	command -v bison >/dev/null || missing="$$missing bison"; \
 	command -v z3 >/dev/null || missing="$$missing z3"; \
 	command -v cvc5 >/dev/null || missing="$$missing cvc5"; \
+	command -v coqc >/dev/null || missing="$$missing coq"; \
 	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev"; \
 	[ -f /usr/include/gmp.h ] || [ -f /usr/include/x86_64-linux-gnu/gmp.h ] || missing="$$missing libgmp-dev"; \
 	if [ -n "$$missing" ]; then \

@@ -8,6 +8,7 @@
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqTypePrinter.h"
 #include "SymExec/Paras.h"
+#include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
@@ -49,6 +50,7 @@ void ResetProcessState() {
   AutoVcReportReset();
   SettingsReset();
   VerifyReportReset();
+  ProofOutputReset();
   StagedOutputCleanup();
   worker_reset();
   StrategyLoadReset();

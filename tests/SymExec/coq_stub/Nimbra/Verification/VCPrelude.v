@@ -1,0 +1,141 @@
+(* Test stub of the proof library the generated Coq files import, written
+   from the printed forms only. It makes a generated set compile so that
+   syntax, names defined twice, missing lemmas and heap-model proofs show.
+   What a pass does not show: the real library's notation levels may differ,
+   and every entailment here is trivially true (cancel closes any goal of
+   |--), so no proof is checked for its content. *)
+From Coq Require Export ZArith Lia List String.
+Export ListNotations.
+Open Scope Z_scope.
+Open Scope string_scope.
+
+Declare Scope kyt.
+
+Definition addr := Z.
+Parameter Assertion : Type.
+Parameter emp : Assertion.
+Parameter sepcon : Assertion -> Assertion -> Assertion.
+Definition derivable1 (P Q : Assertion) : Prop := True.
+
+Notation "P ** Q" := (sepcon P Q) (at level 31, left associativity) : kyt.
+Notation "P |-- Q" := (derivable1 P Q) (at level 70, no associativity) : kyt.
+Notation "P --||-- Q" := (@eq Assertion P Q) (at level 70, no associativity) : kyt.
+
+Definition fp32 := Z.
+Definition fp64 := Z.
+Definition fp128 := Z.
+Definition Z_to_fp32 (z : Z) : fp32 := z.
+Definition Z_to_fp64 (z : Z) : fp64 := z.
+Definition Z_to_fp128 (z : Z) : fp128 := z.
+Definition repeat_Z {A : Type} (a : A) (n : Z) : list A := repeat a (Z.to_nat n).
+
+(* Store words and sizes. *)
+Inductive store_word : Type :=
+  | Bool | Char | UChar | Short | UShort | Int | UInt | Int64 | UInt64
+  | Int128 | UInt128 | Float | Double | LongDouble | Ptr.
+
+Definition sizeof (n : Z) : Z := n.
+Definition BOOL := 1.
+Definition CHAR := 1.
+Definition UCHAR := 1.
+Definition SHORT := 2.
+Definition USHORT := 2.
+Definition INT := 4.
+Definition UINT := 4.
+Definition INT64 := 8.
+Definition UINT64 := 8.
+Definition INT128 := 16.
+Definition UINT128 := 16.
+Definition FLOAT := 4.
+Definition DOUBLE := 8.
+Definition LONGDOUBLE := 16.
+Definition PTR := 8.
+
+Ltac simpl_nonptr_sizeof :=
+  cbv [sizeof BOOL CHAR UCHAR SHORT USHORT INT UINT INT64 UINT64 INT128 UINT128
+       FLOAT DOUBLE LONGDOUBLE].
+
+Parameter field_address : Z -> string -> string -> Z.
+Parameter data_at : Z -> store_word -> Z -> Assertion.
+Parameter undef_data_at : Z -> store_word -> Assertion.
+
+Notation "&( x # s ->ₛ f )" := (field_address x s f)
+  (at level 0, x at level 0, s at level 0, f at level 0) : kyt.
+Notation "p # w |-> v" := (data_at p w v)
+  (at level 60, w at level 0, v at level 59) : kyt.
+Notation "p # w |->_" := (undef_data_at p w)
+  (at level 60, w at level 0) : kyt.
+
+Parameter store_align_n : Z -> Assertion.
+Parameter store_align4_n : Z -> Assertion.
+
+(* The lemma names the printers apply; sep_apply only type-checks them. *)
+Parameter store_bool_undef_store_bool store_char_undef_store_char
+  store_uchar_undef_store_uchar store_short_undef_store_short
+  store_ushort_undef_store_ushort store_int_undef_store_int
+  store_uint_undef_store_uint store_int64_undef_store_int64
+  store_uint64_undef_store_uint64 store_float_undef_store_float
+  store_double_undef_store_double store_long_double_undef_store_long_double
+  store_ptr_undef_store_ptr : Prop.
+Parameter undef_store_bool_align undef_store_char_align undef_store_uchar_align
+  undef_store_short_align undef_store_ushort_align undef_store_int_align4
+  undef_store_uint_align4 undef_store_int64_align4 undef_store_uint64_align4
+  undef_store_float_align4 undef_store_double_align4
+  undef_store_long_double_align undef_store_ptr_align
+  store_align4_to_store_align : Prop.
+Parameter store_align_merge : forall a b : Z,
+  derivable1 (sepcon (store_align_n a) (store_align_n b)) (store_align_n (a + b)).
+
+Tactic Notation "sep_apply" constr(lemma) := let t := type of lemma in idtac.
+Ltac cancel := exact I.
+
+Module Type ELEMENT_STORE.
+  Parameter A : Type.
+  Parameter sizeA : Z.
+  Parameter storeA : addr -> Z -> A -> Assertion.
+  Parameter undefstoreA : addr -> Z -> Assertion.
+  Local Open Scope kyt.
+  Axiom store_to_undefstore : forall x lo a, storeA x lo a |-- undefstoreA x lo.
+  Axiom storeA_shift : forall x n lo a,
+    storeA (x + n * sizeA) lo a --||-- storeA x (lo + n) a.
+  Axiom undefstoreA_shift : forall x n lo,
+    undefstoreA (x + n * sizeA) lo --||-- undefstoreA x (lo + n).
+  Axiom store_to_align : forall x lo a, storeA x lo a |-- store_align_n sizeA.
+  Axiom undefstore_to_align : forall x lo, undefstoreA x lo |-- store_align_n sizeA.
+End ELEMENT_STORE.
+
+Module ArrayLib (E : ELEMENT_STORE).
+  Parameter full : addr -> Z -> list E.A -> Assertion.
+  Parameter undef_full : addr -> Z -> Assertion.
+  Parameter full_to_undef_full : Prop.
+  Parameter undef_full_to_align : Prop.
+End ArrayLib.
+
+Module ZArrayLib.
+  Parameter full : addr -> Z -> list Z -> Assertion.
+  Parameter undef_full : addr -> Z -> Assertion.
+  Parameter full_to_undef_full : Prop.
+  Parameter undef_full_to_align : Prop.
+End ZArrayLib.
+
+Module BoolArray := ZArrayLib.
+Module CharArray := ZArrayLib.
+Module UCharArray := ZArrayLib.
+Module ShortArray := ZArrayLib.
+Module UShortArray := ZArrayLib.
+Module IntArray := ZArrayLib.
+Module UIntArray := ZArrayLib.
+Module Int64Array := ZArrayLib.
+Module UInt64Array := ZArrayLib.
+Module Int128Array := ZArrayLib.
+Module UInt128Array := ZArrayLib.
+Module FloatArray := ZArrayLib.
+Module DoubleArray := ZArrayLib.
+Module LongDoubleArray := ZArrayLib.
+Module PtrArray := ZArrayLib.
+
+(* The C rule modules the generated files import. *)
+Module naive_C_Rules. End naive_C_Rules.
+Module naive_C_Rules64. End naive_C_Rules64.
+Module Snaive_C_Rules. End Snaive_C_Rules.
+Module Snaive_C_Rules64. End Snaive_C_Rules64.

@@ -1,0 +1,1 @@
+union U { int i; double d; char buf[4]; };

@@ -1,0 +1,2 @@
+struct N { int a; };
+union M { int a; };
