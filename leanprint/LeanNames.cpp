@@ -529,3 +529,7 @@ void LeanPrintBinder(const BinderDecl *binder, SymbolEnv *env, PrintNameMap *map
   }
   FatalSymexecError("LeanPrintBinder: unknown binder sort %d", static_cast<int>(binder->sort));
 }
+
+size_t LeanArrayModuleCount() { return ArrayModules().size(); }
+const char *LeanArrayModuleCoq(size_t index) { return ArrayModules().at(index).coq.c_str(); }
+const char *LeanArrayModuleLean(size_t index) { return ArrayModules().at(index).lean.c_str(); }

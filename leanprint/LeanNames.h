@@ -12,6 +12,7 @@
 // lookups that fail end the run through FatalSymexecError.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -51,6 +52,12 @@ const char *LeanSpecialName(const char *name);
 // New string: the module name of an output file, under the prefix when it is
 // non-empty.
 char *LeanModuleName(const char *prefix, const char *path);
+
+// The array modules of the C rules, in table order: their count and, by
+// index, the Coq and the Lean spellings (static texts).
+size_t LeanArrayModuleCount();
+const char *LeanArrayModuleCoq(size_t index);
+const char *LeanArrayModuleLean(size_t index);
 
 // A name's renaming: the Lean one (Lean text, written as it is) or else the
 // Coq one (to be translated by LeanFunctionName). Texts are borrowed.

@@ -1,0 +1,1 @@
+struct S { int a[4]; };

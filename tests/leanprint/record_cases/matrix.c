@@ -1,0 +1,1 @@
+struct M { int m[2][3]; };

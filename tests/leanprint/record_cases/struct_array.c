@@ -1,0 +1,2 @@
+struct P { int x; int y; };
+struct Poly { struct P pts[3]; int n; };

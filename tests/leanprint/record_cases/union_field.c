@@ -1,0 +1,2 @@
+union U { int i; float f; };
+struct H { union U u; };
