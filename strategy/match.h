@@ -70,3 +70,11 @@ StoreCType *instPatternStoreCType(const PatternStoreCType *pattern, const charMa
                                   SymbolEnv *env);
 Prop *instPatternProp(const PatternProp *pattern, const charMapping *bindings, SymbolEnv *env);
 Sep *instPatternSep(const PatternSep *pattern, const charMapping *bindings, SymbolEnv *env);
+
+// ---- Types of bindings -----------------------------------------------------------
+
+// 1 when every bound variable of varTypes (name -> PatternPolyType) holds a
+// term whose logic type matches its declared type (binding type variables as
+// it goes), every deferred pair agrees with its now bound pattern, and every
+// declared type ends fully bound. Always checked in full, and in name order.
+int32_t checkRuleVarTypes(charMapping *bindings, const charMapping *varTypes, SymbolEnv *env);
