@@ -192,7 +192,7 @@ void FreeEntry(charMappingEntry *entry, const charMapping *mapping) {
 void FreeTypePairs(charMappingTypePair *pairs) {
   while (pairs != nullptr) {
     charMappingTypePair *next = pairs->next;
-    if (pairs->pattern != nullptr) PatternPolyTypeMissing("finiPatternPolyType");
+    ReleasePatternType(pairs->pattern);
     PolyTypeFree(pairs->type);
     free(pairs);
     pairs = next;
@@ -253,10 +253,9 @@ charMappingTypePair *charMappingTypePairsCopy(const charMappingTypePair *pairs) 
   charMappingTypePair *head = nullptr;
   charMappingTypePair **tail = &head;
   for (const charMappingTypePair *p = pairs; p != nullptr; p = p->next) {
-    if (p->pattern != nullptr) PatternPolyTypeMissing("PatternPolyTypeDeepCopy");
     charMappingTypePair *copy = static_cast<charMappingTypePair *>(xmalloc(sizeof(charMappingTypePair)));
     copy->type = PolyTypeDeepCopy(p->type);
-    copy->pattern = nullptr;
+    copy->pattern = CopyPatternType(p->pattern);
     copy->next = nullptr;
     *tail = copy;
     tail = &copy->next;
