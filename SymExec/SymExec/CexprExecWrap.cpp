@@ -12,6 +12,7 @@
 #include "assertions/logic_ref.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
+#include "common/trace.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -257,7 +258,11 @@ PropList *LocalFacts(const Assertion *a, SymbolEnv *env) {
   Assertion *copy = AssertionDeepCopy(a);
   Assertion *empty = AssertionNew();
   StringList *scopes = StringListAppend(xstrdup("local"), StringListNew());
+  // An internal solve: its rule applications are no part of the user's trace.
+  int32_t trace = ExecInfoOutput;
+  ExecInfoOutput = 0;
   SolveResult *result = solveEntailmentInScopes(copy, empty, env, scopes);
+  ExecInfoOutput = trace;
   PropList *facts = PropListDeepCopy(copy->prop_list);
   SolveResultFree(result);
   StringListFree(scopes);
