@@ -28,12 +28,18 @@ struct PatternPolyTypeList;
 struct PatternProp;
 struct PatternSep;
 struct PatternStoreCType;
+struct RecordInfo;
 
 // Ids of the built-in value types a stored value may have.
 constexpr int32_t kAtypeIdZ = 1;
 constexpr int32_t kAtypeIdFp32 = 10;
 constexpr int32_t kAtypeIdFp64 = 11;
 constexpr int32_t kAtypeIdFp128 = 12;
+
+// The struct (isUnion 0) or union record a rule names: by record name or
+// display name in environment order, then by tag, then by a type alias of a
+// record of that kind. Null when none, and always for "anonymous".
+RecordInfo *findRecordByName(const char *name, int32_t isUnion, SymbolEnv *env);
 
 // The id of the term's logic type when it is a plain constructor, else -1.
 int32_t atypeIdOfExprVal(const ExprVal *term, SymbolEnv *env);
