@@ -417,9 +417,14 @@ int32_t matchSepValueType(const ExprVal *value, const PatternExpr *pattern, char
     return a == b || (!isFloatId(a) && !isFloatId(b));
   }
   if (type->kind == PPT_INDEXED) {
-    (void)bindings;
-    (void)existMapping;
-    FatalStrategyError("matchSepValueType over an indexed family is not available yet");
+    Atype *valueType = ExprValGetType(value, env);
+    if (valueType == nullptr) return 0;
+    PolyType *poly = AnnotTypeToPolyType(valueType);
+    AtypeRelease(valueType);
+    if (poly == nullptr) return 0;
+    int32_t ok = matchPolyType(poly, type, bindings, existMapping, env);
+    PolyTypeFree(poly);
+    return ok;
   }
   return 1;
 }
