@@ -17,6 +17,7 @@ struct ExprVal;
 struct ExprValList;
 struct PolyType;
 struct PolyTypeList;
+struct Atype;
 struct Prop;
 struct Sep;
 struct StoreCType;
@@ -78,6 +79,13 @@ Prop *instPatternProp(const PatternProp *pattern, const charMapping *bindings, S
 Sep *instPatternSep(const PatternSep *pattern, const charMapping *bindings, SymbolEnv *env);
 
 // ---- Types of bindings -----------------------------------------------------------
+
+// The logic type (one reference for the caller) a pattern type stands for
+// under the bindings; an unbound type variable is fatal.
+Atype *getAtypeFromPattern(const PatternPolyType *patternType, const charMapping *bindings,
+                           SymbolEnv *env);
+// The same type as an Atype; constructors by id.
+Atype *getAtypeFromPolyType(const PolyType *type, SymbolEnv *env);
 
 // 1 when every bound variable of varTypes (name -> PatternPolyType) holds a
 // term whose logic type matches its declared type (binding type variables as
