@@ -1,16 +1,19 @@
 // Matching of rule patterns against goal terms.
 #include "strategy/match.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "assertions/expr_val.h"
 #include "assertions/mapping.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
+#include "assertions/record_names.h"
 #include "assertions/type_infer.h"
 #include "compiler/logic_type.h"
 #include "compiler/real_lit.h"
 #include "common/memory.h"
+#include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "strategy/pattern.h"
@@ -97,6 +100,28 @@ int32_t matchIndexed(const PolyType *type, const PatternPolyType *pattern, charM
 
 }  // namespace
 
+RecordInfo *findRecordByName(const char *name, int32_t isUnion, SymbolEnv *env) {
+  if (name == nullptr || env == nullptr || strcmp(name, "anonymous") == 0) return nullptr;
+  // Ids grow with declaration, so id order is environment order.
+  for (uint32_t id = 1; id < env->tables.next_id; ++id) {
+    RecordInfo *record = isUnion ? EnvFindUnionById(static_cast<int32_t>(id), env)
+                                 : EnvFindStructById(static_cast<int32_t>(id), env);
+    if (record == nullptr) continue;
+    if (record->name != nullptr && strcmp(record->name, name) == 0) return record;
+    char *display = RecordDisplayName(record, env);
+    const bool same = display != nullptr && strcmp(display, name) == 0;
+    free(display);
+    if (same) return record;
+  }
+  RecordInfo *tag = EnvLookupRecordTag(name, env);
+  if (tag != nullptr && (tag->is_union != 0) == (isUnion != 0)) return tag;
+  if (TypeAliasInfo *alias = EnvLookupTypeAlias(name, env)) {
+    CType *type = CTypeResolveAlias(alias->ctype);
+    if (type != nullptr && type->tag == (isUnion ? CTYPE_UNION : CTYPE_STRUCT)) return type->record;
+  }
+  return nullptr;
+}
+
 int32_t atypeIdOfExprVal(const ExprVal *term, SymbolEnv *env) {
   if (term == nullptr) return -1;
   if (term->tag == EXPR_VAL_CONST) return kAtypeIdZ;
@@ -167,8 +192,10 @@ int32_t matchExprVal(const ExprVal *term, const PatternExpr *pattern, charMappin
           strcmp(field->name, pattern->field_addr.field) != 0) {
         return 0;
       }
-      if (pattern->field_addr.record != nullptr) {
-        FatalStrategyError("findRecordByName is not available yet");
+      if (pattern->field_addr.record != nullptr &&
+          findRecordByName(pattern->field_addr.record, field->owner->is_union, env) !=
+              field->owner) {
+        return 0;
       }
       return matchExprVal(term->field_addr.base, pattern->field_addr.base, bindings, existMapping,
                           env);
@@ -257,7 +284,9 @@ int32_t matchPatternStoreCType(const StoreCType *storeType, const PatternStoreCT
       const StoreCType *want = pattern->concrete;
       if (want == nullptr || want->kind != storeType->kind) return 0;
       if ((want->kind == SCT_STRUCT || want->kind == SCT_UNION) && want->record.name != nullptr) {
-        FatalStrategyError("findRecordByName is not available yet");
+        RecordInfo *record =
+            findRecordByName(want->record.name, want->kind == SCT_UNION ? 1 : 0, env);
+        return record != nullptr && record->id == storeType->record.id;
       }
       if (want->kind == SCT_ENUM && want->record.name != nullptr) {
         EnumInfo *info = EnvLookupEnumTag(want->record.name, env);
@@ -388,9 +417,14 @@ int32_t matchSepValueType(const ExprVal *value, const PatternExpr *pattern, char
     return a == b || (!isFloatId(a) && !isFloatId(b));
   }
   if (type->kind == PPT_INDEXED) {
-    (void)bindings;
-    (void)existMapping;
-    FatalStrategyError("matchSepValueType over an indexed family is not available yet");
+    Atype *valueType = ExprValGetType(value, env);
+    if (valueType == nullptr) return 0;
+    PolyType *poly = AnnotTypeToPolyType(valueType);
+    AtypeRelease(valueType);
+    if (poly == nullptr) return 0;
+    int32_t ok = matchPolyType(poly, type, bindings, existMapping, env);
+    PolyTypeFree(poly);
+    return ok;
   }
   return 1;
 }

@@ -17,6 +17,7 @@ struct ExprVal;
 struct ExprValList;
 struct PolyType;
 struct PolyTypeList;
+struct Atype;
 struct Prop;
 struct Sep;
 struct StoreCType;
@@ -28,12 +29,18 @@ struct PatternPolyTypeList;
 struct PatternProp;
 struct PatternSep;
 struct PatternStoreCType;
+struct RecordInfo;
 
 // Ids of the built-in value types a stored value may have.
 constexpr int32_t kAtypeIdZ = 1;
 constexpr int32_t kAtypeIdFp32 = 10;
 constexpr int32_t kAtypeIdFp64 = 11;
 constexpr int32_t kAtypeIdFp128 = 12;
+
+// The struct (isUnion 0) or union record a rule names: by record name or
+// display name in environment order, then by tag, then by a type alias of a
+// record of that kind. Null when none, and always for "anonymous".
+RecordInfo *findRecordByName(const char *name, int32_t isUnion, SymbolEnv *env);
 
 // The id of the term's logic type when it is a plain constructor, else -1.
 int32_t atypeIdOfExprVal(const ExprVal *term, SymbolEnv *env);
@@ -72,6 +79,13 @@ Prop *instPatternProp(const PatternProp *pattern, const charMapping *bindings, S
 Sep *instPatternSep(const PatternSep *pattern, const charMapping *bindings, SymbolEnv *env);
 
 // ---- Types of bindings -----------------------------------------------------------
+
+// The logic type (one reference for the caller) a pattern type stands for
+// under the bindings; an unbound type variable is fatal.
+Atype *getAtypeFromPattern(const PatternPolyType *patternType, const charMapping *bindings,
+                           SymbolEnv *env);
+// The same type as an Atype; constructors by id.
+Atype *getAtypeFromPolyType(const PolyType *type, SymbolEnv *env);
 
 // 1 when every bound variable of varTypes (name -> PatternPolyType) holds a
 // term whose logic type matches its declared type (binding type variables as

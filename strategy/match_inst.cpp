@@ -118,11 +118,28 @@ ExprVal *instPatternExpr(const PatternExpr *pattern, const charMapping *bindings
       }
       return ExprValNewVar(var->addr_var->id);
     }
-    case PEXPR_FIELD_ADDR:
+    case PEXPR_FIELD_ADDR: {
       if (pattern->field_addr.field == nullptr) {
         FatalStrategyError("Malformed field pattern in instPatternExpr()");
       }
-      FatalStrategyError("findRecordByName is not available yet");
+      const char *recordName = pattern->field_addr.record;
+      RecordInfo *record = findRecordByName(recordName, 0, env);
+      if (record == nullptr) record = findRecordByName(recordName, 1, env);
+      if (record == nullptr) {
+        FatalStrategyError("Can't find %s in environment",
+                           recordName != nullptr ? recordName : "anonymous");
+      }
+      FieldInfo *field = record->fields;
+      while (field != nullptr &&
+             (field->name == nullptr || strcmp(field->name, pattern->field_addr.field) != 0)) {
+        field = field->next;
+      }
+      if (field == nullptr) {
+        FatalStrategyError("Field %s not found in instPatternExpr()", pattern->field_addr.field);
+      }
+      return ExprValNewFieldAddr(instPatternExpr(pattern->field_addr.base, bindings, env),
+                                 field->id);
+    }
     case PEXPR_BINOP:
       return ExprValNewBinop(pattern->binop.op, instPatternExpr(pattern->binop.left, bindings, env),
                              instPatternExpr(pattern->binop.right, bindings, env));
@@ -201,7 +218,9 @@ StoreCType *instPatternStoreCType(const PatternStoreCType *pattern, const charMa
         if (strcmp(c->record.name, "anonymous") == 0) {
           FatalStrategyError("Cannot instantiate anonymous record without a field name");
         }
-        FatalStrategyError("findRecordByName is not available yet");
+        RecordInfo *record = findRecordByName(c->record.name, c->kind == SCT_UNION ? 1 : 0, env);
+        if (record == nullptr) FatalStrategyError("Can't find record %s", c->record.name);
+        return StoreCTypeRecordById(static_cast<StoreCTypeKind>(c->kind), record->id);
       }
       if (c->kind == SCT_ENUM && c->record.name != nullptr) {
         EnumInfo *info = EnvLookupEnumTag(c->record.name, env);

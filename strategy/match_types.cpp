@@ -10,6 +10,7 @@
 #include "compiler/logic_type.h"
 #include "strategy/match.h"
 #include "strategy/pattern.h"
+#include "semantics/env.h"
 #include "strategy/strategy_fatal.h"
 
 namespace {
@@ -90,4 +91,83 @@ int32_t checkRuleVarTypes(charMapping *bindings, const charMapping *varTypes, Sy
     if (declared != nullptr && !fullyBound(declared, bindings)) return 0;
   }
   return 1;
+}
+
+namespace {
+
+Atype *constructorById(uint32_t id, SymbolEnv *env) {
+  atype *decl = EnvFindAtypeById(static_cast<int32_t>(id), env);
+  if (decl == nullptr) FatalStrategyError("Logic type id %u is not declared", id);
+  return AtypeNewConst(decl);
+}
+
+Atype *constructorByName(const char *name, SymbolEnv *env) {
+  atype *decl = name != nullptr ? EnvLookupAtype(name, env) : nullptr;
+  if (decl == nullptr) FatalStrategyError("Value type %s is not declared", name != nullptr ? name : "");
+  return AtypeNewConst(decl);
+}
+
+Atype *headOf(const LogicTypeRef &head, SymbolEnv *env) {
+  if (head.kind == LOGIC_REF_BOUND) return AtypeNewBound(head.value);
+  return constructorById(LogicTypeRefId(&head), env);
+}
+
+}  // namespace
+
+Atype *getAtypeFromPolyType(const PolyType *type, SymbolEnv *env) {
+  if (type == nullptr) FatalStrategyError("Not implemented in getAtypeFromPolyType()");
+  switch (static_cast<PolyTypeTag>(type->tag)) {
+    case POLY_TYPE_ARROW:
+      return AtypeNewArrow(getAtypeFromPolyType(type->arrow.from, env),
+                           getAtypeFromPolyType(type->arrow.to, env));
+    case POLY_TYPE_APP: {
+      Atype *result = headOf(type->head, env);
+      for (const PolyTypeListNode *n = type->args != nullptr ? type->args->head : nullptr;
+           n != nullptr; n = n->next) {
+        result = AtypeNewApp(result, getAtypeFromPolyType(n->type, env));
+      }
+      return result;
+    }
+    case POLY_TYPE_REF:
+      return headOf(type->head, env);
+  }
+  FatalStrategyError("Not implemented in getAtypeFromPolyType()");
+}
+
+Atype *getAtypeFromPattern(const PatternPolyType *patternType, const charMapping *bindings,
+                           SymbolEnv *env) {
+  if (patternType == nullptr) FatalStrategyError("Not implemented in getAtypeFromPattern()");
+  switch (static_cast<PatternPolyTypeKind>(patternType->kind)) {
+    case PPT_VAR: {
+      const MappingValue *v = charMappingFind(patternType->name, bindings);
+      if (v == nullptr || v->tag != MAPPING_VALUE_POLY_TYPE || v->payload == nullptr) {
+        FatalStrategyError("Pattern variable %s is not assigned a context value.",
+                           patternType->name);
+      }
+      return getAtypeFromPolyType(static_cast<const PolyType *>(v->payload), env);
+    }
+    case PPT_INDEXED: {
+      PolyType *made = instPatternPolyType(patternType, bindings, env);
+      Atype *result = getAtypeFromPolyType(made, env);
+      PolyTypeFree(made);
+      return result;
+    }
+    case PPT_APP: {
+      if (patternType->app == nullptr) break;
+      Atype *result = constructorByName(patternType->app->name, env);
+      for (const PatternPolyTypeList *a = patternType->app->args; a != nullptr; a = a->next) {
+        result = AtypeNewApp(result, getAtypeFromPattern(a->head, bindings, env));
+      }
+      return result;
+    }
+    case PPT_ARROW:
+      if (patternType->arrow == nullptr) break;
+      return AtypeNewArrow(getAtypeFromPattern(patternType->arrow->from, bindings, env),
+                           getAtypeFromPattern(patternType->arrow->to, bindings, env));
+    case PPT_CONST:
+      return constructorByName(patternType->name, env);
+    case PPT_UVAR:
+      break;
+  }
+  FatalStrategyError("Not implemented in getAtypeFromPattern()");
 }

@@ -311,6 +311,50 @@ TEST_F(MatchTest, DeclaredAtomTypeOfCellValue) {
   }
 }
 
+// data_at(?p, T, ?x) with ?x : front_end_type_value(?T): the cell's type binds
+// ?T first, then the value's logic type must be the family's member.
+TEST_F(MatchTest, IndexedFamilyTypeOfCellValue) {
+  struct Case {
+    const char *name;
+    std::function<Nimbratype *()> cell;
+    std::function<ExprVal *()> value;
+    bool boundStorage;  // the storage pattern is ?T itself, else a fixed int
+    int32_t want;
+    bool deferred;  // a type pair waits on the bindings afterwards
+  };
+  const Case cases[] = {
+      {"IntCellHoldsZ", [] { return NimbratypeInt(0); }, [] { return C(5); }, true, 1, false},
+      {"IntCellRejectsFp32", [] { return NimbratypeInt(0); }, [&] { return Fp("v"); }, true, 0,
+       false},
+      {"FloatCellHoldsFp32", NimbratypeFloat, [&] { return Fp("v"); }, true, 1, false},
+      {"FloatCellRejectsZ", NimbratypeFloat, [&] { return V("a"); }, true, 0, false},
+      // ?T bound nowhere in the atom: the check waits for the rule's end.
+      {"UnboundFamilyDeferred", [] { return NimbratypeInt(0); }, [] { return C(5); }, false, 1,
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    charMapping *types = charMappingNew(1);
+    charMappingInsert("x",
+                      mappingValueOfPatternPolyType(
+                          PatternPolyTypeIndexed(Str("front_end_type_value"),
+                                                 PatternStoreCTypeVar(Str("T"), 0)),
+                          1),
+                      types);
+    charMapping *b = charMappingNew(1);
+    Sep *atom = SepNewDataAt(V("p"), c.cell(), c.value());
+    PatternStoreCType *storage =
+        c.boundStorage ? PatternStoreCTypeVar(Str("T"), 0) : I32();
+    PatternSep *pattern = PatternSepDataAt(PV("p"), storage, PV("x"));
+    EXPECT_EQ(matchSeparation(atom, pattern, b, nullptr, types, &env), c.want);
+    EXPECT_EQ(b->type_pairs != nullptr, c.deferred);
+    charMappingFree(b);
+    charMappingFree(types);
+    SepFree(atom);
+    finiPatternSep(pattern);
+  }
+}
+
 TEST_F(MatchTest, IndexedFamilyDeferredUntilStorageTypeBound) {
   PatternPolyType *family = PatternPolyTypeIndexed(Str("front_end_type_value"),
                                                    PatternStoreCTypeVar(Str("T"), 0));

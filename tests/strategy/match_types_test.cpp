@@ -7,6 +7,9 @@
 #include <string>
 
 #include "assertions/mapping.h"
+#include "assertions/poly_type.h"
+#include "assertions/type_infer.h"
+#include "tests/common/child_run.h"
 #include "strategy/match.h"
 #include "strategy/pattern.h"
 #include "tests/strategy/unify_fixture.h"
@@ -145,6 +148,125 @@ TEST_F(MatchTypesTest, DeferredPairs) {
     charMappingFree(b);
     PolyTypeFree(z);
     finiPatternPolyType(family);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class AtypeFromPatternTest : public MatchTypesTest {
+ protected:
+  // AtypeText's mangled form: one word per constructor, arrows as _Imply.
+  std::string Shown(Atype *type) {
+    char *text = AtypeText(type);
+    std::string s = text;
+    free(text);
+    AtypeRelease(type);
+    return s;
+  }
+};
+
+TEST_F(AtypeFromPatternTest, PatternTypesUnderBindings) {
+  charMapping *b = charMappingNew(1);
+  charMappingInsert("A", mappingValueOfPolyType(TListOf(TZ()), 1), b);
+  charMappingInsert("T", mappingValueOfStoreCType(StoreCTypeInt32(0), 1), b);
+  charMappingInsert("F", mappingValueOfStoreCType(StoreCTypeFloat(), 1), b);
+  struct Case {
+    const char *name;
+    std::function<PatternPolyType *()> pattern;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"Constant", [] { return PatternPolyTypeConst(Str("Z")); }, "Z"},
+      {"BoundVariable", [] { return PatternPolyTypeVar(Str("A")); }, "_List_Z"},
+      {"ApplicationOfBoundVariable", [] { return ListOf(PatternPolyTypeVar(Str("A"))); },
+       "_List__List_Z"},
+      {"Arrow",
+       [] {
+         return PatternPolyTypeArrow(PatternPolyTypeConst(Str("Z")),
+                                     ListOf(PatternPolyTypeConst(Str("Z"))));
+       },
+       "_Imply_Z__List_Z"},
+      {"IndexedFamilyOfInt",
+       [] {
+         return PatternPolyTypeIndexed(Str("front_end_type_value"),
+                                       PatternStoreCTypeVar(Str("T"), 0));
+       },
+       "Z"},
+      {"IndexedFamilyOfFloat",
+       [] {
+         return PatternPolyTypeIndexed(Str("front_end_type_value"),
+                                       PatternStoreCTypeVar(Str("F"), 0));
+       },
+       "fp32"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PatternPolyType *pattern = c.pattern();
+    EXPECT_EQ(Shown(getAtypeFromPattern(pattern, b, &env)), c.want);
+    finiPatternPolyType(pattern);
+  }
+  charMappingFree(b);
+}
+
+TEST_F(AtypeFromPatternTest, PolyTypesByConstructorId) {
+  PolyType *list = TListOf(TZ());
+  PolyType *arrow = PolyTypeNewArrow(TZ(), TListOf(TNat()));
+  PolyType *ref = PolyTypeNewRef(kAtypeZ);
+  EXPECT_EQ(Shown(getAtypeFromPolyType(list, &env)), "_List_Z");
+  EXPECT_EQ(Shown(getAtypeFromPolyType(arrow, &env)), "_Imply_Z__List_nat");
+  EXPECT_EQ(Shown(getAtypeFromPolyType(ref, &env)), "Z");
+  PolyTypeFree(list);
+  PolyTypeFree(arrow);
+  PolyTypeFree(ref);
+}
+
+TEST_F(AtypeFromPatternTest, FatalMessages) {
+  struct Case {
+    const char *name;
+    std::function<void()> body;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"UnboundTypeVariable",
+       [this] {
+         charMapping *b = charMappingNew(1);
+         getAtypeFromPattern(PatternPolyTypeVar(Str("A")), b, &env);
+       },
+       "Pattern variable A is not assigned a context value."},
+      {"TypeVariableBoundToTerm",
+       [this] {
+         charMapping *b = charMappingNew(1);
+         charMappingInsert("A", mappingValueOfExprVal(C(1), 1), b);
+         getAtypeFromPattern(PatternPolyTypeVar(Str("A")), b, &env);
+       },
+       "Pattern variable A is not assigned a context value."},
+      {"UnknownConstructor",
+       [this] {
+         charMapping *b = charMappingNew(1);
+         getAtypeFromPattern(PatternPolyTypeConst(Str("nosuch")), b, &env);
+       },
+       "Value type nosuch is not declared"},
+      {"UnificationVariable",
+       [this] {
+         charMapping *b = charMappingNew(1);
+         getAtypeFromPattern(PatternPolyTypeUVar(Str("u")), b, &env);
+       },
+       "Not implemented in getAtypeFromPattern()"},
+      {"PolyTypeOfUnknownTag",
+       [this] {
+         PolyType *bad = TZ();
+         bad->tag = 9;
+         getAtypeFromPolyType(bad, &env);
+       },
+       "Not implemented in getAtypeFromPolyType()"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunPlainInChild(c.body);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::string("fatal error: ") + c.message + "\n");
   }
 }
 
