@@ -12,6 +12,9 @@
 //                               one) and prints each record in library order
 //   tool_strategy unify ...     rule-free solving of specification entailments
 //                               (tool_strategy_unify.h)
+//   tool_strategy match --c FILE.c FUNC RULEFILE
+//                               one rule's groups matched against a
+//                               specification's goal (tool_strategy_match.h)
 //
 // FILE is also the scanner's file name in messages. Errors print their
 // message on standard error and end with status 1; a wrong command line ends
@@ -40,6 +43,7 @@
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_parser.h"
 #include "strategy_grammar_parse.h"
+#include "tests/strategy/tool_strategy_match.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
 namespace {
@@ -150,6 +154,19 @@ void PrintRecord(const char *scope, const StrategyLibRule *rule) {
   for (const auto &v : vars) printf("  var %s : %s\n", v.first.c_str(), v.second.c_str());
 }
 
+// Compiles every rule of one rule file into the library against env.
+void CompileRuleFile(const char *path, SymbolEnv *env, int32_t builtin) {
+  FILE *in = OpenInput(path);
+  strategyParse();
+  lang_rule_file *file = StrategyParseResultTake();
+  for (const lang_rule_list *r = file->rules; r != nullptr; r = r->next) {
+    addParsedStrategyRule(r->rule, path, env, builtin, path, nullptr);
+  }
+  lang_rule_file_free(file);
+  StrategyParserReset();
+  CloseInput(in);
+}
+
 int Load(int argc, char **argv) {
   const char *cFile = nullptr;
   int32_t builtin = 0;
@@ -178,17 +195,7 @@ int Load(int argc, char **argv) {
   } else {
     EnvInitBuiltin(&env);
   }
-  for (; i < argc; ++i) {
-    FILE *in = OpenInput(argv[i]);
-    strategyParse();
-    lang_rule_file *file = StrategyParseResultTake();
-    for (const lang_rule_list *r = file->rules; r != nullptr; r = r->next) {
-      addParsedStrategyRule(r->rule, argv[i], &env, builtin, argv[i], nullptr);
-    }
-    lang_rule_file_free(file);
-    StrategyParserReset();
-    CloseInput(in);
-  }
+  for (; i < argc; ++i) CompileRuleFile(argv[i], &env, builtin);
   for (const StrategyLibNode *scope = StrategyLibScopes; scope != nullptr; scope = scope->next) {
     for (int32_t level = 0; level < kStrategyLibLevels; ++level) {
       for (const StrategyLibRuleNode *n = scope->buckets[level].head; n != nullptr; n = n->next) {
@@ -199,6 +206,11 @@ int Load(int argc, char **argv) {
   freeStrategyLib();
   EnvFree(&env);
   return 0;
+}
+
+int Match(int argc, char **argv) {
+  return StrategyToolMatch(argc, argv,
+                           [](const char *path, SymbolEnv *env) { CompileRuleFile(path, env, 0); });
 }
 
 struct Command {
@@ -212,6 +224,7 @@ const Command kCommands[] = {
     {"parse", "parse FILE", Parse},
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
+    {"match", "match --c FILE.c FUNC RULEFILE", Match},
 };
 
 int Usage() {
