@@ -20,6 +20,7 @@
 #include "semantics/initializer.h"
 #include "semantics/logic_decls.h"
 #include "semantics/renaming.h"
+#include "strategy/strategy_load.h"
 
 namespace {
 
@@ -27,24 +28,6 @@ namespace {
 // snapshot switch, which nothing in this program sets.
 int32_t strategy_snapshot = 0;
 int32_t strategy_file_list_loaded = 0;
-
-// The strategy library is built by a later stage; these stand-ins are reached
-// only without --syntax-only.
-[[noreturn]] void loadBuiltinStrategies(SymbolEnv *) {
-  FatalInternalError("loadBuiltinStrategies is not available yet");
-}
-[[noreturn]] void initStrategyIncludePaths() {
-  FatalInternalError("initStrategyIncludePaths is not available yet");
-}
-[[noreturn]] void loadDSLFileListIncludePaths() {
-  FatalInternalError("loadDSLFileListIncludePaths is not available yet");
-}
-[[noreturn]] void loadDSLFileList(SymbolEnv *) {
-  FatalInternalError("loadDSLFileList is not available yet");
-}
-[[noreturn]] void loadStrategyFile(const char *, SymbolEnv *) {
-  FatalInternalError("loadStrategyFile is not available yet");
-}
 
 void NoteSourceFile(const char *file, SymbolEnv *env) {
   if (file == nullptr) return;
@@ -99,7 +82,12 @@ void DispatchDirective(PartialProgram *item, ParseItemCallback callback, SymbolE
     case PDIR_INCLUDE_STRATEGIES: {
       const char *base = item->start != nullptr ? item->start->file : ParasInputFileName;
       char *path = JoinIncludePath(base, directive->include.path);
-      if (!ParasSyntaxOnly && !strategy_snapshot) loadStrategyFile(path, env);
+      if (!ParasSyntaxOnly && !strategy_snapshot) {
+        // The fixed texts come before any user rule, even for a directive
+        // ahead of the first function.
+        loadBuiltinStrategies(env);
+        loadStrategyFile(path, env);
+      }
       free(path);
       return;
     }

@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "common/trace.h"
 #include "semantics/ctype.h"
+#include "strategy/strategy_load.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
@@ -283,7 +284,9 @@ void loadTriggeredArrayStrategies(SymbolEnv *env) {
   if (env == nullptr) return;
   for (int32_t index = 0; index < ARRAY_BUILTIN_TYPE_COUNT; index++) {
     if (isArrayBuiltinTriggered(env, index) && !isArrayBuiltinLoaded(env, index)) {
-      FatalInternalError("loadTriggeredArrayStrategies is not available yet");
+      loadArrayStrategiesForType(index, env);
+      markArrayBuiltinLoaded(env, index);
+      if (ArrayTraceEnabled()) TraceWrite("[array-builtin] loaded type=%s\n", arrayBuiltinTypeName(index));
     }
   }
 }

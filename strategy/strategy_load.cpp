@@ -1,11 +1,424 @@
-// Strategy loading state.
+// Strategy loading.
 #include "strategy/strategy_load.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "SymExec/Paras.h"
+#include "SymExec/VerifyReport.h"
+#include "common/diag.h"
 #include "common/list.h"
+#include "common/memory.h"
+#include "common/path.h"
+#include "common/trace.h"
+#include "strategy/array_builtin.h"
+#include "strategy/builtin_texts.h"
+#include "strategy/lang_tree.h"
+#include "strategy/rule_compile.h"
+#include "strategy/strategy_lexer.h"
+#include "strategy/strategy_parser.h"
 
 StringList *LoadedStrategyFiles = nullptr;
+StrategySetting *StrategySettings = nullptr;
+
+namespace {
+
+StringList *include_paths = nullptr;
+int32_t builtin_texts_loaded = 0;
+
+const char kSnapshotMarker[] = "// orvo-builtin: ";
+const char kSnapshotSecondLine[] = "// Generated from the tool; do not edit.";
+
+bool IsLoaded(const char *name) {
+  if (LoadedStrategyFiles == nullptr) return false;
+  for (const StringListNode *n = LoadedStrategyFiles->head; n != nullptr; n = n->next) {
+    if (n->str != nullptr && strcmp(n->str, name) == 0) return true;
+  }
+  return false;
+}
+
+void NoteLoaded(const char *name) { LoadedStrategyFiles = StringListAppend(xstrdup(name), LoadedStrategyFiles); }
+
+void NoteReportStem(const char *stem) {
+  if (JsonOutput) VerifyReportAddLoadedStrategy(VerifyReportCurrent(), stem);
+}
+
+// Parses what the scanner is attached to and compiles every rule.
+void CompileParsed(const char *fileName, SymbolEnv *env, int32_t builtin, const char *messageFile,
+                   const RecordInfo *recordOrigin) {
+  strategyParse();
+  lang_rule_file *file = StrategyParseResultTake();
+  for (const lang_rule_list *r = file != nullptr ? file->rules : nullptr; r != nullptr; r = r->next) {
+    addParsedStrategyRule(r->rule, fileName, env, builtin, messageFile, recordOrigin);
+  }
+  lang_rule_file_free(file);
+  StrategyParserReset();
+}
+
+bool ReadWhole(FILE *in, std::string *out) {
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) out->append(buffer, got);
+  return ferror(in) == 0;
+}
+
+void FreeSettings() {
+  while (StrategySettings != nullptr) {
+    StrategySetting *next = StrategySettings->next;
+    free(StrategySettings->name);
+    free(StrategySettings->value);
+    free(StrategySettings);
+    StrategySettings = next;
+  }
+}
+
+void PutSetting(const std::string &name, const std::string &value) {
+  for (StrategySetting **slot = &StrategySettings; *slot != nullptr; slot = &(*slot)->next) {
+    if (strcmp((*slot)->name, name.c_str()) == 0) {
+      StrategySetting *old = *slot;
+      *slot = old->next;
+      free(old->name);
+      free(old->value);
+      free(old);
+      break;
+    }
+  }
+  StrategySetting *entry = static_cast<StrategySetting *>(xmalloc(sizeof(StrategySetting)));
+  entry->name = xstrdup(name.c_str());
+  entry->value = xstrdup(value.c_str());
+  entry->next = StrategySettings;
+  StrategySettings = entry;
+}
+
+// One entry of the strategy file list.
+struct ListEntry {
+  bool add;
+  std::string first;   // add: the path; set: the name
+  std::string second;  // set: the value
+};
+
+// Reads the entries of the strategy file list in order, calling onEntry for
+// each. An entry of neither form ends the reading with a warning naming the
+// list, its line and its text. No length limits apply.
+template <typename OnEntry>
+void ReadFileList(const char *listPath, OnEntry onEntry) {
+  FILE *in = fopen(listPath, "rb");
+  if (in == nullptr) FatalDslSyntaxError("Cannot Open DSLFileLists %s.", listPath);
+  std::string text;
+  bool ok = ReadWhole(in, &text);
+  fclose(in);
+  if (!ok) FatalErrorOfKind(DIAG_IO, "Cannot read %s", listPath);
+  size_t i = 0;
+  auto skipSpace = [&] {
+    while (i < text.size() && isspace(static_cast<unsigned char>(text[i]))) ++i;
+  };
+  auto word = [&] {
+    size_t start = i;
+    while (i < text.size() && !isspace(static_cast<unsigned char>(text[i]))) ++i;
+    return text.substr(start, i - start);
+  };
+  for (;;) {
+    skipSpace();
+    if (i >= text.size()) return;
+    size_t start = i;
+    ListEntry entry;
+    bool good = false;
+    if (text.compare(i, 4, "add:") == 0) {
+      i += 4;
+      skipSpace();
+      entry.add = true;
+      entry.first = word();
+      good = !entry.first.empty();
+    } else if (text.compare(i, 4, "set:") == 0) {
+      i += 4;
+      skipSpace();
+      entry.add = false;
+      entry.first = word();
+      skipSpace();
+      if (!entry.first.empty() && i < text.size() && text[i] == '=') {
+        ++i;
+        skipSpace();
+        entry.second = word();
+        good = !entry.second.empty();
+      }
+    }
+    if (!good) {
+      int32_t line = 1;
+      for (size_t k = 0; k < start; ++k) line += text[k] == '\n';
+      size_t end = text.find('\n', start);
+      std::string bad = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      WarningKind(DIAG_DSL_SYNTAX, "Strategy file list %s, line %d: malformed entry \"%s\" ends the list.",
+                  listPath, line, bad.c_str());
+      return;
+    }
+    onEntry(entry);
+  }
+}
+
+// An add entry's path: relative to the list file's folder, absolute as written.
+std::string ListEntryPath(const char *listPath, const std::string &entryPath) {
+  char *folder = PathDirName(listPath);
+  std::string base = folder[0] == '\0' ? std::string(".") : std::string(folder);
+  free(folder);
+  char *joined = PathResolve((base + "/").c_str(), entryPath.c_str());
+  std::string out = joined;
+  free(joined);
+  return out;
+}
+
+std::string FillName(const char *format, const char *stem) {
+  std::string name = format;
+  name.replace(name.find("%s"), 2, stem);
+  return name;
+}
+
+}  // namespace
+
+const char *builtinStrategyTextOfName(const char *name) {
+  static std::map<std::string, std::string> *texts = nullptr;
+  if (name == nullptr) return nullptr;
+  if (texts == nullptr) {
+    texts = new std::map<std::string, std::string>();
+    (*texts)["builtin/common.strategies"] = builtinCommonStrategiesText();
+    (*texts)["builtin/string_literal.strategies"] = builtinStringLiteralStrategiesText();
+    for (int32_t i = 0; i < kArrayStrategyStemCount; ++i) {
+      for (int32_t kind = 0; kind < kArrayStrategyTextCount; ++kind) {
+        char *textName = arrayStrategyTextName(arrayStrategyStem(i), kind);
+        char *text = buildArrayStrategyText(arrayStrategyStem(i), kind);
+        (*texts)[textName] = text;
+        free(textName);
+        free(text);
+      }
+    }
+  }
+  auto it = texts->find(name);
+  return it == texts->end() ? nullptr : it->second.c_str();
+}
+
+void loadStrategyText(const char *name, const char *text, SymbolEnv *env, const RecordInfo *recordOrigin) {
+  if (name == nullptr || text == nullptr) FatalDslSyntaxError("Missing builtin strategy source.");
+  if (IsLoaded(name)) return;
+  char *stem = PathStem(name);
+  TraceLine("Start to parse strategies file %s", stem);
+  TraceLine("File Path: %s", name);
+  StrategyScannerSetFile(name);
+  StrategyScannerScanText(text);
+  CompileParsed(name, env, 1, name, recordOrigin);
+  StrategyScannerEndText();
+  StrategyScannerSetFile(nullptr);
+  TraceLine("Finish parsing strategies file %s", stem);
+  NoteLoaded(name);
+  NoteReportStem(stem);
+  free(stem);
+}
+
+void loadBuiltinStrategyText(const char *name, const char *text, SymbolEnv *env) {
+  loadStrategyText(name, text, env, nullptr);
+}
+
+void loadRecordStrategyText(const char *name, const char *text, SymbolEnv *env, const RecordInfo *record) {
+  loadStrategyText(name, text, env, record);
+}
+
+void loadStrategyFile(const char *path, SymbolEnv *env) {
+  if (path == nullptr) FatalDslSyntaxError("Fail to open a NULL strategies file path.");
+  char *stem = PathStem(path);
+  FILE *in = fopen(path, "rb");
+  bool direct = in != nullptr;
+  char *resolved = nullptr;
+  if (direct) {
+    resolved = PathFull(path);
+    if (resolved == nullptr) resolved = strdup(path);
+  } else {
+    if (ParasStrategyFolders == nullptr || StringListIsEmpty(ParasStrategyFolders)) {
+      FatalDslSyntaxError("Fail to open the file %s.", path);
+    }
+    for (const StringListNode *n = ParasStrategyFolders->head; n != nullptr && in == nullptr; n = n->next) {
+      std::string candidate = std::string(n->str != nullptr ? n->str : "") + "/" + stem + ".strategies";
+      in = fopen(candidate.c_str(), "rb");
+      if (in != nullptr) {
+        resolved = PathFull(candidate.c_str());
+        if (resolved == nullptr) resolved = strdup(candidate.c_str());
+      }
+    }
+    if (in == nullptr) FatalDslSyntaxError("Fail to open the file %s.", path);
+  }
+  if (resolved == nullptr) FatalDslSyntaxError("Fail to resolve the file %s.", path);
+  if (IsLoaded(resolved)) {
+    fclose(in);
+    free(resolved);
+    free(stem);
+    return;
+  }
+  loadTriggeredArrayStrategyDependency(stem, env);
+  std::string text;
+  if (!ReadWhole(in, &text)) FatalErrorOfKind(DIAG_IO, "Cannot read %s", resolved);
+  fclose(in);
+  const size_t markerLength = strlen(kSnapshotMarker);
+  if (text.compare(0, markerLength + 8, std::string(kSnapshotMarker) + "builtin/") == 0) {
+    // A snapshot stands for a generated text only when it is that text.
+    size_t lineEnd = text.find_first_of("\r\n");
+    std::string name = text.substr(markerLength, lineEnd == std::string::npos ? std::string::npos
+                                                                              : lineEnd - markerLength);
+    const char *genuine = builtinStrategyTextOfName(name.c_str());
+    std::string header = std::string(kSnapshotMarker) + name + "\n" + kSnapshotSecondLine + "\n\n";
+    if (genuine == nullptr || text != header + genuine) {
+      FatalDslSyntaxError("Strategy file %s claims to be the built-in text %s but differs from it.", path,
+                          name.c_str());
+    }
+    loadStrategyText(name.c_str(), genuine, env, nullptr);
+    NoteLoaded(resolved);
+    free(resolved);
+    free(stem);
+    return;
+  }
+  TraceLine("Start to parse strategies file %s", stem);
+  TraceLine("File Path: %s", resolved);
+  const char *messageFile = direct ? path : resolved;
+  StrategyScannerSetFile(messageFile);
+  StrategyScannerScanText(text.c_str());
+  CompileParsed(stem, env, 0, messageFile, nullptr);
+  StrategyScannerEndText();
+  StrategyScannerSetFile(nullptr);
+  TraceLine("Finish parsing strategies file %s", stem);
+  NoteLoaded(resolved);
+  NoteReportStem(stem);
+  free(resolved);
+  free(stem);
+}
+
+void loadStrategyFileWithBuiltins(const char *path, SymbolEnv *env) {
+  FreeSettings();
+  loadBuiltinStrategies(env);
+  loadStrategyFile(path, env);
+}
+
+void initStrategyIncludePaths() {
+  StringListFree(include_paths);
+  include_paths = StringListNew();
+}
+
+StringList *getStrategyIncludePaths() { return include_paths; }
+
+void freeStrategyIncludePaths() {
+  StringListFree(include_paths);
+  include_paths = nullptr;
+}
+
+void loadStrategyIncludePathFile(const char *path) {
+  if (path == nullptr) FatalDslSyntaxError("Fail to open a NULL include path file.");
+  FILE *in = fopen(path, "rb");
+  if (in == nullptr) FatalDslSyntaxError("Fail to open the file %s.", path);
+  std::string text;
+  bool ok = ReadWhole(in, &text);
+  fclose(in);
+  if (!ok) FatalErrorOfKind(DIAG_IO, "Cannot read %s", path);
+  freeStrategyIncludePaths();
+  include_paths = StringListNew();
+  StrategyScannerSetFile(path);
+  StrategyScannerScanText(text.c_str());
+  strategyParse();
+  lang_rule_file *file = StrategyParseResultTake();
+  if (file != nullptr) {
+    for (const StringListNode *n = file->include_paths->head; n != nullptr; n = n->next) {
+      if (n->str == nullptr) FatalDslSyntaxError("Empty include path");
+      TraceWrite("add path:%s \n", n->str);
+      include_paths = StringListAppend(xstrdup(n->str), include_paths);
+    }
+  }
+  lang_rule_file_free(file);
+  StrategyParserReset();
+  StrategyScannerEndText();
+  StrategyScannerSetFile(nullptr);
+}
+
+void loadDSLFileListIncludePaths() {
+  if (ParasStrategyFilePath == nullptr) return;
+  const char *listPath = ParasStrategyFilePath;
+  ReadFileList(listPath, [&](const ListEntry &entry) {
+    if (!entry.add) return;
+    TraceLine("Add include path: %s", entry.first.c_str());
+    loadStrategyIncludePathFile(ListEntryPath(listPath, entry.first).c_str());
+  });
+}
+
+void loadDSLFileList(SymbolEnv *env) {
+  FreeSettings();
+  loadBuiltinStrategies(env);
+  if (ParasStrategyFilePath == nullptr) return;
+  const char *listPath = ParasStrategyFilePath;
+  ReadFileList(listPath, [&](const ListEntry &entry) {
+    if (entry.add) {
+      loadStrategyFile(ListEntryPath(listPath, entry.first).c_str(), env);
+    } else {
+      PutSetting(entry.first, entry.second);
+    }
+  });
+}
+
+const StrategySetting *findStrategySettingEntry(const char *name) {
+  for (const StrategySetting *s = StrategySettings; s != nullptr && name != nullptr; s = s->next) {
+    if (strcmp(s->name, name) == 0) return s;
+  }
+  return nullptr;
+}
+
+const char *findStrategySetting(const char *name) {
+  const StrategySetting *entry = findStrategySettingEntry(name);
+  return entry != nullptr ? entry->value : nullptr;
+}
+
+void loadBuiltinStrategies(SymbolEnv *env) {
+  if (builtin_texts_loaded) return;
+  loadBuiltinStrategyText("builtin/common.strategies", builtinCommonStrategiesText(), env);
+  loadBuiltinStrategyText("builtin/string_literal.strategies", builtinStringLiteralStrategiesText(), env);
+  builtin_texts_loaded = 1;
+}
+
+void generateArrayStrategies(const char *stem, SymbolEnv *env) {
+  char *names[kArrayStrategyTextCount];
+  char *texts[kArrayStrategyTextCount];
+  for (int32_t kind = 0; kind < kArrayStrategyTextCount; ++kind) {
+    names[kind] = arrayStrategyTextName(stem, kind);
+    texts[kind] = buildArrayStrategyText(stem, kind);
+  }
+  for (int32_t kind = 0; kind < kArrayStrategyTextCount; ++kind) {
+    loadBuiltinStrategyText(names[kind], texts[kind], env);
+  }
+  for (int32_t kind = 0; kind < kArrayStrategyTextCount; ++kind) {
+    free(names[kind]);
+    free(texts[kind]);
+  }
+}
+
+void loadArrayStrategiesForType(int32_t index, SymbolEnv *env) {
+  const char *stem = arrayStrategyStem(index);
+  if (stem == nullptr) return;
+  generateArrayStrategies(stem, env);
+}
+
+void loadAllArrayStrategies(SymbolEnv *env) {
+  if (env == nullptr) return;
+  for (int32_t index = 0; index < kArrayStrategyStemCount; ++index) {
+    loadArrayStrategiesForType(index, env);
+    markArrayBuiltinLoaded(env, index);
+  }
+}
+
+void loadTriggeredArrayStrategyDependency(const char *stem, SymbolEnv *env) {
+  if (stem == nullptr || env == nullptr || strcmp(stem, "array2") != 0) return;
+  markArrayBuiltinTriggered(env, 5, "strategy dependency");
+  loadTriggeredArrayStrategies(env);
+}
 
 void StrategyLoadReset() {
   StringListFree(LoadedStrategyFiles);
   LoadedStrategyFiles = nullptr;
+  freeStrategyIncludePaths();
+  FreeSettings();
+  builtin_texts_loaded = 0;
 }

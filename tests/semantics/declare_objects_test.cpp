@@ -2,6 +2,10 @@
 // dispatcher's handling of C items, driven through parsed text.
 #include <gtest/gtest.h>
 
+#include "common/list.h"
+#include "strategy/strategy_lib.h"
+#include "strategy/strategy_load.h"
+
 #include <string>
 
 #include "common/list.h"
@@ -109,11 +113,24 @@ TEST(DeclareObjectsTest, LaterStagesStopWithTheirNames) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Outcome(c.text), c.want);
   }
-  EXPECT_EQ(Outcome("int f(void) {\n}\n", 0), "loadBuiltinStrategies is not available yet");
+  // Without the syntax-only switch the fixed rule texts are loaded at the
+  // first definition, and at a declaration with specifications.
+  const char *const loading[] = {"int f(void) {\n}\n", "int f(int x) /*@ Require emp Ensure emp */;\n"};
+  for (const char *text : loading) {
+    SCOPED_TRACE(text);
+    BodyRun run;
+    ParasSyntaxOnly = 0;
+    run.Run(text);
+    ASSERT_NE(LoadedStrategyFiles, nullptr);
+    ASSERT_EQ(StringListLength(LoadedStrategyFiles), 2);
+    EXPECT_STREQ(LoadedStrategyFiles->head->str, "builtin/common.strategies");
+    EXPECT_STREQ(LoadedStrategyFiles->head->next->str, "builtin/string_literal.strategies");
+    ParasSyntaxOnly = 1;
+    freeStrategyLib();
+    StrategyLoadReset();
+  }
   // A prototype without specifications is a plain declaration and loads nothing.
   EXPECT_EQ(Outcome("int f(void);\n", 0), "ok");
-  EXPECT_EQ(Outcome("int f(int x) /*@ Require emp Ensure emp */;\n", 0),
-            "loadBuiltinStrategies is not available yet");
 }
 
 }  // namespace

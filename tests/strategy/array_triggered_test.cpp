@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
@@ -16,6 +17,9 @@
 #include "semantics/nimbratype.h"
 #include "semantics/prelude.h"
 #include "strategy/array_builtin.h"
+#include "strategy/strategy_lib.h"
+#include "strategy/strategy_load.h"
+#include "common/list.h"
 
 namespace {
 
@@ -352,16 +356,29 @@ TEST(ArrayTriggeredTest, LoadingWithNothingToLoad) {
   EXPECT_EQ(env.loaded_array_types, 1u << 3);
 }
 
-TEST(ArrayTriggeredDeathTest, LoadingATriggeredTypeHasNotLanded) {
-  EXPECT_EXIT(
-      {
-        PlainOutput = 1;
-        SymbolEnv env = {};
-        markArrayBuiltinTriggered(&env, 5, "x");
-        loadTriggeredArrayStrategies(&env);
-      },
-      testing::ExitedWithCode(1),
-      "^fatal error: loadTriggeredArrayStrategies is not available yet( in |\n)");
+TEST(ArrayTriggeredTest, LoadingATriggeredTypeLoadsItsFourTextsOnce) {
+  SymbolEnv env;
+  EnvInitBuiltin(&env);
+  markArrayBuiltinTriggered(&env, 5, "x");
+  loadTriggeredArrayStrategies(&env);
+  loadTriggeredArrayStrategies(&env);
+  EXPECT_EQ(isArrayBuiltinLoaded(&env, 5), 1);
+  EXPECT_EQ(isArrayBuiltinLoaded(&env, 1), 0);
+  std::vector<std::string> loaded;
+  for (const StringListNode *n = LoadedStrategyFiles != nullptr ? LoadedStrategyFiles->head : nullptr;
+       n != nullptr; n = n->next) {
+    loaded.push_back(n->str);
+  }
+  const std::vector<std::string> want = {"builtin/int_array.strategies", "builtin/undef_int_array.strategies",
+                                         "builtin/mixed_int_array.strategies",
+                                         "builtin/int_array_shape.strategies"};
+  EXPECT_EQ(loaded, want);
+  // The array2 dependency triggers Int and loads nothing twice.
+  loadTriggeredArrayStrategyDependency("array2", &env);
+  EXPECT_EQ(StringListLength(LoadedStrategyFiles), 4);
+  freeStrategyLib();
+  StrategyLoadReset();
+  EnvFree(&env);
 }
 
 }  // namespace
