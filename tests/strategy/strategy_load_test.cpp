@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "SymExec/Paras.h"
@@ -16,10 +17,19 @@
 
 namespace {
 
-std::string TempDir() {
-  char pattern[] = "/tmp/orvo_load_XXXXXX";
-  return mkdtemp(pattern);
-}
+// A fresh folder for one test, removed with all it holds when the test ends.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orvo_load_XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
 
 void Write(const std::string &path, const std::string &text) {
   FILE *out = fopen(path.c_str(), "wb");
@@ -31,7 +41,9 @@ void Write(const std::string &path, const std::string &text) {
 const char kRule[] = "id : 1\npriority : core(1)\nleft : ?x == 0 at 0\naction : left_erase(0);\n";
 
 TEST(StrategyLoadTest, FileListLoadsFilesAndKeepsTheNewestSetting) {
-  std::string dir = TempDir();
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string &dir = scratch.path;
   Write(dir + "/a.strategies", kRule);
   Write(dir + "/list", "add:a.strategies\n\nset:depth = 3\nset:depth = 4\nadd:./a.strategies\nbogus\nadd:x\n");
   SymbolEnv env;
@@ -61,7 +73,9 @@ TEST(StrategyLoadDeathTest, UnopenableListIsFatal) {
 }
 
 TEST(StrategyLoadTest, GenuineSnapshotStandsForItsText) {
-  std::string dir = TempDir();
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string &dir = scratch.path;
   const char *name = "builtin/common.strategies";
   Write(dir + "/common.strategies", std::string("// orvo-builtin: ") + name +
                                         "\n// Generated from the tool; do not edit.\n\n" +
@@ -79,7 +93,9 @@ TEST(StrategyLoadTest, GenuineSnapshotStandsForItsText) {
 }
 
 TEST(StrategyLoadDeathTest, TamperedOrUnknownSnapshotIsRefused) {
-  std::string dir = TempDir();
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string &dir = scratch.path;
   const char *name = "builtin/common.strategies";
   Write(dir + "/t.strategies", std::string("// orvo-builtin: ") + name +
                                    "\n// Generated from the tool; do not edit.\n\n" + kRule);
