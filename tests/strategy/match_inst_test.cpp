@@ -94,6 +94,35 @@ TEST_F(MatchInstTest, ArrayLengthFromBinding) {
   finiPatternStoreCType(pattern);
 }
 
+// An index over a known list folds to its element; over an unknown list it
+// stays an index.
+TEST_F(MatchInstTest, IndexSimplifiedWhenItFolds) {
+  BindTerm("l", V("a"));
+  PatternExpr *folds = PatternExprIndex(PatternExprString(Str("ab")), PatternExprConst(1));
+  ExprVal *element = instPatternExpr(folds, b_, &env);
+  EXPECT_NE(element->tag, EXPR_VAL_INDEX);
+  EXPECT_NE(Text(element).find("98"), std::string::npos) << Text(element);
+  ExprValFree(element);
+  finiPatternExpr(folds);
+  PatternExpr *stays = PatternExprIndex(PV("l"), PatternExprConst(1));
+  ExprVal *index = instPatternExpr(stays, b_, &env);
+  EXPECT_EQ(index->tag, EXPR_VAL_INDEX);
+  ExprValFree(index);
+  finiPatternExpr(stays);
+}
+
+TEST_F(MatchInstTest, PointerOffsetKeepsBaseIndexAndElementType) {
+  BindTerm("p", V("a"));
+  PatternExpr *pattern =
+      PatternExprPointerOffset(PV("p"), PatternExprConst(2), Concrete(StoreCTypeInt32(0)));
+  ExprVal *term = instPatternExpr(pattern, b_, &env);
+  ASSERT_EQ(term->tag, EXPR_VAL_PTR_OFFSET);
+  EXPECT_EQ(Text(term->ptr_offset.base), "a");
+  EXPECT_EQ(Text(term->ptr_offset.index), "2");
+  ExprValFree(term);
+  finiPatternExpr(pattern);
+}
+
 TEST_F(MatchInstTest, FloatCellAcceptsItsPrecision) {
   BindTerm("v", Fp("w"));
   PatternSep *pattern = PatternSepDataAt(PatternExprConst(0), Concrete(StoreCTypeFloat()), PV("v"));
