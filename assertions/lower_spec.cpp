@@ -477,6 +477,13 @@ FuncSpec *LowerWhichImplies(IdList *contract_ids, ParsedAssertion *pre, ParsedAs
 FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAssertion *require,
                         const ParsedAssertion *ensure, SpecBindings *bindings, const char *name,
                         CType *result, SymbolEnv *env) {
+  return LowerFuncSpecOwned(type_ids, contract_ids, ParsedAssertionCopy(require),
+                            ParsedAssertionCopy(ensure), bindings, name, result, env);
+}
+
+FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAssertion *require,
+                             ParsedAssertion *ensure, SpecBindings *bindings, const char *name,
+                             CType *result, SymbolEnv *env) {
   if (name == nullptr) FatalInternalError("function specification has no name");
   if (result == nullptr) FatalInternalError("function specification has no return type");
   if (bindings == nullptr) {
@@ -498,7 +505,7 @@ FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAsse
   ContractBindersFromIds(&bindings->with_group, contract_ids, env);
   spec->with_count = BinderGroupSize(&bindings->with_group);
 
-  ParsedAssertion *require_tree = BranchTree(ParsedAssertionCopy(require));
+  ParsedAssertion *require_tree = BranchTree(require);
   spec->require =
       LowerBranchesWithParams(require_tree, bindings, nullptr, 0, nullptr, 1, env);
   FreeBranchTree(require_tree);
@@ -534,7 +541,7 @@ FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAsse
     SpecReturnInitValue(&spec->post.ret, binder);
   }
 
-  ParsedAssertion *ensure_tree = BranchTree(ParsedAssertionCopy(ensure));
+  ParsedAssertion *ensure_tree = BranchTree(ensure);
   spec->post.ensure = LowerBranchesWithParams(ensure_tree, bindings, is_void ? nullptr : &ret, 1,
                                               nullptr, 1, env);
   FreeBranchTree(ensure_tree);

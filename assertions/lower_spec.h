@@ -111,6 +111,11 @@ FuncSpec *LowerWhichImplies(IdList *contract_ids, ParsedAssertion *pre, ParsedAs
 FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAssertion *require,
                         const ParsedAssertion *ensure, SpecBindings *bindings, const char *name,
                         CType *result, SymbolEnv *env);
+// The same, consuming require and ensure: for a caller whose trees are
+// already private copies, so that no second copy is made.
+FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAssertion *require,
+                             ParsedAssertion *ensure, SpecBindings *bindings, const char *name,
+                             CType *result, SymbolEnv *env);
 ExprVal *LowerCallAnnotationExpr(const ParsedAssertion *term, Assertion *target,
                                  Assertion *state, SymbolEnv *env);
 ExprVal *LowerSpecExpression(ParsedAssertion *term, SpecBindings *bindings, SymbolEnv *env);

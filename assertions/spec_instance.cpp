@@ -255,8 +255,12 @@ void FuncSpecOpenShared(OpenedFuncSpec *out, const FuncSpec *spec, const BinderG
   } else {
     BinderGroupOpenFresh(&out->param_group, &copy->param_binders, env);
   }
-  out->require = AssertionListDeepCopy(copy->require);
-  SpecReturnPartCopy(&out->post, &copy->post);
+  // The bodies move out of the copy: its users read only its name and
+  // binders, and a second copy of every assertion would double the memory
+  // each function definition holds.
+  out->require = TakeSlot(&copy->require);
+  SpecReturnCopy(&out->post.ret, &copy->post.ret);
+  out->post.ensure = TakeSlot(&copy->post.ensure);
   OpenTermGroups(out->require, &out->post, &out->with_group, &out->param_group);
   AsrtListFreshenBinders(out->require, env);
   for (AssertionList *list : {out->require, out->post.ensure}) {
@@ -322,7 +326,7 @@ void FuncSpecInstantiateWith(FuncSpecInstance *out, const FuncSpec *spec,
                    : nullptr;
   if (opened.post.ret.kind == SPEC_RETURN_EXPR) {
     out->ret = ExprValDeepCopy(opened.post.ret.expr);
-    out->ensure = AssertionListDeepCopy(opened.post.ensure);
+    out->ensure = TakeSlot(&opened.post.ensure);
   } else {
     out->ret = ExprValDeepCopy(v);
     out->ensure = FuncSpecPostWithResult(&opened.post, v);

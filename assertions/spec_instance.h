@@ -28,7 +28,8 @@ struct SymbolEnv;
 
 // A specification opened over its type, With and parameter binders.
 struct OpenedFuncSpec {
-  FuncSpec *spec;            // owned copy, type binders opened to the fresh atypes
+  FuncSpec *spec;            // owned copy of the name and binders (type binders opened);
+                             // its require and post moved into the fields below
   BinderGroup type_group;    // one type declaration per fresh atype, in order
   BinderGroup with_group;    // the fresh With variables, in order
   BinderGroup param_group;   // the parameter variables, in order

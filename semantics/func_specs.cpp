@@ -132,7 +132,8 @@ FuncSpec *LowerParsedSpec(const ParsedFuncSpec *spec, PtrList *params, CType *re
 
   SpecBindings *bindings = SpecBindingsNew(params, env);
   for (ParsedArrayDecl *d = arrays; d != nullptr; d = d->next) LowerArrayDecl(d, bindings, env);
-  FuncSpec *f = LowerFuncSpec(type_ids, with_ids, require, ensure, bindings,
+  // The trees are this function's own copies: lowering consumes them.
+  FuncSpec *f = LowerFuncSpecOwned(type_ids, with_ids, require, ensure, bindings,
                               spec->name != nullptr ? spec->name : "default", result, env);
   f->derived_by = spec->derived_from != nullptr ? xstrdup(spec->derived_from) : nullptr;
   f->end_line = spec->last_line > 0 ? static_cast<uint32_t>(spec->last_line) : 0;
@@ -140,8 +141,6 @@ FuncSpec *LowerParsedSpec(const ParsedFuncSpec *spec, PtrList *params, CType *re
   ParsedTypeBinderListFree(type_binders);
   ParsedBinderListFree(binders);
   ParsedArrayDeclListFree(arrays);
-  ParsedAssertionFree(require);
-  ParsedAssertionFree(ensure);
   scanAssertionListArrayBuiltins(f->require, env);
   scanAssertionListArrayBuiltins(f->post.ensure, env);
   LoadTriggeredUnlessSyntaxOnly(env);
