@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -16,9 +17,11 @@
 #include <vector>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/InlineAsm.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "assertions/assertion.h"
+#include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "leanprint/LeanProgram.h"
@@ -402,6 +405,37 @@ TEST_F(LeanProgramTest, CheckFileAndModules) {
     LeanPrinterFree(&p);
   }
   ParasLeanLogicPath = nullptr;
+}
+
+// With inline-asm units the goal header ends with the asm notes and one
+// pending line per unit without invocation, and the check file defines
+// EmittedProgramVCs; without, neither.
+TEST_F(LeanProgramTest, InlineAsmUnitsInHeaderAndCheckFile) {
+  auto header = [&] { return Text([&](FILE *f) { LeanPrintGoalHeader(nullptr, &env, f); }); };
+  auto check = [&] {
+    LeanPrinter p;
+    LeanPrinterInit(&p, nullptr, &env);
+    std::string text = Text([&](FILE *f) { LeanPrintCheckFile(&p, f); });
+    LeanPrinterFree(&p);
+    return text;
+  };
+  std::string plain = header();
+  EXPECT_EQ(plain.find("asm"), std::string::npos);
+  EXPECT_NE(check().find("def VC_Correctness : prog_goal.VC_Correct where\n"), std::string::npos);
+  for (uint32_t id : {7u, 3u}) {
+    AsmUnit *unit = static_cast<AsmUnit *>(xmalloc(sizeof(AsmUnit)));
+    memset(static_cast<void *>(unit), 0, sizeof(AsmUnit));
+    unit->id = id;
+    HashMapInsert(env.tables.asm_units, IntToHashKey(static_cast<int32_t>(id)), unit);
+  }
+  EXPECT_EQ(header(), plain +
+                          "-- Machine and C/asm boundary soundness remain open.\n"
+                          "example : KytContext.arch.ptr_size = 8 := rfl\n"
+                          "example : KytContext.endian.n_bytes_to_Z 2 #v[1, 2] = 513 := rfl\n"
+                          "-- asm unit 3 has no recorded invocation; pending.\n"
+                          "-- asm unit 7 has no recorded invocation; pending.\n");
+  EXPECT_NE(check().find("def EmittedProgramVCs : prog_goal.VC_Correct where\n"),
+            std::string::npos);
 }
 
 using LeanProgramDeathTest = LeanProgramTest;
