@@ -19,6 +19,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/InlineAsm.h"
 #include "SymExec/SymExec/Witness.h"
+#include "SymExec/SymExec/WitnessDef/EntailmentContext.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "assertions/assertion.h"
 #include "common/hashmap.h"
@@ -328,17 +329,57 @@ TEST_F(LeanProgramTest, PartialSolves) {
                                              nullptr, residual, nullptr, nullptr, &env);
   pure->result = 1;
   ASSERT_NE(pure->pure_source, nullptr);
-  set->partial_solve = PartialSolveWitListConcat(pure, plain);
+  // With binders (the call's existentials) the pure pair is the printable
+  // one, stated exactly.
+  Assertion *target = AssertionNew();
+  AssertionAddSep(target, Cell("p", V("w")));
+  DeclareIn(&target->context_binders, "p");
+  Assertion *with_residual = AssertionNew();
+  AssertionAddProp(with_residual, Eq(V("w"), C(1)));
+  BinderGroup binders;
+  BinderGroupInit(&binders);
+  DeclareIn(&binders, "w");
+  PartialSolveWit *bound = PartialSolveWitNew(State({{"x", 1}}, true), target, nullptr,
+                                              with_residual, &binders, nullptr, &env);
+  BinderGroupFree(&binders);
+  bound->result = 1;
+  set->partial_solve = PartialSolveWitListConcat(bound, PartialSolveWitListConcat(pure, plain));
   Printed p = Print([&](LeanPrinter *printer) { LeanPrintFunctionWitnesses("f", set, printer); });
   EXPECT_EQ(p.lists[0],
             (StrList{"f_partial_solve_wit_1", "f_partial_solve_wit_2_b_pure",
-                  "f_partial_solve_wit_2_b_aux", "f_partial_solve_wit_2_b"}));
+                     "f_partial_solve_wit_2_b_aux", "f_partial_solve_wit_2_b",
+                     "f_partial_solve_wit_3_pure", "f_partial_solve_wit_3_aux",
+                     "f_partial_solve_wit_3"}));
   EXPECT_EQ(p.lists[1], (StrList{"f_partial_solve_wit_1", "f_partial_solve_wit_2_b_pure",
-                              "f_partial_solve_wit_2_b"}));
+                                 "f_partial_solve_wit_2_b", "f_partial_solve_wit_3_pure",
+                                 "f_partial_solve_wit_3"}));
   EXPECT_NE(p.files.goal.find("noncomputable def f_partial_solve_wit_2_b : Prop := "
                               "f_partial_solve_wit_2_b_pure -> f_partial_solve_wit_2_b_aux\n\n"),
             std::string::npos);
   Expect("partial_solve", p);
+}
+
+// The callbacks of the inline-asm condition printer: a term under the map's
+// names, and a context preamble that leaves the caller's map as it was.
+TEST_F(LeanProgramTest, AsmCallbacks) {
+  ExprVal *sum = ExprValNewBinop(EXPR_BINOP_ADD, N("x"), C(1));
+  EXPECT_EQ(Text([&](FILE *f) { LeanAsmExprPrinter(sum, &env, map, f); }), "(x + 1)");
+  ExprValFree(sum);
+  Assertion *source = State({{"x", 1}}, false);
+  AssertionList *targets = Targets({State({{"y", 2}}, false)});
+  PrintNameMap *names = PrintNameMapNew(&env);
+  CollectEntailmentPrintNames(source, targets, names, &env);
+  EntailmentContext ctx;
+  EntailmentContextInit(&ctx, source, targets, 0, names, &env);
+  size_t before = names->names->count, used = names->used->count;
+  EXPECT_EQ(Text([&](FILE *f) { LeanAsmContextPrinter(&ctx, &env, names, f); }),
+            "forall (x : Int) (y : Int) ,\nforall (PreH1 : (x = 1)) ,\n");
+  EXPECT_EQ(names->names->count, before);
+  EXPECT_EQ(names->used->count, used);
+  EntailmentContextFree(&ctx);
+  PrintNameMapFree(names);
+  AssertionFree(source);
+  AssertionListFree(targets);
 }
 
 // A return whose postcondition does not follow (check result 0) is proved in
