@@ -40,6 +40,12 @@ std::string Take(char *text) {
   return s;
 }
 
+PropList *TakeResidual(PropEntailResult *result) {
+  PropList *residual = result->residual;
+  result->residual = nullptr;
+  return residual;
+}
+
 const char *BranchOf(const Assertion *a) { return a != nullptr ? a->branch_name : nullptr; }
 
 // "base", or "base_branch" with a branch name.
@@ -688,8 +694,7 @@ void LeanSimplifyEntailment(Assertion *source, AssertionList *targets, const Str
     PropEntailResult *entailed = PropEntail(source->prop_list, target->prop_list, env);
     if (entailed->status != -1) {
       PropListFree(target->prop_list);
-      target->prop_list = entailed->residual;
-      entailed->residual = nullptr;
+      target->prop_list = TakeResidual(entailed);
     }
     PropEntailResultFree(entailed);
   }

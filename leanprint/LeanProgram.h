@@ -108,8 +108,10 @@ void LeanPrintVCSplit(LeanPrinter *printer, const Assertion *source, const Asser
 // A split goal whose target is the one Prop prop (a copy is taken).
 void LeanPrintSplitPropGoal(const Assertion *source, const Prop *prop, PrintNameMap *map,
                             SymbolEnv *env, FILE *file);
-// Simplifies the pair in place; targets holds one assertion. scopes (may be
-// null) are the witness's strategy scopes.
+// Changes source and targets in place (targets holds one assertion): the
+// strategy solve in the witness's scopes (may be null) plus "core" and
+// "local", unification when the target keeps cells or existentials, the
+// cancellations, and the target's Props reduced to those not proved.
 void LeanSimplifyEntailment(Assertion *source, AssertionList *targets, const StringList *scopes,
                             SymbolEnv *env);
 
