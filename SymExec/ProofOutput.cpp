@@ -13,6 +13,7 @@
 #include "common/staged_output.h"
 #include "common/trace.h"
 #include "frontend/include.h"
+#include "leanprint/LeanProgram.h"
 
 FILE *ProofGoalStream = nullptr;
 FILE *ProofGoalCheckStream = nullptr;
@@ -172,12 +173,9 @@ void LeanPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {
     printf("Start to print Lean files for the program %s\n",
            CurrentInputPath != nullptr ? CurrentInputPath : "");
   }
-  LeanPrintProgram(program, env);
+  LeanPrintProgram(program, env, ProofGoalStream, ProofGoalCheckStream, ProofAutoStream,
+                   ProofManualStream);
   CloseProofOutputFiles();
-}
-
-void LeanPrintProgram(VerifiedProgram *, SymbolEnv *) {
-  FatalInternalError("LeanPrintProgram is not available yet");
 }
 
 void AsmVcPrint(VerifiedProgram *, SymbolEnv *) {

@@ -727,6 +727,25 @@ WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b) {
   return a;
 }
 
+VerifiedProgram *VerifiedProgramPrepend(const char *function, WitnessSet *set,
+                                        VerifiedProgram *list) {
+  VerifiedProgram *node = static_cast<VerifiedProgram *>(xmalloc(sizeof(VerifiedProgram)));
+  node->function = xstrdup(function);
+  node->witnesses = set;
+  node->next = list;
+  return node;
+}
+
+void VerifiedProgramFree(VerifiedProgram *list) {
+  while (list != nullptr) {
+    VerifiedProgram *next = list->next;
+    free(list->function);
+    WitnessSetFree(list->witnesses);
+    free(list);
+    list = next;
+  }
+}
+
 int32_t WitnessSetAsmObligationCount(const WitnessSet *set) {
   if (set == nullptr) return 0;
   return AsmEvidenceListCheck(set->asm_evidence);
@@ -966,6 +985,10 @@ void AssertionListRemoveExistsOf(Assertion *assertion, AssertionList *list) {
 }
 
 // ---- Operations filed later ---------------------------------------------------------------------
+
+void WitnessSetCheck(WitnessSet *, SymbolEnv *) {
+  FatalInternalError("WitnessSetCheck is not available yet");
+}
 
 void EntailWitListCheck(EntailWit *, SymbolEnv *, CheckPhase) {
   FatalInternalError("EntailWitListCheck is not available yet");

@@ -251,6 +251,21 @@ void WitnessSetFree(WitnessSet *set);  // null is ignored
 WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b);
 int32_t WitnessSetAsmObligationCount(const WitnessSet *set);
 
+// ---- Verified programs -------------------------------------------------------
+
+// One node per verified function, newest first: the function's name and its
+// witness set, both owned. The proof-file writers read it.
+struct VerifiedProgram {
+  char *function;
+  WitnessSet *witnesses;
+  VerifiedProgram *next;
+};
+
+// The name is copied, the set taken over; the new node in front of list.
+VerifiedProgram *VerifiedProgramPrepend(const char *function, WitnessSet *set,
+                                        VerifiedProgram *list);
+void VerifiedProgramFree(VerifiedProgram *list);  // null is ignored
+
 // ---- Printable copies ---------------------------------------------------------
 
 struct PrintableWitness {
@@ -345,6 +360,7 @@ void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *e
 // ---- Operations filed later (each stops with "<name> is not available yet") -----
 
 void EntailWitListCheck(EntailWit *list, SymbolEnv *env, CheckPhase phase);
+void WitnessSetCheck(WitnessSet *set, SymbolEnv *env);
 void ReturnCheckWitCheck(ReturnCheckWit *list, SymbolEnv *env);
 void LocalsReleaseAll(Assertion *assertion, SymbolEnv *env);
 // Two obligations per evidence record; an empty list counts 0.

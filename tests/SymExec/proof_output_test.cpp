@@ -157,10 +157,41 @@ TEST_F(ProofOutputTest, DriversAndStandIns) {
       testing::ExitedWithCode(1),
       "Start to print Coq files for the program src/prog.c\n(.|\n)*"
       "CoqPrintGoalHeader is not available yet");
-  EXPECT_EXIT(LeanPrintProgramFiles(nullptr, &env), testing::ExitedWithCode(1),
-              "LeanPrintProgram is not available yet");
   EXPECT_EXIT(AsmVcPrint(nullptr, &env), testing::ExitedWithCode(1),
               "AsmVcPrint is not available yet");
+  EnvFree(&env);
+}
+
+// The Lean driver writes the four files of an empty program in one run and
+// nothing else into their folder.
+TEST_F(ProofOutputTest, LeanDriverWritesTheFourFiles) {
+  SymbolEnv env{};
+  EnvInit(&env);
+  std::string goal = dir_ + "/prog_goal.lean", autos = dir_ + "/prog_proof_auto.lean",
+              manual = dir_ + "/prog_proof_manual.lean";
+  ParasGoalPath = goal.c_str();
+  ParasProofAutoPath = autos.c_str();
+  ParasProofManualPath = manual.c_str();
+  ExecInfoOutput = 1;
+  testing::internal::CaptureStdout();
+  LeanOpenOutputFiles();
+  LeanPrintProgramFiles(nullptr, &env);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Start to print Lean files for the program src/prog.c\n");
+  ExecInfoOutput = 0;
+  std::string listing;
+  FILE *ls = popen(("ls -A " + dir_).c_str(), "r");
+  for (int c; (c = fgetc(ls)) != EOF;) listing += static_cast<char>(c);
+  pclose(ls);
+  EXPECT_EQ(listing,
+            "prog_goal.lean\nprog_goal_check.lean\nprog_proof_auto.lean\nprog_proof_manual.lean\n");
+  EXPECT_EQ(Read(autos),
+            "import prog_goal\n\nset_option linter.unusedVariables false\n\n"
+            "namespace prog_proof_auto\n\n\nend prog_proof_auto\n");
+  EXPECT_NE(Read(goal).find("structure VC_Correct : Type where\n\nend prog_goal\n"),
+            std::string::npos);
+  EXPECT_NE(Read(dir_ + "/prog_goal_check.lean").find("def VC_Correctness : prog_goal.VC_Correct"),
+            std::string::npos);
   EnvFree(&env);
 }
 
