@@ -49,3 +49,8 @@ void lit_cell(int *p)
 void sum_pred(int a)
   /*@ Require emp
       Ensure R(a + 1) */;
+
+union num {
+  int i;
+  float f;
+};
