@@ -187,6 +187,22 @@ TEST_F(RuleApplyDeathTest, SubstituteOfATermIsNonAtomic) {
               "The assigned context is \\(a_[0-9]+ \\+ 1\\)\n");
 }
 
+// Validated rules erase only positions their groups matched on that side; a
+// rule that does not is stopped before anything is freed twice.
+TEST_F(RuleApplyDeathTest, EraseWithoutAtomIsAnInternalError) {
+  Load(
+      "id : 7\n"
+      "priority : t(0)\n"
+      "left : P(?x) at 0\n"
+      "action : left_erase(0);\n");
+  StrategyLibRule *rule = const_cast<StrategyLibRule *>(Rule("t", 7));
+  ASSERT_NE(rule, nullptr);
+  rule->actions->action->kind = STRATEGY_ACTION_RIGHT_ERASE;  // no right group at 0
+  Application app(Goal("pred"));
+  EXPECT_EXIT(app.Apply(rule, &env), testing::ExitedWithCode(1),
+              "Internal check failed: entry != nullptr \\(strategy/rule_apply:[0-9]+\\)");
+}
+
 // Erasing takes the matched atom itself, not the first equal one.
 TEST_F(RuleApplyTest, EraseTakesTheMatchedAtomByIdentity) {
   Load(
