@@ -15,6 +15,9 @@
 //   tool_strategy match --c FILE.c FUNC RULEFILE
 //                               one rule's groups matched against a
 //                               specification's goal (tool_strategy_match.h)
+//   tool_strategy soundness ... the Coq and Lean soundness statements of the
+//                               rules of loaded texts and files, and their
+//                               files (tool_strategy_soundness.h)
 //
 // FILE is also the scanner's file name in messages. Errors print their
 // message on standard error and end with status 1; a wrong command line ends
@@ -44,6 +47,7 @@
 #include "strategy/strategy_parser.h"
 #include "strategy_grammar_parse.h"
 #include "tests/strategy/tool_strategy_match.h"
+#include "tests/strategy/tool_strategy_soundness.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
 namespace {
@@ -225,6 +229,7 @@ const Command kCommands[] = {
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
+    {"soundness", "soundness [--c FILE.c] [--text NAME]... [--builtin-dir DIR] [--export-dir DIR] [--files DIR] [--coq-path P] [--lean-path Q] [--backup] [FILE]...", StrategyToolSoundness},
 };
 
 int Usage() {
