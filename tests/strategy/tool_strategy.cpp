@@ -229,7 +229,7 @@ const Command kCommands[] = {
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
-    {"soundness", "soundness [--c FILE.c] [--text NAME]... [--builtin-dir DIR] [--export-dir DIR] [--files DIR] [--coq-path P] [--lean-path Q] [--backup] [FILE]...", StrategyToolSoundness},
+    {"soundness", "soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...", StrategyToolSoundness},
 };
 
 int Usage() {

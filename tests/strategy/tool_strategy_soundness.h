@@ -1,8 +1,9 @@
 // The `soundness` command of tool_strategy:
 //
-//   tool_strategy soundness [--c FILE.c] [--text NAME]... [--builtin-dir DIR]
-//                           [--export-dir DIR] [--files DIR] [--lean-path Q]
-//                           [--coq-path P] [--backup] [FILE]...
+//   tool_strategy soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...
+//
+// with the options --builtin-dir DIR, --export-dir DIR, --files DIR,
+// --coq-path P, --lean-path Q and --backup.
 //
 // Loads the built-in or generated texts named by --text (loadStrategyText,
 // after setStrategyExportFolders(export dir, builtin dir)) and the strategy
