@@ -19,7 +19,7 @@ const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_strategy";
 const std::string kCases = std::string(ORVO_TEST_DATA) + "/strategy/soundness_cases";
 
 // The tool runs in soundness_cases/ so that the rule files' stems are short.
-ChildResult Run(const std::vector<std::string> &args) {
+ChildResult RunSound(const std::vector<std::string> &args) {
   std::vector<std::string> all = {"soundness"};
   all.insert(all.end(), args.begin(), args.end());
   return RunProgramInChild(kTool, all, [] {
@@ -61,7 +61,7 @@ TEST(SoundnessTool, StatementsMatchGoldens) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.golden);
-    ChildResult r = Run(c.args);
+    ChildResult r = RunSound(c.args);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, testrun::ReadFile(kCases + "/" + c.golden));
@@ -72,7 +72,7 @@ TEST(SoundnessTool, BuiltinSoundnessFolderGetsTheCommonTrio) {
   Scratch scratch;
   ASSERT_FALSE(scratch.path.empty());
   std::string dir = scratch.path + "/nested/sound";
-  ChildResult r = Run({"--builtin-dir", dir, "--text", "builtin/common.strategies"});
+  ChildResult r = RunSound({"--builtin-dir", dir, "--text", "builtin/common.strategies"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"common_strategy_goal.v", "common_strategy_goal_check.v",
                                                     "common_strategy_proof.v"}));
@@ -86,7 +86,7 @@ TEST(SoundnessTool, UserFileTriosInCoqAndLean) {
   Scratch scratch;
   ASSERT_FALSE(scratch.path.empty());
   std::string dir = scratch.path + "/out";
-  ChildResult r = Run({"--files", dir, "--coq-path", "Orvo.Rules", "--lean-path", "Orvo.Rules", "edge.strategies"});
+  ChildResult r = RunSound({"--files", dir, "--coq-path", "Orvo.Rules", "--lean-path", "Orvo.Rules", "edge.strategies"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, testrun::ReadFile(kCases + "/edge.out"));
   EXPECT_EQ(FilesIn(dir), FilesIn(kCases + "/files"));
@@ -100,11 +100,11 @@ TEST(SoundnessTool, ExistingProofFilesStayWithoutBackup) {
   Scratch scratch;
   ASSERT_FALSE(scratch.path.empty());
   std::string dir = scratch.path;
-  ASSERT_EQ(Run({"--files", dir, "edge.strategies"}).exitCode, 0);
+  ASSERT_EQ(RunSound({"--files", dir, "edge.strategies"}).exitCode, 0);
   testrun::WriteFile(dir + "/edge_strategy_proof.v", "(* mine *)\n");
   testrun::WriteFile(dir + "/edge_strategy_proof.lean", "-- mine\n");
   testrun::WriteFile(dir + "/edge_strategy_goal.v", "stale\n");
-  ChildResult again = Run({"--files", dir, "edge.strategies"});
+  ChildResult again = RunSound({"--files", dir, "edge.strategies"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.out, "Warning: manual proof file not updated. file open failed or file already exists.\n" +
                            testrun::ReadFile(kCases + "/edge.out"));
@@ -112,7 +112,7 @@ TEST(SoundnessTool, ExistingProofFilesStayWithoutBackup) {
   EXPECT_EQ(testrun::ReadFile(dir + "/edge_strategy_proof.lean"), "-- mine\n");
   EXPECT_NE(testrun::ReadFile(dir + "/edge_strategy_goal.v"), "stale\n");
   // With the backup switch both proof files are rewritten, the old ones kept aside.
-  ChildResult backup = Run({"--files", dir, "--backup", "edge.strategies"});
+  ChildResult backup = RunSound({"--files", dir, "--backup", "edge.strategies"});
   ASSERT_EQ(backup.exitCode, 0) << backup.err;
   EXPECT_EQ(backup.out, testrun::ReadFile(kCases + "/edge.out"));
   EXPECT_NE(testrun::ReadFile(dir + "/edge_strategy_proof.v"), "(* mine *)\n");
@@ -126,12 +126,12 @@ TEST(SoundnessTool, SnapshotFileStandsForItsText) {
   Scratch scratch;
   ASSERT_FALSE(scratch.path.empty());
   std::string exported = scratch.path + "/export";
-  ASSERT_EQ(Run({"--export-dir", exported, "--text", "builtin/common.strategies"}).exitCode, 0);
+  ASSERT_EQ(RunSound({"--export-dir", exported, "--text", "builtin/common.strategies"}).exitCode, 0);
   ASSERT_EQ(FilesIn(exported), std::vector<std::string>{"common.strategies"});
   std::string mine = scratch.path + "/mine.strategies";
   testrun::WriteFile(mine, testrun::ReadFile(exported + "/common.strategies"));
   std::string dir = scratch.path + "/out";
-  ChildResult r = Run({"--files", dir, mine});
+  ChildResult r = RunSound({"--files", dir, mine});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string goal = testrun::ReadFile(dir + "/mine_strategy_goal.v");
   std::string common = testrun::ReadFile(kCases + "/builtin/common_strategy_goal.v");
@@ -146,11 +146,11 @@ TEST(SoundnessTool, SnapshotFileStandsForItsText) {
 TEST(SoundnessTool, UsageErrors) {
   const std::vector<std::vector<std::string>> rows = {{}, {"--files"}, {"--bogus", "edge.strategies"}};
   for (const auto &args : rows) {
-    ChildResult r = Run(args);
+    ChildResult r = RunSound(args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("tool_strategy soundness [--c FILE.c]"), std::string::npos) << r.err;
   }
-  ChildResult unknown = Run({"--text", "builtin/none.strategies"});
+  ChildResult unknown = RunSound({"--text", "builtin/none.strategies"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.err, "tool_strategy soundness: no built-in text builtin/none.strategies\n");
 }
