@@ -58,6 +58,70 @@ TEST(ToolOperatorsTest, WrappedValuesStopUntilTheSolverLands) {
   EXPECT_EQ(res.out.rfind("> bin + uint 3 4\nvalue (3 + 4)\n", 0), 0u) << res.out;
 }
 
+std::string TempFile(const std::string &text) {
+  char path[] = "/tmp/tool_operators_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "";
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) path[0] = 0;
+  close(fd);
+  return path;
+}
+
+// --c-answers: a C answer the entailment service refutes is reported with
+// status 1; a right one, an undefined one, one the service cannot decide
+// (NaN) and 128-bit lines pass.
+TEST(ToolOperatorsTest, CAnswersAreNeverRefuted) {
+  struct Row {
+    const char *line, *c_answer;
+    bool refuted;
+  } rows[] = {
+      {"bin + int 1 2", "= 3", false},
+      {"bin + int 1 2", "= 4", true},
+      {"bin / int -7 2", "= -3", false},
+      {"bin / int -7 2", "= -4", true},
+      {"bin + uint 4294967295 1", "= 0", false},
+      {"bin + uint 4294967295 1", "= 4294967296", true},
+      {"bin % llong -7 2", "= -1", false},
+      {"bin % llong -7 2", "= 1", true},
+      {"bin << ulong 1 63", "= 9223372036854775808", false},
+      {"bin << ulong 1 63", "= 0", true},
+      {"cast llong uchar -1", "= 255", false},
+      {"cast llong uchar -1", "= -1", true},
+      {"cmp < int -1 5", "= 1", false},
+      {"cmp < int -1 5", "= 0", true},
+      {"cmp < int 3 5", "= 0", true},
+      {"cmp < float 1.5 inf", "= 0", true},
+      {"cast int bool 7", "= 0", true},
+      {"bin + int 2147483647 1", "ub", false},
+      // Neither case decided: nothing refuted, whatever C says.
+      {"cmp < float 1.5 nan", "= 0", false},
+      {"cmp < float 1.5 nan", "= 1", false},
+      // Above 64 bits nothing is checked.
+      {"bin + uint128 1 2", "= 4", false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.line) + " " + r.c_answer);
+    std::string in = TempFile(std::string(r.line) + "\n");
+    std::string answers = TempFile(std::string(r.c_answer) + "\n");
+    ASSERT_FALSE(in.empty() || answers.empty());
+    ChildResult res = RunTool({"--eval", "--c-answers", answers}, in);
+    EXPECT_EQ(res.exitCode, r.refuted ? 1 : 0) << res.err;
+    std::string msg = std::string("tool_operators: the entailment service refutes C's answer: ") + r.line + ": " +
+                      r.c_answer + "\n";
+    EXPECT_EQ(res.err, r.refuted ? msg : "");
+    unlink(in.c_str());
+    unlink(answers.c_str());
+  }
+  // A missing answer is bad input, not a pass.
+  std::string in = TempFile("bin + int 1 2\nbin + int 1 3\n");
+  std::string answers = TempFile("= 3\n");
+  ChildResult res = RunTool({"--eval", "--c-answers", answers}, in);
+  EXPECT_EQ(res.exitCode, 2);
+  EXPECT_EQ(res.err, "tool_operators: --c-answers: no answer for: bin + int 1 3\n");
+  unlink(in.c_str());
+  unlink(answers.c_str());
+}
+
 TEST(ToolOperatorsTest, RefusedInput) {
   char path[] = "/tmp/tool_operators_XXXXXX";
   int fd = mkstemp(path);
