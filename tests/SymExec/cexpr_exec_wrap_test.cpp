@@ -277,10 +277,44 @@ class WrapPropertyTest : public WrapTest {
     ExprValFree(s);
     return v;
   }
+  // 1 or 0 when p folds at the point, -1 when some part does not fold.
+  int HoldsAt(const Prop *p, int64_t xv, int64_t yv) {
+    switch (p->tag) {
+      case PROP_KIND_TRUE: return 1;
+      case PROP_KIND_FALSE: return 0;
+      case PROP_KIND_BINARY: {
+        int l = HoldsAt(p->binary.left, xv, yv), r = HoldsAt(p->binary.right, xv, yv);
+        if (l == -1 || r == -1) return -1;
+        if (p->binary.op == PROP_AND) return l && r;
+        if (p->binary.op == PROP_OR) return l || r;
+        return -1;
+      }
+      case PROP_KIND_COMPARE: {
+        BigConst *a = At(p->compare.left, xv, yv), *b = At(p->compare.right, xv, yv);
+        int out = -1;
+        if (a != nullptr && b != nullptr) {
+          int c = BigConstCompare(a, b);
+          switch (p->compare.op) {
+            case PROP_LE: out = c <= 0; break;
+            case PROP_LT: out = c < 0; break;
+            case PROP_GE: out = c >= 0; break;
+            case PROP_GT: out = c > 0; break;
+            case PROP_EQ: out = c == 0; break;
+            case PROP_NEQ: out = c != 0; break;
+            default: break;
+          }
+        }
+        BigConstFree(a);
+        BigConstFree(b);
+        return out;
+      }
+      default: return -1;
+    }
+  }
 };
 
 TEST_F(WrapPropertyTest, SimplifiedWrapperFoldsLikeTheOriginal) {
-  for (int round = 0; round < 60; round++) {
+  for (int round = 0; round < 300; round++) {
     std::string text = Gen(3);
     bool is_signed = Rand(0, 1) == 1;
     int n = 8 << Rand(0, 2);
@@ -304,12 +338,15 @@ TEST_F(WrapPropertyTest, SimplifiedWrapperFoldsLikeTheOriginal) {
       ASSERT_NE(want, nullptr);
       ASSERT_NE(have, nullptr);
       EXPECT_EQ(BigConstCompare(want, have), 0) << "x=" << xv << " y=" << yv << " got " << Text(got.get());
-      // A fits proposition true at the point holds for the value there.
+      // A fits proposition that folds to true at the point holds for the
+      // value there.
       PropPtr fits(is_signed ? SignedFitsProp(x.get(), nn.get(), &env) : UnsignedFitsProp(x.get(), nn.get(), &env));
       BigConst *value = At(x.get(), xv, yv);
       ExprPtr vt(ExprValFromConstant(value));
       PropPtr at(is_signed ? SignedFitsProp(vt.get(), nn.get(), &env) : UnsignedFitsProp(vt.get(), nn.get(), &env));
-      if (fits->tag == PROP_KIND_TRUE) EXPECT_EQ(at->tag, PROP_KIND_TRUE);
+      int holds = HoldsAt(fits.get(), xv, yv);
+      ASSERT_NE(holds, -1) << "the fits proposition does not fold";
+      if (holds == 1) EXPECT_EQ(at->tag, PROP_KIND_TRUE) << "x=" << xv << " y=" << yv;
       BigConstFree(want);
       BigConstFree(have);
     }
