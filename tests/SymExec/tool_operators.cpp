@@ -30,6 +30,7 @@
 #include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/inner_format.h"
+#include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "common/settings.h"
 #include "compiler/real_lit.h"
@@ -420,8 +421,18 @@ void Line(const std::string &line, Assertion *state) {
       ValueCase *not_cases = GetLogicalNotCases()(a);
       for (ValueCase *k = not_cases; k != nullptr; k = k->next) k->value->const_value ^= 1;
       cases = not_cases;
+    } else if (CastNeedsConversion(from, to) == 0 || (from->t == NT_BOOL && NimbratypeIntWidth(to) != 0)) {
+      value = a;  // C's conversion is the identity on from's values
     } else {
       value = CastValue(a, from, to, &env);
+      // An integer made floating may overflow the format: with the option
+      // the converted value must be finite (predicates 35-37 by format).
+      bool integral = from->t == NT_BOOL || NimbratypeIntWidth(from) != 0;
+      if (ParasFloatFiniteVc && integral && IsFloatName(w[1])) {
+        ExprValList *args = ExprValListNew();
+        ExprValListAppend(ExprValDeepCopy(value), args);
+        conds = PropListPrepend(PropNewPred(35 + FloatKindIndex(to), PolyTypeListNew(), args), nullptr);
+      }
     }
     NimbratypeFree(from);
     NimbratypeFree(to);
