@@ -1,5 +1,6 @@
 // tool_operators on its corpus: --eval answers and the printed table against
-// goldens, the lines that need the local solve, and bad input.
+// goldens (with the local solve for wrapped values), C's answers against the
+// entailment service, and bad input.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ TEST(ToolOperatorsTest, Goldens) {
       {"operators_eval/boundaries.in", {"--eval"}, "operators_eval/boundaries.golden"},
       {"operators_show/signed.in", {}, "operators_show/signed.golden"},
       {"operators_show/signed.in", {"--float-finite-vc"}, "operators_show/signed_finite.golden"},
+      // The local solve over the fact lines removes a wrapper only where the
+      // facts prove the fit: twins without facts, with undeciding facts and at
+      // 128 bits (where the bound stays a power) keep theirs.
+      {"operators_show/wrappers.in", {}, "operators_show/wrappers.golden"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.golden);
@@ -47,14 +52,6 @@ TEST(ToolOperatorsTest, Goldens) {
     EXPECT_EQ(res.exitCode, 0) << res.err;
     EXPECT_EQ(res.out, ReadFile(Data(r.golden)));
   }
-}
-
-// The local solve runs: facts bounding x and y remove the wrappers they make
-// redundant, and only those.
-TEST(ToolOperatorsTest, WrappedValuesUseTheLocalFacts) {
-  ChildResult res = RunTool({}, Data("operators_pending/wrappers.in"));
-  EXPECT_EQ(res.exitCode, 0) << res.err;
-  EXPECT_EQ(res.out, ReadFile(Data("operators_pending/wrappers.golden")));
 }
 
 std::string TempFile(const std::string &text) {
