@@ -14,7 +14,9 @@
 #include "semantics/bigconst.h"
 #include "semantics/nimbratype.h"
 #include "strategy/strategy_load.h"
+#include "common/trace.h"
 #include "tests/assertions/logic_fixture.h"
+#include "tests/common/printed.h"
 #include "tests/smt/entail_notation.h"
 
 namespace {
@@ -409,6 +411,23 @@ TEST_F(WrapFactsTest, PostSolveUsesThePostScope) {
   EXPECT_EQ(facts, nullptr);
   PropListFree(facts);
   AssertionFree(b);
+  AssertionFree(a);
+}
+
+// The local solve is internal: nothing of it reaches the trace, and the
+// verbose switch is back on afterwards. The post solve (twin) does trace.
+TEST_F(WrapFactsTest, LocalSolveStaysOutOfTheTrace) {
+  Assertion *a = Cell("U32");
+  ExecInfoOutput = 1;
+  PropList *facts = nullptr;
+  std::string local = PrintedStdout([&] { facts = LocalFacts(a, &env); });
+  EXPECT_EQ(local, "");
+  EXPECT_EQ(ExecInfoOutput, 1);
+  EXPECT_NE(facts, nullptr);
+  std::string post = PrintedStdout([&] { AssertionNormalizePost(a, &env); });
+  EXPECT_NE(post, "");
+  ExecInfoOutput = 0;
+  PropListFree(facts);
   AssertionFree(a);
 }
 
