@@ -141,6 +141,29 @@ TEST(ToolOperatorsTest, RefusedInput) {
   EXPECT_NE(c.err.find("Unsupported cast from floating-point type double to integer type int"), std::string::npos)
       << c.err;
   unlink(path);
+  // Bad lines end with a clear message and status 2, never a crash.
+  struct Row {
+    const char *input, *err;
+  } rows[] = {
+      {"var x int\nfact (<= x\n", "tool_operators: bad fact (<= x: missing ')'\n"},
+      {"bin << int 1 999999999999999999999999999999999999999999\n",
+       "tool_operators: integer out of range 999999999999999999999999999999999999999999\n"},
+      {"cmp < float abc 1.5\n", "tool_operators: bad floating literal abc\n"},
+      {"bin + int - 1\n", "tool_operators: bad integer -\n"},
+      {"bin + int 1\n", "tool_operators: bad line: bin + int 1\n"},
+      {"un ? int 1\n", "tool_operators: unknown operator ?\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.input);
+    std::string in = TempFile(r.input);
+    ChildResult bad = RunTool({"--eval"}, in);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err, r.err);
+    unlink(in.c_str());
+  }
+  ChildResult no_eval = RunTool({"--c-answers", "/dev/null"}, "/dev/null");
+  EXPECT_EQ(no_eval.exitCode, 2);
+  EXPECT_EQ(no_eval.err, "tool_operators: --c-answers needs --eval\n");
 }
 
 }  // namespace

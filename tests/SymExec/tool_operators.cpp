@@ -17,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,11 +83,14 @@ bool IsFloatName(const std::string &t) { return t == "float" || t == "double" ||
 
 // A decimal of any size as a term: hi * 2^64 + lo beyond 64 bits.
 ExprVal *DecimalTerm(const std::string &text) {
-  bool neg = text[0] == '-';
+  bool neg = !text.empty() && text[0] == '-';
+  if (text.size() == (neg ? 1u : 0u)) Fail("bad integer " + text);
   unsigned __int128 mag = 0;
   for (size_t i = neg ? 1 : 0; i < text.size(); i++) {
     if (text[i] < '0' || text[i] > '9') Fail("bad integer " + text);
-    mag = mag * 10 + static_cast<unsigned>(text[i] - '0');
+    unsigned digit = static_cast<unsigned>(text[i] - '0');
+    if (mag > (~static_cast<unsigned __int128>(0) - digit) / 10) Fail("integer out of range " + text);
+    mag = mag * 10 + digit;
   }
   uint64_t hi = static_cast<uint64_t>(mag >> 64), lo = static_cast<uint64_t>(mag);
   ExprVal *t = ExprValNewConst(lo);
@@ -103,7 +107,11 @@ ExprVal *FloatTerm(const std::string &text, const std::string &type) {
   if (text == "nan") x = NAN;
   else if (text == "inf") x = INFINITY;
   else if (text == "-inf") x = -INFINITY;
-  else x = strtold(text.c_str(), nullptr);
+  else {
+    char *end = nullptr;
+    x = strtold(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0') Fail("bad floating literal " + text);
+  }
   if (type == "float") FloatValueSetFp32(&v, static_cast<float>(x));
   else if (type == "double") FloatValueSetFp64(&v, static_cast<double>(x));
   else FloatValueSetFp128(&v, x);
@@ -349,7 +357,11 @@ void Line(const std::string &line, Assertion *state) {
   }
   if (kind == "fact") {
     std::string text = line.substr(line.find("fact") + 4);
-    AssertionAddProp(state, builder->Formula(text));
+    try {
+      AssertionAddProp(state, builder->Formula(text));
+    } catch (const std::runtime_error &e) {
+      Fail("bad fact" + text + ": " + e.what());
+    }
     return;
   }
   if (!eval_mode) printf("> %s\n", line.c_str());
