@@ -46,6 +46,7 @@ void caller(int p, int q)
 )";
 
 Assertion *State(int32_t value) {
+  InstallLocalListCallbacks();
   Assertion *a = AssertionNew();
   AssertionAddProp(a, PropNewCompare(PROP_EQ, ExprValNewConst(static_cast<uint64_t>(value)),
                                      ExprValNewConst(static_cast<uint64_t>(value))));
@@ -168,7 +169,7 @@ void RunApply(SpecWorld &w, const ApplyCase &c) {
     std::string value = e.substr(e.find('=') + 1);
     if (e[0] == 't') {
       WhereType(where, name.c_str(),
-                value == "Z" ? PolyTypePrimitive(POLY_TYPE_Z) : ListCtor(w.env()));
+                value == "Z" ? PolyTypePrimitive(POLY_PRIM_Z) : ListCtor(w.env()));
     } else {
       WhereTerm(where, name.c_str(), ExprValNewConst(std::stoull(value)));
     }
