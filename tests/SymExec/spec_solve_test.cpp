@@ -9,6 +9,7 @@
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/middle_end/SymExecutor.h"
+#include "assertions/inner_format.h"
 #include "assertions/nameless.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
@@ -66,6 +67,15 @@ int with_free(int x)
   /*@ With (v: Z) (w: Z)
       Require x == 1
       Ensure __return == v */;
+
+void three(int *p, int *q, int *r)
+  /*@ With (a: Z) (b: Z) (c: Z)
+      Require *p == a && *q == b && *r == c
+      Ensure *p == a + b + c && *q == b && *r == c */;
+
+void three_cells(int *p, int *q, int *r)
+  /*@ Require *p == 1 && *q == 2 && *r == 3
+      Ensure emp */;
 
 void by_value(int a, int b)
   /*@ Require a == 1 && b == 2
@@ -265,6 +275,244 @@ TEST_F(EntailTest, FailureHintsWithTheTraceOn) {
     FatalSymexecError("stop");
   });
   EXPECT_EQ(quiet.err, "fatal error: stop\n");
+}
+
+// ---- ApplyFuncSpec -----------------------------------------------------------------
+
+TEST(ApplySolveTest, PostStatesKeepTheFrameAndTheCallerNames) {
+  SpecWorld w(kSpecs);
+  for (int mode : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(mode);
+    Assertion *caller = w.Caller("cells", 0, "left");
+    ExprValList *args = Args(w, {0});
+    CTypeList *sig = IntSignature(1, true);
+    SpecApplyResult *r =
+        ApplyFuncSpec(caller, w.env(), sig, w.Spec("write_p"), nullptr, args, mode, nullptr);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->res->outcomes, nullptr);
+    EXPECT_EQ(r->res->outcomes->next, nullptr);
+    Assertion *post = r->res->outcomes->assertion;
+    std::string text = w.Text(post);
+    // p's cell holds a new value equal to 2; q's cell is the frame.
+    EXPECT_TRUE(Contains(text, "store(p, ")) << text;
+    EXPECT_TRUE(Contains(text, " == 2;")) << text;
+    EXPECT_TRUE(Contains(text, "store(q, ")) << text;
+    EXPECT_STREQ(post->spec_name, "default");
+    EXPECT_STREQ(post->branch_name, "left");
+    // A call witness in every mode but prefill, which answers the With map.
+    EXPECT_EQ(r->res->witnesses->func_call != nullptr, mode != APPLY_MODE_PREFILL);
+    EXPECT_EQ(r->exist_map != nullptr, mode == APPLY_MODE_PREFILL);
+    EXPECT_EQ(Count(r->res->witnesses->partial_solve), 1);
+    SpecApplyResultFree(r);
+    ExprValListFree(args);
+    CTypeListFree(sig);
+  }
+}
+
+TEST(ApplySolveTest, MissingCellFails) {
+  // The false twin: write_p's cell is not in the caller state.
+  SpecWorld w(kSpecs);
+  Assertion *caller = w.Caller("only_p");
+  ExprValList *args = Args(w, {1});
+  CTypeList *sig = IntSignature(1, true);
+  SpecApplyResult *r =
+      ApplyFuncSpec(caller, w.env(), sig, w.Spec("write_p"), nullptr, args, 0, nullptr);
+  EXPECT_EQ(r, nullptr);
+  ASSERT_NE(CallFailureCallerText(), nullptr);
+  EXPECT_EQ(std::string(CallFailureArgumentText()).rfind("  argument 1: p <- q", 0), 0u)
+      << CallFailureArgumentText();
+  AssertionFree(caller);
+  ExprValListFree(args);
+  CTypeListFree(sig);
+}
+
+TEST(ApplySolveTest, SecondRequireBranchWinsAndTextsDescribeTheFirst) {
+  SpecWorld w(kSpecs);
+  Assertion *caller = w.Caller("positive");
+  std::string caller_text = w.Text(caller);
+  ExprValList *args = Args(w, {0});
+  CTypeList *sig = IntSignature(1, false);
+  SpecApplyResult *r =
+      ApplyFuncSpec(caller, w.env(), sig, w.Spec("two_branches"), nullptr, args, 0, nullptr);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(CallFailurePreconditionText(), nullptr);
+  EXPECT_TRUE(Contains(CallFailurePreconditionText(), "< 0")) << CallFailurePreconditionText();
+  EXPECT_EQ(CallFailureCallerText(), caller_text);
+  EXPECT_EQ(std::string(CallFailureArgumentText()).rfind("  argument 1: x <- x", 0), 0u)
+      << CallFailureArgumentText();
+  SpecApplyResultFree(r);
+  ExprValListFree(args);
+  // The false twin: neither branch holds for x == 0.
+  CallFailureTextsClear();
+  Assertion *zero = AssertionNew();
+  AssertionAddProp(zero, PropNewCompare(PROP_EQ, ExprValNewConst(0), ExprValNewConst(0)));
+  ExprValList *zero_args = ExprValListAppend(ExprValNewConst(0), ExprValListNew());
+  CTypeList *sig2 = IntSignature(1, false);
+  r = ApplyFuncSpec(zero, w.env(), sig2, w.Spec("two_branches"), nullptr, zero_args, 0, nullptr);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_TRUE(Contains(CallFailurePreconditionText(), "> 0")) << CallFailurePreconditionText();
+  AssertionFree(zero);
+  ExprValListFree(zero_args);
+  CTypeListFree(sig);
+  CTypeListFree(sig2);
+}
+
+TEST(ApplySolveTest, WhereBoundParameterAcceptsAnEqualArgument) {
+  SpecWorld w(kSpecs);
+  Assertion *caller = w.Caller("positive");
+  HashMap *where = WhereMapNew();
+  WhereTerm(where, "x", w.Param(0));
+  ExprValList *args = Args(w, {0});
+  CTypeList *sig = IntSignature(1, false);
+  SpecApplyResult *r =
+      ApplyFuncSpec(caller, w.env(), sig, w.Spec("positive_too"), where, args, 0, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(where->count, 0u);  // emptied
+  SpecApplyResultFree(r);
+  HashMapFree(where);
+  ExprValListFree(args);
+  CTypeListFree(sig);
+}
+
+TEST(ApplySolveTest, PrefillModeMapsWithSlotsInBinderOrder) {
+  SpecWorld w(kSpecs);
+  Assertion *caller = w.Caller("three_cells");
+  std::string caller_text = w.Text(caller);
+  ExprValList *args = Args(w, {0, 1, 2});
+  CTypeList *sig = IntSignature(3, true);
+  SpecApplyResult *r = ApplyFuncSpec(caller, w.env(), sig, w.Spec("three"), nullptr, args,
+                                     APPLY_MODE_PREFILL, nullptr);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->exist_map, nullptr);
+  EXPECT_EQ(r->exist_map->count, 3u);
+  for (int j = 0; j < 3; j++) {
+    SCOPED_TRACE(j);
+    int found = 0;
+    const ExprVal *v =
+        static_cast<const ExprVal *>(HashMapFind(r->exist_map, IntToHashKey(j), &found));
+    ASSERT_TRUE(found);
+    ASSERT_NE(v, nullptr);
+    ExprVal *want = ExprValNewConst(static_cast<uint64_t>(j + 1));
+    // The value is the constant itself or the caller's cell value bound to it.
+    char *text = ExprValToStrInner(v, w.env());
+    bool direct = ExprValEqual(v, want);
+    EXPECT_TRUE(direct || Contains(caller_text, std::string(text) + " == " +
+                                                    std::to_string(j + 1)))
+        << text << "\n" << caller_text;
+    free(text);
+    ExprValFree(want);
+  }
+  SpecApplyResultFree(r);
+  ExprValListFree(args);
+  CTypeListFree(sig);
+}
+
+TEST(ApplySolveDeathTest, UninferredWithVariable) {
+  ChildResult r = RunPlainInChild([] {
+    SpecWorld w(kSpecs);
+    Assertion *caller = w.Caller("positive");
+    SetCurrentFileName(nullptr);
+    CurrentLine = 0;
+    ExprValList *args = ExprValListAppend(ExprValNewConst(1), ExprValListNew());
+    ApplyFuncSpec(caller, w.env(), IntSignature(1, false), w.Spec("with_free"), nullptr, args, 0,
+                  nullptr);
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "fatal error: with variable v not instantiated from the callee Require assertion; "
+            "bind it in where(...) instead\n"
+            "Function call failed because a With variable was not inferred from the callee "
+            "Require assertion.\n"
+            "Uninstantiated With variable: v\n"
+            "Selected spec: default\n"
+            "Bind this variable in the call's where(...) annotation, or make the callee Require "
+            "assertion determine it.\n");
+}
+
+TEST(ApplySolveDeathTest, CallFailureHintsWithTexts) {
+  ChildResult r = RunPlainInChild([] {
+    SpecWorld w(kSpecs);
+    Assertion *caller = w.Caller("positive");
+    SetCurrentFileName(nullptr);
+    CurrentLine = 0;
+    ExprValList *args = Args(w, {0});
+    if (ApplyFuncSpec(caller, w.env(), IntSignature(1, false), w.Spec("negative"), nullptr, args,
+                      0, nullptr) != nullptr) {
+      exit(3);
+    }
+    CallFailureHintsPrint();
+    MemoryFailureHintsPrint("Memory write");
+    FatalSymexecError("Cannot derive the precondition of function negative for spec default");
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  const char *parts[] = {
+      "fatal error: Cannot derive the precondition of function negative for spec default\n",
+      "Function call failed because the caller assertion does not entail the callee Require "
+      "assertion after substituting actual arguments.\n",
+      "Function call argument bindings:\n  argument 1: x <- x",
+      "Callee precondition after substituting actual arguments:\n",
+      "Caller current assertion:\n",
+      "Memory write failed because the current assertion does not entail the required memory "
+      "assertion.\n",
+      "Required memory assertion:\n",
+      "Current assertion:\n"};
+  size_t at = 0;
+  for (const char *p : parts) {
+    size_t next = r.err.find(p, at);
+    EXPECT_NE(next, std::string::npos) << p << "\n" << r.err;
+    if (next != std::string::npos) at = next;
+  }
+}
+
+TEST(ApplySolveTest, ArgumentLinesForMissingAndExtraArguments) {
+  // The argument texts are made before the count check can stop: an internal
+  // specification with no parameters and no arguments prints the empty line.
+  SpecWorld w(kSpecs);
+  Assertion *caller = w.Caller("positive");
+  Assertion *state = AssertionNew();
+  AssertionAddProp(state, PropNewCompare(PROP_LT, ExprValNewConst(2), ExprValNewConst(1)));
+  BinderGroup with;
+  BinderGroupInit(&with);
+  FuncSpec *spec = InternalSpecNew(&with, AssertionListPrepend(state, nullptr),
+                                   AssertionListPrepend(AssertionNew(), nullptr), nullptr);
+  ExprValList *none = ExprValListNew();
+  EXPECT_EQ(ApplyFuncSpec(caller, w.env(), nullptr, spec, nullptr, none, 1, nullptr), nullptr);
+  EXPECT_STREQ(CallFailureArgumentText(), "  <no arguments>\n");
+  FuncSpecFree(spec);
+  ExprValListFree(none);
+  AssertionFree(caller);
+}
+
+TEST(ApplySolveTest, FailureTextsForEveryArgumentShape) {
+  SpecWorld w(kSpecs);
+  struct Case {
+    const char *name;
+    const char *spec;
+    int args;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"NoArguments", "positive", -1, "  <no arguments>\n"},
+      {"Missing", "by_value", 1, "  argument 1: a <- 1\n  argument 2: b <- <missing argument>\n"},
+      {"Extra", "positive", 2, "  argument 1: x <- 1\n  argument 2: <extra argument> <- 2\n"},
+      {"Equal", "by_value", 2, "  argument 1: a <- 1\n  argument 2: b <- 2\n"},
+  };
+  BinderGroup with;
+  BinderGroupInit(&with);
+  FuncSpec *internal = InternalSpecNew(&with, nullptr, nullptr, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExprValList *args = ExprValListNew();
+    for (int i = 1; i <= c.args; i++) args = ExprValListAppend(ExprValNewConst(i), args);
+    CallFailureTextsSet(nullptr, nullptr, c.args < 0 ? internal : w.Spec(c.spec), args, w.env());
+    EXPECT_STREQ(CallFailureArgumentText(), c.want);
+    EXPECT_STREQ(CallFailureCallerText(), "<no caller assertion>");
+    EXPECT_STREQ(CallFailurePreconditionText(), "<no callee precondition>");
+    ExprValListFree(args);
+  }
+  FuncSpecFree(internal);
+  CallFailureTextsClear();
+  EXPECT_EQ(CallFailureArgumentText(), nullptr);
 }
 
 }  // namespace
