@@ -46,6 +46,7 @@
 #include "frontend/include.h"
 #include "frontend/parse_tree.h"
 #include "frontend/partial_stmt.h"
+#include "frontend/stmt_tree.h"
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
 #include "semantics/pipeline.h"
@@ -55,7 +56,43 @@ namespace {
 
 std::vector<const PartialStmt *> g_pieces;
 
-void PieceChecked(const PartialStmt *stmt, SymbolEnv *) { g_pieces.push_back(stmt); }
+// The pieces of a finished tree in source order (a loop's invariant before
+// its head). The tree's depth is bounded, so the walk recurses per level.
+void Flatten(const PSTreeNode *node) {
+  for (; node != nullptr; node = node->next) {
+    switch (node->kind) {
+      case PSN_WHILE:
+      case PSN_FOR:
+      case PSN_DO_WHILE:
+        if (node->loop.inv != nullptr) g_pieces.push_back(node->loop.inv);
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        Flatten(node->loop.body);
+        break;
+      case PSN_IF:
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        Flatten(node->branch.then_branch);
+        Flatten(node->branch.else_branch);
+        break;
+      case PSN_SWITCH:
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        Flatten(node->sw.body);
+        break;
+      case PSN_CASE:
+        if (node->case_node.piece != nullptr) g_pieces.push_back(node->case_node.piece);
+        Flatten(node->case_node.body);
+        break;
+      case PSN_DEFAULT:
+        Flatten(node->dflt.body);
+        break;
+      case PSN_BLOCK:
+        Flatten(node->block.body);
+        break;
+      default:
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        break;
+    }
+  }
+}
 
 void PrintStates(const AssertionList *states, SymbolEnv *env) {
   int n = 1;
@@ -166,7 +203,9 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
   AssertionListFree(states);
 }
 
-void FunctionDone(func_info *func, const PSTreeNode *, SymbolEnv *env) {
+void FunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env) {
+  g_pieces.clear();
+  Flatten(tree);
   if (func != nullptr && func->instances != nullptr) {
     for (const auto *i = static_cast<const SpecInstance *>(func->instances->instances);
          i != nullptr; i = i->next) {
@@ -187,6 +226,8 @@ int Usage() {
 
 int main(int argc, char **argv) {
   VerifyReportInstallSink();
+  // Messages without colours, so that the outputs can be compared.
+  PlainOutput = 1;
   AssertionFormat = 1;
   int i = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
@@ -217,7 +258,7 @@ int main(int argc, char **argv) {
   ParasSyntaxOnly = 0;
   SymbolEnv env{};
   VerifyReportSetEnvironment(VerifyReportCurrent(), &env);
-  SemanticSetBodyHooks(BodyDriverHooks{PieceChecked, FunctionDone});
+  SemanticSetBodyHooks(BodyDriverHooks{nullptr, FunctionDone});
   SemanticCheckFile(file, &env);
   VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
   EnvFree(&env);
