@@ -182,6 +182,22 @@ void RunApply(SpecWorld &w, const ApplyCase &c) {
   ApplyFuncSpec(caller, w.env(), sig, w.Spec(c.callee), where, args, APPLY_MODE_CALL, nullptr);
 }
 
+TEST(ApplyFuncSpecDeathTest, InternalSpecificationWithArguments) {
+  ChildResult r = RunPlainInChild([] {
+    SymbolEnv env{};
+    BinderGroup with;
+    BinderGroupInit(&with);
+    FuncSpec *spec = InternalSpecNew(&with, AssertionListPrepend(State(1), nullptr),
+                                     AssertionListPrepend(State(1), nullptr), nullptr);
+    ExprValList *args = ExprValListAppend(ExprValNewConst(1), ExprValListNew());
+    ApplyFuncSpec(State(1), &env, nullptr, spec, nullptr, args, APPLY_MODE_MEMORY, nullptr);
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "fatal error: Function argument count does not match the selected specification and "
+            "signature\n");
+}
+
 TEST(ApplyFuncSpecDeathTest, ChecksBeforeTheSolve) {
   const char *count =
       "Function argument count does not match the selected specification and signature";
