@@ -5,7 +5,9 @@
 #include <string>
 
 #include "SymExec/CoqPrint/CoqHeapModel.h"
+#include "SymExec/CoqPrint/CoqProofFiles.h"
 #include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqWitnessPrinter.h"
 #include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
@@ -162,9 +164,11 @@ void CoqPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {
            CurrentInputPath != nullptr ? CurrentInputPath : "");
   }
   CoqProofNameListNew();
+  CoqWitnessPrinterReset();
   CoqSettleFieldDefinitions(env);
-  // The goal, proof and check files follow, goal header first.
-  FatalInternalError("CoqPrintGoalHeader is not available yet");
+  CoqPrintProgramProofFiles(VerifiedProgramFunctions(program), env, ProofGoalStream,
+                            ProofAutoStream, ProofManualStream, ProofGoalCheckStream);
+  CloseProofOutputFiles();
 }
 
 void LeanPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {
@@ -178,6 +182,11 @@ void LeanPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {
 
 void LeanPrintProgram(VerifiedProgram *, SymbolEnv *) {
   FatalInternalError("LeanPrintProgram is not available yet");
+}
+
+FunctionWitnessEntry *VerifiedProgramFunctions(VerifiedProgram *program) {
+  if (program == nullptr) return nullptr;
+  FatalInternalError("VerifiedProgramFunctions is not available yet");
 }
 
 void AsmVcPrint(VerifiedProgram *, SymbolEnv *) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
+struct FunctionWitnessEntry;
 struct SymbolEnv;
 struct VerifiedProgram;  // the executor's program; opaque here
 
@@ -35,8 +36,9 @@ void CoqSettleFieldDefinitions(SymbolEnv *env);
 void CoqPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env);
 void LeanPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env);
 
-// Stand-ins for printers not built yet: each stops with "<name> is not
-// available yet".
+// Stand-ins for what is not built yet: each stops with "<name> is not
+// available yet". A null program has no functions.
+FunctionWitnessEntry *VerifiedProgramFunctions(VerifiedProgram *program);
 void LeanPrintProgram(VerifiedProgram *program, SymbolEnv *env);
 void AsmVcPrint(VerifiedProgram *program, SymbolEnv *env);
 
