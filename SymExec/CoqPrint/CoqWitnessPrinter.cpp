@@ -287,7 +287,6 @@ void CoqPrintProgramWitnesses(const FunctionWitnessEntry *entries, SymbolEnv *en
 
 void CoqPrintFunctionWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE *proof_auto,
                                FILE *proof_manual) {
-  for (int32_t &c : counters) c = 0;
   if (goal != nullptr) fprintf(goal, "(*----- Function %s -----*)\n\n", FunctionName());
   // An empty set has nothing to check.
   if (SetIsEmpty(set)) return;
@@ -300,6 +299,7 @@ void CoqPrintFunctionWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE
 
 void CoqPrintCheckedWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE *proof_auto,
                               FILE *proof_manual) {
+  for (int32_t &c : counters) c = 0;
   if (set == nullptr) return;
   PrintSafety(set->safety, env, goal, proof_auto, proof_manual);
   for (EntailWit *wit : LastToFirst(set->entail)) {
@@ -355,8 +355,15 @@ void CoqPrintManualGoal(const Assertion *source, const AssertionList *targets,
   }
   if (!no_spatial && (HasSepAtoms(simplified_source) || HasSepAtoms(target))) {
     std::string split = std::string(name) + "_split_goal_spatial";
+    // The atoms keep the declarations of the variables they use: an
+    // existential of the target left undeclared could not be printed.
     Assertion *atoms = AssertionNew();
-    atoms->sep_list = target != nullptr ? SepListDeepCopy(target->sep_list) : nullptr;
+    if (target != nullptr) {
+      atoms->sep_list = SepListDeepCopy(target->sep_list);
+      BinderGroupCopy(&atoms->context_binders, &target->context_binders);
+      BinderGroupCopy(&atoms->exist_list, &target->exist_list);
+      ClosedBinderListCopy(&atoms->closed_exists, &target->closed_exists);
+    }
     AssertionListHolder one;
     one.list = AssertionListPrepend(atoms, nullptr);
     CoqPrintEntailmentDefinition(split.c_str(), simplified_source, one.list, 0, target_exact,

@@ -44,7 +44,8 @@ void CoqPrintProgramWitnesses(const FunctionWitnessEntry *entries, SymbolEnv *en
 void CoqPrintFunctionWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE *proof_auto,
                                FILE *proof_manual);
 // The conditions of a set whose items carry their check results, kind by
-// kind (safety, entailment, return, partial solve, which-implies).
+// kind (safety, entailment, return, partial solve, which-implies), each
+// kind numbered from 1.
 void CoqPrintCheckedWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE *proof_auto,
                               FILE *proof_manual);
 
