@@ -1,10 +1,8 @@
 // The per-function blocks of the Coq files over hand-built witness sets whose
 // items carry their check results: names and numbering, proved and unproved
-// conditions, manual goals with split goals, partial solves, and whole file
-// sets compared with goldens (coq_witness_sets/NAME.golden; the files of a
-// set follow each other under "==> FILE <==" lines; ORVO_UPDATE_GOLDEN=1
-// rewrites them), checked across files and, where coqc is installed,
-// compiled against the project's stub with coq_check.sh.
+// conditions, manual goals with split goals, partial solves; longer texts are
+// compared with goldens (coq_witness_sets/NAME.golden; ORVO_UPDATE_GOLDEN=1
+// rewrites them).
 #include "SymExec/CoqPrint/CoqWitnessPrinter.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +41,6 @@
 namespace {
 
 const std::string kSets = std::string(ORVO_TEST_DATA) + "/SymExec/coq_witness_sets";
-const std::string kCoqCheck = std::string(ORVO_TEST_DATA) + "/SymExec/coq_check.sh";
 
 struct Printed {
   std::string goal, proof_auto, proof_manual;
@@ -54,13 +51,6 @@ std::string ReadFile(const std::string &path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// The files of a set, each under its "==> FILE <==" line.
-std::string Joined(const std::vector<std::pair<std::string, std::string>> &files) {
-  std::string all;
-  for (const auto &[name, text] : files) all += "==> " + name + " <==\n" + text;
-  return all;
 }
 
 void ExpectGolden(const std::string &name, const std::string &text) {
@@ -250,7 +240,7 @@ TEST_F(CoqWitnessPrinterTest, NumberingFollowsTheListsAndSubNumbersTheItems) {
   EXPECT_EQ(Definitions(p.goal), want);
   EXPECT_EQ(Recorded(), want);
   EXPECT_EQ(p.proof_manual, "");
-  ExpectGolden("numbering", Joined({{"goal", p.goal}, {"proof_auto", p.proof_auto}}));
+  ExpectGolden("numbering_goal", p.goal);
   // A second function starts again at 1.
   CoqSetCurrentFunctionName("g");
   WitnessSet *other = NewSet();

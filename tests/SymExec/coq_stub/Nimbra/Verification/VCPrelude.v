@@ -17,7 +17,18 @@ Parameter emp : Assertion.
 Parameter sepcon : Assertion -> Assertion -> Assertion.
 Definition derivable1 (P Q : Assertion) : Prop := True.
 
+Parameter coq_prop : Prop -> Assertion.
+Parameter andp orp : Assertion -> Assertion -> Assertion.
+Parameter TT : Assertion.
+Parameter exp : forall {A : Type}, (A -> Assertion) -> Assertion.
+
 Notation "P ** Q" := (sepcon P Q) (at level 31, left associativity) : kyt.
+(* The levels of "&&" and "||" are those the Coq library already gives them. *)
+Notation "P && Q" := (andp P Q) (at level 40, left associativity) : kyt.
+Notation "P || Q" := (orp P Q) (at level 50, left associativity) : kyt.
+Notation "“ P ”" := (coq_prop P) (at level 0, P at level 200) : kyt.
+Notation "'EX' x .. y , P" := (exp (fun x => .. (exp (fun y => P)) ..))
+  (at level 45, x binder, y binder, P at level 45, right associativity) : kyt.
 Notation "P |-- Q" := (derivable1 P Q) (at level 70, no associativity) : kyt.
 Notation "P --||-- Q" := (@eq Assertion P Q) (at level 70, no associativity) : kyt.
 

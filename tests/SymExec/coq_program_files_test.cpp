@@ -1,0 +1,277 @@
+// Whole Coq file sets (goal, automatic and manual proofs, goal check) of
+// small programs with hand-built witness sets whose items carry their check
+// results, written in the order of the Coq driver. Each set is compared with
+// its golden (coq_witness_sets/NAME.golden, the files under "==> FILE <=="
+// lines; ORVO_UPDATE_GOLDEN=1 rewrites them) and checked across its files;
+// the CTest coq_witness_sets_check.sh compiles every such golden with coqc
+// against the project's stub of the proof library. A compiling set shows
+// well-formed files whose axioms all have their lemmas; every lemma is
+// admitted, so it never shows that an obligation holds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SymExec/CoqPrint/CoqProofFiles.h"
+#include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqSpecPrinter.h"
+#include "SymExec/CoqPrint/CoqWitnessPrinter.h"
+#include "SymExec/Paras.h"
+#include "SymExec/SymExec/Witness.h"
+#include "SymExec/SymExec/WitnessDef/PrintName.h"
+#include "assertions/expr_val.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "semantics/env.h"
+#include "semantics/nimbratype.h"
+#include "semantics/renaming.h"
+#include "tests/assertions/logic_fixture.h"
+
+namespace {
+
+const std::string kSets = std::string(ORVO_TEST_DATA) + "/SymExec/coq_witness_sets";
+const char *const kSuffixes[] = {"goal", "proof_auto", "proof_manual", "goal_check"};
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Matches(const std::string &text, const std::string &pattern) {
+  std::vector<std::string> found;
+  std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it) {
+    found.push_back((*it)[1]);
+  }
+  return found;
+}
+
+std::map<std::string, int> Counts(const std::vector<std::string> &names) {
+  std::map<std::string, int> counts;
+  for (const std::string &n : names) counts[n]++;
+  return counts;
+}
+
+// The axioms of VC_Correct against the definitions and the lemmas of both
+// proof files.
+void CheckAcrossFiles(const std::string &goal, const std::string &proof_auto,
+                      const std::string &proof_manual) {
+  std::vector<std::string> axioms = Matches(goal, "Axiom proof_of_(\\w+) :");
+  auto defined = Counts(Matches(goal, "Definition (\\w+) :="));
+  auto admitted_auto = Counts(Matches(proof_auto, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\."));
+  auto admitted_manual =
+      Counts(Matches(proof_manual, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\."));
+  auto aborted = Matches(proof_manual, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Abort\\.");
+  auto axiom_counts = Counts(axioms);
+  for (const std::string &name : axioms) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(axiom_counts[name], 1);
+    EXPECT_EQ(defined[name], 1);
+    EXPECT_EQ(admitted_auto[name] + admitted_manual[name], 1);
+    EXPECT_EQ(name.find("_split_goal"), std::string::npos);
+  }
+  for (const auto *admitted : {&admitted_auto, &admitted_manual}) {
+    for (const auto &[name, n] : *admitted) EXPECT_EQ(axiom_counts[name], 1) << name;
+  }
+  for (const std::string &name : aborted) {
+    EXPECT_NE(name.find("_split_goal"), std::string::npos) << name;
+    EXPECT_EQ(defined[name], 1) << name;
+    EXPECT_EQ(axiom_counts[name], 0) << name;
+  }
+}
+
+class CoqProgramFilesTest : public LogicEnvTest {
+ protected:
+  void SetUp() override {
+    LogicEnvTest::SetUp();
+    char dir[] = "/tmp/orvo-coqset-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+  }
+  void TearDown() override {
+    for (WitnessSet *set : sets_) WitnessSetFree(set);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    LogicEnvTest::TearDown();
+  }
+
+  WitnessSet *NewSet() {
+    sets_.push_back(WitnessSetNew());
+    return sets_.back();
+  }
+  Sep *Cell(ExprVal *addr, ExprVal *value) { return SepNewDataAt(addr, NimbratypeInt(0), value); }
+  Assertion *Branch(std::initializer_list<Prop *> props, std::initializer_list<Sep *> cells,
+                    std::initializer_list<const char *> context, const char *branch = nullptr) {
+    Assertion *a = AssertionNew();
+    for (const char *n : context) DeclareIn(&a->context_binders, n);
+    for (Prop *p : props) AssertionAddProp(a, p);
+    for (Sep *s : cells) AssertionAddSep(a, s);
+    if (branch != nullptr) a->branch_name = xstrdup(branch);
+    return a;
+  }
+  static AssertionList *Branches(std::initializer_list<Assertion *> items) {
+    AssertionList *list = nullptr;
+    for (Assertion *a : items) list = AssertionListAppend(a, list);
+    return list;
+  }
+  static StringList *Core() { return StringListAppend(xstrdup("core"), StringListNew()); }
+  Prop *Gt(const char *x, uint64_t n) { return PropNewCompare(PROP_GT, V(x), C(n)); }
+  Prop *EqC(const char *x, uint64_t n) { return Eq(V(x), C(n)); }
+  static void SetResults(WitnessPrintItemList *items, std::initializer_list<int32_t> results) {
+    auto r = results.begin();
+    for (WitnessPrintItem *item = items->head; item != nullptr; item = item->next) {
+      item->result = r != results.end() ? *r++ : 0;
+    }
+  }
+  void AddEntail(WitnessSet *set, AssertionList *sources, AssertionList *targets,
+                 std::initializer_list<int32_t> results) {
+    set->entail = EntailWitAdd(sources, targets, Core(), &env, set->entail, 0);
+    AssertionListFree(sources);
+    AssertionListFree(targets);
+    SetResults(set->entail->cache, results);
+  }
+  void AddReturn(WitnessSet *set, Assertion *source, AssertionList *targets, int32_t result) {
+    ReturnCheckWit *wit = ReturnCheckWitNew(nullptr, nullptr, Core(), nullptr);
+    PrintNameMap *names = PrintNameMapNew(&env);
+    CollectEntailmentPrintNames(source, targets, names, &env);
+    wit->cache = WitnessPrintItemListAppend(names, source, targets, result, nullptr, wit->cache);
+    set->return_check = ReturnCheckWitListConcat(set->return_check, wit);
+  }
+  void AddSafety(WitnessSet *set, Assertion *state, Prop *condition, int32_t result) {
+    set->safety =
+        SafetyCheckerWitNew(state, PropListPrepend(condition, nullptr), set->safety, &env);
+    set->safety->cache.result = result;
+  }
+
+  // The Coq driver's order after the heap-model decision, with the witness
+  // check replaced by the results the items carry.
+  void WriteSet(const std::string &stem, const FunctionWitnessEntry *entries) {
+    goal_path_ = dir_ + "/" + stem + "_goal.v";
+    auto_path_ = dir_ + "/" + stem + "_proof_auto.v";
+    manual_path_ = dir_ + "/" + stem + "_proof_manual.v";
+    ParasGoalPath = goal_path_.c_str();
+    ParasProofAutoPath = auto_path_.c_str();
+    ParasProofManualPath = manual_path_.c_str();
+    FILE *goal = fopen(goal_path_.c_str(), "w");
+    FILE *proof_auto = fopen(auto_path_.c_str(), "w");
+    FILE *proof_manual = fopen(manual_path_.c_str(), "w");
+    FILE *check = fopen((dir_ + "/" + stem + "_goal_check.v").c_str(), "w");
+    CoqProofNameListNew();
+    CoqPrintGoalHeader(&env, goal);
+    CoqPrintAsmLayoutCheck(entries, &env, goal);
+    CoqPrintSpecModules(&env, goal);
+    CoqPrintProofHeader(&env, proof_auto, 0);
+    CoqPrintProofHeader(&env, proof_manual, 1);
+    std::vector<const FunctionWitnessEntry *> order;
+    for (const FunctionWitnessEntry *e = entries; e != nullptr; e = e->next) order.push_back(e);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      CoqSetCurrentFunctionName((*it)->name);
+      fprintf(goal, "(*----- Function %s -----*)\n\n", (*it)->name);
+      CoqPrintCheckedWitnesses((*it)->witnesses, &env, goal, proof_auto, proof_manual);
+    }
+    CoqPrintSpecEntailments(&env, goal, proof_manual);
+    CoqPrintVCCorrectModuleType(goal);
+    CoqPrintCheckFile(check, CoqEnvHasAsmUnits(&env));
+    for (FILE *f : {goal, proof_auto, proof_manual, check}) fclose(f);
+  }
+
+  std::string SetText(const std::string &stem) {
+    std::string all;
+    for (const char *suffix : kSuffixes) {
+      std::string file = stem + "_" + suffix + ".v";
+      all += "==> " + file + " <==\n" + ReadFile(dir_ + "/" + file);
+    }
+    return all;
+  }
+
+  void ExpectGolden(const std::string &name, const std::string &text) {
+    std::string path = kSets + "/" + name + ".golden";
+    if (getenv("ORVO_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << text;
+    EXPECT_TRUE(std::ifstream(path).good()) << path;
+    EXPECT_EQ(text, ReadFile(path)) << path;
+  }
+
+  // Golden and cross-file check for one program, without and with a
+  // logical path (coq_witness_sets_check.sh compiles the goldens).
+  void CheckProgram(const std::string &stem, const FunctionWitnessEntry *entries) {
+    for (const char *logic_path : {static_cast<const char *>(nullptr), "Orvo.Checked"}) {
+      SCOPED_TRACE(logic_path != nullptr ? logic_path : "no logical path");
+      ParasCoqLogicPath = logic_path;
+      WriteSet(stem, entries);
+      ExpectGolden(stem + (logic_path != nullptr ? "_logic_path" : ""), SetText(stem));
+      CheckAcrossFiles(ReadFile(goal_path_), ReadFile(auto_path_), ReadFile(manual_path_));
+    }
+    ParasCoqLogicPath = nullptr;
+  }
+
+  std::string dir_, goal_path_, auto_path_, manual_path_;
+  std::vector<WitnessSet *> sets_;
+};
+
+// Two functions: f with proved and unproved conditions of several kinds, g
+// without witnesses (its banner only).
+TEST_F(CoqProgramFilesTest, MixedProgram) {
+  WitnessSet *f = NewSet();
+  AddSafety(f, Branch({EqC("x", 1)}, {Cell(V("p"), V("x"))}, {"x", "p"}), Gt("x", 0), 0);
+  AddSafety(f, Branch({EqC("x", 1)}, {}, {"x"}, "else"), Gt("x", 0), 1);
+  AddEntail(f,
+            Branches({Branch({EqC("x", 1)}, {Cell(V("p"), V("x"))}, {"x", "p"}),
+                      Branch({EqC("x", 2)}, {Cell(V("p"), V("x"))}, {"x", "p"}, "loop")}),
+            Branches({Branch({Gt("x", 0)}, {Cell(V("p"), V("x"))}, {"x", "p"})}), {1, 1});
+  // A false postcondition: x = 1 never gives x = 2 or x = 3.
+  AddReturn(f, Branch({EqC("x", 1)}, {}, {"x"}),
+            Branches({Branch({EqC("x", 2)}, {}, {"x"}), Branch({EqC("x", 3)}, {}, {"x"})}), 0);
+  AddReturn(f, Branch({EqC("x", 1)}, {}, {"x"}, "then"), Branches({Branch({Gt("x", 0)}, {}, {"x"})}),
+            1);
+  {
+    BinderGroup none;
+    BinderGroupInit(&none);
+    PartialSolveWit *ps = PartialSolveWitNew(
+        Branch({EqC("x", 1)}, {Cell(V("p"), V("x"))}, {"x", "p"}),
+        Branch({}, {Cell(V("p"), V("x"))}, {"x", "p"}), nullptr, Branch({Gt("x", 0)}, {}, {"x"}),
+        &none, Core(), &env);
+    ps->result = 1;
+    f->partial_solve = ps;
+  }
+  FunctionWitnessEntry g = {"g", NewSet(), nullptr};
+  FunctionWitnessEntry entries = {"f", f, &g};
+  CheckProgram("mixed", &entries);
+  std::string manual = ReadFile(manual_path_);
+  std::string proof_auto = ReadFile(auto_path_);
+  // The false postcondition stands in the manual file only.
+  EXPECT_NE(manual.find("Lemma proof_of_f_return_wit_1 :"), std::string::npos);
+  EXPECT_EQ(proof_auto.find("f_return_wit_1 "), std::string::npos);
+}
+
+TEST_F(CoqProgramFilesTest, RealsAndAnExternItem) {
+  WitnessSet *f = NewSet();
+  ExprValRealsUsedReset();
+  ExprValFree(ExprValNewRealLit(RealLitNew("0.5")));
+  // Copied into the goal and both proof headers: an item that defines a
+  // name would stand twice in the check module, so the fixture imports.
+  EnvAddExternCoqItem(EXTERN_IMPORT_COQ, xstrdup("From Coq Require Import Bool"),
+                      &env.extern_items);
+  AddEntail(f, Branches({Branch({EqC("x", 1)}, {}, {"x"})}),
+            Branches({Branch({Gt("x", 0)}, {}, {"x"})}), {1});
+  FunctionWitnessEntry entries = {"h", f, nullptr};
+  CheckProgram("reals", &entries);
+}
+
+TEST_F(CoqProgramFilesTest, ProgramWithoutWitnesses) {
+  FunctionWitnessEntry entries = {"main", NewSet(), nullptr};
+  CheckProgram("empty", &entries);
+}
+
+}  // namespace
