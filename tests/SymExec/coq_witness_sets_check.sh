@@ -1,9 +1,11 @@
 #!/bin/sh
-# Compiles every Coq file set golden of coq_witness_sets/ (the goldens whose
-# files follow each other under "==> FILE <==" lines; the unit tests keep
-# them equal to what the printers write) with coqc through coq_check.sh: a
-# NAME_logic_path golden under the logical path Orvo.Checked, the others
-# without one. A set with an axiom whose lemma is missing must be refused.
+# Compiles every Coq file set golden of coq_witness_sets/ and
+# coq_files_cases/ (the goldens whose files follow each other under
+# "==> FILE <==" lines; the unit tests keep them equal to what the printers
+# write) with coqc through coq_check.sh: a NAME_logic_path golden, or a case
+# whose NAME.args gives --coq-logic-path, under the logical path
+# Orvo.Checked, the others without one. A set with an axiom whose lemma is
+# missing must be refused.
 # Exit 77 (a skip) when coqc is missing.
 #
 #   coq_witness_sets_check.sh
@@ -20,13 +22,17 @@ split_set() {
   ls "$2" | sed -n 's/_goal_check\.v$//p'
 }
 status=0
-for golden in "$here"/coq_witness_sets/*.golden; do
+for golden in "$here"/coq_witness_sets/*.golden "$here"/coq_files_cases/*.golden; do
   head -n 1 "$golden" | grep -q '^==> ' || continue
   name=$(basename "$golden" .golden)
-  stem=$(split_set "$golden" "$out/$name")
+  stem=$(split_set "$golden" "$out/$(basename "$(dirname "$golden")")_$name")
   logic=""
   case $name in *_logic_path) logic="Orvo.Checked" ;; esac
-  if "$check" "$out/$name" "$stem" $logic >"$out/log" 2>&1; then
+  args="${golden%.golden}.args"
+  if [ -f "$args" ] && grep -q -- '--coq-logic-path Orvo.Checked' "$args"; then
+    logic="Orvo.Checked"
+  fi
+  if "$check" "$out/$(basename "$(dirname "$golden")")_$name" "$stem" $logic >"$out/log" 2>&1; then
     echo "ok $name"
   else
     echo "FAIL $name"; cat "$out/log"; status=1
