@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -9,11 +10,15 @@
 
 #include "SymExec/CoqPrint/CoqProofFiles.h"
 #include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqWitnessPrinter.h"
+#include "SymExec/SymExec/InlineAsm.h"
+#include "common/hashmap.h"
 #include "SymExec/Paras.h"
 #include "assertions/expr_val.h"
 #include "assertions/mapping.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/renaming.h"
 #include "strategy/strategy_load.h"
@@ -207,6 +212,37 @@ TEST(CoqProofFilesTest, GoalHeaderAndPreludeImports) {
     EnvFree(&env);
     ExprValRealsUsedReset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CoqProofFilesTest, AsmLayoutCheckOnlyWithAsmUnits) {
+  SymbolEnv env{};
+  EnvInit(&env);
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintAsmLayoutCheck(nullptr, &env, out); }), "");
+  EXPECT_EQ(CoqEnvHasAsmUnits(&env), 0);
+  static char name[] = "spin";
+  func_info *func = EnvNewFuncInfo(name, CTypeBasic(CTYPE_VOID), nullptr, nullptr, &env);
+  // Units 2 and 0 of spin, inserted out of order: written by unit number.
+  for (uint32_t id : {2u, 0u}) {
+    AsmUnit *unit = static_cast<AsmUnit *>(xmalloc(sizeof(AsmUnit)));
+    memset(unit, 0, sizeof(AsmUnit));
+    unit->id = id;
+    unit->function_id = static_cast<uint32_t>(func->id);
+    HashMapInsert(env.tables.asm_units, IntToHashKey(static_cast<int32_t>(id)), unit);
+  }
+  EXPECT_EQ(CoqEnvHasAsmUnits(&env), 1);
+  FunctionWitnessEntry entry = {"spin", nullptr, nullptr};
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintAsmLayoutCheck(&entry, &env, out); }),
+            "(* Check the layout selected by the imported C heap model. *)\n"
+            "Example orvo_asm_target_layout : ptr_width_Z = 64 /\\\n"
+            "  n_bytes_to_Z (Vector.of_list [1; 2]) = 513 := conj eq_refl eq_refl.\n\n"
+            "(* spin: asm unit 0 has no recorded invocation; dependencies pending. *)\n"
+            "(* spin: asm unit 2 has no recorded invocation; dependencies pending. *)\n");
+  EXPECT_EQ(Capture([&](FILE *) { CoqPrintAsmLayoutCheck(&entry, &env, nullptr); }), "");
+  EnvFree(&env);
 }
 
 }  // namespace
