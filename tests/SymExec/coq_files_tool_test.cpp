@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/SymExec/coq_set_check.h"
 #include "tests/checker/run_helper.h"
 
 namespace {
@@ -51,6 +52,10 @@ TEST(CoqFilesCorpusTest, EveryCaseMatchesItsGolden) {
     std::string golden = kCases + "/" + name + ".golden";
     if (getenv("ORVO_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << run.out;
     EXPECT_EQ(run.out, ReadFile(golden));
+    auto files = CoqSetSplit(run.out);
+    ASSERT_EQ(files.count(name + "_goal_check.v"), 1u);
+    CoqSetCheckAcrossFiles(files[name + "_goal.v"], files[name + "_proof_auto.v"],
+                           files[name + "_proof_manual.v"]);
   }
 }
 

@@ -7,6 +7,7 @@
 // against the project's stub of the proof library. A compiling set shows
 // well-formed files whose axioms all have their lemmas; every lemma is
 // admitted, so it never shows that an obligation holds.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "semantics/renaming.h"
+#include "tests/SymExec/coq_set_check.h"
 #include "tests/assertions/logic_fixture.h"
 
 namespace {
@@ -46,50 +48,6 @@ std::string ReadFile(const std::string &path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> Matches(const std::string &text, const std::string &pattern) {
-  std::vector<std::string> found;
-  std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it) {
-    found.push_back((*it)[1]);
-  }
-  return found;
-}
-
-std::map<std::string, int> Counts(const std::vector<std::string> &names) {
-  std::map<std::string, int> counts;
-  for (const std::string &n : names) counts[n]++;
-  return counts;
-}
-
-// The axioms of VC_Correct against the definitions and the lemmas of both
-// proof files.
-void CheckAcrossFiles(const std::string &goal, const std::string &proof_auto,
-                      const std::string &proof_manual) {
-  std::vector<std::string> axioms = Matches(goal, "Axiom proof_of_(\\w+) :");
-  auto defined = Counts(Matches(goal, "Definition (\\w+) :="));
-  auto admitted_auto = Counts(Matches(proof_auto, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\."));
-  auto admitted_manual =
-      Counts(Matches(proof_manual, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\."));
-  auto aborted = Matches(proof_manual, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Abort\\.");
-  auto axiom_counts = Counts(axioms);
-  for (const std::string &name : axioms) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(axiom_counts[name], 1);
-    EXPECT_EQ(defined[name], 1);
-    EXPECT_EQ(admitted_auto[name] + admitted_manual[name], 1);
-    EXPECT_EQ(name.find("_split_goal"), std::string::npos);
-  }
-  for (const auto *admitted : {&admitted_auto, &admitted_manual}) {
-    for (const auto &[name, n] : *admitted) EXPECT_EQ(axiom_counts[name], 1) << name;
-  }
-  for (const std::string &name : aborted) {
-    EXPECT_NE(name.find("_split_goal"), std::string::npos) << name;
-    EXPECT_EQ(defined[name], 1) << name;
-    EXPECT_EQ(axiom_counts[name], 0) << name;
-  }
 }
 
 class CoqProgramFilesTest : public LogicEnvTest {
@@ -211,7 +169,7 @@ class CoqProgramFilesTest : public LogicEnvTest {
       ParasCoqLogicPath = logic_path;
       WriteSet(stem, entries);
       ExpectGolden(stem + (logic_path != nullptr ? "_logic_path" : ""), SetText(stem));
-      CheckAcrossFiles(ReadFile(goal_path_), ReadFile(auto_path_), ReadFile(manual_path_));
+      CoqSetCheckAcrossFiles(ReadFile(goal_path_), ReadFile(auto_path_), ReadFile(manual_path_));
     }
     ParasCoqLogicPath = nullptr;
   }
@@ -272,6 +230,40 @@ TEST_F(CoqProgramFilesTest, RealsAndAnExternItem) {
 TEST_F(CoqProgramFilesTest, ProgramWithoutWitnesses) {
   FunctionWitnessEntry entries = {"main", NewSet(), nullptr};
   CheckProgram("empty", &entries);
+}
+
+// The cross-file check itself fails on each fault it is there to catch.
+TEST(CoqSetCheckTest, CatchesEveryFault) {
+  const std::string goal =
+      "Definition w := True.\nDefinition w_split_goal_1 := True.\n"
+      "Module Type VC_Correct.\nAxiom proof_of_w : w.\nEnd VC_Correct.\n";
+  const std::string lemma = "Lemma proof_of_w : w.\nProof. Admitted.\n\n";
+  const std::string split = "Lemma proof_of_w_split_goal_1 : w_split_goal_1.\nProof. Abort.\n\n";
+  CoqSetCheckAcrossFiles(goal, lemma, split);  // sound
+  struct Row {
+    const char *name;
+    std::string goal, proof_auto, proof_manual;
+  };
+  const Row rows[] = {
+      {"axiom without lemma", goal, "", split},
+      {"lemma in both proof files", goal, lemma, lemma},
+      {"admitted lemma without axiom", goal,
+       lemma + "Lemma proof_of_v : v.\nProof. Admitted.\n\n", ""},
+      {"axiom defined twice", goal + "Definition w := False.\n", lemma, ""},
+      {"split goal as axiom", goal + "Axiom proof_of_w_split_goal_1 : w_split_goal_1.\n", lemma,
+       split},
+      {"lemma neither admitted nor aborted", goal, lemma, "Lemma proof_of_x : x.\nProof. Qed.\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::TestPartResultArray failures;
+    {
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      CoqSetCheckAcrossFiles(row.goal, row.proof_auto, row.proof_manual);
+    }
+    EXPECT_GT(failures.size(), 0);
+  }
 }
 
 }  // namespace
