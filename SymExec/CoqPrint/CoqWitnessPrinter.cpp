@@ -39,8 +39,8 @@ enum CoqWitnessKind : int32_t {
 int32_t counters[COQ_WIT_KIND_COUNT] = {};
 const char *current_function = nullptr;
 
-// How the conditions of one kind are written (proved and unproved alike,
-// except no_spatial, which only the unproved path reads).
+// How the conditions of one kind are written (the table of the kinds;
+// no_spatial is read on the unproved path only).
 struct KindStyle {
   CoqWitnessKind kind;
   const char *word;  // "%s_<word>_wit_..."
@@ -111,8 +111,7 @@ void PrintAbortedLemma(const std::string &name, FILE *manual) {
 // names join the item's map so the simplified form prints with them.
 void PrintUnproved(const std::string &name, const Assertion *source, const AssertionList *targets,
                    PrintNameMap *map, const StringList *scopes, const KindStyle &style,
-                   int32_t eliminate, int32_t exact, int32_t no_spatial, SymbolEnv *env,
-                   FILE *goal, FILE *manual) {
+                   SymbolEnv *env, FILE *goal, FILE *manual) {
   AssertionHolder copy_source;
   copy_source.assertion = AssertionDeepCopy(source);
   AssertionListHolder copy_targets;
@@ -121,8 +120,8 @@ void PrintUnproved(const std::string &name, const Assertion *source, const Asser
     CoqSimplifyForManualGoal(copy_source.assertion, copy_targets.list->assertion, scopes, env);
     CollectEntailmentPrintNames(copy_source.assertion, copy_targets.list, map, env);
   }
-  CoqPrintManualGoal(source, targets, copy_source.assertion, copy_targets.list, eliminate, exact,
-                     name.c_str(), map, env, goal, manual, no_spatial);
+  CoqPrintManualGoal(source, targets, copy_source.assertion, copy_targets.list, style.eliminate,
+                     style.target_exact, name.c_str(), map, env, goal, manual, style.no_spatial);
 }
 
 void PrintItem(const std::string &name, WitnessPrintItem *item, bool proved,
@@ -134,8 +133,8 @@ void PrintItem(const std::string &name, WitnessPrintItem *item, bool proved,
                     item->names, env, goal);
     return;
   }
-  PrintUnproved(name, item->source, item->targets, item->names, scopes, style, style.eliminate,
-                style.target_exact, style.no_spatial, env, goal, proof_manual);
+  PrintUnproved(name, item->source, item->targets, item->names, scopes, style, env, goal,
+                proof_manual);
 }
 
 // The items of one witness: a sub-number only when there are several.
@@ -178,9 +177,8 @@ void PrintSafety(SafetyCheckerWit *list, SymbolEnv *env, FILE *goal, FILE *proof
       PrintDefinition(name, cache->source, cache->targets, kSafety.eliminate,
                       kSafety.target_exact, cache->names, env, goal);
     } else {
-      PrintUnproved(name, cache->source, cache->targets, cache->names, nullptr, kSafety,
-                    kSafety.eliminate, kSafety.target_exact, kSafety.no_spatial, env, goal,
-                    proof_manual);
+      PrintUnproved(name, cache->source, cache->targets, cache->names, nullptr, kSafety, env,
+                    goal, proof_manual);
     }
   }
 }
@@ -210,8 +208,8 @@ void PrintPartialSolve(PartialSolveWit *wit, SymbolEnv *env, FILE *goal, FILE *p
   } else {
     const KindStyle style = {COQ_WIT_PARTIAL_SOLVE, "partial_solve", 1, has_binders,
                              has_binders ? 0 : 1, true};
-    PrintUnproved(pure, wit->pure_source, wit->pure_targets, wit->names, wit->scopes, style, 1,
-                  has_binders, style.no_spatial, env, goal, proof_manual);
+    PrintUnproved(pure, wit->pure_source, wit->pure_targets, wit->names, wit->scopes, style, env,
+                  goal, proof_manual);
   }
   PrintDefinition(aux, wit->print_source, wit->print_targets, 1, 1, wit->names, env, goal);
   CoqPrintImplicationDefinition(name.c_str(), pure.c_str(), aux.c_str(), goal);

@@ -503,6 +503,12 @@ TEST_F(CoqWitnessPrinterDeathTest, WhatIsNotAvailableYet) {
   set->entail->cache->head->result = 0;
   EXPECT_EXIT(Print(set), testing::ExitedWithCode(1),
               "solveEntailmentInScopes is not available yet");
+  // So is an unproved pure entailment of a partial solve.
+  WitnessSet *partial = NewSet();
+  AddPartialSolve(partial, Branch({EqC("x", 1)}, {}, {"x"}), Branch({}, {}, {"x"}),
+                  Branch({Gt("x", 0)}, {}, {"x"}), {}, 0);
+  EXPECT_EXIT(Print(partial), testing::ExitedWithCode(1),
+              "solveEntailmentInScopes is not available yet");
 }
 
 TEST_F(CoqWitnessPrinterTest, PrinterCallbacks) {
