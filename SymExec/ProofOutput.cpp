@@ -5,7 +5,9 @@
 #include <string>
 
 #include "SymExec/CoqPrint/CoqHeapModel.h"
+#include "SymExec/CoqPrint/CoqProofFiles.h"
 #include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqWitnessPrinter.h"
 #include "SymExec/Paras.h"
 #include "common/diag.h"
 #include "common/memory.h"
@@ -163,9 +165,11 @@ void CoqPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {
            CurrentInputPath != nullptr ? CurrentInputPath : "");
   }
   CoqProofNameListNew();
+  CoqWitnessPrinterReset();
   CoqSettleFieldDefinitions(env);
-  // The goal, proof and check files follow, goal header first.
-  FatalInternalError("CoqPrintGoalHeader is not available yet");
+  CoqPrintProgramProofFiles(program, env, ProofGoalStream,
+                            ProofAutoStream, ProofManualStream, ProofGoalCheckStream);
+  CloseProofOutputFiles();
 }
 
 void LeanPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {

@@ -4,13 +4,27 @@
 #include <cstring>
 #include <string>
 
+#include <algorithm>
+#include <vector>
+
 #include "SymExec/CoqPrint/CoqHeapModel.h"
 #include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqSpecPrinter.h"
+#include "SymExec/CoqPrint/CoqWitnessPrinter.h"
 #include "SymExec/Paras.h"
+#include "SymExec/ProofOutput.h"
+#include "SymExec/SymExec/InlineAsm.h"
+#include "SymExec/SymExec/Witness.h"
+#include "assertions/expr_val.h"
+#include "assertions/mapping.h"
 #include "common/diag.h"
+#include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/path.h"
+#include "semantics/env.h"
 #include "semantics/renaming.h"
+#include "strategy/strategy_load.h"
 
 namespace {
 
@@ -23,9 +37,42 @@ std::string ModuleName(const char *path) {
   return s;
 }
 
-// The loaded strategy files are not listed yet.
-void StrategySoundnessStandIn() {
-  if (ParasStrategyGen) FatalInternalError("StrategyLoadedFiles is not available yet");
+std::string Take(char *text) {
+  std::string s = text != nullptr ? text : "";
+  free(text);
+  return s;
+}
+
+bool IsBuiltinStrategyName(const char *name) {
+  return strncmp(name, "builtin/", 8) == 0 || strncmp(name, "builtin\\", 8) == 0;
+}
+
+// The loaded strategy files that have soundness files (built-in texts have
+// none), in load order; empty unless strategy soundness files are generated.
+std::vector<std::string> SoundnessStrategyFiles() {
+  std::vector<std::string> files;
+  if (!ParasStrategyGen || LoadedStrategyFiles == nullptr) return files;
+  for (const StringListNode *n = LoadedStrategyFiles->head; n != nullptr; n = n->next) {
+    if (n->str != nullptr && !IsBuiltinStrategyName(n->str)) files.push_back(n->str);
+  }
+  return files;
+}
+
+// The logical path -slp gives the file's folder, or null.
+const char *StrategyFolderLogicPath(const std::string &file) {
+  if (ParasStrategyFolderLogicPaths == nullptr) return nullptr;
+  std::string folder = Take(PathDirName(file.c_str()));
+  char *full = PathFull(folder.empty() ? "." : folder.c_str());
+  std::string key = full != nullptr ? full : folder;
+  free(full);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  const MappingValue *value = charMappingFind(key.c_str(), ParasStrategyFolderLogicPaths);
+  if (value == nullptr) value = charMappingFind(folder.c_str(), ParasStrategyFolderLogicPaths);
+  return value != nullptr ? static_cast<const char *>(value->payload) : nullptr;
+}
+
+std::string FieldDefModule() {
+  return NonEmpty(ParasFieldDefModuleName) ? ParasFieldDefModuleName : "fieldname_def";
 }
 
 // "From <logical path> Require Import <module>.", or without the path.
@@ -72,7 +119,11 @@ void CoqPrintImplicationDefinition(const char *name, const char *premise, const 
 void CoqPrintVCCorrectModuleType(FILE *out) {
   if (out == nullptr) return;
   CoqPrintModuleTypeOpen(out, "VC_Correct");
-  StrategySoundnessStandIn();
+  std::vector<std::string> files = SoundnessStrategyFiles();
+  for (const std::string &file : files) {
+    fprintf(out, "Include %s_Strategy_Correct.\n", Take(PathStem(file.c_str())).c_str());
+  }
+  if (ParasStrategyGen) fputs("\n", out);
   StringList *names = ProofNameList();
   for (StringListNode *n = names != nullptr ? names->head : nullptr; n != nullptr; n = n->next) {
     fprintf(out, "Axiom proof_of_%s : %s.\n", n->str, n->str);
@@ -95,7 +146,9 @@ void CoqPrintCheckFile(FILE *out, int32_t has_inline_asm) {
   }
   const char *module = has_inline_asm ? "EmittedProgramVCs" : "VC_Correctness";
   fprintf(out, "Module %s : VC_Correct.\n", module);
-  StrategySoundnessStandIn();
+  for (const std::string &file : SoundnessStrategyFiles()) {
+    fprintf(out, "  Include %s_strategy_proof.\n", Take(PathStem(file.c_str())).c_str());
+  }
   fprintf(out, "  Include %s.\n", a.c_str());
   fprintf(out, "  Include %s.\n", m.c_str());
   fprintf(out, "End %s.\n", module);
@@ -118,11 +171,100 @@ void CoqPrintLibraryImports(FILE *out) {
 void CoqPrintProofHeader(SymbolEnv *env, FILE *out, int32_t manual) {
   if (out == nullptr) return;
   fputs("From Nimbra.Verification Require Import VCPrelude.\n", out);
-  if (CoqHeapModelNeeded(env) && NonEmpty(ParasFieldDefModuleName)) {
-    PrintImport(out, ParasFieldDefModuleName);
-  }
+  if (CoqHeapModelNeeded(env)) PrintImport(out, FieldDefModule());
   PrintImport(out, ModuleName(ParasGoalPath));
   if (manual) PrintImport(out, ModuleName(ParasProofAutoPath));
   if (env != nullptr) EnvPrintExternCoqItems(env, out);
   fputs("Local Open Scope kyt.\n\n", out);
+}
+
+void CoqPrintVCPreludeImports(FILE *out) {
+  if (out == nullptr) return;
+  if (ExprValRealsUsed()) fputs("From Stdlib Require Import Reals.\nLocal Open Scope R_scope.\n", out);
+  fputs("From Nimbra.Verification Require Import VCPrelude.\n\n", out);
+}
+
+void CoqPrintGoalHeader(SymbolEnv *env, FILE *out) {
+  if (out != nullptr) {
+    if (ExprValRealsUsed()) {
+      fputs("From Stdlib Require Import Reals.\nLocal Open Scope R_scope.\n", out);
+    }
+    fputs("From Nimbra.Verification Require Import VCPrelude.\n", out);
+  }
+  if (CoqHeapModelNeeded(env) && out != nullptr) PrintImport(out, FieldDefModule());
+  if (env != nullptr) EnvPrintExternCoqItems(env, out);
+  if (out != nullptr) fputs("Local Open Scope kyt.\n", out);
+  for (const std::string &file : SoundnessStrategyFiles()) {
+    std::string stem = Take(PathStem(file.c_str()));
+    const char *logic_path = StrategyFolderLogicPath(file);
+    if (out == nullptr) continue;
+    if (logic_path != nullptr) {
+      fprintf(out, "From %s Require Import %s_strategy_goal.\n", logic_path, stem.c_str());
+      fprintf(out, "From %s Require Import %s_strategy_proof.\n", logic_path, stem.c_str());
+    } else {
+      fprintf(out, "Require Import %s_strategy_goal.\n", stem.c_str());
+      fprintf(out, "Require Import %s_strategy_proof.\n", stem.c_str());
+    }
+  }
+  // The folder map serves this header only.
+  charMappingFree(ParasStrategyFolderLogicPaths);
+  ParasStrategyFolderLogicPaths = nullptr;
+  if (out != nullptr) fputs("\n", out);
+}
+
+namespace {
+
+std::vector<AsmUnit *> *visited_units = nullptr;
+
+void CollectUnit(void *, void *value) { visited_units->push_back(static_cast<AsmUnit *>(value)); }
+
+// The asm units of the environment by unit number.
+std::vector<AsmUnit *> AsmUnitsOf(SymbolEnv *env) {
+  std::vector<AsmUnit *> units;
+  if (env == nullptr || env->tables.asm_units == nullptr) return units;
+  visited_units = &units;
+  HashMapForEach(env->tables.asm_units, CollectUnit);
+  visited_units = nullptr;
+  std::sort(units.begin(), units.end(),
+            [](const AsmUnit *a, const AsmUnit *b) { return a->id < b->id; });
+  return units;
+}
+
+}  // namespace
+
+int32_t CoqEnvHasAsmUnits(SymbolEnv *env) {
+  return env != nullptr && env->tables.asm_units != nullptr && env->tables.asm_units->count != 0;
+}
+
+void CoqPrintAsmLayoutCheck(const VerifiedProgram *entries, SymbolEnv *env, FILE *out) {
+  if (!CoqEnvHasAsmUnits(env) || out == nullptr) return;
+  fputs("(* Check the layout selected by the imported C heap model. *)\n"
+        "Example orvo_asm_target_layout : ptr_width_Z = 64 /\\\n"
+        "  n_bytes_to_Z (Vector.of_list [1; 2]) = 513 := conj eq_refl eq_refl.\n\n",
+        out);
+  // The units an evidence record refers to are read through the asm
+  // condition printer, not available yet; without evidence every unit is
+  // pending.
+  for (const VerifiedProgram *e = entries; e != nullptr; e = e->next) {
+    if (e->witnesses != nullptr && e->witnesses->asm_evidence != nullptr) AsmVcPrint(nullptr, env);
+  }
+  for (AsmUnit *unit : AsmUnitsOf(env)) {
+    func_info *func = EnvFindFuncInfoById(static_cast<int32_t>(unit->function_id), env);
+    const char *name = func != nullptr && func->name != nullptr ? func->name : "";
+    fprintf(out, "(* %s: asm unit %u has no recorded invocation; dependencies pending. *)\n", name,
+            unit->id);
+  }
+}
+
+void CoqPrintProgramProofFiles(const VerifiedProgram *entries, SymbolEnv *env, FILE *goal,
+                               FILE *proof_auto, FILE *proof_manual, FILE *check) {
+  CoqPrintGoalHeader(env, goal);
+  CoqPrintAsmLayoutCheck(entries, env, goal);
+  CoqPrintSpecModules(env, goal);
+  CoqPrintProofHeader(env, proof_auto, 0);
+  CoqPrintProofHeader(env, proof_manual, 1);
+  CoqPrintProgramWitnesses(entries, env, goal, proof_auto, proof_manual);
+  CoqPrintSpecEntailments(env, goal, proof_manual);
+  CoqPrintVCCorrectModuleType(goal);
+  CoqPrintCheckFile(check, CoqEnvHasAsmUnits(env));
 }

@@ -1,14 +1,17 @@
-// Pieces of the Coq goal, proof and check files: module helpers, the
-// closing module type VC_Correct, the goal-check file and the fixed import
-// block of the library interface.
+// Pieces of the Coq goal, proof and check files: headers with their imports,
+// the inline-asm layout check, module helpers, the closing module type
+// VC_Correct, the goal-check file, the fixed import blocks of the library
+// interface, and the order in which a program's files are written.
 //
-// Strategy soundness imports need the loaded strategy-file list; until it is
-// available, generating them stops with "<name> is not available yet".
+// Under strategy soundness generation every loaded strategy file (built-in
+// texts excepted) is imported by the goal file, included in VC_Correct and
+// in the check module. The goal header releases the -slp folder map.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+struct VerifiedProgram;
 struct SymbolEnv;
 
 // New string: the part after the last '/' without a final ".v".
@@ -25,3 +28,15 @@ void CoqPrintCheckFile(FILE *out, int32_t has_inline_asm);
 void CoqPrintLibraryImports(FILE *out);
 // Header of the automatic (manual 0) or manual (manual 1) proof file.
 void CoqPrintProofHeader(SymbolEnv *env, FILE *out, int32_t manual);
+void CoqPrintGoalHeader(SymbolEnv *env, FILE *out);
+void CoqPrintVCPreludeImports(FILE *out);
+int32_t CoqEnvHasAsmUnits(SymbolEnv *env);
+// Only for programs with inline-asm units: the layout example and a comment
+// per unit without a recorded invocation.
+void CoqPrintAsmLayoutCheck(const VerifiedProgram *entries, SymbolEnv *env, FILE *out);
+// Everything after the heap-model decision, in order: goal header, layout
+// check, specification modules, proof headers, function blocks,
+// specification derivations, VC_Correct and the check file. The proof-name
+// list must be started.
+void CoqPrintProgramProofFiles(const VerifiedProgram *entries, SymbolEnv *env, FILE *goal,
+                               FILE *proof_auto, FILE *proof_manual, FILE *check);

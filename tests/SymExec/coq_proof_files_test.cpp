@@ -2,13 +2,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "SymExec/CoqPrint/CoqProofFiles.h"
 #include "SymExec/CoqPrint/CoqProofNames.h"
+#include "SymExec/CoqPrint/CoqWitnessPrinter.h"
+#include "SymExec/SymExec/InlineAsm.h"
+#include "SymExec/SymExec/Witness.h"
+#include "common/hashmap.h"
 #include "SymExec/Paras.h"
+#include "assertions/expr_val.h"
+#include "assertions/mapping.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "semantics/ctype.h"
 #include "semantics/env.h"
+#include "semantics/renaming.h"
+#include "strategy/strategy_load.h"
 
 namespace {
 
@@ -97,10 +111,139 @@ TEST(CoqProofFilesTest, ProofHeaders) {
   EnvFree(&env);
 }
 
-TEST(CoqProofFilesDeathTest, StrategyImportsAreNotAvailableYet) {
+// Loaded strategy files: two of a folder -slp maps, one of another folder
+// and the built-in texts (never imported).
+class StrategyImportsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/orvo-coqimports-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    std::string list = dir_ + "/list.strategies";
+    for (const char *name : {"builtin/core.strategies", "builtin\\int_array.strategies",
+                             list.c_str(), "other/tree.strategies"}) {
+      LoadedStrategyFiles = StringListAppend(xstrdup(name), LoadedStrategyFiles);
+    }
+    ParasStrategyFolderLogicPaths = charMappingNew(1);
+    charMappingInsert(dir_.c_str(), mappingValueOfRaw(const_cast<char *>("My.Rules")),
+                      ParasStrategyFolderLogicPaths);
+    ParasGoalPath = "out/prog_goal.v";
+    ParasProofAutoPath = "out/prog_proof_auto.v";
+    ParasProofManualPath = "out/prog_proof_manual.v";
+  }
+  void TearDown() override { rmdir(dir_.c_str()); }
+  std::string dir_;
+};
+
+TEST_F(StrategyImportsTest, OnlyUnderSoundnessGeneration) {
+  SymbolEnv env{};
+  EnvInit(&env);
+  std::string header = Capture([&](FILE *out) { CoqPrintGoalHeader(&env, out); });
+  EXPECT_EQ(header,
+            "From Nimbra.Verification Require Import VCPrelude.\nLocal Open Scope kyt.\n\n");
+  EXPECT_EQ(ParasStrategyFolderLogicPaths, nullptr);  // released after the header
+  CoqProofNameListNew();
+  EXPECT_EQ(Capture([](FILE *out) { CoqPrintVCCorrectModuleType(out); }),
+            "Module Type VC_Correct.\n\n\nEnd VC_Correct.\n");
+  EnvFree(&env);
+}
+
+TEST_F(StrategyImportsTest, GoalHeaderVCCorrectAndCheckFile) {
+  SymbolEnv env{};
+  EnvInit(&env);
   ParasStrategyGen = 1;
-  EXPECT_EXIT(Capture([](FILE *out) { CoqPrintVCCorrectModuleType(out); }),
-              testing::ExitedWithCode(1), "StrategyLoadedFiles is not available yet");
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintGoalHeader(&env, out); }),
+            "From Nimbra.Verification Require Import VCPrelude.\nLocal Open Scope kyt.\n"
+            "From My.Rules Require Import list_strategy_goal.\n"
+            "From My.Rules Require Import list_strategy_proof.\n"
+            "Require Import tree_strategy_goal.\nRequire Import tree_strategy_proof.\n\n");
+  EXPECT_EQ(ParasStrategyFolderLogicPaths, nullptr);
+  // Without the map, every file is imported without a logical path.
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintGoalHeader(&env, out); }),
+            "From Nimbra.Verification Require Import VCPrelude.\nLocal Open Scope kyt.\n"
+            "Require Import list_strategy_goal.\nRequire Import list_strategy_proof.\n"
+            "Require Import tree_strategy_goal.\nRequire Import tree_strategy_proof.\n\n");
+  CoqProofNameListNew();
+  CoqRecordProofName("f_return_wit_1");
+  EXPECT_EQ(Capture([](FILE *out) { CoqPrintVCCorrectModuleType(out); }),
+            "Module Type VC_Correct.\n\n"
+            "Include list_Strategy_Correct.\nInclude tree_Strategy_Correct.\n\n"
+            "Axiom proof_of_f_return_wit_1 : f_return_wit_1.\n\nEnd VC_Correct.\n");
+  EXPECT_EQ(Capture([](FILE *out) { CoqPrintCheckFile(out, 0); }),
+            "Require Import prog_goal prog_proof_auto prog_proof_manual.\n\n"
+            "Module VC_Correctness : VC_Correct.\n"
+            "  Include list_strategy_proof.\n  Include tree_strategy_proof.\n"
+            "  Include prog_proof_auto.\n  Include prog_proof_manual.\n"
+            "End VC_Correctness.\n");
+  EnvFree(&env);
+}
+
+TEST(CoqProofFilesTest, GoalHeaderAndPreludeImports) {
+  struct Case {
+    const char *name;
+    bool reals;
+    const char *logic_path;
+    const char *extern_item;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"plain", false, nullptr, nullptr,
+       "From Nimbra.Verification Require Import VCPrelude.\nLocal Open Scope kyt.\n\n"},
+      {"reals and an extern item", true, nullptr, "Require Import Coq.Lists.List",
+       "From Stdlib Require Import Reals.\nLocal Open Scope R_scope.\n"
+       "From Nimbra.Verification Require Import VCPrelude.\n"
+       "Require Import Coq.Lists.List.\nLocal Open Scope kyt.\n\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SymbolEnv env{};
+    EnvInit(&env);
+    ExprValRealsUsedReset();
+    if (c.reals) ExprValFree(ExprValNewRealLit(RealLitNew("1.5")));
+    if (c.extern_item != nullptr) {
+      EnvAddExternCoqItem(EXTERN_IMPORT_COQ, xstrdup(c.extern_item), &env.extern_items);
+    }
+    EXPECT_EQ(Capture([&](FILE *out) { CoqPrintGoalHeader(&env, out); }), c.header);
+    EXPECT_EQ(Capture([&](FILE *out) { CoqPrintGoalHeader(&env, nullptr); (void)out; }), "");
+    EXPECT_EQ(Capture([](FILE *out) { CoqPrintVCPreludeImports(out); }),
+              std::string(c.reals ? "From Stdlib Require Import Reals.\nLocal Open Scope "
+                                    "R_scope.\n"
+                                  : "") +
+                  "From Nimbra.Verification Require Import VCPrelude.\n\n");
+    EnvFree(&env);
+    ExprValRealsUsedReset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CoqProofFilesTest, AsmLayoutCheckOnlyWithAsmUnits) {
+  SymbolEnv env{};
+  EnvInit(&env);
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintAsmLayoutCheck(nullptr, &env, out); }), "");
+  EXPECT_EQ(CoqEnvHasAsmUnits(&env), 0);
+  static char name[] = "spin";
+  func_info *func = EnvNewFuncInfo(name, CTypeBasic(CTYPE_VOID), nullptr, nullptr, &env);
+  // Units 2 and 0 of spin, inserted out of order: written by unit number.
+  for (uint32_t id : {2u, 0u}) {
+    AsmUnit *unit = static_cast<AsmUnit *>(xmalloc(sizeof(AsmUnit)));
+    memset(unit, 0, sizeof(AsmUnit));
+    unit->id = id;
+    unit->function_id = static_cast<uint32_t>(func->id);
+    HashMapInsert(env.tables.asm_units, IntToHashKey(static_cast<int32_t>(id)), unit);
+  }
+  EXPECT_EQ(CoqEnvHasAsmUnits(&env), 1);
+  VerifiedProgram entry = {const_cast<char *>("spin"), nullptr, nullptr};
+  EXPECT_EQ(Capture([&](FILE *out) { CoqPrintAsmLayoutCheck(&entry, &env, out); }),
+            "(* Check the layout selected by the imported C heap model. *)\n"
+            "Example orvo_asm_target_layout : ptr_width_Z = 64 /\\\n"
+            "  n_bytes_to_Z (Vector.of_list [1; 2]) = 513 := conj eq_refl eq_refl.\n\n"
+            "(* spin: asm unit 0 has no recorded invocation; dependencies pending. *)\n"
+            "(* spin: asm unit 2 has no recorded invocation; dependencies pending. *)\n");
+  EXPECT_EQ(Capture([&](FILE *) { CoqPrintAsmLayoutCheck(&entry, &env, nullptr); }), "");
+  EnvFree(&env);
 }
 
 }  // namespace

@@ -144,19 +144,37 @@ TEST_F(ProofOutputTest, MissingPathsAreFatal) {
               "Internal check failed: !IsEmptyString\\(coq_prog_path\\) \\(SymExec/Paras:692\\)");
 }
 
-TEST_F(ProofOutputTest, DriversAndStandIns) {
+TEST_F(ProofOutputTest, CoqDriverWritesEveryFileOfAProgramWithoutFunctions) {
   SymbolEnv env{};
   EnvInit(&env);
   ExecInfoOutput = 1;
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);  // the verbose line joins the messages the matcher reads
-        CoqOpenOutputFiles(0);
-        CoqPrintProgramFiles(nullptr, &env);
-      },
-      testing::ExitedWithCode(1),
-      "Start to print Coq files for the program src/prog.c\n(.|\n)*"
-      "CoqPrintGoalHeader is not available yet");
+  CoqOpenOutputFiles(0);
+  testing::internal::CaptureStdout();
+  CoqPrintProgramFiles(nullptr, &env);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Start to print Coq files for the program src/prog.c\n");
+  EXPECT_EQ(ProofGoalStream, nullptr);  // closed
+  EXPECT_EQ(Read(goal_),
+            "From Nimbra.Verification Require Import VCPrelude.\nLocal Open Scope kyt.\n\n"
+            "Module Specs.\nEnd Specs.\n\nModule FnPtrSpec.\nEnd FnPtrSpec.\n\n"
+            "Module Type VC_Correct.\n\n\nEnd VC_Correct.\n");
+  EXPECT_EQ(Read(auto_),
+            "From Nimbra.Verification Require Import VCPrelude.\nRequire Import prog_goal.\n"
+            "Local Open Scope kyt.\n\n");
+  EXPECT_EQ(Read(manual_),
+            "From Nimbra.Verification Require Import VCPrelude.\nRequire Import prog_goal.\n"
+            "Require Import prog_proof_auto.\nLocal Open Scope kyt.\n\n");
+  EXPECT_EQ(Read(dir_ + "/prog_goal_check.v"),
+            "Require Import prog_goal prog_proof_auto prog_proof_manual.\n\n"
+            "Module VC_Correctness : VC_Correct.\n  Include prog_proof_auto.\n"
+            "  Include prog_proof_manual.\nEnd VC_Correctness.\n");
+  EXPECT_FALSE(Exists(dir_ + "/prog_def.v"));  // no record used by value
+  EnvFree(&env);
+}
+
+TEST_F(ProofOutputTest, AsmPrinterStandIn) {
+  SymbolEnv env{};
+  EnvInit(&env);
   EXPECT_EXIT(AsmVcPrint(nullptr, &env), testing::ExitedWithCode(1),
               "AsmVcPrint is not available yet");
   EnvFree(&env);

@@ -7,6 +7,7 @@
 
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqTypePrinter.h"
+#include "SymExec/CoqPrint/CoqWitnessPrinter.h"
 #include "SymExec/Paras.h"
 #include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/AutoVcReport.h"
@@ -88,6 +89,7 @@ void ResetProcessState() {
   SemanticPipelineReset();
   CollectedAnnotReset();
   CoqProofNamesReset();
+  CoqWitnessPrinterReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {

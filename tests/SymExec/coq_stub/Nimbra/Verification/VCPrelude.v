@@ -17,7 +17,18 @@ Parameter emp : Assertion.
 Parameter sepcon : Assertion -> Assertion -> Assertion.
 Definition derivable1 (P Q : Assertion) : Prop := True.
 
+Parameter coq_prop : Prop -> Assertion.
+Parameter andp orp : Assertion -> Assertion -> Assertion.
+Parameter TT : Assertion.
+Parameter exp : forall {A : Type}, (A -> Assertion) -> Assertion.
+
 Notation "P ** Q" := (sepcon P Q) (at level 31, left associativity) : kyt.
+(* The levels of "&&" and "||" are those the Coq library already gives them. *)
+Notation "P && Q" := (andp P Q) (at level 40, left associativity) : kyt.
+Notation "P || Q" := (orp P Q) (at level 50, left associativity) : kyt.
+Notation "“ P ”" := (coq_prop P) (at level 0, P at level 200) : kyt.
+Notation "'EX' x .. y , P" := (exp (fun x => .. (exp (fun y => P)) ..))
+  (at level 45, x binder, y binder, P at level 45, right associativity) : kyt.
 Notation "P |-- Q" := (derivable1 P Q) (at level 70, no associativity) : kyt.
 Notation "P --||-- Q" := (@eq Assertion P Q) (at level 70, no associativity) : kyt.
 
@@ -134,8 +145,61 @@ Module DoubleArray := ZArrayLib.
 Module LongDoubleArray := ZArrayLib.
 Module PtrArray := ZArrayLib.
 
+(* Assertion connectives of specifications and derivations. *)
+Parameter allp : forall {A : Type}, (A -> Assertion) -> Assertion.
+Parameter wand : Assertion -> Assertion -> Assertion.
+Notation "'ALL' x .. y , P" := (allp (fun x => .. (allp (fun y => P)) ..))
+  (at level 45, x binder, y binder, P at level 45, right associativity) : kyt.
+Notation "P -* Q" := (wand P Q) (at level 35, right associativity) : kyt.
+
+(* C types in the %ctype form of signatures. *)
+Inductive ctype : Type :=
+  | ct_int : Z -> ctype
+  | ct_bool : ctype
+  | ct_void : ctype
+  | ct_ptr : ctype -> ctype
+  | ct_struct : string -> ctype
+  | ct_union : string -> ctype
+  | ct_enum : string -> ctype.
+Declare Scope ctype_scope.
+Delimit Scope ctype_scope with ctype.
+Notation "'i8'" := (ct_int 8) : ctype_scope.
+Notation "'u8'" := (ct_int 9) : ctype_scope.
+Notation "'i16'" := (ct_int 16) : ctype_scope.
+Notation "'u16'" := (ct_int 17) : ctype_scope.
+Notation "'i32'" := (ct_int 32) : ctype_scope.
+Notation "'u32'" := (ct_int 33) : ctype_scope.
+Notation "'i64'" := (ct_int 64) : ctype_scope.
+Notation "'u64'" := (ct_int 65) : ctype_scope.
+Notation "'cbool'" := ct_bool : ctype_scope.
+Notation "'void'" := ct_void : ctype_scope.
+Notation "* t" := (ct_ptr t) (at level 35, t at level 35) : ctype_scope.
+Notation "'struct' s" := (ct_struct s) (at level 0, s at level 0) : ctype_scope.
+Notation "'union' s" := (ct_union s) (at level 0, s at level 0) : ctype_scope.
+Notation "'enum' s" := (ct_enum s) (at level 0, s at level 0) : ctype_scope.
+
+Definition FuncSig : Type := (list ctype * ctype)%type.
+(* Parameters as the printers bind them: one value, or nested pairs. *)
+Fixpoint args_type (l : list ctype) : Type :=
+  match l with
+  | nil => unit
+  | cons _ t => match t with nil => Z | _ => (Z * args_type t)%type end
+  end.
+Definition post_type (s : FuncSig) : Type :=
+  match snd s with
+  | ct_void => args_type (fst s) -> Assertion
+  | _ => args_type (fst s) -> Z -> Assertion
+  end.
+Parameter HoareFun : forall (s : FuncSig), (args_type (fst s) -> Assertion) -> post_type s ->
+  Z -> Prop.
+Parameter global_addr : string -> Z.
+Notation "&( s )" := (global_addr s) (at level 0, s at level 0) : kyt.
+Parameter func_ptr_spec : Z -> (Z -> Prop) -> Assertion.
+
 (* The C rule modules the generated files import. *)
-Module naive_C_Rules. End naive_C_Rules.
-Module naive_C_Rules64. End naive_C_Rules64.
-Module Snaive_C_Rules. End Snaive_C_Rules.
-Module Snaive_C_Rules64. End Snaive_C_Rules64.
+Module naive_C_Rules. Definition Spec (s : FuncSig) : Type := Z -> Prop. End naive_C_Rules.
+Module naive_C_Rules64. Definition Spec (s : FuncSig) : Type := Z -> Prop. End naive_C_Rules64.
+Module Snaive_C_Rules. Definition Spec (s : FuncSig) : Type := Z -> Prop. End Snaive_C_Rules.
+Module Snaive_C_Rules64.
+  Definition Spec (s : FuncSig) : Type := Z -> Prop.
+End Snaive_C_Rules64.
