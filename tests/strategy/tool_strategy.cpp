@@ -15,6 +15,8 @@
 //   tool_strategy match --c FILE.c FUNC RULEFILE
 //                               one rule's groups matched against a
 //                               specification's goal (tool_strategy_match.h)
+//   tool_strategy builtin | load-strategy ... | file-list ...
+//                               strategy loading (tool_strategy_load.h)
 //
 // FILE is also the scanner's file name in messages. Errors print their
 // message on standard error and end with status 1; a wrong command line ends
@@ -43,6 +45,7 @@
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_parser.h"
 #include "strategy_grammar_parse.h"
+#include "tests/strategy/tool_strategy_load.h"
 #include "tests/strategy/tool_strategy_match.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
@@ -225,6 +228,9 @@ const Command kCommands[] = {
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
+    {"builtin", "builtin", strategy_tool_load::Builtin},
+    {"load-strategy", "load-strategy [--no-builtins] [OPTION]... PATH...", strategy_tool_load::LoadStrategy},
+    {"file-list", "file-list [OPTION]...", strategy_tool_load::FileList},
 };
 
 int Usage() {
