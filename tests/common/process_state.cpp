@@ -40,6 +40,7 @@
 #include "strategy/strategy_lib.h"
 #include "strategy/rule_infer.h"
 #include "strategy/rule_compile.h"
+#include "strategy/rule_apply.h"
 #include "strategy/strategy_parser.h"
 
 void ResetProcessState() {
@@ -59,6 +60,7 @@ void ResetProcessState() {
   freeStrategyLib();
   RuleInferReset();
   RuleCompileReset();
+  resetStrategyTraceFile();
   SymStateReset();
   ParseDriverReset();
   IncludeReset();

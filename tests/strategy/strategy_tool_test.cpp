@@ -124,6 +124,7 @@ TEST(StrategyTool, UsageErrors) {
       "  tool_strategy load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...\n"
       "  tool_strategy unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...\n"
       "  tool_strategy match --c FILE.c FUNC RULEFILE\n"
+      "  tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n"
       "  tool_strategy builtin\n"
       "  tool_strategy load-strategy [--no-builtins] [OPTION]... PATH...\n"
       "  tool_strategy file-list [OPTION]...\n";

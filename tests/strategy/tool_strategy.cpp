@@ -15,6 +15,8 @@
 //   tool_strategy match --c FILE.c FUNC RULEFILE
 //                               one rule's groups matched against a
 //                               specification's goal (tool_strategy_match.h)
+//   tool_strategy solve ...     the strategy solver on specification
+//                               entailments (tool_strategy_solve.h)
 //   tool_strategy builtin | load-strategy ... | file-list ...
 //                               strategy loading (tool_strategy_load.h)
 //
@@ -47,6 +49,7 @@
 #include "strategy_grammar_parse.h"
 #include "tests/strategy/tool_strategy_load.h"
 #include "tests/strategy/tool_strategy_match.h"
+#include "tests/strategy/tool_strategy_solve.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
 namespace {
@@ -228,6 +231,7 @@ const Command kCommands[] = {
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
+    {"solve", "solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
     {"builtin", "builtin", strategy_tool_load::Builtin},
     {"load-strategy", "load-strategy [--no-builtins] [OPTION]... PATH...", strategy_tool_load::LoadStrategy},
     {"file-list", "file-list [OPTION]...", strategy_tool_load::FileList},
