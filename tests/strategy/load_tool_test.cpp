@@ -129,6 +129,28 @@ TEST(StrategyLoadTool, VerboseTraceOfArray2) {
             "Start to parse strategies file array2\nFile Path: $DIR/array2.strategies\n");
 }
 
+// The include-path reader traces each add entry and each path it reads; the
+// warning of the malformed entry comes once, from the loading reader.
+TEST(StrategyLoadTool, VerboseTraceOfTheFileList) {
+  ChildResult r = RunTool({"file-list", "--verbose", "--strategy-file", "malformed.list"});
+  ASSERT_EQ(r.exitCode, 0);
+  std::string lines;
+  for (size_t start = 0; start < r.out.size();) {
+    size_t end = r.out.find('\n', start);
+    std::string line = r.out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (line.rfind("Add include path:", 0) == 0 || line.rfind("add path:", 0) == 0 ||
+        line.rfind("Start to parse strategies file", 0) == 0) {
+      lines += line + "\n";
+    }
+    start = end == std::string::npos ? r.out.size() : end + 1;
+  }
+  EXPECT_EQ(lines,
+            "Add include path: user.strategies\nadd path:helpers.strategies \nadd path:more/defs.strategies \n"
+            "Start to parse strategies file common\nStart to parse strategies file string_literal\n"
+            "Start to parse strategies file user\n");
+  EXPECT_EQ(r.err, "warning: Strategy file list malformed.list, line 3: malformed entry \"set:depth\" ends the list.\n");
+}
+
 TEST(StrategyLoadTool, ErrorsEndWithStatusOne) {
   struct Case {
     const char *name;
