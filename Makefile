@@ -1,10 +1,11 @@
 # The commands of the README: `make run` and `make test`; `make bench` (the
 # worker and the checker against gcc), `make fuzz`; for the solver,
-# `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`.
+# `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`;
+# for the strategy solver with the shipped rules, `make strategy-bench`.
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools
+.PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench
 
 N    ?= 1000
 SEED ?= 1
@@ -37,6 +38,14 @@ smt-difftest: deps smt-tools
 
 smt-bench: deps smt-tools
 	./build/release/tests/tool_smtbench --corpus tests/smt/corpus
+
+# Time per entailment and rule applications per second of the strategy solver
+# with the shipped rules, beside unification, on generated goals (not part of
+# make test). STRATEGY_BENCH_ARGS="--rounds R --max-cells N" shortens a run.
+strategy-bench: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target tool_strategybench
+	./build/release/tests/tool_strategybench $(STRATEGY_BENCH_ARGS)
 
 asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON

@@ -53,7 +53,7 @@ int32_t isArrayBuiltinLoaded(SymbolEnv *env, int32_t index);
 void scanAssertionArrayBuiltins(Assertion *assertion, SymbolEnv *env);
 void scanAssertionListArrayBuiltins(AssertionList *list, SymbolEnv *env);
 
-// Loads the generated texts of every triggered type not loaded yet. Loading
-// strategy texts has not landed: when there is such a type this stops with an
-// internal error. Null environment, or nothing to load: nothing.
+// Loads the generated texts of every triggered type not loaded yet, index
+// order, marking each loaded and tracing "[array-builtin] loaded type=%s".
+// Null environment, or nothing to load: nothing.
 void loadTriggeredArrayStrategies(SymbolEnv *env);

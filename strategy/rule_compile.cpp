@@ -420,15 +420,13 @@ bool HeadIsProp(const char *name, bool *found) {
   }
   if (var == nullptr) return false;
   *found = true;
-  PatternPolyType *sig = instantiateLogicSignature(var, nullptr, 1, g_env);
-  const PatternPolyType *result = sig;
-  while (result != nullptr && result->kind == PPT_ARROW && result->arrow != nullptr) result = result->arrow->to;
+  // The signature's own result decides, not an instance of it: a polymorphic
+  // symbol (should_be_equal : forall A. A -> A -> Prop) has no instance
+  // without type arguments, and must not pass for a spatial one.
+  const CoreType *result = var->signature != nullptr ? var->signature->body : nullptr;
+  while (result != nullptr && result->tag == CORE_TYPE_ARROW) result = result->arrow.to;
   // The built-in logic type of id 6 is Prop.
-  atype *prop = EnvFindAtypeById(6, g_env);
-  bool pure = result != nullptr && result->kind == PPT_CONST && prop != nullptr &&
-              StrEqual(result->name, prop->name);
-  finiPatternPolyType(sig);
-  return pure;
+  return result != nullptr && result->tag == CORE_TYPE_FREE_REF && result->free.id == 6;
 }
 
 bool PatternHeadIsSpatial(const lang_expr *head) {

@@ -2,11 +2,13 @@
 #include "strategy/strategy_load.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/VerifyReport.h"
@@ -15,6 +17,7 @@
 #include "common/memory.h"
 #include "common/path.h"
 #include "common/staged_output.h"
+#include "common/settings.h"
 #include "common/trace.h"
 #include "strategy/array_builtin.h"
 #include "strategy/builtin_texts.h"
@@ -22,6 +25,7 @@
 #include "strategy/rule_compile.h"
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_parser.h"
+#include "strategy_grammar_parse.h"
 
 StringList *LoadedStrategyFiles = nullptr;
 StrategySetting *StrategySettings = nullptr;
@@ -98,6 +102,62 @@ void PutSetting(const std::string &name, const std::string &value) {
   StrategySettings = entry;
 }
 
+// The loader's trace lines, silenced also by the quiet switch.
+bool LoadTraceEnabled() { return TraceEnabled() && QuietOutput == 0; }
+
+void LoadTraceLine(const char *format, ...) ORVO_PRINTF(1, 2);
+void LoadTraceLine(const char *format, ...) {
+  if (!LoadTraceEnabled()) return;
+  va_list args;
+  va_start(args, format);
+  TraceWriteV(format, args);
+  va_end(args);
+  TraceWrite("\n");
+}
+
+// A token of the scanner's input, its text copied out (and the scanner's
+// copy freed) for the tokens that carry one.
+int NextToken(std::string *text) {
+  int token = strategyLexerScan();
+  text->clear();
+  if (token == STRAT_IDENT || token == STRAT_STRING_LIT || token == STRAT_PATH) {
+    *text = strategyTokenValue.text;
+    free(strategyTokenValue.text);
+  }
+  return token;
+}
+
+// A text of include lines only, which the rule grammar refuses (it wants a
+// rule after them): their paths in order. False when the text is empty or
+// holds anything else; the caller then reads it as a rule text.
+bool ReadIncludeLinesOnly(const std::string &text, std::vector<std::string> *paths) {
+  StrategyScannerScanText(text.c_str());
+  std::string value;
+  bool only = true;
+  int token = NextToken(&value);
+  if (token == 0) only = false;
+  while (only && token != 0) {
+    only = token == STRAT_HASH && NextToken(&value) == STRAT_INCLUDE;
+    if (!only) break;
+    token = NextToken(&value);
+    if (token == STRAT_STRING_LIT) {
+      paths->push_back(value);
+    } else if (token == STRAT_DQUATATION || token == STRAT_LT) {
+      int close = token == STRAT_LT ? STRAT_GT : STRAT_DQUATATION;
+      only = NextToken(&value) == STRAT_PATH;
+      std::string found = value;
+      only = only && NextToken(&value) == close;
+      if (only) paths->push_back(found);
+    } else {
+      only = false;
+    }
+    if (only) token = NextToken(&value);
+  }
+  StrategyScannerEndText();
+  if (!only) paths->clear();
+  return only;
+}
+
 // One entry of the strategy file list.
 struct ListEntry {
   bool add;
@@ -106,10 +166,12 @@ struct ListEntry {
 };
 
 // Reads the entries of the strategy file list in order, calling onEntry for
-// each. An entry of neither form ends the reading with a warning naming the
-// list, its line and its text. No length limits apply.
+// each. An entry of neither form ends the reading, with a warning naming the
+// list, its line and its text when `warn` is set (the dispatcher reads the
+// list twice; only the second reading, which loads, warns). No length limits
+// apply.
 template <typename OnEntry>
-void ReadFileList(const char *listPath, OnEntry onEntry) {
+void ReadFileList(const char *listPath, bool warn, OnEntry onEntry) {
   FILE *in = fopen(listPath, "rb");
   if (in == nullptr) FatalDslSyntaxError("Cannot Open DSLFileLists %s.", listPath);
   std::string text;
@@ -151,6 +213,7 @@ void ReadFileList(const char *listPath, OnEntry onEntry) {
       }
     }
     if (!good) {
+      if (!warn) return;
       int32_t line = 1;
       for (size_t k = 0; k < start; ++k) line += text[k] == '\n';
       size_t end = text.find('\n', start);
@@ -219,14 +282,14 @@ void loadStrategyText(const char *name, const char *text, SymbolEnv *env, const 
   if (name == nullptr || text == nullptr) FatalDslSyntaxError("Missing builtin strategy source.");
   if (IsLoaded(name)) return;
   char *stem = PathStem(name);
-  TraceLine("Start to parse strategies file %s", stem);
-  TraceLine("File Path: %s", name);
+  LoadTraceLine("Start to parse strategies file %s", stem);
+  LoadTraceLine("File Path: %s", name);
   StrategyScannerSetFile(name);
   StrategyScannerScanText(text);
   CompileParsed(name, env, 1, name, recordOrigin);
   StrategyScannerEndText();
   StrategyScannerSetFile(nullptr);
-  TraceLine("Finish parsing strategies file %s", stem);
+  LoadTraceLine("Finish parsing strategies file %s", stem);
   NoteLoaded(name);
   NoteReportStem(stem);
   if (export_folder != nullptr) ExportText(export_folder, stem, name, text);
@@ -308,15 +371,15 @@ void loadStrategyFile(const char *path, SymbolEnv *env) {
     free(stem);
     return;
   }
-  TraceLine("Start to parse strategies file %s", stem);
-  TraceLine("File Path: %s", resolved);
+  LoadTraceLine("Start to parse strategies file %s", stem);
+  LoadTraceLine("File Path: %s", resolved);
   const char *messageFile = direct ? path : resolved;
   StrategyScannerSetFile(messageFile);
   StrategyScannerScanText(text.c_str());
   CompileParsed(stem, env, 0, messageFile, nullptr);
   StrategyScannerEndText();
   StrategyScannerSetFile(nullptr);
-  TraceLine("Finish parsing strategies file %s", stem);
+  LoadTraceLine("Finish parsing strategies file %s", stem);
   NoteLoaded(resolved);
   NoteReportStem(stem);
   free(resolved);
@@ -351,29 +414,36 @@ void loadStrategyIncludePathFile(const char *path) {
   if (!ok) FatalErrorOfKind(DIAG_IO, "Cannot read %s", path);
   freeStrategyIncludePaths();
   include_paths = StringListNew();
+  std::vector<std::string> paths;
   StrategyScannerSetFile(path);
-  StrategyScannerScanText(text.c_str());
-  strategyParse();
-  lang_rule_file *file = StrategyParseResultTake();
-  if (file != nullptr) {
-    for (const StringListNode *n = file->include_paths->head; n != nullptr; n = n->next) {
-      if (n->str == nullptr) FatalDslSyntaxError("Empty include path");
-      TraceWrite("add path:%s \n", n->str);
-      include_paths = StringListAppend(xstrdup(n->str), include_paths);
+  if (!ReadIncludeLinesOnly(text, &paths)) {
+    // Include lines ahead of rules: the rule grammar reads them.
+    StrategyScannerSetFile(path);
+    StrategyScannerScanText(text.c_str());
+    strategyParse();
+    lang_rule_file *file = StrategyParseResultTake();
+    for (const StringListNode *n = file != nullptr ? file->include_paths->head : nullptr; n != nullptr;
+         n = n->next) {
+      paths.push_back(n->str != nullptr ? n->str : "");
     }
+    lang_rule_file_free(file);
+    StrategyParserReset();
+    StrategyScannerEndText();
   }
-  lang_rule_file_free(file);
-  StrategyParserReset();
-  StrategyScannerEndText();
   StrategyScannerSetFile(nullptr);
+  for (const std::string &p : paths) {
+    if (p.empty()) FatalDslSyntaxError("Empty include path");
+    if (LoadTraceEnabled()) TraceWrite("add path:%s \n", p.c_str());
+    include_paths = StringListAppend(xstrdup(p.c_str()), include_paths);
+  }
 }
 
 void loadDSLFileListIncludePaths() {
   if (ParasStrategyFilePath == nullptr) return;
   const char *listPath = ParasStrategyFilePath;
-  ReadFileList(listPath, [&](const ListEntry &entry) {
+  ReadFileList(listPath, false, [&](const ListEntry &entry) {
     if (!entry.add) return;
-    TraceLine("Add include path: %s", entry.first.c_str());
+    LoadTraceLine("Add include path: %s", entry.first.c_str());
     loadStrategyIncludePathFile(ListEntryPath(listPath, entry.first).c_str());
   });
 }
@@ -383,7 +453,7 @@ void loadDSLFileList(SymbolEnv *env) {
   loadBuiltinStrategies(env);
   if (ParasStrategyFilePath == nullptr) return;
   const char *listPath = ParasStrategyFilePath;
-  ReadFileList(listPath, [&](const ListEntry &entry) {
+  ReadFileList(listPath, true, [&](const ListEntry &entry) {
     if (entry.add) {
       loadStrategyFile(ListEntryPath(listPath, entry.first).c_str(), env);
     } else {

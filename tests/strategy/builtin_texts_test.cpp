@@ -176,6 +176,38 @@ TEST(BuiltinTextsTest, LayoutHasOneBlankLineBetweenRules) {
             std::string::npos);
 }
 
+// Every text, fixed or generated, keeps the one layout: rules separated by
+// exactly one blank line, no trailing blanks or tabs, a final newline.
+TEST(BuiltinTextsTest, EveryTextHasTheOneLayout) {
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"common", builtinCommonStrategiesText()}, {"string_literal", builtinStringLiteralStrategiesText()}};
+  for (int32_t i = 0; i < kArrayStrategyStemCount; ++i) {
+    for (int32_t kind = 0; kind < kArrayStrategyTextCount; ++kind) {
+      char *name = arrayStrategyTextName(arrayStrategyStem(i), kind);
+      char *text = buildArrayStrategyText(arrayStrategyStem(i), kind);
+      texts.emplace_back(name, text);
+      free(text);
+      free(name);
+    }
+  }
+  ASSERT_EQ(texts.size(), 42u);
+  for (const auto &[name, text] : texts) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(text.rfind("id : ", 0), 0u);
+    EXPECT_EQ(text.find("\n\n\n"), std::string::npos);
+    EXPECT_EQ(text.find(" \n"), std::string::npos);
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), ";\n");
+    // One blank line before every rule but the first.
+    size_t rules = 0;
+    for (size_t at = text.find("id : "); at != std::string::npos; at = text.find("\nid : ", at + 1)) ++rules;
+    size_t separated = 0;
+    for (size_t at = text.find(";\n\nid : "); at != std::string::npos; at = text.find(";\n\nid : ", at + 1)) ++separated;
+    EXPECT_EQ(separated + 1, rules);
+  }
+}
+
 TEST(BuiltinTextsDeathTest, UnknownStemIsFatal) {
   EXPECT_EXIT(free(buildArrayStrategyText("long", ARRAY_TEXT_DEFINED)), testing::ExitedWithCode(1),
               "Missing builtin array strategy metadata\\.");

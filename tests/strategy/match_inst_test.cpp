@@ -132,6 +132,29 @@ TEST_F(MatchInstTest, FloatCellAcceptsItsPrecision) {
   finiPatternSep(pattern);
 }
 
+// A type constant, written or reduced from an indexed family, is
+// instantiated as the front end gives a type argument, so that terms the
+// rules add equal the terms of specifications (app{Z}(l1, l2) against a
+// written app(l1, l2)).
+TEST_F(MatchInstTest, TypeConstantsInTheFrontEndForm) {
+  LogicVar *zVar = EnvLookupLogicVar("INT_MIN", &env);  // INT_MIN : Z
+  ASSERT_NE(zVar, nullptr);
+  ASSERT_NE(zVar->signature, nullptr);
+  PolyType *written = PolyTypeFromCoreType(zVar->signature->body);
+  charMappingInsert("t", mappingValueOfStoreCType(StoreCTypeInt32(0), 1), b_);
+  PatternPolyType *patterns[] = {
+      PatternPolyTypeConst(Str("Z")),
+      PatternPolyTypeIndexed(Str("front_end_type_value"), PatternStoreCTypeVar(Str("t"), 0)),
+  };
+  for (PatternPolyType *pattern : patterns) {
+    PolyType *type = instPatternPolyType(pattern, b_, &env);
+    EXPECT_TRUE(PolyTypeEqual(type, written));
+    PolyTypeFree(type);
+    finiPatternPolyType(pattern);
+  }
+  PolyTypeFree(written);
+}
+
 TEST_F(MatchInstTest, FatalMessages) {
   BindTerm("z", C(1));
   BindTerm("big", C(uint64_t{1} << 40));

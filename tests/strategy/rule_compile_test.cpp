@@ -126,6 +126,30 @@ TEST(RuleCompileTest, PatternForms) {
   EXPECT_TRUE(PatternPropEqual(add->pattern->prop, propAdd->pattern->prop));
 }
 
+// An application is pure when its head's result type is Prop, polymorphic
+// heads included (should_be_equal : forall A. A -> A -> Prop); an Assertion
+// result makes it spatial.
+TEST(RuleCompileTest, ApplicationSideFollowsTheResultType) {
+  RecordsEnv e;
+  Load("id : 1 priority : core(0)\n"
+       "left : should_be_equal{Z}(?x, ?y) at 0\n"
+       "       dup_data_at_error(?p) at 1\n"
+       "check : absense(should_be_equal{Z}(y, x));\n"
+       "action : left_add(should_be_equal{Z}(y, x));\n"
+       "         left_add(dup_data_at_error(p));\n"
+       "         left_add(dup_data_at_error_prop());\n",
+       &e.env, 1);
+  const StrategyLibRule *rule = First("core", 0);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(PatternAt(rule, 0)->side, STRATEGY_LIB_PURE);
+  EXPECT_EQ(PatternAt(rule, 0)->prop->kind, PPROP_PRED);
+  EXPECT_EQ(PatternAt(rule, 1)->side, STRATEGY_LIB_SPATIAL);
+  const StrategyLibActionList *a = rule->actions;
+  EXPECT_EQ(a->action->pattern->side, STRATEGY_LIB_PURE);
+  EXPECT_EQ(a->next->action->pattern->side, STRATEGY_LIB_SPATIAL);
+  EXPECT_EQ(a->next->next->action->pattern->side, STRATEGY_LIB_PURE);
+}
+
 TEST(RuleCompileTest, RecordsArraysAndEnvironmentNames) {
   RecordsEnv e;
   Load("id : 1 priority : core(0)\n"

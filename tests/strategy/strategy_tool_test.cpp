@@ -125,7 +125,10 @@ TEST(StrategyTool, UsageErrors) {
       "  tool_strategy unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...\n"
       "  tool_strategy match --c FILE.c FUNC RULEFILE\n"
       "  tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n"
-      "  tool_strategy soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...\n";
+      "  tool_strategy soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...\n"
+      "  tool_strategy builtin\n"
+      "  tool_strategy load-strategy [--no-builtins] [OPTION]... PATH...\n"
+      "  tool_strategy file-list [OPTION]...\n";
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
            {}, {"tokens"}, {"parse", "a", "b"}, {"bogus", "a"}}) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);

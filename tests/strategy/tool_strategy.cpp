@@ -20,6 +20,8 @@
 //   tool_strategy soundness ... the Coq and Lean soundness statements of the
 //                               rules of loaded texts and files, and their
 //                               files (tool_strategy_soundness.h)
+//   tool_strategy builtin | load-strategy ... | file-list ...
+//                               strategy loading (tool_strategy_load.h)
 //
 // FILE is also the scanner's file name in messages. Errors print their
 // message on standard error and end with status 1; a wrong command line ends
@@ -48,6 +50,7 @@
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_parser.h"
 #include "strategy_grammar_parse.h"
+#include "tests/strategy/tool_strategy_load.h"
 #include "tests/strategy/tool_strategy_match.h"
 #include "tests/strategy/tool_strategy_solve.h"
 #include "tests/strategy/tool_strategy_soundness.h"
@@ -234,6 +237,9 @@ const Command kCommands[] = {
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
     {"solve", "solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
     {"soundness", "soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...", StrategyToolSoundness},
+    {"builtin", "builtin", strategy_tool_load::Builtin},
+    {"load-strategy", "load-strategy [--no-builtins] [OPTION]... PATH...", strategy_tool_load::LoadStrategy},
+    {"file-list", "file-list [OPTION]...", strategy_tool_load::FileList},
 };
 
 int Usage() {

@@ -2,11 +2,15 @@
 //
 //   tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]...
 //                       [--no-core] [--unify] [--trace] [--builtin] [FUNC]...
+//                       [--pipeline]
 //
 // plus the verifier's strategy options, parsed by their real option group
 // ("--strategy-application-limit N", "--no-record-strategies", ...).
 //
-// The C file is read as `unify` reads it and gives the goals: for each named
+// The C file is read as `unify` reads it (with --pipeline: with the
+// syntax-only switch off, so that the library holds what the dispatcher
+// loads: the shipped texts, the file list, include-strategies files) and
+// gives the goals: for each named
 // function (every function with specifications when none is named) the first
 // case of its first specification's precondition is the source and of its
 // postcondition the target. Every rule file is compiled as `load` compiles
@@ -65,6 +69,7 @@ struct Options {
   int withCore = 1;
   bool unify = false;
   int32_t builtin = 0;
+  bool pipeline = false;
 };
 
 inline int Usage() {
@@ -103,6 +108,8 @@ inline int ParseOptions(int argc, char **argv, const CliOptionTable *table, Opti
       out->unify = true;
     } else if (strcmp(a, "--builtin") == 0) {
       out->builtin = 1;
+    } else if (strcmp(a, "--pipeline") == 0) {
+      out->pipeline = true;
     } else if (strcmp(a, "--trace") == 0) {
       ExecInfoOutput = 1;
     } else if (const CliOption *o = StrategyOption(table, a)) {
@@ -193,10 +200,15 @@ int StrategyToolSolve(int argc, char **argv, Compile &&compile) {
            "strategy options", &table);
   CliOptionTableFree(&table);
 
-  ParasSyntaxOnly = 1;
+  // --pipeline: read as the pipeline reads it, the dispatcher loading the
+  // fixed texts, the array texts of the element types the specifications
+  // use, the file list and the include-strategies files, before the rule
+  // files given here.
+  ParasSyntaxOnly = options.pipeline ? 0 : 1;
   InstallLocalListCallbacks();
   SymbolEnv env{};
   SemanticCheckFile(options.file, &env, strategy_tool_unify::OnItem);
+  ParasSyntaxOnly = 1;
   // Strategy errors name the current location; the C file's end is none.
   SetCurrentFileName(nullptr);
   CurrentLine = 0;
