@@ -105,7 +105,9 @@ CexprExecStateSet *ExprExecRightValue(CexprExecStateSet *set, const Cexpr *expr,
 CexprExecStateSet *ExprExecLeftValue(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
   if (expr == nullptr) {
     SetCurrentLocation(nullptr, 0, 0);
-    EXEC_CHECK(expr != NULL);
+    // Spelled out: the macro would print how NULL expands.
+    FatalInternalError("Internal check failed: %s (%s:%d)", "expr != NULL", "SymExec/SymExec/CexprExec",
+                       __LINE__);
   }
   AtExpr(expr);
   EXEC_CHECK(expr->t == C_DEREF || expr->t == C_VAR || expr->t == C_STRUCTFIELD || expr->t == C_UNIONFIELD || expr->t == C_INDEX || expr->t == C_COMPOUND_LITERAL);

@@ -10,6 +10,7 @@
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
+#include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
 #include "assertions/func_spec.h"
@@ -20,6 +21,7 @@
 #include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "compiler/logic_type.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
@@ -46,6 +48,9 @@ struct CallArgsChoice {
 };
 
 namespace {
+
+constexpr uint32_t kAtypeZ = 1;
+constexpr uint32_t kAtypeFp32 = 10;  // fp64, fp128 follow
 
 bool Contains(const StringList *list, const char *text) {
   for (StringListNode *n = list != nullptr ? list->head : nullptr; n != nullptr; n = n->next) {
@@ -225,27 +230,60 @@ CallArgsChoice *FuncCallExecArgs(CallSpecChoice *choices, const Cexpr *call, Cex
 }
 
 // ---- Specification application ---------------------------------------------------------------
-// Specification application (ApplyFuncSpec, prefill evaluation and the
-// call-failure hints) is filed separately; until it lands these stop.
 
 namespace {
 
-FuncCallExecRes *ApplyCalleeSpec(Assertion *, const CallArgsChoice *, HashMap *, SymbolEnv *) {
-  FatalInternalError("ApplyFuncSpec is not available yet");
+FuncCallExecRes *TakeOutcomes(SpecApplyResult *r) {
+  if (r == nullptr) return nullptr;
+  FuncCallExecRes *res = r->res;
+  r->res = nullptr;
+  SpecApplyResultFree(r);
+  return res;
 }
 
-void PrefillCall(Assertion *, const CexprCallAnnot *, HashMap *, SymbolEnv *) {
-  FatalInternalError("PrefillEvaluate is not available yet");
+// Consumes caller on success; null on failure, caller then still the caller's.
+FuncCallExecRes *ApplyCalleeSpec(Assertion *caller, const CallArgsChoice *c, HashMap *where, SymbolEnv *env) {
+  const StringList *scopes = c->annot != nullptr ? c->annot->by_names : nullptr;
+  return TakeOutcomes(ApplyFuncSpec(caller, env, c->func->params, c->spec, where, c->args,
+                                    APPLY_MODE_CALL, scopes));
+}
+
+void PrefillCall(Assertion *caller, const CexprCallAnnot *annot, HashMap *where, SymbolEnv *env) {
+  FuncCallExecResFree(PrefillEvaluate(caller, annot, where, env));
 }
 
 [[noreturn]] void CallFailure(const char *func, const char *spec) {
+  CallFailureHintsPrint();
+  CallFailureTextsClear();
   FatalSymexecError("Cannot derive the precondition of function %s for spec %s", func, spec);
 }
 
 }  // namespace
 
-FuncCallExecRes *DerefApply(Assertion *, const ExprVal *, const Nimbratype *, SymbolEnv *) {
-  FatalInternalError("ApplyFuncSpec is not available yet");
+FuncCallExecRes *DerefApply(Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
+                            SymbolEnv *env) {
+  int32_t kind = type->t >= NT_FLOAT && type->t <= NT_LONGDOUBLE ? type->t - NT_FLOAT : -1;
+  LogicVar *v = EnvNewLogicVar(LOGIC_FREE, "v", env);
+  CoreType *vt = LogicVarTypeSetMono(v, CoreTypeNewFreeRef(kind < 0 ? kAtypeZ : kAtypeFp32 + kind));
+  BinderGroup with;
+  BinderGroupInit(&with);
+  BinderGroupAddTerm(&with, v->id, "v", CoreTypeRetain(vt));
+  auto cell = [&]() {
+    Assertion *a = AssertionNew();
+    AssertionAddSep(a, SepNewDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type), ExprValNewVar(v->id)));
+    return AssertionListPrepend(a, nullptr);
+  };
+  FuncSpec *spec = InternalSpecNew(&with, cell(), cell(), ExprValNewVar(v->id));
+  free(spec->name);
+  spec->name = xstrdup("Deref");
+  Assertion *caller = AssertionDeepCopy(assertion);
+  ExprValList *no_args = ExprValListNew();
+  FuncCallExecRes *res =
+      TakeOutcomes(ApplyFuncSpec(caller, env, nullptr, spec, nullptr, no_args, APPLY_MODE_MEMORY, nullptr));
+  if (res == nullptr) AssertionFree(caller);
+  ExprValListFree(no_args);
+  FuncSpecFree(spec);
+  return res;
 }
 
 void FuncCallApplySpecs(CallArgsChoice *choices, const Cexpr *call, CexprExecStateSet *result,
@@ -263,6 +301,7 @@ void FuncCallApplySpecs(CallArgsChoice *choices, const Cexpr *call, CexprExecSta
     FuncCallExecRes *res = ApplyCalleeSpec(s->assertion, c, where, env);
     ReportSetCurrentCallee(nullptr);
     if (res == nullptr) CallFailure(fname, c->spec->name);
+    // The application took the assertion over.
     s->assertion = nullptr;
     HashMapFree(where);
     result->witnesses = WitnessSetMerge(result->witnesses, res->witnesses);
