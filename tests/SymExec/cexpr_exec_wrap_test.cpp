@@ -222,14 +222,12 @@ TEST_F(WrapTest, TopValueRulesWithoutFacts) {
 
 using WrapDeathTest = WrapTest;
 
-TEST_F(WrapDeathTest, WrappedTopsNeedTheLocalSolve) {
+// Without facts (no "local" rules, no propositions) a wrapper stays.
+TEST_F(WrapTest, WrappedTopsWithoutFactsStay) {
   Assertion *a = AssertionNew();
   ExprPtr w = T("(unsigned_last_nbits x 32)");
-  EXPECT_EXIT(ExprValFree(NormalizeTopValue(w.get(), a, &env)), testing::ExitedWithCode(1),
-              "solveEntailmentInScopes is not available yet");
-  ExprPtr band = T("(& (signed_last_nbits x 8) 15)");
-  EXPECT_EXIT(ExprValFree(NormalizeTopValue(band.get(), a, &env)), testing::ExitedWithCode(1),
-              "solveEntailmentInScopes is not available yet");
+  ExprPtr got(NormalizeTopValue(w.get(), a, &env));
+  EXPECT_TRUE(ExprValEqual(got.get(), w.get())) << Text(got.get());
   AssertionFree(a);
 }
 
@@ -238,12 +236,13 @@ TEST_F(WrapDeathTest, NegativeExponentIsFatal) {
               "Zpow: cannot fold the constant");
 }
 
-TEST_F(WrapDeathTest, SolverPathsStopUntilTheSolverLands) {
+// With no rules in the "local" and "post" scopes the solves change nothing.
+TEST_F(WrapTest, SolverPathsWithoutRulesChangeNothing) {
   Assertion *a = AssertionNew();
-  EXPECT_EXIT(PropListFree(LocalFacts(a, &env)), testing::ExitedWithCode(1),
-              "solveEntailmentInScopes is not available yet");
-  EXPECT_EXIT(AssertionNormalizePost(a, &env), testing::ExitedWithCode(1),
-              "solveEntailmentPost is not available yet");
+  EXPECT_EQ(LocalFacts(a, &env), nullptr);
+  EXPECT_EQ(AssertionNormalizePost(a, &env), a);
+  EXPECT_EQ(a->prop_list, nullptr);
+  EXPECT_EQ(a->sep_list, nullptr);
   AssertionFree(a);
 }
 

@@ -1,6 +1,5 @@
 // tool_operators on its corpus: --eval answers and the printed table against
-// goldens, the stand-in stop where a line needs the local solve, and bad
-// input.
+// goldens, the lines that need the local solve, and bad input.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,12 +49,12 @@ TEST(ToolOperatorsTest, Goldens) {
   }
 }
 
-TEST(ToolOperatorsTest, WrappedValuesStopUntilTheSolverLands) {
+// The local solve runs: facts bounding x and y remove the wrappers they make
+// redundant, and only those.
+TEST(ToolOperatorsTest, WrappedValuesUseTheLocalFacts) {
   ChildResult res = RunTool({}, Data("operators_pending/wrappers.in"));
-  EXPECT_EQ(res.exitCode, 1);
-  EXPECT_NE(res.err.find("solveEntailmentInScopes is not available yet"), std::string::npos) << res.err;
-  // Lines before the first wrapper are answered: 3u + 4u folds into range.
-  EXPECT_EQ(res.out.rfind("> bin + uint 3 4\nvalue (3 + 4)\n", 0), 0u) << res.out;
+  EXPECT_EQ(res.exitCode, 0) << res.err;
+  EXPECT_EQ(res.out, ReadFile(Data("operators_pending/wrappers.golden")));
 }
 
 TEST(ToolOperatorsTest, RefusedInput) {

@@ -41,6 +41,7 @@
 #include "strategy/strategy_lib.h"
 #include "strategy/rule_infer.h"
 #include "strategy/rule_compile.h"
+#include "strategy/rule_apply.h"
 #include "strategy/strategy_parser.h"
 
 void ResetProcessState() {
@@ -60,6 +61,7 @@ void ResetProcessState() {
   freeStrategyLib();
   RuleInferReset();
   RuleCompileReset();
+  resetStrategyTraceFile();
   SymStateReset();
   SymExecutorReset();
   ParseDriverReset();

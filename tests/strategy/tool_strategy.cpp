@@ -15,6 +15,8 @@
 //   tool_strategy match --c FILE.c FUNC RULEFILE
 //                               one rule's groups matched against a
 //                               specification's goal (tool_strategy_match.h)
+//   tool_strategy solve ...     the strategy solver on specification
+//                               entailments (tool_strategy_solve.h)
 //
 // FILE is also the scanner's file name in messages. Errors print their
 // message on standard error and end with status 1; a wrong command line ends
@@ -44,6 +46,7 @@
 #include "strategy/strategy_parser.h"
 #include "strategy_grammar_parse.h"
 #include "tests/strategy/tool_strategy_match.h"
+#include "tests/strategy/tool_strategy_solve.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
 namespace {
@@ -225,6 +228,7 @@ const Command kCommands[] = {
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
+    {"solve", "solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
 };
 
 int Usage() {

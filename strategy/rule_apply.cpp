@@ -1,0 +1,512 @@
+// Rule application: the backtracking search, the final checks and the
+// eight actions.
+//
+// The search copies the bindings at every candidate, so a failed candidate
+// leaves nothing behind; bindings made by matching borrow the goal's terms,
+// which is why the actions run on an owned deep copy: erasing an atom must
+// not free a term a later action instantiates from.
+#include "strategy/rule_apply.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assertions/assertion.h"
+#include "assertions/binder.h"
+#include "assertions/expr_val.h"
+#include "assertions/inner_format.h"
+#include "assertions/mapping.h"
+#include "assertions/nameless.h"
+#include "assertions/poly_type.h"
+#include "assertions/prop.h"
+#include "common/diag.h"
+#include "common/settings.h"
+#include "common/trace.h"
+#include "compiler/logic_type.h"
+#include "semantics/env.h"
+#include "smt/entail.h"
+#include "strategy/match.h"
+#include "strategy/rule_validate.h"
+#include "strategy/strategy_lib.h"
+#include "strategy/subst.h"
+#include "strategy/unify.h"
+
+namespace {
+
+constexpr const char *kModule = "strategy/rule_apply";
+
+enum AtomList : int32_t {
+  SOURCE_PROPS = 0,
+  SOURCE_SEPS = 1,
+  TARGET_PROPS = 2,
+  TARGET_SEPS = 3,
+};
+
+// The application matchStrategyLibRule is running; checkRule reads it.
+struct Application {
+  const StrategyLibRule *rule;
+  Assertion *source;
+  Assertion *target;
+  std::vector<uint8_t> used[4];  // one flag per atom of each AtomList
+};
+
+Application *g_current = nullptr;
+
+// The last strategy file named in the trace.
+bool g_traceFileNamed = false;
+std::string g_traceFile;
+
+bool TraceOn() { return TraceEnabled() && QuietOutput == 0; }
+
+const char *RuleFileName(const StrategyLibRule *rule) {
+  return rule->file != nullptr ? rule->file : "<unknown>";
+}
+
+int32_t ListOf(int32_t left, int32_t side) {
+  if (left) return side == STRATEGY_LIB_SPATIAL ? SOURCE_SEPS : SOURCE_PROPS;
+  return side == STRATEGY_LIB_SPATIAL ? TARGET_SEPS : TARGET_PROPS;
+}
+
+size_t PropCount(const PropList *list) {
+  size_t n = 0;
+  for (; list != nullptr; list = list->next) n++;
+  return n;
+}
+
+size_t SepCount(const SepList *list) {
+  size_t n = 0;
+  for (; list != nullptr; list = list->next) n++;
+  return n;
+}
+
+struct BindingsDeleter {
+  void operator()(charMapping *m) const { charMappingFree(m); }
+};
+
+// ---- Final checks -------------------------------------------------------------
+
+bool SourceHasProp(const Assertion *source, const Prop *prop) {
+  for (const PropList *p = source->prop_list; p != nullptr; p = p->next) {
+    if (PropositionCheckEqual(p->prop, prop)) return true;
+  }
+  return false;
+}
+
+bool IsStringLiteral(const ExprVal *t) { return t != nullptr && t->tag == EXPR_VAL_STRING_LIT; }
+
+bool SameText(const char *a, const char *b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return strcmp(a, b) == 0;
+}
+
+// infer(P): a comparison of two string literals is decided by their texts;
+// anything else must be proved from the source's propositions.
+bool InferHolds(const Prop *prop, const Assertion *source, SymbolEnv *env) {
+  if (prop->tag == PROP_KIND_COMPARE &&
+      (prop->compare.op == PROP_EQ || prop->compare.op == PROP_NEQ) &&
+      IsStringLiteral(prop->compare.left) && IsStringLiteral(prop->compare.right)) {
+    bool same = SameText(prop->compare.left->string_text, prop->compare.right->string_text);
+    return prop->compare.op == PROP_EQ ? same : !same;
+  }
+  PropList target{const_cast<Prop *>(prop), nullptr};
+  PropEntailResult *result = PropEntail(source->prop_list, &target, env);
+  bool proved = result != nullptr && result->status == 1;
+  PropEntailResultFree(result);
+  return proved;
+}
+
+bool CheckHolds(const StrategyLibCheck *check, const charMapping *bindings,
+                const Assertion *source, SymbolEnv *env) {
+  switch (static_cast<StrategyLibCheckKind>(check->kind)) {
+    case STRATEGY_CHECK_ABSENSE: {
+      Prop *prop = instPatternProp(check->prop, bindings, env);
+      bool absent = !SourceHasProp(source, prop);
+      PropFree(prop);
+      return absent;
+    }
+    case STRATEGY_CHECK_INFER: {
+      Prop *prop = instPatternProp(check->prop, bindings, env);
+      bool holds = InferHolds(prop, source, env);
+      PropFree(prop);
+      return holds;
+    }
+  }
+  FatalSymexecError("Not implemented in checkRule()");
+}
+
+// The id of a free, argument-free logic variable reference, else -1.
+int64_t BareVarId(const ExprVal *t) {
+  if (t == nullptr || t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return -1;
+  if (!ExprValListIsEmpty(t->app.args)) return -1;
+  return static_cast<int64_t>(LogicVarRefId(&t->app.ref));
+}
+
+const ExprVal *BoundTerm(const charMapping *bindings, const char *name) {
+  const MappingValue *v = charMappingFind(name, bindings);
+  if (v == nullptr || v->tag != MAPPING_VALUE_EXPR_VAL) return nullptr;
+  return static_cast<const ExprVal *>(v->payload);
+}
+
+bool InGroup(BinderGroup *group, int32_t id) { return BinderGroupFindById(group, id) != nullptr; }
+
+// The exist_add action of the name among the actions before `until`: its
+// kind, or -1 when none introduced it.
+int32_t IntroducedBefore(const StrategyLibActionList *actions, const StrategyLibActionList *until,
+                         const char *name) {
+  int32_t kind = -1;
+  for (const StrategyLibActionList *a = actions; a != nullptr && a != until; a = a->next) {
+    const StrategyLibAction *action = a->action;
+    if (action->kind != STRATEGY_ACTION_LEFT_EXIST_ADD &&
+        action->kind != STRATEGY_ACTION_RIGHT_EXIST_ADD) {
+      continue;
+    }
+    if (action->decl != nullptr && SameText(action->decl->name, name)) {
+      kind = static_cast<int32_t>(action->kind);
+    }
+  }
+  return kind;
+}
+
+// An instantiation of a restricted target existential c may only use terms
+// that mention no target existential outside scopeVars, nor c itself.
+bool ScopeVarsAllow(const StrategyLibRule *rule, const charMapping *bindings,
+                    BinderGroup *scopeVars, Assertion *target) {
+  if (rule->actions == nullptr || BinderGroupSize(scopeVars) == 0) return true;
+  for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
+    const StrategyLibAction *action = a->action;
+    if (action->kind != STRATEGY_ACTION_INSTANTIATE) continue;
+    if (IntroducedBefore(rule->actions, a, action->pair.name) >= 0) continue;
+    int64_t c = BareVarId(BoundTerm(bindings, action->pair.name));
+    if (c < 0 || !InGroup(scopeVars, static_cast<int32_t>(c))) continue;
+    charMapping *vars = collectPatternExprVarKinds(action->pair.expr);
+    bool allowed = true;
+    for (const charMappingEntry *e = vars->newest; e != nullptr && allowed; e = e->older) {
+      if (e->value == nullptr ||
+          reinterpret_cast<intptr_t>(e->value->payload) != RULE_VAR_EXPRESSION) {
+        continue;
+      }
+      int32_t introduced = IntroducedBefore(rule->actions, a, e->key);
+      if (introduced == STRATEGY_ACTION_RIGHT_EXIST_ADD) {
+        allowed = false;
+        break;
+      }
+      if (introduced == STRATEGY_ACTION_LEFT_EXIST_ADD) continue;
+      const ExprVal *value = BoundTerm(bindings, e->key);
+      if (value == nullptr) continue;
+      for (size_t i = 0; i < BinderGroupSize(&target->exist_list); i++) {
+        int32_t t = BinderGroupAt(&target->exist_list, i)->id;
+        if (t != c && InGroup(scopeVars, t)) continue;
+        if (exprValMentionsVar(value, t)) {
+          allowed = false;
+          break;
+        }
+      }
+    }
+    charMappingFree(vars);
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool FinalChecks(charMapping *bindings, BinderGroup *scopeVars, SymbolEnv *env) {
+  const StrategyLibRule *rule = g_current->rule;
+  if (!checkRuleVarTypes(bindings, rule->varTypes, env)) return false;
+  bool checksHold = true;
+  for (const StrategyLibCheckList *c = rule->checks; c != nullptr; c = c->next) {
+    if (!CheckHolds(c->check, bindings, g_current->source, env)) checksHold = false;
+  }
+  if (!checksHold) return false;
+  return ScopeVarsAllow(rule, bindings, scopeVars, g_current->target);
+}
+
+// ---- Actions -----------------------------------------------------------------
+
+[[noreturn]] void NonAtomic(const char *name, const ExprVal *binding, SymbolEnv *env) {
+  char *text = binding != nullptr ? ExprValToStrInner(binding, env) : nullptr;
+  AddErrorHint("The assigned context is %s\n", text != nullptr ? text : "");
+  free(text);
+  FatalSymexecError("Pattern variable %s is assigned a non-atomic value.", name);
+}
+
+// The id the action's variable is bound to; it must be a plain variable.
+int32_t AtomicBinding(const char *name, const charMapping *bindings, SymbolEnv *env) {
+  const ExprVal *binding = BoundTerm(bindings, name);
+  int64_t id = BareVarId(binding);
+  if (id < 0) NonAtomic(name, binding, env);
+  return static_cast<int32_t>(id);
+}
+
+void Erase(const StrategyPositionMap *positions, int32_t left, int32_t position,
+           Assertion *side) {
+  const StrategyPositionEntry *entry = StrategyPositionMapFind(positions, left, position);
+  ORVO_CHECK_AT(kModule, entry != nullptr);
+  if (entry->side == STRATEGY_LIB_SPATIAL) {
+    SepList *node = side->sep_list;
+    while (node != nullptr && node->sep != entry->atom) node = node->next;
+    ORVO_CHECK_AT(kModule, node != nullptr);
+    side->sep_list = SepListRemove(node, side->sep_list);  // unlinks, then frees
+    return;
+  }
+  PropList *node = side->prop_list;
+  while (node != nullptr && node->prop != entry->atom) node = node->next;
+  ORVO_CHECK_AT(kModule, node != nullptr);
+  side->prop_list = PropListUnlink(node, side->prop_list);
+  PropFree(node->prop);
+  free(node);
+}
+
+void Add(const StrategyLibPattern *pattern, const charMapping *bindings, Assertion *side,
+         SymbolEnv *env) {
+  switch (static_cast<StrategyLibSide>(pattern->side)) {
+    case STRATEGY_LIB_SPATIAL:
+      side->sep_list = SepListPrepend(instPatternSep(pattern->sep, bindings, env), side->sep_list);
+      return;
+    case STRATEGY_LIB_PURE:
+      side->prop_list =
+          PropListPrepend(instPatternProp(pattern->prop, bindings, env), side->prop_list);
+      return;
+  }
+  FatalInternalError("matchStrategyLibRule: unknown pattern side %d", pattern->side);
+}
+
+// A fresh existential named after decl, typed from its declared type (Z when
+// none) and bound to decl's name; returns its declaration in side.
+BinderDecl *ExistAdd(const PatternVarDecl *decl, charMapping *bindings, Assertion *side,
+                     SymbolEnv *env) {
+  Atype *type = nullptr;
+  if (decl->type != nullptr) {
+    type = getAtypeFromPattern(decl->type, bindings, env);
+  } else {
+    atype *z = EnvFindAtypeById(kAtypeIdZ, env);
+    ORVO_CHECK_AT(kModule, z != nullptr);
+    type = AtypeNewConst(z);
+  }
+  LogicVar *var = EnvNewLogicVar(LOGIC_GEN_EXISTS, decl->name, env);
+  LogicVarTypeSet(var, nullptr, type);
+  BinderDecl *declared = AssertionDeclareExistVar(side, var->id, env);
+  charMappingInsert(decl->name, mappingValueOfExprVal(ExprValNewVar(var->id), 1), bindings);
+  return declared;
+}
+
+// v substituted for id inside the value of every entry but id's own.
+void SubstInMapping(intMapping *existMapping, int32_t id, const ExprVal *value) {
+  for (intMappingEntry *e = existMapping->newest; e != nullptr; e = e->older) {
+    if (static_cast<int32_t>(e->id) == id) continue;
+    if (e->value == nullptr || e->value->tag != MAPPING_VALUE_EXPR_VAL) continue;
+    ExprVal *payload = static_cast<ExprVal *>(e->value->payload);
+    substExprVal(&payload, id, value);
+    e->value->payload = payload;
+  }
+}
+
+void Instantiate(const StrategyLibAction *action, const charMapping *bindings, Assertion *target,
+                 intMapping *existMapping, SymbolEnv *env) {
+  const char *name = action->pair.name;
+  const ExprVal *binding = BoundTerm(bindings, name);
+  int64_t id = BareVarId(binding);
+  if (id < 0) NonAtomic(name, binding, env);
+  int32_t d = static_cast<int32_t>(id);
+  if (!intMappingContains(static_cast<uint32_t>(d), existMapping)) {
+    char *text = ExprValToStrInner(binding, env);
+    AddErrorHint("The assigned context is %s\n", text != nullptr ? text : "");
+    free(text);
+    FatalSymexecError(
+        "Pattern variable %s is assigned to a non-existential variable.\n Suggest using "
+        "``exists`` annotation in strategies.\n",
+        name);
+  }
+  ExprVal *value = instPatternExpr(action->pair.expr, bindings, env);
+  AsrtSubstFreeVar(target, d, value);
+  SubstInMapping(existMapping, d, value);
+  intMappingInsert(static_cast<uint32_t>(d), mappingValueOfExprVal(value, 1), existMapping);
+}
+
+void Substitute(const StrategyLibAction *action, const charMapping *bindings, Assertion *source,
+                Assertion *target, BinderGroup *leftAdded, intMapping *existMapping,
+                SymbolEnv *env) {
+  int32_t d = AtomicBinding(action->pair.name, bindings, env);
+  ExprVal *value = instPatternExpr(action->pair.expr, bindings, env);
+  for (Assertion *side : {source, target}) {
+    for (PropList *p = side->prop_list; p != nullptr; p = p->next) substProp(p->prop, d, value);
+    substSep(side->sep_list, d, value);
+  }
+  SubstInMapping(existMapping, d, value);
+  ExprValFree(value);
+  BinderGroupRemoveById(&source->exist_list, d);
+  BinderGroupRemoveById(leftAdded, d);
+}
+
+void PerformAction(const StrategyLibAction *action, charMapping *bindings,
+                   const StrategyPositionMap *positions, Assertion *source, Assertion *target,
+                   BinderGroup *leftAdded, intMapping *existMapping, SymbolEnv *env) {
+  switch (static_cast<StrategyLibActionKind>(action->kind)) {
+    case STRATEGY_ACTION_LEFT_ERASE:
+      Erase(positions, 1, action->position, source);
+      return;
+    case STRATEGY_ACTION_RIGHT_ERASE:
+      Erase(positions, 0, action->position, target);
+      return;
+    case STRATEGY_ACTION_LEFT_ADD:
+      Add(action->pattern, bindings, source, env);
+      return;
+    case STRATEGY_ACTION_RIGHT_ADD:
+      Add(action->pattern, bindings, target, env);
+      return;
+    case STRATEGY_ACTION_LEFT_EXIST_ADD: {
+      BinderDecl *declared = ExistAdd(action->decl, bindings, source, env);
+      BinderGroupAddCopy(leftAdded, declared);
+      return;
+    }
+    case STRATEGY_ACTION_RIGHT_EXIST_ADD: {
+      BinderDecl *declared = ExistAdd(action->decl, bindings, target, env);
+      intMappingInsert(static_cast<uint32_t>(declared->id), nullptr, existMapping);
+      return;
+    }
+    case STRATEGY_ACTION_INSTANTIATE:
+      Instantiate(action, bindings, target, existMapping, env);
+      return;
+    case STRATEGY_ACTION_SUBSTITUTE:
+      Substitute(action, bindings, source, target, leftAdded, existMapping, env);
+      return;
+  }
+  FatalSymexecError("Not implemented in matchStrategyLibRule()");
+}
+
+void TraceApplication(const StrategyLibRule *rule) {
+  if (!TraceOn()) return;
+  const char *file = RuleFileName(rule);
+  if (!g_traceFileNamed || g_traceFile != file) {
+    TraceHeading(5, "Strategy file `%s`", file);
+    g_traceFile = file;
+    g_traceFileNamed = true;
+  }
+  TraceLine("Applying rule (%s, %d)", file, rule->id);
+}
+
+// Clears the current application on every way out, exceptions included.
+struct CurrentApplication {
+  explicit CurrentApplication(Application *app) { g_current = app; }
+  ~CurrentApplication() { g_current = nullptr; }
+  CurrentApplication(const CurrentApplication &) = delete;
+  CurrentApplication &operator=(const CurrentApplication &) = delete;
+};
+
+}  // namespace
+
+void StrategyPositionMapInit(StrategyPositionMap *map) {
+  vec_init(&map->entries, sizeof(StrategyPositionEntry));
+}
+
+void StrategyPositionMapFree(StrategyPositionMap *map) { vec_free(&map->entries); }
+
+void StrategyPositionMapSet(StrategyPositionMap *map, int32_t left, int32_t position,
+                            int32_t side, void *atom) {
+  for (size_t i = 0; i < vec_length(&map->entries); i++) {
+    auto *e = static_cast<StrategyPositionEntry *>(vec_at(&map->entries, i));
+    if (e->left == left && e->position == position) {
+      e->side = side;
+      e->atom = atom;
+      return;
+    }
+  }
+  StrategyPositionEntry entry{position, left, side, atom};
+  vec_push(&map->entries, &entry);
+}
+
+const StrategyPositionEntry *StrategyPositionMapFind(const StrategyPositionMap *map,
+                                                     int32_t left, int32_t position) {
+  Vec *entries = const_cast<Vec *>(&map->entries);
+  for (size_t i = 0; i < vec_length(entries); i++) {
+    auto *e = static_cast<const StrategyPositionEntry *>(vec_at(entries, i));
+    if (e->left == left && e->position == position) return e;
+  }
+  return nullptr;
+}
+
+int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsRef,
+                  intMapping *existMapping, BinderGroup *scopeVars,
+                  StrategyPositionMap *positionMap, SymbolEnv *env) {
+  ORVO_CHECK_AT(kModule, g_current != nullptr);
+  if (groups == nullptr) return FinalChecks(*bindingsRef, scopeVars, env) ? 1 : 0;
+  const StrategyLibPatternGroup *g = groups;
+  if (g->patterns == nullptr) return 0;
+  Assertion *side = g->left ? g_current->source : g_current->target;
+  const charMapping *varTypes = g_current->rule->varTypes;
+  for (const StrategyLibPatternList *alt = g->patterns; alt != nullptr; alt = alt->next) {
+    const StrategyLibPattern *pattern = alt->pattern;
+    std::vector<uint8_t> &used = g_current->used[ListOf(g->left, pattern->side)];
+    // Each candidate: match on a copy, then search the remaining groups.
+    auto tryAtom = [&](size_t k, void *atom, bool matched, charMapping *copy) -> bool {
+      if (matched) {
+        StrategyPositionMapSet(positionMap, g->left, g->position, pattern->side, atom);
+        used[k] = 1;
+        if (checkRule(g->next, &copy, existMapping, scopeVars, positionMap, env)) {
+          charMappingFree(*bindingsRef);
+          *bindingsRef = copy;
+          return true;
+        }
+        used[k] = 0;
+      }
+      charMappingFree(copy);
+      return false;
+    };
+    size_t k = 0;
+    if (pattern->side == STRATEGY_LIB_SPATIAL) {
+      for (SepList *s = side->sep_list; s != nullptr; s = s->next, k++) {
+        if (used[k]) continue;
+        charMapping *copy = charMappingCopy(*bindingsRef);
+        bool matched =
+            matchSeparation(s->sep, pattern->sep, copy, existMapping, varTypes, env) != 0;
+        if (tryAtom(k, s->sep, matched, copy)) return 1;
+      }
+    } else {
+      for (PropList *p = side->prop_list; p != nullptr; p = p->next, k++) {
+        if (used[k]) continue;
+        charMapping *copy = charMappingCopy(*bindingsRef);
+        bool matched = matchProposition(p->prop, pattern->prop, copy, existMapping, env) != 0;
+        if (tryAtom(k, p->prop, matched, copy)) return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int32_t matchStrategyLibRule(const StrategyLibRule *rule, Assertion *source, Assertion *target,
+                             BinderGroup *leftAdded, BinderGroup *scopeVars,
+                             intMapping *existMapping, SymbolEnv *env) {
+  if (rule == nullptr) return 0;
+  ORVO_CHECK_AT(kModule, g_current == nullptr);  // not reentrant
+  Application app{rule, source, target, {}};
+  app.used[SOURCE_PROPS].assign(PropCount(source->prop_list), 0);
+  app.used[SOURCE_SEPS].assign(SepCount(source->sep_list), 0);
+  app.used[TARGET_PROPS].assign(PropCount(target->prop_list), 0);
+  app.used[TARGET_SEPS].assign(SepCount(target->sep_list), 0);
+  charMapping *bindings = charMappingNew(0);
+  StrategyPositionMap positions;
+  StrategyPositionMapInit(&positions);
+  int32_t matched = 0;
+  {
+    CurrentApplication current(&app);
+    matched = checkRule(rule->groups, &bindings, existMapping, scopeVars, &positions, env);
+  }
+  if (!matched) {
+    charMappingFree(bindings);
+    StrategyPositionMapFree(&positions);
+    return 0;
+  }
+  charMapping *owned = charMappingDeepCopy(bindings);
+  charMappingFree(bindings);
+  TraceApplication(rule);
+  for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
+    PerformAction(a->action, owned, &positions, source, target, leftAdded, existMapping, env);
+  }
+  charMappingFree(owned);
+  StrategyPositionMapFree(&positions);
+  return 1;
+}
+
+void resetStrategyTraceFile() {
+  g_traceFileNamed = false;
+  g_traceFile.clear();
+}
