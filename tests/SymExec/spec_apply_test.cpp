@@ -46,6 +46,7 @@ void caller(int p, int q)
 )";
 
 Assertion *State(int32_t value) {
+  InstallLocalListCallbacks();
   Assertion *a = AssertionNew();
   AssertionAddProp(a, PropNewCompare(PROP_EQ, ExprValNewConst(static_cast<uint64_t>(value)),
                                      ExprValNewConst(static_cast<uint64_t>(value))));
@@ -168,7 +169,7 @@ void RunApply(SpecWorld &w, const ApplyCase &c) {
     std::string value = e.substr(e.find('=') + 1);
     if (e[0] == 't') {
       WhereType(where, name.c_str(),
-                value == "Z" ? PolyTypePrimitive(POLY_TYPE_Z) : ListCtor(w.env()));
+                value == "Z" ? PolyTypePrimitive(POLY_PRIM_Z) : ListCtor(w.env()));
     } else {
       WhereTerm(where, name.c_str(), ExprValNewConst(std::stoull(value)));
     }
@@ -217,6 +218,278 @@ TEST(ApplyFuncSpecDeathTest, ChecksBeforeTheSolve) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.want), std::string::npos) << r.err;
   }
+}
+
+// ---- WithArgCheck ----------------------------------------------------------------
+
+LogicVar *NewVar(SymbolEnv *env, const char *name, int32_t prim) {
+  LogicVar *var = EnvNewLogicVar(LOGIC_USER_EXISTS, name, env);
+  PolyType *type = PolyTypePrimitive(prim);
+  LogicVarTypeSetMono(var, CoreTypeFromPolyType(type));
+  PolyTypeFree(type);
+  return var;
+}
+
+TEST(WithArgCheckTest, AssignsAWellTypedValueOfTheCaller) {
+  SpecWorld w(kSpecs);
+  Assertion *caller = w.Caller("caller");
+  SpecArgs *args = SpecArgsNew(w.Spec("callee"));
+  ExprVal *p = w.Param(0);
+  WithArgCheck(args, 0, p, caller, nullptr, w.env());
+  ASSERT_NE(args->terms[0], nullptr);
+  EXPECT_TRUE(ExprValEqual(args->terms[0], p));
+  // The same value again is no conflict; an address variable needs no binder.
+  WithArgCheck(args, 0, p, caller, nullptr, w.env());
+  // A variable of the extra group is in scope.
+  LogicVar *extra_var = NewVar(w.env(), "e", POLY_PRIM_Z);
+  BinderGroup extra;
+  BinderGroupInit(&extra);
+  BinderGroupAddTerm(&extra, extra_var->id, "e", CoreTypeRetain(LogicVarCoreType(extra_var)));
+  ExprVal *e = ExprValNewVar(extra_var->id);
+  WithArgCheck(args, 1, e, caller, &extra, w.env());
+  EXPECT_TRUE(ExprValEqual(args->terms[1], e));
+  ExprValFree(e);
+  BinderGroupFree(&extra);
+  ExprValFree(p);
+  SpecArgsFree(args);
+  AssertionFree(caller);
+}
+
+TEST(WithArgCheckDeathTest, FiveMessages) {
+  struct Case {
+    const char *name;
+    int kind;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"UnboundIndex", 0, "fatal error: With argument v contains an unbound index\n"},
+      {"OutOfScopeValue", 1, "fatal error: With argument v references out-of-scope value "},
+      {"OutOfScopeType", 2, "fatal error: With argument l references out-of-scope type "},
+      {"IncompatibleType", 3,
+       "fatal error: With argument v has incompatible type: expected Z, got bool\n"},
+      {"ConflictingAssignment", 4, "fatal error: Conflicting assignment for spec argument v\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunPlainInChild([&] {
+      SpecWorld w(kSpecs);
+      Assertion *caller = w.Caller("caller");
+      SetCurrentFileName(nullptr);
+      CurrentLine = 0;
+      SpecArgs *args = SpecArgsNew(w.Spec(c.kind == 2 ? "poly" : "callee"));
+      LogicVar *z = NewVar(w.env(), "zz", POLY_PRIM_Z);
+      switch (c.kind) {
+        case 0:
+          WithArgCheck(args, 0, ExprValClose(ExprValNewVar(z->id), z->id), caller, nullptr,
+                       w.env());
+          break;
+        case 1:
+          WithArgCheck(args, 0, ExprValNewVar(z->id), caller, nullptr, w.env());
+          break;
+        case 2: {
+          atype *b = EnvAddQuantifiedAtype("B", KindStar(), w.env());
+          PolyTypeList *targs = PolyTypeListNew();
+          PolyTypeListAppend(PolyTypeApp(static_cast<uint32_t>(b->id), PolyTypeListNew()), targs);
+          LogicVar *nil = EnvLookupLogicVar("nil", w.env());
+          WithArgCheck(args, 0, ExprValNewApp(nil->id, targs, ExprValListNew()), caller, nullptr,
+                       w.env());
+          break;
+        }
+        case 3: {
+          LogicVar *flag = NewVar(w.env(), "flag", POLY_PRIM_BOOL);
+          AssertionDeclareExistVar(caller, flag->id, w.env());
+          WithArgCheck(args, 0, ExprValNewVar(flag->id), caller, nullptr, w.env());
+          break;
+        }
+        case 4: {
+          ExprVal *one = ExprValNewConst(1);
+          SpecArgsSetTerm(args, 0, one);
+          WithArgCheck(args, 0, ExprValNewConst(2), caller, nullptr, w.env());
+          break;
+        }
+      }
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    std::string want = c.want;
+    // A message ending in a line feed is the whole output; others end in an id.
+    if (want.back() == '\n') {
+      EXPECT_EQ(r.err, want);
+    } else {
+      EXPECT_EQ(r.err.rfind(want, 0), 0u) << r.err;
+    }
+  }
+}
+
+// ---- Failure hints ------------------------------------------------------------------
+
+TEST(FailureHintsDeathTest, WithoutTexts) {
+  ChildResult call = RunPlainInChild([] {
+    CallFailureTextsClear();
+    CallFailureHintsPrint();
+    FatalSymexecError("Cannot derive the precondition of function f for spec default");
+  });
+  EXPECT_EQ(call.exitCode, 1);
+  EXPECT_EQ(call.err,
+            "fatal error: Cannot derive the precondition of function f for spec default\n"
+            "Function call failed because the caller assertion does not entail the callee "
+            "Require assertion after substituting actual arguments.\n");
+  ChildResult memory = RunPlainInChild([] {
+    MemoryFailureHintsPrint(nullptr);
+    FatalSymexecError("stop");
+  });
+  EXPECT_EQ(memory.err,
+            "fatal error: stop\n"
+            "Internal specification application failed because the current assertion does not "
+            "entail the required memory assertion.\n");
+  ChildResult named = RunPlainInChild([] {
+    MemoryFailureHintsPrint("Memory write");
+    FatalSymexecError("stop");
+  });
+  EXPECT_EQ(named.err,
+            "fatal error: stop\n"
+            "Memory write failed because the current assertion does not entail the required "
+            "memory assertion.\n");
+}
+
+// ---- Prefill --------------------------------------------------------------------------
+
+TEST(PrefillTest, WithoutAnnotationOneEmptyOutcome) {
+  InstallLocalListCallbacks();
+  HashMap *where = WhereMapNew();
+  SymbolEnv env{};
+  FuncCallExecRes *res = PrefillEvaluate(State(1), nullptr, where, &env);
+  ASSERT_NE(res->outcomes, nullptr);
+  EXPECT_EQ(res->outcomes->next, nullptr);
+  EXPECT_EQ(res->outcomes->assertion->prop_list, nullptr);
+  EXPECT_EQ(res->outcomes->assertion->sep_list, nullptr);
+  EXPECT_EQ(res->outcomes->ret, nullptr);
+  EXPECT_EQ(res->outcomes->side_props, nullptr);
+  EXPECT_EQ(BinderGroupSize(&res->outcomes->binders), 0u);
+  EXPECT_EQ(where->count, 0u);
+  FuncCallExecResFree(res);
+  HashMapFree(where);
+}
+
+// ---- Partial solves without a solve -----------------------------------------------------
+
+TEST(GenExistsToWithTest, MovesGeneratedExistentialsOnly) {
+  SpecWorld w(kSpecs);
+  Assertion *a = w.Caller("caller");
+  LogicVar *gen1 = EnvNewLogicVar(LOGIC_GEN_EXISTS, "g1", w.env());
+  LogicVar *user = EnvNewLogicVar(LOGIC_USER_EXISTS, "u", w.env());
+  LogicVar *gen2 = EnvNewLogicVar(LOGIC_GEN_EXISTS, "g2", w.env());
+  for (LogicVar *v : {gen1, user, gen2}) {
+    PolyType *z = PolyTypePrimitive(POLY_PRIM_Z);
+    LogicVarTypeSetMono(v, CoreTypeFromPolyType(z));
+    PolyTypeFree(z);
+    AssertionDeclareExistVar(a, v->id, w.env());
+  }
+  BinderGroup out;
+  BinderGroupInit(&out);
+  GenExistsToWith(&out, a, w.env());
+  ASSERT_EQ(BinderGroupSize(&out), 2u);
+  EXPECT_EQ(BinderGroupAt(&out, 0)->id, gen1->id);
+  EXPECT_EQ(BinderGroupAt(&out, 1)->id, gen2->id);
+  ASSERT_EQ(BinderGroupSize(&a->exist_list), 1u);
+  EXPECT_EQ(BinderGroupAt(&a->exist_list, 0)->id, user->id);
+  BinderGroupFree(&out);
+  AssertionFree(a);
+}
+
+AssertionList *Named(std::initializer_list<const char *> names) {
+  AssertionList *list = nullptr;
+  int i = 1;
+  for (const char *n : names) {
+    Assertion *a = State(i++);
+    a->branch_name = n != nullptr ? xstrdup(n) : nullptr;
+    list = AssertionListAppend(a, list);
+  }
+  return list;
+}
+
+TEST(PartialSolveDeathTest, CountMessages) {
+  struct Case {
+    const char *name;
+    int which;  // 0 invariant, 1 assert, 2 which-implies
+    int states;
+    int branches;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"InvariantThreeAgainstTwo", 0, 3, 2,
+       "fatal error: The number of now assertions and loop inv pre assertions does not "
+       "match.\n"},
+      {"AssertTwoAgainstThree", 1, 2, 3,
+       "fatal error: The number of now assertions and partial assertions does not match. \n"},
+      {"WhichImpliesTwoAgainstThree", 2, 2, 3,
+       "fatal error: The number of now assertions and which implies pre assertions does not "
+       "match.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunPlainInChild([&] {
+      SymbolEnv env{};
+      AssertionList *states = nullptr;
+      for (int i = 1; i <= c.states; i++) states = AssertionListAppend(State(i), states);
+      AssertionList *branches = nullptr;
+      for (int i = 1; i <= c.branches; i++) branches = AssertionListAppend(State(i), branches);
+      if (c.which == 0) PartialInvariantSolve(states, branches, nullptr, &env);
+      if (c.which == 1) PartialAssertSolve(states, branches, nullptr, &env);
+      if (c.which == 2) {
+        FuncSpec *specs = nullptr;
+        for (int i = 0; i < c.branches; i++) {
+          BinderGroup with;
+          BinderGroupInit(&with);
+          FuncSpec *f = InternalSpecNew(&with, AssertionListPrepend(State(1), nullptr),
+                                        AssertionListPrepend(State(1), nullptr), nullptr);
+          f->next = specs;
+          specs = f;
+        }
+        WhichImpliesPartialSolve(states, specs, nullptr, nullptr, nullptr, &env);
+      }
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.want);
+  }
+}
+
+TEST(PartialSolveTest, WhichImpliesPassesUnselectedStatesOnInPlace) {
+  SymbolEnv env{};
+  AssertionList *states = Named({"a", "b", nullptr});
+  BinderGroup with;
+  BinderGroupInit(&with);
+  FuncSpec *spec = InternalSpecNew(&with, AssertionListPrepend(State(7), nullptr),
+                                   AssertionListPrepend(State(7), nullptr), nullptr);
+  StringList *selectors = StringListAppend(xstrdup("zz"), StringListNew());
+  ExecOutcome *out = WhichImpliesPartialSolve(states, spec, nullptr, selectors, nullptr, &env);
+  EXPECT_EQ(Branches(out->states), "123");
+  std::string names;
+  for (AssertionList *n = out->states; n != nullptr; n = n->next) {
+    names += n->assertion->branch_name != nullptr ? n->assertion->branch_name : "-";
+  }
+  EXPECT_EQ(names, "ab-");
+  ASSERT_NE(out->witnesses, nullptr);
+  EXPECT_EQ(out->witnesses->partial_solve, nullptr);
+  ExecOutcomeFree(out);
+  StringListFree(selectors);
+  FuncSpecFree(spec);
+  AssertionListFree(states);
+}
+
+TEST(PartialSolveTest, EmptyCurrentListGivesAnEmptyOutcome) {
+  SymbolEnv env{};
+  AssertionList *branch = AssertionListPrepend(State(1), nullptr);
+  ExecOutcome *out = PartialInvariantSolve(nullptr, branch, nullptr, &env);
+  EXPECT_EQ(out->states, nullptr);
+  ExecOutcomeFree(out);
+  AssertionListFree(branch);
+}
+
+TEST(SymExecutorResetTest, ClearsCheckingSwitch) {
+  VcCheckingActive = 1;
+  SymExecutorReset();
+  EXPECT_EQ(VcCheckingActive, 0);
+  EXPECT_EQ(CallFailureCallerText(), nullptr);
 }
 
 }  // namespace
