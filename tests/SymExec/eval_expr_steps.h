@@ -18,6 +18,7 @@
 #include "SymExec/Trans/Cexpr.h"
 #include "assertions/assertion.h"
 #include "assertions/inner_format.h"
+#include "assertions/print_names.h"
 #include "assertions/prop.h"
 #include "frontend/partial_stmt.h"
 
@@ -32,7 +33,7 @@ struct Printers {
 // The expression a piece evaluates and the word of its step line; null for
 // the pieces that are no expression step.
 inline const Cexpr *StepExpr(const PartialStmt *piece, const char **word) {
-  switch (piece->t) {
+  switch (piece->kind) {
     case PS_RETURN:
       *word = "return";
       return piece->ret.exec;
@@ -55,37 +56,56 @@ inline const Cexpr *StepExpr(const PartialStmt *piece, const char **word) {
 
 // Runs the step when the piece has one; returns whether it had. *states is
 // replaced for an expression statement, else only read.
-inline bool RunStep(const PartialStmt *piece, AssertionList **states, SymbolEnv *env,
+inline bool RunStep(const PartialStmt *piece, int32_t line, AssertionList **states, SymbolEnv *env,
                     const Printers &print) {
   const char *word = nullptr;
   const Cexpr *expr = StepExpr(piece, &word);
   if (expr == nullptr) return false;
-  int32_t line = piece->start_loc != nullptr ? piece->start_loc->line : 0;
   printf("step %d %s\n", line, word);
   CexprExecStateSet *set = ExprExecFromAssertions(AssertionListDeepCopy(*states), expr, env);
   int32_t n = 0;
   for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
     printf("state %d\n", ++n);
+    // Names as the assertion's printout gives them, not id-suffixed ones.
+    PrintNameMap *map = PrintNameMapNew(env);
+    PrepareAssertionPrintNames(s->assertion, map, env);
     ExprVal *top = StackTop(s);
+    if (top != nullptr) PrepareExprValPrintNames(top, map, env);
+    struct Prep {
+      PrintNameMap *map;
+      SymbolEnv *env;
+    } prep{map, env};
+    for (PropList *p = s->side_props; p != nullptr; p = p->next) {
+      PropForEachExprVal(
+          p->prop,
+          [](ExprVal *term, void *data) {
+            auto *q = static_cast<Prep *>(data);
+            PrepareExprValPrintNames(term, q->map, q->env);
+          },
+          &prep);
+    }
+    PrintNameContext ctx;
+    PrintNameContextInit(&ctx, map, nullptr);
     if (top != nullptr) {
-      char *text = ExprValToStrInner(top, env);
+      char *text = ExprValTextInner(top, env, &ctx);
       printf("value %s\n", text);
       free(text);
     } else {
       printf("value -\n");
     }
     for (PropList *p = s->side_props; p != nullptr; p = p->next) {
-      char *text = PropTextInner(p->prop, env, nullptr);
+      char *text = PropTextInner(p->prop, env, &ctx);
       printf("side %s\n", text);
       free(text);
     }
+    PrintNameMapFree(map);
     print.assertion(s->assertion);
   }
   WitnessSet *witnesses = set->witnesses;
   set->witnesses = nullptr;
   print.witnesses(witnesses);
   WitnessSetFree(witnesses);
-  if (piece->t == PS_EXPR) {
+  if (piece->kind == PS_EXPR) {
     // The evaluation's fresh binders become existentials of its states.
     AssertionListFree(*states);
     *states = nullptr;

@@ -17,6 +17,9 @@
 //   state N ...             the states after the step
 //   <witness records>       the step's new witnesses (tool_assertions'
 //   function-call SPEC      `witnesses` form), one line per call witness
+//   step LINE return|cond|expr   the executor form of a return, a condition
+//   state N / value V / side P   or an expression statement, evaluated on
+//   <assertion> ...         the current states (see eval_expr_steps.h)
 //   skip LINE K             any other piece (K its kind)
 //   end NAME
 //
@@ -49,13 +52,42 @@
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
 #include "semantics/pipeline.h"
+#include "tests/SymExec/eval_expr_steps.h"
 #include "tests/assertions/witness_records_print.h"
 
 namespace {
 
-std::vector<const PartialStmt *> g_pieces;
+// A checked piece as it was handed over. The tree linker frees some pieces
+// once linked (block ends, else, do, for heads, case labels, empty
+// statements): those keep only their kind and line. A for head keeps its
+// condition piece, which the linker moves into the tree.
+struct Piece {
+  const PartialStmt *stmt;  // null when the linker may free it
+  int32_t kind;
+  int32_t line;
+};
+std::vector<Piece> g_pieces;
 
-void PieceChecked(const PartialStmt *stmt, SymbolEnv *) { g_pieces.push_back(stmt); }
+void PieceChecked(const PartialStmt *stmt, SymbolEnv *) {
+  int32_t line = stmt->start_loc != nullptr ? stmt->start_loc->line : 0;
+  switch (stmt->kind) {
+    case PS_FOR:
+      g_pieces.push_back({stmt->for_stmt.cond_step, stmt->kind, line});
+      return;
+    case PS_DO:
+    case PS_ELSE:
+    case PS_BLOCK_BEGIN:
+    case PS_BLOCK_END:
+    case PS_CASE:
+    case PS_DEFAULT:
+    case PS_EMPTY:
+      g_pieces.push_back({nullptr, stmt->kind, line});
+      return;
+    default:
+      g_pieces.push_back({stmt, stmt->kind, line});
+      return;
+  }
+}
 
 void PrintStates(const AssertionList *states, SymbolEnv *env) {
   int n = 1;
@@ -146,11 +178,28 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
   }
   printf("entry\n");
   PrintStates(states, env);
-  for (const PartialStmt *piece : g_pieces) {
-    const PartialStmt *stmt = ForSpec(piece, spec);
+  eval_steps::Printers printers{
+      [env](Assertion *a) {
+        char *text = AssertionToStr(a, env);
+        fputs(text != nullptr ? text : "", stdout);
+        if (text == nullptr || text[0] == '\0' || text[strlen(text) - 1] != '\n') printf("\n");
+        free(text);
+      },
+      [env](WitnessSet *w) { PrintWitnesses(w, env); }};
+  for (const Piece &piece : g_pieces) {
+    if (piece.stmt == nullptr) {
+      printf("skip %d %d\n", piece.line, piece.kind);
+      continue;
+    }
+    const PartialStmt *stmt = ForSpec(piece.stmt, spec);
+    if (stmt->start_loc != nullptr) SetCurrentLocationFrom(stmt->start_loc);
+    if (eval_steps::RunStep(stmt, piece.line, &states, env, printers)) {
+      fflush(stdout);
+      continue;
+    }
     ExecOutcome *out = RunPiece(stmt, states, spec, env);
     if (out == nullptr) {
-      printf("skip %d %d\n", Line(stmt), stmt->kind);
+      printf("skip %d %d\n", piece.line, piece.kind);
       continue;
     }
     AssertionListFree(states);
