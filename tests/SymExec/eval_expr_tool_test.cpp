@@ -43,7 +43,10 @@ TEST(EvalExprToolTest, Goldens) {
   //   IntArray::full goes through "Deref".
   // call: the call's records, the frame's cell kept, a where-binding, a
   //   second Require branch, an undecided residue.
-  for (const char *name : {"arith", "compare", "memory", "call"}) {
+  // outcomes: a refuted call outcome leaves no state and a false-target
+  //   witness; a function argument's specification predicate is added once;
+  //   an undecided contradiction keeps both cases.
+  for (const char *name : {"arith", "compare", "memory", "call", "outcomes"}) {
     SCOPED_TRACE(name);
     ChildResult r = RunEval(std::string(name) + ".c");
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -69,6 +72,10 @@ TEST(EvalExprToolTest, Failures) {
         "after substituting actual arguments.\n",
         "\nFunction call argument bindings:\n  argument 1: x <- x",
         "\nCallee precondition after substituting actual arguments:\n", "\nCaller current assertion:\n"}},
+      {"no_spec_name.c", "Cannot find the function spec name nosuch for function next in no_spec_name.c:12:9\n",
+       {}},
+      {"no_default_spec.c",
+       "Cannot find the function spec name default for function unspecified in no_default_spec.c:8:9\n", {}},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.file);
