@@ -42,7 +42,7 @@ TEST(EvalExprToolTest, Goldens) {
   // memory: *p over its cell is read without a solve; a[i] over
   //   IntArray::full goes through "Deref".
   // call: the call's records, the frame's cell kept, a where-binding, a
-  //   second Require branch, an undecided residue.
+  //   second Require branch, an undecided residue, clause selection by branch.
   // outcomes: a refuted call outcome leaves no state and a false-target
   //   witness; a function argument's specification predicate is added once;
   //   an undecided contradiction keeps both cases.
@@ -72,6 +72,9 @@ TEST(EvalExprToolTest, Failures) {
         "after substituting actual arguments.\n",
         "\nFunction call argument bindings:\n  argument 1: x <- x",
         "\nCallee precondition after substituting actual arguments:\n", "\nCaller current assertion:\n"}},
+      {"select_fails.c",
+       "Cannot derive the precondition of function next for spec default in select_fails.c:13:31\n",
+       {"\nFunction call argument bindings:\n  argument 1: x <- x"}},
       {"no_spec_name.c", "Cannot find the function spec name nosuch for function next in no_spec_name.c:12:9\n",
        {}},
       {"no_default_spec.c",

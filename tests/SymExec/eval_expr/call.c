@@ -47,3 +47,12 @@ int undecided(int x)
 {
   return square_small(x);
 }
+
+/* The first clause whose branch selector matches the state applies: "all"
+   matches every branch, another name only its own. */
+int selects(int x)
+  /*@ Require x == 4
+      Ensure emp */
+{
+  return next(x) /*@ where v = 5 $ elsewhere where v = 4 $ all */;
+}
