@@ -3,6 +3,7 @@
 // operators, splits, callee lookup and string-literal resources.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
@@ -10,10 +11,12 @@
 
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
+#include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "assertions/assertion.h"
 #include "assertions/const_fold.h"
+#include "assertions/func_spec.h"
 #include "assertions/inner_format.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
@@ -580,6 +583,221 @@ TEST(CexprExecDeathTest, StringLiteralMessages) {
       ExprExecRightValue(set, CexprNewString("ab", NimbratypePointer(NimbratypeInt8(0))), &env);
     });
     EXPECT_EQ(out, r.want);
+  }
+}
+
+// ---- Contradictions (the solver decides) --------------------------------------------------------
+
+class SolveTest : public ExecTest {
+ public:
+  Assertion *With(std::initializer_list<const char *> props) {
+    Assertion *a = AssertionNew();
+    for (const char *p : props) AssertionAddProp(a, b_->Formula(p));
+    return a;
+  }
+  int32_t Count(const SafetyCheckerWit *w) {
+    int32_t n = 0;
+    for (; w != nullptr; w = w->next) n++;
+    return n;
+  }
+  int32_t Count(const EntailWit *w) {
+    int32_t n = 0;
+    for (; w != nullptr; w = w->next) n++;
+    return n;
+  }
+};
+
+TEST_F(SolveTest, OnlyARefutationIsInconsistent) {
+  struct Row {
+    const char *name;
+    std::vector<const char *> props;
+    int32_t want;
+  };
+  const std::vector<Row> rows = {
+      {"Refuted", {"(< x 0)", "(> x 0)"}, 1},
+      {"Consistent", {"(< x 0)"}, 0},
+      {"Empty", {}, 0},
+      // No integer solution, but the solver cannot tell: not inconsistent.
+      {"Undecided", {"(== (* x x) (+ (* y y) 2))"}, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = AssertionNew();
+    for (const char *p : r.props) AssertionAddProp(a, b_->Formula(p));
+    EXPECT_EQ(AssertionIsInconsistent(a, &env), r.want);
+    AssertionFree(a);
+  }
+}
+
+TEST_F(SolveTest, DiscardFalseBranches) {
+  struct Row {
+    const char *name;
+    bool refuted_middle;
+    int32_t full_auto;
+    int32_t kept, safety, entail;
+  };
+  const Row rows[] = {
+      {"OneRefuted", true, 0, 2, 1, 1},
+      // Under --full-auto the entailment from all to the kept ones is not recorded.
+      {"OneRefutedFullAuto", true, 1, 2, 1, 0},
+      {"NoneRefuted", false, 0, 3, 0, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ParasFullAuto = r.full_auto;
+    AssertionList *list = AssertionListAppend(With({"(< x 0)"}), nullptr);
+    list = AssertionListAppend(r.refuted_middle ? With({"(< x 0)", "(> x 0)"}) : With({"(== x 1)"}), list);
+    list = AssertionListAppend(With({"(> x 5)"}), list);
+    WitnessSet *w = WitnessSetNew();
+    AssertionList *kept = DiscardFalseBranches(list, &env, w);
+    int32_t n = 0;
+    for (AssertionList *k = kept; k != nullptr; k = k->next) n++;
+    EXPECT_EQ(n, r.kept);
+    // The kept ones stay in order: the last is x > 5.
+    AssertionList *last = kept;
+    while (last->next != nullptr) last = last->next;
+    EXPECT_EQ(Props(last->assertion->prop_list), "x > 5");
+    EXPECT_EQ(Count(w->safety), r.safety);
+    if (r.safety > 0) EXPECT_EQ(w->safety->target->prop->tag, PROP_KIND_FALSE);
+    EXPECT_EQ(Count(w->entail), r.entail);
+    AssertionListFree(kept);
+    WitnessSetFree(w);
+  }
+  ParasFullAuto = 0;
+}
+
+TEST_F(SolveTest, CompareSplitsAndDrops) {
+  struct Row {
+    const char *name;
+    const char *left, *right;
+    int op;
+    std::vector<const char *> props;
+    const char *want;  // per state: value and side propositions
+    int32_t dropped;   // false-target witnesses
+  };
+  const std::vector<Row> rows = {
+      {"SameOperandsEqual", "x", "x", C_OP_EQ, {}, "1 []\n", 0},
+      {"SameOperandsDiffer", "x", "x", C_OP_NE, {}, "0 []\n", 0},
+      {"Open", "x", "3", C_OP_EQ, {}, "0 [x != 3]\n1 [x == 3]\n", 0},
+      {"ImpliedTrue", "x", "3", C_OP_EQ, {"(== x 3)"}, "1 [x == 3]\n", 1},
+      {"ImpliedFalse", "x", "3", C_OP_EQ, {"(== x 2)"}, "0 [x != 3]\n", 1},
+      {"Constants", "3", "5", C_OP_LT, {}, "1 []\n", 0},
+  };
+  Nimbratype *i = Int();
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    CexprExecStateSet *set = CexprExecStateSetFromAssertions(AssertionListPrepend(With({}), nullptr));
+    for (const char *p : r.props) AssertionAddProp(set->states->assertion, b_->Formula(p));
+    StackPush(set->states, T(r.left));
+    StackPush(set->states, T(r.right));
+    set = StackCompareOp(set, GetCompareCases(r.op, i, i), GetCompareSideCondition(i, i), &env);
+    std::string got;
+    for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
+      got += Text(StackTop(s)) + " [" + Props(s->side_props) + "]\n";
+      EXPECT_EQ(ExprValListLength(s->stack), 1);
+    }
+    EXPECT_EQ(got, r.want);
+    EXPECT_EQ(Count(set->witnesses->safety), r.dropped);
+    Release(set);
+  }
+  NimbratypeFree(i);
+}
+
+// Short circuits list the decided states first; conditionals the true
+// states first, each evaluating only its own operand.
+TEST_F(SolveTest, ShortCircuitAndConditionalOrder) {
+  ProgVar *g = EnvNewGlobalProgVar("g", CTypeBasic(CTYPE_INT), &env);
+  ProgVar *h = EnvNewGlobalProgVar("h", CTypeBasic(CTYPE_INT), &env);
+  auto state = [&]() {
+    Assertion *a = AssertionNew();
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_var->id), Int(), T("x")));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(h->addr_var->id), Int(), T("y")));
+    return CexprExecStateSetFromAssertions(AssertionListPrepend(a, nullptr));
+  };
+  struct Row {
+    const char *name;
+    Cexpr *(*expr)(int32_t, int32_t);
+    const char *want;
+  };
+  const Row rows[] = {
+      {"And",
+       [](int32_t a, int32_t b) { return CexprNewBinop(C_OP_LAND, CexprNewVar(a, Int()), CexprNewVar(b, Int()), Int()); },
+       "0 [x == 0]\n1 [y != 0]\n0 [y == 0]\n"},
+      {"Or",
+       [](int32_t a, int32_t b) { return CexprNewBinop(C_OP_LOR, CexprNewVar(a, Int()), CexprNewVar(b, Int()), Int()); },
+       "1 [x != 0]\n1 [y != 0]\n0 [y == 0]\n"},
+      {"AndOfConstantZero",
+       [](int32_t, int32_t b) {
+         return CexprNewBinop(C_OP_LAND, CexprNewRawConst(0, Int()), CexprNewVar(b, Int()), Int());
+       },
+       "0 []\n"},
+      {"Conditional",
+       [](int32_t a, int32_t b) {
+         return CexprNewCond(CexprNewVar(a, Int()), CexprNewVar(b, Int()), CexprNewRawConst(2, Int()), Int());
+       },
+       "y [x != 0]\n2 [x == 0]\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Cexpr *e = r.expr(g->id, h->id);
+    CexprExecStateSet *set = ExprExecRightValue(state(), e, &env);
+    std::string got;
+    for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
+      got += Text(StackTop(s)) + " [" + Props(s->side_props) + "]\n";
+    }
+    EXPECT_EQ(got, r.want);
+    Release(set);
+    CexprFree(e);
+  }
+}
+
+TEST(CexprExecDeathTest, CallStepMessages) {
+  struct Row {
+    const char *name;
+    int which;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"SpecWithoutName", 0, "function specification has no name"},
+      {"LabelWithoutFunction", 1, "where (fn) on an argument requires a registered function address"},
+      {"LabelNamesNoSpec", 2, "Cannot find the function spec name other for argument target"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string out = FatalOf([&] {
+      SymbolEnv env;
+      EnvInitBuiltin(&env);
+      InstallLocalListCallbacks();
+      auto spec = [](const char *name) {
+        FuncSpec *s = static_cast<FuncSpec *>(calloc(1, sizeof(FuncSpec)));
+        s->name = name != nullptr ? strdup(name) : nullptr;
+        s->require = AssertionListPrepend(AssertionNew(), nullptr);
+        s->post.ensure = AssertionListPrepend(AssertionNew(), nullptr);
+        s->fp_spec_id = 999;
+        return s;
+      };
+      auto function = [&](const char *name, FuncSpec *s) {
+        CType *type = CTypeFunction(CTypeBasic(CTYPE_INT), nullptr);
+        func_info *info = EnvNewFuncInfo(const_cast<char *>(name), CTypeBasic(CTYPE_INT), nullptr, nullptr, &env);
+        info->specs = s;
+        return EnvNewFunctionProgVar(name, type, info, &env);
+      };
+      ProgVar *callee = function("callee", spec(r.which == 0 ? nullptr : "default"));
+      ProgVar *target = function("target", spec("default"));
+      ProgVar *fp = EnvNewGlobalProgVar("fp", CTypePointer(CTypeFunction(CTypeBasic(CTYPE_INT), nullptr)), &env);
+      LogicVar *value = EnvNewLogicVar(LOGIC_FREE, "fv", &env);
+      Assertion *a = AssertionNew();
+      AssertionAddSep(a, SepNewDataAt(ExprValNewVar(fp->addr_var->id), NimbratypePointer(NimbratypeVoid()),
+                                      ExprValNewVar(value->id)));
+      Nimbratype *fn_type = NimbratypeFunction(NimbratypeInt(0), nullptr);
+      Cexpr *arg = r.which == 2 ? CexprNewVar(target->id, NimbratypeDeepCopy(fn_type))
+                                : CexprNewVar(fp->id, NimbratypePointer(NimbratypeDeepCopy(fn_type)));
+      arg->label = strdup(r.which == 2 ? "other" : "fn");
+      CexprList *args = CexprListAppend(arg, CexprListNew());
+      Cexpr *call = CexprNewCall(CexprNewVar(callee->id, fn_type), args, NimbratypeInt(0), nullptr);
+      ExprExecRightValue(CexprExecStateSetFromAssertions(AssertionListPrepend(a, nullptr)), call, &env);
+    });
+    EXPECT_NE(out.find(r.want), std::string::npos) << out;
   }
 }
 
