@@ -53,11 +53,12 @@ void Check(const SolveRun &run) {
 
 TEST(StrategySolveTool, CancellingRulesInAScopeOfTheirOwn) {
   const SolveRun runs[] = {
-      // Proved goals and their false twins (another value, another cell):
-      // the twins keep a residue that no rule removes.
+      // Proved goals and their false twins (another value, another cell, a
+      // missing cell): the twins keep a residue that no rule removes.
       {"cancel.out",
        {"--c", "goals.c", "--rules", "cancel.strategies", "--scope", "cancel", "cancel_one",
-        "cancel_keep_order", "cancel_wrong_value", "cancel_missing_cell", "cancel_two_targets"},
+        "cancel_keep_order", "cancel_wrong_value", "cancel_missing_cell", "cancel_two_targets",
+        "cancel_two_targets_one_cell"},
        0},
       // Without the scope the rules are never tried: "core" has none.
       {"cancel_unscoped.out",

@@ -40,3 +40,7 @@ void bounds(int *p)
 void exist_left(int *p)
   /*@ Require K(1)
       Ensure emp */;
+
+void cancel_two_targets_one_cell(int *p, int *q)
+  /*@ Require *p == 1
+      Ensure exists u v, *q == u && *p == v */;
