@@ -379,6 +379,18 @@ const char *CallFailureCallerText() { return g_failure_caller; }
 const char *CallFailurePreconditionText() { return g_failure_precondition; }
 const char *CallFailureArgumentText() { return g_failure_arguments; }
 
+void CallFailureTextsSet(const Assertion *caller, const Assertion *precondition,
+                         const FuncSpec *spec, const ExprValList *args, SymbolEnv *env) {
+  ReplaceText(&g_failure_caller, caller != nullptr
+                                     ? AssertionToStr(const_cast<Assertion *>(caller), env)
+                                     : xstrdup("<no caller assertion>"));
+  ReplaceText(&g_failure_precondition,
+              precondition != nullptr
+                  ? AssertionToStr(const_cast<Assertion *>(precondition), env)
+                  : xstrdup("<no callee precondition>"));
+  ReplaceText(&g_failure_arguments, xstrdup(ArgumentLines(spec, args, env).c_str()));
+}
+
 void CallFailureHintsPrint() {
   AddErrorHint(
       "Function call failed because the caller assertion does not entail the callee Require "
@@ -557,8 +569,6 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
   // The first Require branch the caller state entails wins.
   SolveResult *solve = nullptr;
   Assertion *matched = nullptr;
-  std::string arg_lines;
-  bool have_arg_lines = false;
   for (AssertionList *n = branches; n != nullptr && solve == nullptr; n = n->next) {
     Assertion *source = AssertionDeepCopy(caller);
     Assertion *target = AssertionDeepCopy(n->assertion);
@@ -569,16 +579,7 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
       break;
     }
     AssertionFree(source);
-    if (!have_arg_lines) {
-      arg_lines = ArgumentLines(spec, args, env);
-      have_arg_lines = true;
-    }
-    ReplaceText(&g_failure_caller, caller != nullptr ? AssertionToStr(caller, env)
-                                                     : xstrdup("<no caller assertion>"));
-    ReplaceText(&g_failure_precondition, n->assertion != nullptr
-                                             ? AssertionToStr(n->assertion, env)
-                                             : xstrdup("<no callee precondition>"));
-    ReplaceText(&g_failure_arguments, xstrdup(arg_lines.c_str()));
+    CallFailureTextsSet(caller, n->assertion, spec, args, env);
   }
   AssertionListFree(branches);
   if (solve == nullptr) {
