@@ -440,6 +440,8 @@ TEST(CexprExecDeathTest, DispatcherChecks) {
       {"UnknownUnary", 4, "HandleUnaryExpr: unknown unary op 9"},
       {"IncrementFiledLater", 5, "IncDecExprExec is not available yet"},
       {"CalleeNotFound", 6, "FindFuncInfo: func_info not found"},
+      {"RecordValueFiledLater", 7, "RecordRValueMaterialize is not available yet"},
+      {"CompoundLiteralFiledLater", 8, "CompoundLiteralExec is not available yet"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -473,6 +475,14 @@ TEST(CexprExecDeathTest, DispatcherChecks) {
           FindFuncInfo(callee, set->states->assertion, &env);
           break;
         }
+        case 7:
+          ExprExecRightValue(set, CexprNewDeref(CexprNewRawConst(8, NimbratypePointer(NimbratypeStruct(1))),
+                                                NimbratypeStruct(1)),
+                             &env);
+          break;
+        case 8:
+          ExprExecRightValue(set, CexprNewCompoundLiteral(nullptr, Int()), &env);
+          break;
       }
     });
     EXPECT_NE(out.find(r.want), std::string::npos) << out;
