@@ -348,6 +348,8 @@ PartialSolveWit *PartialSolveWitFromSolve(Assertion *source0, Assertion *target0
                                           const Assertion *source, const Assertion *target,
                                           const SolveResult *result, PropList *residual,
                                           StringList *scopes, SymbolEnv *env) {
+  // The target's function-pointer specifications and existentials that
+  // unification left stay in the residue, so the checks still see them.
   Assertion *residue = AssertionDeepCopy(target);
   PropListFree(residue->prop_list);
   residue->prop_list = residual;
@@ -776,6 +778,9 @@ FuncCallExecRes *PrefillEvaluate(Assertion *caller, const CexprCallAnnot *annot,
     HashMapInsert(where, key, InstValueOfPolyType(PolyTypeDeepCopy(n->type)));
   }
 
+  // The application's own witnesses go back with its outcomes and the caller
+  // discards them: the map only chooses the With arguments, and the call's
+  // own application must still entail the callee precondition with them.
   BinderGroupFree(&group);
   for (k = 0; k < count; k++) ExprValFree(values[k]);
   free(values);

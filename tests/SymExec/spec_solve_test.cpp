@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "SymExec/Paras.h"
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/middle_end/SymExecutor.h"
@@ -481,6 +482,47 @@ TEST(ApplySolveTest, ArgumentLinesForMissingAndExtraArguments) {
   FuncSpecFree(spec);
   ExprValListFree(none);
   AssertionFree(caller);
+}
+
+TEST(ApplySolveTest, CallWitnessContextFeedsTheReport) {
+  SpecWorld w(kSpecs);
+  ParasAutoVCCheckingReportStream = tmpfile();
+  WitnessNamingBegin("f");
+  Assertion *caller = w.Caller("only_p", 0, "main");
+  ExprValList *args = Args(w, {0});
+  CTypeList *sig = IntSignature(1, true);
+  ReportSetCurrentCallee("with_inferred");
+  SpecApplyResult *r =
+      ApplyFuncSpec(caller, w.env(), sig, w.Spec("with_inferred"), nullptr, args, 0, nullptr);
+  ReportSetCurrentCallee(nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(FuncCallContextCount(), 1);
+  FuncCallWit *wit = r->res->witnesses->func_call;
+  ASSERT_NE(wit, nullptr);
+  EXPECT_STREQ(wit->spec_name, "default");
+  // Existentials of the applied postcondition carry the call's origin note.
+  Assertion *post = r->res->outcomes->assertion;
+  bool noted = false;
+  for (size_t i = 0; i < BinderGroupSize(&post->exist_list); i++) {
+    const char *note = ExistOriginNoteOf(BinderGroupAt(&post->exist_list, i)->id);
+    if (note != nullptr && std::string(note) == "from call to with_inferred") noted = true;
+  }
+  EXPECT_TRUE(noted) << w.Text(post);
+  EXPECT_EQ(r->res->witnesses->partial_solve->pure->prop_list, nullptr);
+  if (r->res->witnesses->partial_solve->pure->prop_list == nullptr) {
+    FuncCallWitReport(wit, w.env());
+    ASSERT_NE(VcReportRecords(), nullptr);
+    EXPECT_STREQ(VcReportRecords()->vc_name, "f_funccall_wit_1_main");
+    EXPECT_EQ(std::string(VcReportRecords()->with_text).rfind("  v -> ", 0), 0u)
+        << VcReportRecords()->with_text;
+  }
+  WitnessNamingEnd();
+  SpecApplyResultFree(r);
+  ExprValListFree(args);
+  CTypeListFree(sig);
+  AutoVcReportReset();
+  fclose(ParasAutoVCCheckingReportStream);
+  ParasAutoVCCheckingReportStream = nullptr;
 }
 
 TEST(ApplySolveTest, FailureTextsForEveryArgumentShape) {
