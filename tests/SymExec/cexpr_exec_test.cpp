@@ -761,6 +761,43 @@ TEST_F(SolveTest, ShortCircuitAndConditionalOrder) {
   }
 }
 
+TEST_F(SolveTest, CastsConvertTheTop) {
+  struct Row {
+    const char *name;
+    Nimbratype *(*from)();
+    Nimbratype *(*to)();
+    int32_t finite;
+    const char *want;  // per state: value
+    const char *safety;
+  };
+  const Row rows[] = {
+      {"NoConversion", UChar, Int, 0, "x\n", ""},
+      {"BoolToInt", [] { return NimbratypeBool(); }, Int, 0, "x\n", ""},
+      {"IntToFloat", Int, [] { return NimbratypeFloat(); }, 0, "Z_to_fp32(x)\n", ""},
+      {"IntToFloatFinite", Int, [] { return NimbratypeFloat(); }, 1, "Z_to_fp32(x)\n", "fp32_isFinite(Z_to_fp32(x))\n"},
+      {"FloatToDoubleFinite", [] { return NimbratypeFloat(); }, [] { return NimbratypeDouble(); }, 1,
+       "fp32_to_fp64(x)\n", ""},
+      {"IntToBool", Int, [] { return NimbratypeBool(); }, 0, "1\n0\n", ""},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ParasFloatFiniteVc = r.finite;
+    CexprExecStateSet *set = CexprExecStateSetFromAssertions(AssertionListPrepend(With({}), nullptr));
+    StackPush(set->states, T("x"));
+    Nimbratype *from = r.from();
+    Nimbratype *to = r.to();
+    set = StackCast(set, from, to, &env);
+    std::string got;
+    for (CexprExecState *s = set->states; s != nullptr; s = s->next) got += Text(StackTop(s)) + "\n";
+    EXPECT_EQ(got, r.want);
+    EXPECT_EQ(Safety(set->witnesses), r.safety);
+    NimbratypeFree(from);
+    NimbratypeFree(to);
+    Release(set);
+  }
+  ParasFloatFiniteVc = 0;
+}
+
 TEST(CexprExecDeathTest, CallStepMessages) {
   struct Row {
     const char *name;
