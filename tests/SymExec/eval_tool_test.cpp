@@ -25,6 +25,13 @@ TEST(EvalTool, MatchesGoldenOutputs) {
       {{"skip.c"}, "skip", 0},
       // Three entry states against two partial branches: the count stop.
       {{"count.c"}, "count", 1},
+      // The frame cell stays; the undecided n * n == 4 is the record's target.
+      {{"residue.c"}, "residue", 0},
+      {{"implies.c"}, "implies", 0},
+      // One invariant branch applied to both entry states, in order.
+      {{"invariant.c"}, "invariant", 0},
+      // The refuted twin: hints in order, the replay's trace, status 1.
+      {{"failing.c"}, "failing", 1},
   };
   for (const Run &run : runs) {
     SCOPED_TRACE(run.stem);
