@@ -798,6 +798,39 @@ TEST_F(SolveTest, CastsConvertTheTop) {
   ParasFloatFiniteVc = 0;
 }
 
+TEST_F(SolveTest, ConditionSortsAssertions) {
+  ProgVar *g = EnvNewGlobalProgVar("g", CTypeBasic(CTYPE_INT), &env);
+  struct Row {
+    const char *name;
+    std::vector<const char *> props;
+    int32_t yes, no, dropped;
+  };
+  const std::vector<Row> rows = {
+      {"Open", {}, 1, 1, 0},
+      {"OnlyTrue", {"(< x 0)"}, 1, 0, 1},
+      {"OnlyFalse", {"(== x 7)"}, 0, 1, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = AssertionNew();
+    for (const char *p : r.props) AssertionAddProp(a, b_->Formula(p));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_var->id), Int(), T("x")));
+    Cexpr *cond = CexprNewBinop(C_OP_LT, CexprNewVar(g->id, Int()), CexprNewRawConst(3, Int()), Int());
+    ConditionResult out;
+    ExprExecConditionFromAssertions(&out, AssertionListPrepend(a, nullptr), cond, &env);
+    int32_t yes = 0, no = 0;
+    for (AssertionList *n = out.true_list; n != nullptr; n = n->next) yes++;
+    for (AssertionList *n = out.false_list; n != nullptr; n = n->next) no++;
+    EXPECT_EQ(yes, r.yes);
+    EXPECT_EQ(no, r.no);
+    EXPECT_EQ(Count(out.witnesses->safety) - 1, r.dropped) << "one range witness for the constant";
+    AssertionListFree(out.true_list);
+    AssertionListFree(out.false_list);
+    WitnessSetFree(out.witnesses);
+    CexprFree(cond);
+  }
+}
+
 TEST(CexprExecDeathTest, CallStepMessages) {
   struct Row {
     const char *name;
