@@ -17,6 +17,9 @@
 //   state N ...             the states after the step
 //   <witness records>       the step's new witnesses (tool_assertions'
 //   function-call SPEC      `witnesses` form), one line per call witness
+//   step LINE return|cond|expr   the executor form of a return, a condition
+//   state N / value V / side P   or an expression statement, evaluated on
+//   <assertion> ...         the current states (see eval_expr_steps.h)
 //   skip LINE K             any other piece (K its kind)
 //   end NAME
 //
@@ -50,6 +53,7 @@
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
 #include "semantics/pipeline.h"
+#include "tests/SymExec/eval_expr_steps.h"
 #include "tests/assertions/witness_records_print.h"
 
 namespace {
@@ -183,8 +187,21 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
   }
   printf("entry\n");
   PrintStates(states, env);
+  eval_steps::Printers printers{
+      [env](Assertion *a) {
+        char *text = AssertionToStr(a, env);
+        fputs(text != nullptr ? text : "", stdout);
+        if (text == nullptr || text[0] == '\0' || text[strlen(text) - 1] != '\n') printf("\n");
+        free(text);
+      },
+      [env](WitnessSet *w) { PrintWitnesses(w, env); }};
   for (const PartialStmt *piece : g_pieces) {
     const PartialStmt *stmt = ForSpec(piece, spec);
+    if (stmt->start_loc != nullptr) SetCurrentLocationFrom(stmt->start_loc);
+    if (eval_steps::RunStep(stmt, Line(stmt), &states, env, printers)) {
+      fflush(stdout);
+      continue;
+    }
     ExecOutcome *out = RunPiece(stmt, states, spec, env);
     if (out == nullptr) {
       printf("skip %d %d\n", Line(stmt), stmt->kind);
