@@ -46,6 +46,7 @@
 #include "strategy/strategy_parser.h"
 #include "strategy_grammar_parse.h"
 #include "tests/strategy/tool_strategy_match.h"
+#include "tests/strategy/tool_strategy_record.h"
 #include "tests/strategy/tool_strategy_solve.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
@@ -229,6 +230,7 @@ const Command kCommands[] = {
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
     {"solve", "solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
+    {"record", "record --c FILE.c [--arch 32|64] [--verbose] [--export-record-strategy-dir DIR] [STRUCT]...", StrategyToolRecord},
 };
 
 int Usage() {
