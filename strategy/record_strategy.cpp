@@ -958,6 +958,11 @@ void loadRecordStrategies(RecordInfo *record, SymbolEnv *env) {
 
 void exportRecordStrategyFile(RecordInfo *record, const char *folder, SymbolEnv *env) {
   if (record == nullptr || record->is_union || !record->defined || folder == nullptr) return;
+  // A text that cannot load is not worth a file.
+  if (char *reason = recordStrategySkipReason(record, env)) {
+    free(reason);
+    return;
+  }
   MakeDirectories(folder);
   std::string base = Take(RecordNameOf(record, env));
   std::string path = FolderJoin(folder, Fmt("struct_%s.strategies", base.c_str()));
@@ -991,7 +996,7 @@ bool exportRecordStrategies(SymbolEnv *env) {
   for (RecordInfo *record : records) {
     if (record->is_union || !record->defined || !RecordIsUsed(record)) continue;
     if (record->state[RECORD_MARK_STRATEGIES_EXPORTED]) continue;
-    if (char *reason = recordStrategySkipReason(record, env)) {
+    if (char *reason = recordStrategySkipReason(record, env)) {  // never written
       free(reason);
       continue;
     }

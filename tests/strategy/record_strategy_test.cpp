@@ -274,6 +274,8 @@ TEST_F(RecordStrategyTest, LoadsOnceAndNeverForAUnion) {
 }
 
 TEST_F(RecordStrategyTest, FloatArrayFamiliesComeFirst) {
+  EXPECT_EQ(EnvLookupLogicVar("FloatArray::full", &env), nullptr);
+  EXPECT_EQ(EnvLookupLogicVar("DoubleArray::full", &env), nullptr);
   loadRecordStrategies(Struct("reals"), &env);
   EXPECT_NE(EnvLookupLogicVar("FloatArray::full", &env), nullptr);
   EXPECT_NE(EnvLookupLogicVar("DoubleArray::full", &env), nullptr);
@@ -294,9 +296,11 @@ TEST_F(RecordStrategyTest, ExportJoinsTheFolderWithOneSeparator) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, header + Text(point));
   }
-  // A union and a missing folder write nothing.
+  // A union, a skipped struct and a missing folder write nothing.
   exportRecordStrategyFile(EnvLookupRecordTag("num", &env), Path("unions").c_str(), &env);
   EXPECT_FALSE(std::filesystem::exists(Path("unions")));
+  exportRecordStrategyFile(Struct("grid"), Path("skipped").c_str(), &env);
+  EXPECT_FALSE(std::filesystem::exists(Path("skipped")));
   exportRecordStrategyFile(point, nullptr, &env);
 }
 
