@@ -138,12 +138,15 @@ TEST(StrategySolveTool, RecordRulesSolveGoalsOverWholeStructs) {
         "rec_undef_unfold_other", "rec_defined_for_undef", "rec_undef_for_defined", "rec_zero",
         "rec_zero_wrong_value", "rec_char_element", "rec_char_element_past_end"},
        0},
-      // An element's field taken out of an array of structs (3000000) and an
-      // element returned by its cells (113, post).
+      // Arrays of structs: one field of an element taken out (3000000), a
+      // whole element taken out (101), an element returned by its cells when
+      // they hold the element's value (112, post) and with another value
+      // (113, the list gets the new element).
       {"records_arrays.out",
        {"--c", "records.c", "--builtin", "--rules", "records.strategies", "--scope", "cells", "--scope",
-        "post", "rec_array_element", "rec_array_element_past_end", "rec_array_return",
-        "rec_array_return_missing_cell"},
+        "post", "rec_array_element", "rec_array_element_past_end", "rec_array_whole_element",
+        "rec_array_whole_element_past_end", "rec_array_return_same", "rec_array_return_same_wrong_value",
+        "rec_array_return", "rec_array_return_missing_cell"},
        0},
       // Rule 12 alone: zero cells fold into the target's zero struct, and
       // nothing comes back on the source.

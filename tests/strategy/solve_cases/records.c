@@ -98,3 +98,25 @@ void rec_brought_in(struct point *p)
 void rec_brought_in_other(struct point *p, struct point *q)
   /*@ Require G(p)
       Ensure exists a b, q->x == a && q->y == b */;
+
+void rec_array_return_same(struct point *a)
+  /*@ With l
+      Require l[1] == make_record_point(5, 6) && StructpointArray::missing_i(a, 1, 0, 3, l) &&
+              (a + 1)->x == 5 && (a + 1)->y == 6
+      Ensure StructpointArray::full(a, 3, l) */;
+
+void rec_array_return_same_wrong_value(struct point *a)
+  /*@ With l
+      Require l[1] == make_record_point(5, 6) && StructpointArray::missing_i(a, 1, 0, 3, l) &&
+              (a + 1)->x == 5 && (a + 1)->y == 7
+      Ensure StructpointArray::full(a, 3, l) */;
+
+void rec_array_whole_element(struct point *a)
+  /*@ With l
+      Require StructpointArray::full(a, 3, l)
+      Ensure exists v, store(a + 2, struct point, v) */;
+
+void rec_array_whole_element_past_end(struct point *a)
+  /*@ With l
+      Require StructpointArray::full(a, 3, l)
+      Ensure exists v, store(a + 3, struct point, v) */;
