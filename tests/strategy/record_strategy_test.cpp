@@ -100,6 +100,7 @@ TEST(RecordStrategyTool, ShapesLoad) {
       {"anonymous struct through a typedef", {"AnonymousS1"}, {"field_addr(p, AnonymousS1, u)"}, {}},
       {"keyword fields", {"keywords"}, {"field_addr(p, keywords, at)", "field_addr(p, keywords, store)",
                                         "field_addr(p, keywords, PTR)"}, {}},
+      {"struct named store", {"store"}, {"StructPredstore(?p, ?v)", "field_addr(p, store, at)"}, {}},
       {"one field", {"one"}, {"right : (data_at(field_addr(p, one, only), I32, ?_only_value)) at 1\n"}, {}},
   };
   for (const Row &row : rows) {

@@ -36,3 +36,5 @@ struct holds_grid { struct grid g; int k; };
 struct one { int only; };
 
 struct upoint /*@ field_strategy update */ { int x; int y; };
+
+struct store { int at; };
