@@ -555,9 +555,15 @@ void AppendSection(std::string *out, const char *title, const std::string &body)
   *out += body;
 }
 
+// Also through nested structs and unions: the any-field pattern names the
+// cells of their fields too.
 bool HasFloatArrayField(const RecordInfo *record) {
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
     CType *t = CTypeResolveAlias(f->ctype);
+    if (RecordInfo *nested = RecordOfType(t)) {
+      if (HasFloatArrayField(nested)) return true;
+      continue;
+    }
     if (t == nullptr || t->tag != CTYPE_ARRAY) continue;
     while (t != nullptr && t->tag == CTYPE_ARRAY) t = CTypeResolveAlias(t->array.element);
     if (t != nullptr && t->tag == CTYPE_BASIC && (t->basic.kind == CTYPE_FLOAT || t->basic.kind == CTYPE_DOUBLE)) {

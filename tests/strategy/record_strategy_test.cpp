@@ -96,6 +96,7 @@ TEST(RecordStrategyTool, ShapesLoad) {
       {"long, arch 64", {"--arch", "64", "longs"}, {"field_addr(p, longs, l), I64, 0", "field_addr(p, longs, ul), U64"}, {}},
       {"double field", {"real"}, {"field_addr(p, real, d), double, _d"}, {"// zero record rules", "id : 11\n"}},
       {"double array field", {"reals"}, {"DoubleArray::full(field_addr(p, reals, ds), 4", "FloatArray::full"}, {}},
+      {"double array field of a nested struct", {"holds_reals"}, {"DoubleArray::full(field_addr(field_addr(p, holds_reals, r), reals, ds), 4"}, {}},
       {"array of structs", {"pts"}, {"StructpointArray::full"}, {}},
       {"anonymous struct through a typedef", {"AnonymousS1"}, {"field_addr(p, AnonymousS1, u)"}, {}},
       {"keyword fields", {"keywords"}, {"field_addr(p, keywords, at)", "field_addr(p, keywords, store)",

@@ -38,3 +38,5 @@ struct one { int only; };
 struct upoint /*@ field_strategy update */ { int x; int y; };
 
 struct store { int at; };
+
+struct holds_reals { struct reals r; int k; };
