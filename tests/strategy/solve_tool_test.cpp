@@ -172,6 +172,21 @@ TEST(StrategySolveTool, RecordRulesWaitForTheirStruct) {
        0},
   };
   for (const SolveRun &run : runs) Check(run);
+
+  // In the trace: the rule that brings the struct in, then the struct's text
+  // loaded, then its unfold rule.
+  ChildResult r = RunProgramInChild(
+      kTool, Args({"--trace", "--c", "records.c", "--builtin", "--rules", "records.strategies", "--rules",
+                   "records_bring.strategies", "--scope", "bring", "--scope", "cells", "rec_brought_in"}));
+  ASSERT_EQ(r.exitCode, 0);
+  const size_t brought = r.out.find("Applying rule (" + kCases + "/records_bring.strategies, 1)\n");
+  const size_t loaded = r.out.find("Finish parsing strategies file struct_point\n");
+  const size_t unfolded = r.out.find("Applying rule (builtin/struct_point.strategies, 19)\n");
+  ASSERT_NE(brought, std::string::npos);
+  ASSERT_NE(loaded, std::string::npos);
+  ASSERT_NE(unfolded, std::string::npos);
+  EXPECT_LT(brought, loaded);
+  EXPECT_LT(loaded, unfolded);
 }
 
 TEST(StrategySolveTool, UsageAndOptionErrors) {
