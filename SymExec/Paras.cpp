@@ -56,6 +56,7 @@ int32_t ParasDumpPstree = 0;
 
 const char *coq_prog_path = nullptr;
 int32_t ParasSoundnessProof = 0;
+const char *strategy_folder_path = nullptr;
 const char *ParasAutoVCCheckingReportPath = nullptr;
 FILE *ParasAutoVCCheckingReportStream = nullptr;
 
@@ -560,6 +561,7 @@ void ParasReset() {
   ParasDumpPstree = 0;
   coq_prog_path = nullptr;
   ParasSoundnessProof = 0;
+  strategy_folder_path = nullptr;
   ParasAutoVCCheckingReportPath = nullptr;
   FileClose(ParasAutoVCCheckingReportStream);
   ParasAutoVCCheckingReportStream = nullptr;

@@ -70,6 +70,7 @@ extern int32_t ParasDumpPstree;
 // Settings that no option group fills; the driver sets them.
 extern const char *coq_prog_path;       // the program file; derived
 extern int32_t ParasSoundnessProof;
+extern const char *strategy_folder_path;  // the folder of strategy soundness files
 extern const char *ParasAutoVCCheckingReportPath;
 extern FILE *ParasAutoVCCheckingReportStream;  // open from the checks until exit
 

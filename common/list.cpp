@@ -232,6 +232,26 @@ IdList *IdListSortUnique(IdList *list) {
 }
 
 IdList *IdListDedupe(IdList *list) {
+  // Most lists are a handful of binders: scanning the kept prefix costs less
+  // than a hash set's allocations. Long lists keep the linear form.
+  constexpr size_t kShort = 32;
+  size_t length = 0;
+  for (const IdList *n = list; n != nullptr && length <= kShort; n = n->next) length++;
+  if (length <= kShort) {
+    for (IdList *kept = list; kept != nullptr; kept = kept->next) {
+      IdList **slot = &kept->next;
+      while (*slot != nullptr) {
+        IdList *node = *slot;
+        if (node->id == kept->id) {
+          *slot = node->next;
+          free(node);
+        } else {
+          slot = &node->next;
+        }
+      }
+    }
+    return list;
+  }
   std::unordered_set<uint32_t> seen;
   IdList **slot = &list;
   while (*slot != nullptr) {

@@ -15,6 +15,7 @@
 #include "compiler/logic_type.h"
 #include "semantics/env.h"
 #include "strategy/pattern.h"
+#include "strategy/pattern_print.h"
 #include "strategy/strategy_fatal.h"
 #include "strategy/strategy_lib.h"
 
@@ -31,8 +32,9 @@ bool InferTraceEnabled() { return TraceEnabled() && QuietOutput == 0; }
 
 using TypePtr = PatternPolyType *;
 
+// Types in messages and traces print as in the Coq statements of rules.
 std::string Text(const PatternPolyType *type) {
-  char *text = PatternPolyTypeDebugText(type);
+  char *text = PatternPolyTypeToString(type, g_env);
   std::string s = text;
   free(text);
   return s;

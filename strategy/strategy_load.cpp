@@ -14,6 +14,7 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "common/path.h"
+#include "common/staged_output.h"
 #include "common/trace.h"
 #include "strategy/array_builtin.h"
 #include "strategy/builtin_texts.h"
@@ -30,6 +31,9 @@ namespace {
 
 StringList *include_paths = nullptr;
 int32_t builtin_texts_loaded = 0;
+char *export_folder = nullptr;
+char *soundness_folder = nullptr;
+BuiltinStrategySoundnessWriter soundness_writer = nullptr;
 
 const char kSnapshotMarker[] = "// orvo-builtin: ";
 const char kSnapshotSecondLine[] = "// Generated from the tool; do not edit.";
@@ -171,6 +175,18 @@ std::string ListEntryPath(const char *listPath, const std::string &entryPath) {
   return out;
 }
 
+// Writes the text with its snapshot header as FOLDER/STEM.strategies.
+void ExportText(const char *folder, const char *stem, const char *name, const char *text) {
+  MakeDirectories(folder);
+  std::string path = std::string(folder) + "/" + stem + ".strategies";
+  FILE *out = StagedOutputOpen(path.c_str(), STAGED_REPLACE);
+  if (out == nullptr) FatalErrorOfKind(DIAG_IO, "Cannot export builtin strategy %s", path.c_str());
+  if (fprintf(out, "%s%s\n%s\n\n%s", kSnapshotMarker, name, kSnapshotSecondLine, text) < 0) {
+    FatalErrorOfKind(DIAG_IO, "Cannot write builtin strategy %s", path.c_str());
+  }
+  StagedOutputClose(out);
+}
+
 std::string FillName(const char *format, const char *stem) {
   std::string name = format;
   name.replace(name.find("%s"), 2, stem);
@@ -214,8 +230,24 @@ void loadStrategyText(const char *name, const char *text, SymbolEnv *env, const 
   TraceLine("Finish parsing strategies file %s", stem);
   NoteLoaded(name);
   NoteReportStem(stem);
+  if (export_folder != nullptr) ExportText(export_folder, stem, name, text);
   free(stem);
+  if (soundness_folder != nullptr) {
+    if (soundness_writer == nullptr) {
+      FatalInternalError("CoqEmitBuiltinStrategySoundness is not installed");
+    }
+    soundness_writer(name, soundness_folder, env);
+  }
 }
+
+void setStrategyExportFolders(const char *exportFolder, const char *soundnessFolder) {
+  free(export_folder);
+  free(soundness_folder);
+  export_folder = exportFolder != nullptr ? xstrdup(exportFolder) : nullptr;
+  soundness_folder = soundnessFolder != nullptr ? xstrdup(soundnessFolder) : nullptr;
+}
+
+void setBuiltinStrategySoundnessWriter(BuiltinStrategySoundnessWriter writer) { soundness_writer = writer; }
 
 void loadBuiltinStrategyText(const char *name, const char *text, SymbolEnv *env) {
   loadStrategyText(name, text, env, nullptr);
@@ -439,4 +471,5 @@ void StrategyLoadReset() {
   freeStrategyIncludePaths();
   FreeSettings();
   builtin_texts_loaded = 0;
+  setStrategyExportFolders(nullptr, nullptr);
 }

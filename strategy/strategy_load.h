@@ -42,6 +42,17 @@ void loadDSLFileList(SymbolEnv *env);
 const StrategySetting *findStrategySettingEntry(const char *name);
 const char *findStrategySetting(const char *name);
 
+// Folders used by loadStrategyText for every in-memory text it loads: the
+// export folder receives the text as a snapshot file, the soundness folder
+// its Coq soundness files. Copies are kept; null clears a folder.
+void setStrategyExportFolders(const char *exportFolder, const char *soundnessFolder);
+
+// The writer of the Coq soundness files of a loaded in-memory text (text
+// name, folder, environment). It lives with the proof printers, which install
+// it; loading with a soundness folder and no writer is an internal error.
+using BuiltinStrategySoundnessWriter = void (*)(const char *name, const char *folder, SymbolEnv *env);
+void setBuiltinStrategySoundnessWriter(BuiltinStrategySoundnessWriter writer);
+
 // The shipped texts.
 void loadBuiltinStrategies(SymbolEnv *env);
 void generateArrayStrategies(const char *stem, SymbolEnv *env);
@@ -53,6 +64,6 @@ void loadTriggeredArrayStrategyDependency(const char *stem, SymbolEnv *env);
 // generates no text of that name. Built once, never freed.
 const char *builtinStrategyTextOfName(const char *name);
 
-// Frees the loaded list, include paths and settings, and clears the
-// fixed-texts flag, as at start.
+// Frees the loaded list, include paths, settings and export folders, and
+// clears the fixed-texts flag, as at start (an installed writer stays).
 void StrategyLoadReset();

@@ -3,12 +3,16 @@
 # the proof library (tests/SymExec/coq_stub/):
 #
 #   coq_check.sh [--heap-model-only] OUTDIR STEM [LOGIC_PATH]
+#   coq_check.sh --strategy OUTDIR STEM [LOGIC_PATH]
 #
 # The stub and copies of the set are compiled in a temporary folder (OUTDIR
 # is left as it is): STEM_def.v when present, then STEM_goal.v,
 # STEM_proof_auto.v, STEM_proof_manual.v and STEM_goal_check.v, all required
-# unless --heap-model-only is given (then STEM_def.v alone, required). With
-# LOGIC_PATH the set is bound to that logical path, else to the empty one.
+# unless --heap-model-only is given (then STEM_def.v alone, required), or,
+# with --strategy, a strategy soundness trio: STEM_strategy_goal.v,
+# STEM_strategy_proof.v and STEM_strategy_goal_check.v against the stub's
+# StrategyPrelude. With LOGIC_PATH the set is bound to that logical path,
+# else to the empty one.
 # Exit 0 when all compile, 77 when coqc is missing (a skip), 1 otherwise.
 #
 # A pass shows the files are well-formed Coq with every name defined once;
@@ -17,9 +21,11 @@
 # levels agree with the stub's.
 set -u
 heap_only=0
+strategy=0
 if [ "${1:-}" = "--heap-model-only" ]; then heap_only=1; shift; fi
+if [ "${1:-}" = "--strategy" ]; then strategy=1; shift; fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  echo "usage: coq_check.sh [--heap-model-only] OUTDIR STEM [LOGIC_PATH]" >&2
+  echo "usage: coq_check.sh [--heap-model-only | --strategy] OUTDIR STEM [LOGIC_PATH]" >&2
   exit 2
 fi
 outdir=$1
@@ -35,12 +41,19 @@ trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir -p "$tmp/stub" && cp -R "$here/coq_stub/." "$tmp/stub/" || exit 1
 mkdir -p "$tmp/set"
 stubflags="-Q $tmp/stub/Stdlib Stdlib -Q $tmp/stub/Nimbra Nimbra"
-for v in "$tmp/stub/Stdlib/Reals.v" "$tmp/stub/Nimbra/Verification/VCPrelude.v"; do
+for v in "$tmp/stub/Stdlib/Reals.v" "$tmp/stub/Nimbra/Verification/VCPrelude.v" \
+         "$tmp/stub/Nimbra/Verification/StrategyPrelude.v"; do
   coqc $stubflags "$v" || { echo "coq_check: the stub does not compile: $v" >&2; exit 1; }
 done
 files=""
-if [ -f "$outdir/${stem}_def.v" ]; then files="${stem}_def.v"; fi
-if [ $heap_only = 1 ]; then
+if [ $strategy = 0 ] && [ -f "$outdir/${stem}_def.v" ]; then files="${stem}_def.v"; fi
+if [ $strategy = 1 ]; then
+  for suffix in strategy_goal strategy_proof strategy_goal_check; do
+    f="${stem}_${suffix}.v"
+    [ -f "$outdir/$f" ] || { echo "coq_check: missing $outdir/$f" >&2; exit 1; }
+    files="$files $f"
+  done
+elif [ $heap_only = 1 ]; then
   [ -n "$files" ] || { echo "coq_check: missing $outdir/${stem}_def.v" >&2; exit 1; }
 else
   for suffix in goal proof_auto proof_manual goal_check; do

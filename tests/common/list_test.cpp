@@ -347,6 +347,23 @@ TEST(IdListTest, SortsAndDedupe) {
   }
 }
 
+// Short and long lists take different roads: both keep each id's first place.
+TEST(IdListTest, DedupeAtEveryLength) {
+  for (uint32_t n : {1u, 16u, 32u, 33u, 200u}) {
+    SCOPED_TRACE(n);
+    IdList *list = nullptr;
+    std::vector<uint32_t> want;
+    for (uint32_t i = 0; i < n; i++) {  // ids n-1 .. 0, then every even one again
+      list = IdListCons(i, list);
+      want.insert(want.begin(), i);
+    }
+    for (uint32_t i = 0; i < n; i += 2) list = IdListSnoc(i, list);
+    list = IdListDedupe(list);
+    EXPECT_EQ(Ids(list), want);
+    IdListFree(list);
+  }
+}
+
 TEST(IdListTest, Union) {
   struct UnionCase {
     const char *name;

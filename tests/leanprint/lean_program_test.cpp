@@ -481,9 +481,8 @@ TEST_F(LeanProgramTest, InlineAsmUnitsInHeaderAndCheckFile) {
 
 using LeanProgramDeathTest = LeanProgramTest;
 
-// Whatever is not built yet stops the run instead of passing for checked or
-// simplified: the witness check of a program's sets, and the simplification
-// of an unproved single-target entailment.
+// The witness check of a program's sets is not built yet: printing stops
+// instead of passing the sets for checked.
 TEST_F(LeanProgramDeathTest, MissingOperationsStop) {
   EXPECT_EXIT(
       {
@@ -491,16 +490,18 @@ TEST_F(LeanProgramDeathTest, MissingOperationsStop) {
         LeanPrintProgram(program, &env, nullptr, nullptr, nullptr, nullptr);
       },
       testing::ExitedWithCode(1), "WitnessSetCheck is not available yet");
-  EXPECT_EXIT(
-      {
-        WitnessSet *set = Set();
-        set->entail =
-            Entail({State({{"x", 1}}, false)}, Targets({State({{"x", 2}}, false)}), {0}, nullptr);
-        LeanPrinter p;
-        LeanPrinterInit(&p, nullptr, &env);
-        LeanPrintFunctionWitnesses("f", set, &p);
-      },
-      testing::ExitedWithCode(1), "solveEntailmentInScopes is not available yet");
+}
+
+// An unproved entailment with one target is simplified by the solver before
+// it goes to the manual file; a false one stays there, unproved.
+TEST_F(LeanProgramTest, UnprovedSingleTargetIsSimplified) {
+  WitnessSet *set = Set();
+  set->entail =
+      Entail({State({{"x", 1}}, false)}, Targets({State({{"x", 2}}, false)}), {0}, nullptr);
+  Printed p = Print([&](LeanPrinter *printer) { LeanPrintFunctionWitnesses("f", set, printer); });
+  EXPECT_EQ(p.lists[1], StrList{});
+  EXPECT_EQ(p.lists[2], StrList{"f_entail_wit_1"});
+  Expect("entail_simplified", p);
 }
 
 // The structural check catches what it is there for.

@@ -11,6 +11,8 @@
 #include "common/diag.h"
 #include "assertions/mapping.h"
 #include "common/trace.h"
+#include "semantics/env.h"
+#include "semantics/prelude.h"
 #include "strategy/pattern.h"
 #include "strategy/rule_infer.h"
 #include "strategy/strategy_lib.h"
@@ -73,11 +75,11 @@ TEST(RuleInferDeathTest, Table) {
       {"ListAccessUnresolved",
        [] { return RuleBuilder().Group(1, 0, {Eq(Index(PV("l"), PV("i")), PV("y"))}).Build(4); },
        nullptr,
-       "fatal error: Type inference error: unresolved unification variable in type environment y -> ?y_type\n"},
+       "fatal error: Type inference error: unresolved unification variable in type environment y -> y_type\n"},
       {"PredicateVariableUnresolved",
        [] { return RuleBuilder().Group(1, 0, {VarPred("P", PV("x"))}).Build(5); },
        nullptr,
-       "fatal error: Type inference error: unresolved unification variable in type environment P -> (?x_type -> ?P_ret)\n"},
+       "fatal error: Type inference error: unresolved unification variable in type environment P -> (x_type -> P_ret)\n"},
       {"DeclaredAssertionPredicate",
        [] {
          return RuleBuilder()
@@ -94,11 +96,11 @@ TEST(RuleInferDeathTest, Table) {
              .Build(8);
        },
        nullptr,
-       "fatal error: Type inference error: cannot unify (list <Z>) with <Z>\n\n"
-       "Current type environment:\nx -> (list <Z>)\n\n Current unification variable environment:\n\n"},
+       "fatal error: Type inference error: cannot unify (@list Z) with Z\n\n"
+       "Current type environment:\nx -> (@list Z)\n\n Current unification variable environment:\n\n"},
       {"CircularAssignment",
        [] { return RuleBuilder().Group(1, 0, {Eq(Index(PV("l"), PV("i")), PV("l"))}).Build(9); },
-       nullptr, "fatal error: Type inference error: circular assignment\n\nAssign ?unk1 to (list (list ?unk1))"},
+       nullptr, "fatal error: Type inference error: circular assignment\n\nAssign ?unk1 to (@list (@list unk1))"},
       {"IndexClashesWithVariable",
        [] {
          return RuleBuilder()
@@ -126,7 +128,7 @@ TEST(RuleInferDeathTest, Table) {
        },
        nullptr,
        "fatal error: Type inference error: type of pattern variable x is not consistent with the type in type environment\n\n"
-       "The original type is : <Prop>\nThe type in type environment is : <Z>\n"},
+       "The original type is : Prop\nThe type in type environment is : Z\n"},
       {"ExistAddOfUntypedName",
        [] {
          return RuleBuilder()
@@ -148,14 +150,18 @@ TEST(RuleInferDeathTest, Table) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ChildResult r = RunPlainInChild([&] {
+      // Messages print types as the Coq statements do, which needs the environment.
+      SymbolEnv env;
+      EnvInitBuiltin(&env);
       StrategyLibRule *rule = c.build();
-      inferStrategyRuleTypes(rule, nullptr);
+      inferStrategyRuleTypes(rule, &env);
       printf("%s", TypeEnv(rule).c_str());
       finiStrategyLibRule(rule);
+      EnvFree(&env);
     });
     if (c.err == nullptr && c.types == nullptr) {
       EXPECT_EQ(r.exitCode, 1);
-      EXPECT_EQ(r.err.rfind("fatal error: Type inference error: cannot unify (list <Z>) with <Z>\n", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind("fatal error: Type inference error: cannot unify (@list Z) with Z\n", 0), 0u) << r.err;
       continue;
     }
     EXPECT_EQ(r.exitCode, c.err == nullptr ? 0 : 1);
@@ -178,8 +184,8 @@ TEST(RuleInferTest, AssertionTypedPredicateBecomesSpatialWithTrace) {
   EXPECT_EQ(out,
             "#### Strategy file `r.strategies`\n\n"
             "##### Type inference result for strategy (r.strategies, 6)\n\n"
-            "```text\nCurrent type environment:\nx -> <Z>\nP -> (<Z> -> <Assertion>)\n"
-            "Current unification variable environment:\n?x_type -> <Z>\n```\n\n"
+            "```text\nCurrent type environment:\nx -> Z\nP -> (Z -> Assertion)\n"
+            "Current unification variable environment:\n?x_type -> Z\n```\n\n"
             "Pattern 0 is Assertion\nAction 0 is Assertion\n");
   const StrategyLibPattern *p = rule->groups->patterns->pattern;
   EXPECT_EQ(p->side, STRATEGY_LIB_SPATIAL);

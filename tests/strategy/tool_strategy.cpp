@@ -17,6 +17,9 @@
 //                               specification's goal (tool_strategy_match.h)
 //   tool_strategy solve ...     the strategy solver on specification
 //                               entailments (tool_strategy_solve.h)
+//   tool_strategy soundness ... the Coq and Lean soundness statements of the
+//                               rules of loaded texts and files, and their
+//                               files (tool_strategy_soundness.h)
 //
 // FILE is also the scanner's file name in messages. Errors print their
 // message on standard error and end with status 1; a wrong command line ends
@@ -48,6 +51,7 @@
 #include "tests/strategy/tool_strategy_match.h"
 #include "tests/strategy/tool_strategy_record.h"
 #include "tests/strategy/tool_strategy_solve.h"
+#include "tests/strategy/tool_strategy_soundness.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
 namespace {
@@ -230,6 +234,7 @@ const Command kCommands[] = {
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
     {"solve", "solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
+    {"soundness", "soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...", StrategyToolSoundness},
     {"record", "record --c FILE.c [--arch 32|64] [--verbose] [--export-record-strategy-dir DIR] [STRUCT]...", StrategyToolRecord},
 };
 

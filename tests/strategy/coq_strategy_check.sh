@@ -1,0 +1,44 @@
+#!/bin/sh
+# Writes the Coq soundness files of the shipped rule texts (common, string
+# literals and the four texts of the int element type) and of the edge-case
+# rule file of soundness_cases/ (under a logical path) with tool_strategy,
+# compiles each trio with coqc through coq_check.sh --strategy, and makes
+# sure a broken trio is refused. Exit 77 (a skip) when coqc is missing.
+#
+#   coq_strategy_check.sh TOOL_DIR
+set -u
+tools=$1
+here=$(cd "$(dirname "$0")" && pwd)
+check="$here/../SymExec/coq_check.sh"
+command -v coqc >/dev/null 2>&1 || { echo "coqc not found: Coq proof files not compiled"; exit 77; }
+out=$(mktemp -d "${TMPDIR:-/tmp}/orvo-strategycheck-XXXXXX") || exit 1
+trap 'rm -rf "$out"' EXIT INT TERM
+status=0
+texts="common string_literal int_array undef_int_array mixed_int_array int_array_shape"
+args=""
+for t in $texts; do args="$args --text builtin/$t.strategies"; done
+"$tools/tool_strategy" soundness --builtin-dir "$out/builtin" $args >/dev/null || {
+  echo "FAIL tool_strategy on the shipped texts"; exit 1; }
+(cd "$here/soundness_cases" && "$tools/tool_strategy" soundness --files "$out/user" \
+  --coq-path Orvo.Rules edge.strategies >/dev/null) || { echo "FAIL tool_strategy on edge.strategies"; exit 1; }
+for t in $texts; do
+  if "$check" --strategy "$out/builtin" "$t" >"$out/log" 2>&1; then
+    echo "ok $t"
+  else
+    echo "FAIL $t"; cat "$out/log"; status=1
+  fi
+done
+if "$check" --strategy "$out/user" edge Orvo.Rules >"$out/log" 2>&1; then
+  echo "ok edge (Orvo.Rules)"
+else
+  echo "FAIL edge"; cat "$out/log"; status=1
+fi
+# The check must catch a broken trio: an axiom its proofs do not provide.
+sed 's/^End common_Strategy_Correct\./  Axiom extra : False.\nEnd common_Strategy_Correct./' \
+  "$out/builtin/common_strategy_goal.v" >"$out/broken.v" && mv "$out/broken.v" "$out/builtin/common_strategy_goal.v"
+if "$check" --strategy "$out/builtin" common >/dev/null 2>&1; then
+  echo "FAIL a broken trio compiled"; status=1
+else
+  echo "ok broken trio refused"
+fi
+exit $status

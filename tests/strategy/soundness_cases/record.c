@@ -1,0 +1,4 @@
+struct pair {
+  int val;
+  int other;
+};
