@@ -22,6 +22,7 @@
 #include "strategy/array_builtin.h"
 #include "strategy/builtin_texts.h"
 #include "strategy/lang_tree.h"
+#include "strategy/record_strategy.h"
 #include "strategy/rule_compile.h"
 #include "strategy/strategy_lexer.h"
 #include "strategy/strategy_parser.h"
@@ -361,6 +362,23 @@ void loadStrategyFile(const char *path, SymbolEnv *env) {
                                                                               : lineEnd - markerLength);
     const char *genuine = builtinStrategyTextOfName(name.c_str());
     std::string header = std::string(kSnapshotMarker) + name + "\n" + kSnapshotSecondLine + "\n\n";
+    if (RecordInfo *record = genuine == nullptr ? recordOfStrategyTextName(name.c_str(), env) : nullptr) {
+      // A struct's text stands for the struct's rules, loaded with their origin.
+      char *reason = recordStrategySkipReason(record, env);
+      char *structText = reason == nullptr ? generateRecordStrategyText(record, env) : nullptr;
+      bool same = structText != nullptr && text == header + structText;
+      free(reason);
+      free(structText);
+      if (!same) {
+        FatalDslSyntaxError("Strategy file %s claims to be the built-in text %s but differs from it.", path,
+                            name.c_str());
+      }
+      loadRecordStrategies(record, env);
+      NoteLoaded(resolved);
+      free(resolved);
+      free(stem);
+      return;
+    }
     if (genuine == nullptr || text != header + genuine) {
       FatalDslSyntaxError("Strategy file %s claims to be the built-in text %s but differs from it.", path,
                           name.c_str());

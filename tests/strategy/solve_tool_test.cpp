@@ -123,6 +123,72 @@ TEST(StrategySolveTool, RunawayRuleSetsStop) {
   for (const SolveRun &run : runs) Check(run);
 }
 
+// Goals over whole structs: the struct's generated rules load when the struct
+// enters the goal. Each proved goal has a twin (another value, a missing
+// cell, an index past the end) that keeps a residue.
+TEST(StrategySolveTool, RecordRulesSolveGoalsOverWholeStructs) {
+  const SolveRun runs[] = {
+      // Unfold (20) against field cells, fold (22) for field cells, an
+      // undefined struct unfolded (23), a defined one for an undefined one
+      // (25), a zero struct required (11), one char element of an undefined
+      // array field (the array-field rule).
+      {"records.out",
+       {"--c", "records.c", "--builtin", "--rules", "records.strategies", "--scope", "cells", "rec_unfold",
+        "rec_unfold_wrong_value", "rec_fold", "rec_fold_missing_cell", "rec_undef_unfold",
+        "rec_undef_unfold_other", "rec_defined_for_undef", "rec_undef_for_defined", "rec_zero",
+        "rec_zero_wrong_value", "rec_char_element", "rec_char_element_past_end"},
+       0},
+      // Arrays of structs: one field of an element taken out (3000000), a
+      // whole element taken out (101), an element returned by its cells when
+      // they hold the element's value (112, post) and with another value
+      // (113, the list gets the new element).
+      {"records_arrays.out",
+       {"--c", "records.c", "--builtin", "--rules", "records.strategies", "--scope", "cells", "--scope",
+        "post", "rec_array_element", "rec_array_element_past_end", "rec_array_whole_element",
+        "rec_array_whole_element_past_end", "rec_array_return_same", "rec_array_return_same_wrong_value",
+        "rec_array_return", "rec_array_return_missing_cell"},
+       0},
+      // Rule 12 alone: zero cells fold into the target's zero struct, and
+      // nothing comes back on the source.
+      {"records_post.out",
+       {"--c", "records.c", "--no-core", "--scope", "post", "rec_zero_post", "rec_zero_post_missing_cell",
+        "rec_zero_post_wrong_value"},
+       0},
+  };
+  for (const SolveRun &run : runs) Check(run);
+}
+
+// A rule brings the struct's predicate in; the struct's rules load and apply
+// on the next pass; with --no-record-strategies they never do.
+TEST(StrategySolveTool, RecordRulesWaitForTheirStruct) {
+  const SolveRun runs[] = {
+      {"records_bring.out",
+       {"--c", "records.c", "--builtin", "--rules", "records.strategies", "--rules", "records_bring.strategies",
+        "--scope", "bring", "--scope", "cells", "rec_brought_in", "rec_brought_in_other"},
+       0},
+      {"records_bring_off.out",
+       {"--c", "records.c", "--builtin", "--rules", "records.strategies", "--rules", "records_bring.strategies",
+        "--scope", "bring", "--scope", "cells", "--no-record-strategies", "rec_brought_in"},
+       0},
+  };
+  for (const SolveRun &run : runs) Check(run);
+
+  // In the trace: the rule that brings the struct in, then the struct's text
+  // loaded, then its unfold rule.
+  ChildResult r = RunProgramInChild(
+      kTool, Args({"--trace", "--c", "records.c", "--builtin", "--rules", "records.strategies", "--rules",
+                   "records_bring.strategies", "--scope", "bring", "--scope", "cells", "rec_brought_in"}));
+  ASSERT_EQ(r.exitCode, 0);
+  const size_t brought = r.out.find("Applying rule (" + kCases + "/records_bring.strategies, 1)\n");
+  const size_t loaded = r.out.find("Finish parsing strategies file struct_point\n");
+  const size_t unfolded = r.out.find("Applying rule (builtin/struct_point.strategies, 19)\n");
+  ASSERT_NE(brought, std::string::npos);
+  ASSERT_NE(loaded, std::string::npos);
+  ASSERT_NE(unfolded, std::string::npos);
+  EXPECT_LT(brought, loaded);
+  EXPECT_LT(loaded, unfolded);
+}
+
 TEST(StrategySolveTool, UsageAndOptionErrors) {
   const std::string kUsage =
       "usage: tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... "

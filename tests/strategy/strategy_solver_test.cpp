@@ -15,6 +15,7 @@
 #include "common/memory.h"
 #include "common/trace.h"
 #include "semantics/nimbratype.h"
+#include "strategy/record_strategy.h"
 #include "strategy/strategy_solver.h"
 #include "tests/strategy/solver_fixture.h"
 
@@ -436,12 +437,62 @@ TEST_F(SolverTest, NoRecordStrategiesNeverActivatesRecords) {
   StrategyActiveRecordsFree(&active);
 }
 
-TEST_F(SolverDeathTest, AStructInTheGoalLoadsItsRules) {
+// The rules of the struct's generated text whose origin is the struct, over
+// every scope.
+int RulesWithOrigin(const RecordInfo *record) {
+  int n = 0;
+  for (const StrategyLibNode *scope = StrategyLibScopes; scope != nullptr; scope = scope->next) {
+    for (int32_t level = 0; level < kStrategyLibLevels; ++level) {
+      for (const StrategyLibRuleNode *r = scope->buckets[level].head; r != nullptr; r = r->next) {
+        n += r->rule->recordOrigin == record;
+      }
+    }
+  }
+  return n;
+}
+
+bool TextLoaded(const char *name) {
+  for (const StringListNode *n = LoadedStrategyFiles != nullptr ? LoadedStrategyFiles->head : nullptr;
+       n != nullptr; n = n->next) {
+    if (strcmp(n->str, name) == 0) return true;
+  }
+  return false;
+}
+
+TEST_F(SolverTest, AStructInTheGoalLoadsItsRulesOnce) {
+  RecordInfo *node = EnvLookupRecordTag("node", &env);
+  ASSERT_NE(node, nullptr);
+  ScopesPtr none = Scopes({});
+  SolveGoal absent = Goal("pred");
+  ResultPtr first(Solve(absent, none.get()));
+  EXPECT_FALSE(TextLoaded("builtin/struct_node.strategies"));  // not in the goal, not loaded
+  EXPECT_EQ(RulesWithOrigin(node), 0);
+
   SolveGoal g = Goal("pred");
   AddSymbolProp(g.target.get(), RecordSymbol("node"));
+  ResultPtr second(Solve(g, none.get()));
+  EXPECT_TRUE(TextLoaded("builtin/struct_node.strategies"));
+  const int rules = RulesWithOrigin(node);
+  EXPECT_GT(rules, 0);
+  EXPECT_EQ(node->state[RECORD_MARK_STRATEGIES_LOADED], 1);
+
+  SolveGoal again = Goal("pred");
+  AddSymbolProp(again.source.get(), RecordSymbol("node"));
+  ResultPtr third(Solve(again, none.get()));
+  EXPECT_EQ(RulesWithOrigin(node), rules);  // loaded once
+}
+
+TEST_F(SolverTest, NoRecordStrategiesLoadsNoStructText) {
+  RecordInfo *node = EnvLookupRecordTag("node", &env);
+  ASSERT_NE(node, nullptr);
+  ParasNoRecordStrategies = 1;
   ScopesPtr none = Scopes({});
-  EXPECT_EXIT(Solve(g, none.get()), testing::ExitedWithCode(1),
-              "loadRecordStrategies is not available yet");
+  SolveGoal g = Goal("pred");
+  AddSymbolProp(g.target.get(), RecordSymbol("node"));
+  ResultPtr r(Solve(g, none.get()));
+  EXPECT_FALSE(TextLoaded("builtin/struct_node.strategies"));
+  EXPECT_EQ(RulesWithOrigin(node), 0);
+  EXPECT_EQ(node->state[RECORD_MARK_STRATEGIES_LOADED], 0);
 }
 
 // Records enter sorted by id, once; a union loads nothing.

@@ -128,7 +128,8 @@ TEST(StrategyTool, UsageErrors) {
       "  tool_strategy soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...\n"
       "  tool_strategy builtin\n"
       "  tool_strategy load-strategy [--no-builtins] [OPTION]... PATH...\n"
-      "  tool_strategy file-list [OPTION]...\n";
+      "  tool_strategy file-list [OPTION]...\n"
+      "  tool_strategy record --c FILE.c [--arch 32|64] [--verbose] [--export-record-strategy-dir DIR] [STRUCT]...\n";
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
            {}, {"tokens"}, {"parse", "a", "b"}, {"bogus", "a"}}) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);

@@ -52,6 +52,7 @@
 #include "strategy_grammar_parse.h"
 #include "tests/strategy/tool_strategy_load.h"
 #include "tests/strategy/tool_strategy_match.h"
+#include "tests/strategy/tool_strategy_record.h"
 #include "tests/strategy/tool_strategy_solve.h"
 #include "tests/strategy/tool_strategy_soundness.h"
 #include "tests/strategy/tool_strategy_unify.h"
@@ -240,6 +241,7 @@ const Command kCommands[] = {
     {"builtin", "builtin", strategy_tool_load::Builtin},
     {"load-strategy", "load-strategy [--no-builtins] [OPTION]... PATH...", strategy_tool_load::LoadStrategy},
     {"file-list", "file-list [OPTION]...", strategy_tool_load::FileList},
+    {"record", "record --c FILE.c [--arch 32|64] [--verbose] [--export-record-strategy-dir DIR] [STRUCT]...", StrategyToolRecord},
 };
 
 int Usage() {
