@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,33 @@ TEST(StrategyLoadTool, GenuineSnapshot) {
   EXPECT_EQ(changed.err,
             "fatal error: Strategy file common.strategies claims to be the built-in text "
             "builtin/common.strategies but differs from it.\n");
+}
+
+// builtin --export writes each loaded text as a snapshot into the folder; a
+// snapshot loads back as the text it stands for and adds no rule after it.
+TEST(StrategyLoadTool, BuiltinExport) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  std::string folder = scratch.path + "/snap";
+  ChildResult plain = RunTool({"builtin"});
+  ChildResult exported = RunTool({"builtin", "--export", folder});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(exported.out, plain.out);  // the same texts, rules and order
+  std::vector<std::string> files;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files.size(), 42u);  // two fixed texts and four per array element type
+  const char *name = "builtin/common.strategies";
+  std::ifstream in(folder + "/common.strategies", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), std::string("// orvo-builtin: ") + name +
+                            "\n// Generated from the tool; do not edit.\n\n" +
+                            builtinStrategyTextOfName(name));
+  ChildResult after = RunTool({"load-strategy", folder + "/common.strategies"});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_NE(after.out.find("rules 44\n"), std::string::npos) << after.out;
 }
 
 // Add paths longer than any fixed buffer, relative and absolute, load the

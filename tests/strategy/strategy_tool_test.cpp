@@ -126,7 +126,7 @@ TEST(StrategyTool, UsageErrors) {
       "  tool_strategy match --c FILE.c FUNC RULEFILE\n"
       "  tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n"
       "  tool_strategy soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...\n"
-      "  tool_strategy builtin\n"
+      "  tool_strategy builtin [--export DIR]\n"
       "  tool_strategy load-strategy [--no-builtins] [OPTION]... PATH...\n"
       "  tool_strategy file-list [OPTION]...\n"
       "  tool_strategy record --c FILE.c [--arch 32|64] [--verbose] [--export-record-strategy-dir DIR] [STRUCT]...\n";

@@ -238,7 +238,7 @@ const Command kCommands[] = {
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
     {"solve", "solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
     {"soundness", "soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...", StrategyToolSoundness},
-    {"builtin", "builtin", strategy_tool_load::Builtin},
+    {"builtin", "builtin [--export DIR]", strategy_tool_load::Builtin},
     {"load-strategy", "load-strategy [--no-builtins] [OPTION]... PATH...", strategy_tool_load::LoadStrategy},
     {"file-list", "file-list [OPTION]...", strategy_tool_load::FileList},
     {"record", "record --c FILE.c [--arch 32|64] [--verbose] [--export-record-strategy-dir DIR] [STRUCT]...", StrategyToolRecord},

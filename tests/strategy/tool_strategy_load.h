@@ -1,6 +1,6 @@
 // The loading commands of tool_strategy:
 //
-//   tool_strategy builtin
+//   tool_strategy builtin [--export DIR]
 //       in a fresh built-in environment, the fixed texts and the generated
 //       texts of all ten array element types; per text, in load order:
 //         text NAME COUNT
@@ -118,8 +118,14 @@ inline void Finish(SymbolEnv *env) {
   Paths().clear();
 }
 
-inline int Builtin(int argc, char **) {
-  if (argc != 0) return -1;
+inline int Builtin(int argc, char **argv) {
+  // builtin [--export DIR]: with a folder, every text is also written there
+  // as a snapshot while it loads.
+  if (argc == 2 && strcmp(argv[0], "--export") == 0) {
+    setStrategyExportFolders(argv[1], nullptr);
+  } else if (argc != 0) {
+    return -1;
+  }
   SymbolEnv env;
   EnvInitBuiltin(&env);
   loadBuiltinStrategies(&env);
