@@ -15,11 +15,35 @@
 # else to the empty one.
 # Exit 0 when all compile, 77 when coqc is missing (a skip), 1 otherwise.
 #
+#   coq_check.sh --build-stub DIR
+#
+# compiles the stub once into DIR; a caller checking many sets exports
+# ORVO_COQ_STUB=DIR, and each check then uses that stub instead of compiling
+# its own copy.
+#
 # A pass shows the files are well-formed Coq with every name defined once;
 # it does not show the obligations hold (the stub's entailment is trivial and
 # every generated lemma is admitted) nor that the real library's notation
 # levels agree with the stub's.
 set -u
+if ! command -v coqc >/dev/null 2>&1; then
+  echo "coqc not found: Coq proof files not compiled"
+  exit 77
+fi
+# Copies the stub into $1 and compiles it there.
+build_stub() {
+  mkdir -p "$1" && cp -R "$here/coq_stub/." "$1/" || return 1
+  for v in "$1/Stdlib/Reals.v" "$1/Nimbra/Verification/VCPrelude.v" \
+           "$1/Nimbra/Verification/StrategyPrelude.v"; do
+    coqc -Q "$1/Stdlib" Stdlib -Q "$1/Nimbra" Nimbra "$v" ||
+      { echo "coq_check: the stub does not compile: $v" >&2; return 1; }
+  done
+}
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = "--build-stub" ] && [ $# -eq 2 ]; then
+  build_stub "$2" || exit 1
+  exit 0
+fi
 heap_only=0
 strategy=0
 if [ "${1:-}" = "--heap-model-only" ]; then heap_only=1; shift; fi
@@ -31,20 +55,15 @@ fi
 outdir=$1
 stem=$2
 logic=${3:-}
-if ! command -v coqc >/dev/null 2>&1; then
-  echo "coqc not found: Coq proof files not compiled"
-  exit 77
-fi
-here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvo-coqcheck-XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT INT TERM
-mkdir -p "$tmp/stub" && cp -R "$here/coq_stub/." "$tmp/stub/" || exit 1
 mkdir -p "$tmp/set"
-stubflags="-Q $tmp/stub/Stdlib Stdlib -Q $tmp/stub/Nimbra Nimbra"
-for v in "$tmp/stub/Stdlib/Reals.v" "$tmp/stub/Nimbra/Verification/VCPrelude.v" \
-         "$tmp/stub/Nimbra/Verification/StrategyPrelude.v"; do
-  coqc $stubflags "$v" || { echo "coq_check: the stub does not compile: $v" >&2; exit 1; }
-done
+stub=${ORVO_COQ_STUB:-}
+if [ -z "$stub" ]; then
+  stub="$tmp/stub"
+  build_stub "$stub" || exit 1
+fi
+stubflags="-Q $stub/Stdlib Stdlib -Q $stub/Nimbra Nimbra"
 files=""
 if [ $strategy = 0 ] && [ -f "$outdir/${stem}_def.v" ]; then files="${stem}_def.v"; fi
 if [ $strategy = 1 ]; then

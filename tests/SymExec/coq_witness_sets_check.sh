@@ -15,6 +15,9 @@ check="$here/coq_check.sh"
 command -v coqc >/dev/null 2>&1 || { echo "coqc not found: Coq proof files not compiled"; exit 77; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/orvo-setcheck-XXXXXX") || exit 1
 trap 'rm -rf "$out"' EXIT INT TERM
+# One compiled stub serves every set.
+"$check" --build-stub "$out/stub" >"$out/stub.log" 2>&1 || { cat "$out/stub.log"; exit 1; }
+export ORVO_COQ_STUB="$out/stub"
 # Splits golden $1 into folder $2; prints the set's stem.
 split_set() {
   mkdir -p "$2"

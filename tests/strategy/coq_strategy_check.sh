@@ -13,6 +13,9 @@ check="$here/../SymExec/coq_check.sh"
 command -v coqc >/dev/null 2>&1 || { echo "coqc not found: Coq proof files not compiled"; exit 77; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/orvo-strategycheck-XXXXXX") || exit 1
 trap 'rm -rf "$out"' EXIT INT TERM
+# One compiled stub serves every set.
+"$check" --build-stub "$out/stub" >"$out/stub.log" 2>&1 || { cat "$out/stub.log"; exit 1; }
+export ORVO_COQ_STUB="$out/stub"
 status=0
 texts="common string_literal int_array undef_int_array mixed_int_array int_array_shape"
 args=""
