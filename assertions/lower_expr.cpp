@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/SymExec/CexprExec.h"
+#include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/Utility/OperatorTranser.h"
 #include "assertions/assertion.h"
@@ -828,13 +831,29 @@ AssertionList *SelectBranchByName(AssertionList *states, const char *branch) {
 
 ExprVal *LowerBranchQualifiedValue(AssertionList *states, const char *branch,
                                    ParsedAssertion *term, LoweringContext *ctx) {
-  (void)ctx;
   AssertionList *selected = SelectBranchByName(states, branch);
-  (void)selected;
+  AssertionList *one = AssertionListPrepend(AssertionDeepCopy(selected->assertion), nullptr);
   Cexpr *expr = AnnotToCexpr(term);
+  CexprExecStateSet *set = ExprExecFromAssertions(one, expr, ctx->env);
   CexprFree(expr);
-  FatalInternalError("LowerBranchQualifiedValue: expression evaluation (ExprExecFromAssertions) "
-                     "is not available yet");
+  CexprExecState *first = set != nullptr ? set->states : nullptr;
+  if (first == nullptr || StackTop(first) == nullptr) {
+    FatalSyntaxError("%s error", kCurrentAssertion);
+  }
+  ExprVal *value = ExprValDeepCopy(StackTop(first));
+  if (ctx->target != nullptr) {
+    ctx->target->prop_list =
+        PropListConcat(ctx->target->prop_list, PropListDeepCopy(first->side_props));
+    BinderGroupMerge(&ctx->target->exist_list, &first->binders);
+  }
+  if (ctx->postcondition) ExprValMarkExistsFree(value, ctx->env);
+  // The value is a term of an annotation that the program never runs: the
+  // evaluation's obligations are not the program's and are dropped (a read
+  // without permission has already stopped the run).
+  WitnessSetFree(set->witnesses);
+  set->witnesses = nullptr;
+  CexprExecStateSetFree(set);
+  return value;
 }
 
 // ---------------------------------------------------------------------------

@@ -477,35 +477,97 @@ TEST(LowerExprTest, IndexWithoutLengthStops) {
 }
 
 // Branch-qualified values are built by hand around an elaborated term.
-TEST(LowerExprTest, BranchQualifiedValues) {
+ParsedAssertion *QualifiedLeft(LowerSession *s) {
+  ParsedAssertion *x = s->Require()->left;
+  s->Require()->left = nullptr;
+  return ParsedAssertionBranchQualified(xstrdup("b"), x);
+}
+
+AssertionList *StatesOfB(int32_t count, bool cell, SymbolEnv *env) {
+  AssertionList *states = nullptr;
+  for (int32_t k = 0; k < count; k++) states = AssertionListConcat(lower_test::StateNamed("b"), states);
+  if (cell) {
+    ProgVar *g = EnvLookupProgVar("g", env);
+    AssertionAddSep(states->assertion, SepNewDataAt(ExprValNewVar(g->addr_var->id), NimbratypeInt(0),
+                                                    ExprValNewConst(7)));
+  }
+  return states;
+}
+
+TEST(LowerExprTest, BranchQualifiedValueFailures) {
   struct Row {
     const char *name;
-    int32_t states;  // 0: none; 2: two states of branch b; 1: one state
-    const char *want;
+    const char *require;  // its left side is the qualified term
+    int32_t states;       // 0: none; 2: two states of branch b; 1: one state
+    const char *want;   // the fatal line
+    const char *hint;   // a hint that must follow it, or null
   };
   const Row rows[] = {
-      {"NoStates", 0, "Branch-qualified current value `b' is not in scope"},
-      {"TwoStatesOfTheBranch", 2, "current assertion at branch `b' is not determined"},
-      {"EvaluationNotYetAvailable", 1,
-       "LowerBranchQualifiedValue: expression evaluation (ExprExecFromAssertions) is not available "
-       "yet"},
+      {"NoStates", "x == 1", 0, "Branch-qualified current value `b' is not in scope", nullptr},
+      {"TwoStatesOfTheBranch", "x == 1", 2, "current assertion at branch `b' is not determined",
+       nullptr},
+      // The state owns no cell of g: reading it stops, even inside an annotation.
+      {"NoCell", "g == 1", 1,
+       "cannot read variable `g` because the current assertion has no data_at predicate for its "
+       "address. Initialize the variable before reading it or add a Require/Assert predicate that "
+       "owns the memory cell.",
+       "\nResolved variable address: g_p_"},
+      {"ParameterNotBound", "x == 1", 1,
+       "cannot find the program variable x(XID) in assertion, please check the @pre or related "
+       "which implies",
+       nullptr},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
+    std::string xid;
     std::string out = FatalOf([&] {
       LowerSession s;
-      s.Load("x == 1");
-      AssertionList *states = nullptr;
-      for (int32_t k = 0; k < r.states; k++) {
-        states = AssertionListConcat(lower_test::StateNamed("b"), states);
-      }
-      ParsedAssertion *x = s.Require()->left;
-      s.Require()->left = nullptr;
-      ParsedAssertion *qualified = ParsedAssertionBranchQualified(xstrdup("b"), x);
+      s.Load(r.require);
+      AssertionList *states = StatesOfB(r.states, false, s.env());
       Lowering l(&s, 0, states);
-      l.Value(qualified);
+      l.Value(QualifiedLeft(&s));
     });
-    EXPECT_EQ(out, r.want);
+    std::string want = r.want;
+    size_t at = want.find("XID");
+    if (at != std::string::npos) {
+      size_t open = out.find("x(");
+      size_t close = out.find(')', open);
+      if (open != std::string::npos && close != std::string::npos) {
+        want.replace(at, 3, out.substr(open + 2, close - open - 2));
+      }
+    }
+    EXPECT_EQ(out.substr(0, out.find('\n')), want);
+    if (r.hint != nullptr) EXPECT_NE(out.find(r.hint), std::string::npos) << out;
+  }
+}
+
+TEST(LowerExprTest, BranchQualifiedValueOfTheState) {
+  struct Row {
+    const char *name;
+    const char *require;
+    const char *want;  // the value's dump and what the target gained
+  };
+  const Row rows[] = {
+      {"Cell", "g == 1", "const 7\n--\nassertion\n"},
+      // The sum's range obligation belongs to an annotation the program never
+      // runs: it is dropped, and the target gains nothing.
+      {"SumOverTheCell", "g + 1 == 1", "add\n  const 7\n  const 1\n--\nassertion\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    LowerSession s;
+    s.Load(r.require);
+    AssertionList *states = StatesOfB(1, true, s.env());
+    std::string got;
+    {
+      Lowering l(&s, 0, states);
+      ParsedAssertion *q = QualifiedLeft(&s);
+      got = l.Value(q);
+      ParsedAssertionFree(q);
+    }
+    EXPECT_EQ(got, r.want);
+    EXPECT_EQ(states->assertion->sep_list->sep->data_at.value->const_value, 7u) << "the state is read only";
+    AssertionListFree(states);
   }
 }
 

@@ -59,6 +59,7 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "tests/assertions/witness_records_print.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/basic_format.h"
 #include "assertions/format_dispatch.h"
@@ -234,15 +235,7 @@ const char kPrintUsage[] =
     "--user-assertion|--inner-assertion|--basic-assertion|--primary-assertion\n";
 const char kFailuresUsage[] = "usage: tool_assertions failures CASE left|right\n";
 
-// A section's text as the dispatch gives it, ending in a newline.
-void PrintSection(const char *title, char *text) {
-  printf("%s:\n", title);
-  if (text == nullptr) return;
-  size_t length = std::strlen(text);
-  fputs(text, stdout);
-  if (length == 0 || text[length - 1] != '\n') printf("\n");
-  free(text);
-}
+using witness_print::PrintSection;
 
 int PrintInFormat(CatalogueWorld *w, Assertion *a, const char *option) {
   // Only an option selects the format; anything else is a usage error.
@@ -290,21 +283,6 @@ int Failures(CatalogueWorld *w, Assertion *a, const char *side) {
   return 0;
 }
 
-// Each record of one printable list: kind, location, result, then both texts.
-void PrintWitnessRecords(const char *kind, const PrintableWitness *list) {
-  for (const PrintableWitness *r = list; r != nullptr; r = r->next) {
-    const SourceLocation *loc = r->location;
-    if (loc != nullptr) {
-      printf("%s %s:%d:%d result %d\n", kind, loc->file != nullptr ? loc->file : "?", loc->line,
-             loc->column, r->result);
-    } else {
-      printf("%s ? result %d\n", kind, r->result);
-    }
-    PrintSection("source", xstrdup(r->source != nullptr ? r->source : ""));
-    PrintSection("target", xstrdup(r->target != nullptr ? r->target : ""));
-  }
-}
-
 int Witnesses(CatalogueWorld *w, Assertion *a) {
   using namespace catalogue;
   WitnessSet *set = WitnessSetNew();
@@ -324,11 +302,7 @@ int Witnesses(CatalogueWorld *w, Assertion *a) {
   set->safety = SafetyCheckerWitNew(AssertionDeepCopy(a), range, set->safety, &w->env);
   PrintableWitnessSet *printable = WitnessSetToPrintable(set, &w->env);
   printf("asm obligations: %d\n", printable->asm_obligations);
-  PrintWitnessRecords("entailment", printable->entail);
-  PrintWitnessRecords("safety", printable->safety);
-  PrintWitnessRecords("return-check", printable->return_check);
-  PrintWitnessRecords("which-implies", printable->which_implies);
-  PrintWitnessRecords("partial-solve", printable->partial_solve);
+  witness_print::PrintWitnessSet(printable);
   PrintableWitnessSetFree(printable);
   WitnessSetFree(set);
   return 0;

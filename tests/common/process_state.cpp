@@ -13,6 +13,7 @@
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
+#include "SymExec/middle_end/SymExecutor.h"
 #include "checker/checker.h"
 #include "common/diag.h"
 #include "common/settings.h"
@@ -62,6 +63,7 @@ void ResetProcessState() {
   RuleCompileReset();
   resetStrategyTraceFile();
   SymStateReset();
+  SymExecutorReset();
   ParseDriverReset();
   IncludeReset();
   PreprocMacroReset();

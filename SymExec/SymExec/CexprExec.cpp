@@ -1,0 +1,441 @@
+// The expression executor's dispatcher, the contradiction test, the removal
+// of refuted branches and the lookup of called functions (see CexprExec.h).
+#include "SymExec/SymExec/CexprExec.h"
+
+#include <cstdlib>
+
+#include "SymExec/Paras.h"
+#include "SymExec/SymExec/CexprExecInternal.h"
+#include "SymExec/SymExec/CexprExecState.h"
+#include "SymExec/SymExec/Witness.h"
+#include "SymExec/Trans/Cexpr.h"
+#include "assertions/assertion.h"
+#include "assertions/expr_val.h"
+#include "assertions/format_dispatch.h"
+#include "assertions/func_spec.h"
+#include "assertions/poly_type.h"
+#include "assertions/prop.h"
+#include "common/diag.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "common/settings.h"
+#include "common/trace.h"
+#include "semantics/env.h"
+#include "semantics/nimbratype.h"
+#include "smt/entail.h"
+#include "strategy/strategy_solver.h"
+
+#define EXEC_CHECK(cond) ORVO_CHECK_AT("SymExec/SymExec/CexprExec", cond)
+
+namespace {
+
+bool IsRecord(const Nimbratype *t) { return t != nullptr && (t->t == NT_STRUCT || t->t == NT_UNION); }
+
+void AtExpr(const Cexpr *expr) {
+  if (expr != nullptr && expr->origin != nullptr) SetCurrentLocationFrom(expr->origin);
+}
+
+bool Passes(const CexprExecStateSet *set) { return set == nullptr || set->states == nullptr; }
+
+}  // namespace
+
+// ---- Dispatcher -------------------------------------------------------------------------
+
+CexprExecStateSet *ExprExecRightValue(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
+  AtExpr(expr);
+  if (Passes(set)) return set;
+  if (expr == nullptr) return StackPushNone(set);
+  const Nimbratype *type = expr->type;
+  if ((type != nullptr && type->t == NT_ARRAY && expr->t != C_STRINGLIT) ||
+      (type != nullptr && type->t == NT_FUNCTION)) {
+    return ExprExecLeftValue(set, expr, env);
+  }
+  if (IsRecord(type)) {
+    if (expr->t == C_CALL) return ExprExecCall(set, expr, env);
+    if (expr->t == C_COND) return ExprExecCond(set, expr, env);
+    if (expr->t == C_COMPOUND_LITERAL) return CompoundLiteralExec(set, expr, env);
+    return RecordRValueMaterialize(ExprExecLeftValue(set, expr, env), expr, env);
+  }
+  switch (expr->t) {
+    case C_CONST:
+      return StackPushIntConst(set, expr->constant.value, type, env);
+    case C_FLOATCONST:
+      return StackPushFloatConst(set, expr->floatconst.lit.kind, expr->floatconst.lit.real, type, env);
+    case C_VAR:
+      return StackPushVarValue(set, expr->var.id, env);
+    case C_DEREF:
+      set = ExprExecRightValue(set, expr->deref.arg, env);
+      AtExpr(expr);
+      if (Passes(set)) return set;
+      return StackReadMemory(set, type, env);
+    case C_ADDROF:
+      return ExprExecLeftValue(set, expr->addrof.arg, env);
+    case C_UNOP:
+      if (expr->unop.op >= 4 && expr->unop.op <= 7) return IncDecExprExec(set, expr, env);
+      return HandleUnaryExpr(set, expr, env);
+    case C_BINOP:
+      if (expr->binop.op == C_OP_LAND) return ExprExecShortCircuit(set, expr, 0, env);
+      if (expr->binop.op == C_OP_LOR) return ExprExecShortCircuit(set, expr, 1, env);
+      if (expr->binop.op >= C_OP_LT && expr->binop.op <= C_OP_NE) return ExprExecCompare(set, expr, env);
+      return HandleArithmeticBinaryExpr(set, expr, env);
+    case C_CAST:
+      set = ExprExecRightValue(set, expr->cast.arg, env);
+      if (Passes(set)) return set;
+      return StackCast(set, expr->cast.arg->type, type, env);
+    case C_STRUCTFIELD:
+    case C_UNIONFIELD:
+    case C_INDEX:
+      set = ExprExecLeftValue(set, expr, env);
+      if (Passes(set)) return set;
+      return StackReadMemory(set, type, env);
+    case C_SIZEOF:
+      return StackPushSizeOf(set, expr->size_of.measured);
+    case C_CALL:
+      return ExprExecCall(set, expr, env);
+    case C_COND:
+      return ExprExecCond(set, expr, env);
+    case C_STRINGLIT:
+      return ExprExecStringLit(set, expr, env);
+    case C_COMPOUND_LITERAL:
+      return CompoundLiteralExec(set, expr, env);
+  }
+  FatalSymexecError("ExprExecRightValue: unknown expr type %d", static_cast<int32_t>(expr->t));
+}
+
+CexprExecStateSet *ExprExecLeftValue(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
+  if (expr == nullptr) {
+    SetCurrentLocation(nullptr, 0, 0);
+    // Spelled out: the macro would print how NULL expands.
+    FatalInternalError("Internal check failed: %s (%s:%d)", "expr != NULL", "SymExec/SymExec/CexprExec",
+                       __LINE__);
+  }
+  AtExpr(expr);
+  EXEC_CHECK(expr->t == C_DEREF || expr->t == C_VAR || expr->t == C_STRUCTFIELD || expr->t == C_UNIONFIELD || expr->t == C_INDEX || expr->t == C_COMPOUND_LITERAL);
+  if (Passes(set)) return set;
+  switch (expr->t) {
+    case C_VAR:
+      return StackPushVarAddress(set, expr->var.id, env);
+    case C_DEREF:
+      return ExprExecRightValue(set, expr->deref.arg, env);
+    case C_STRUCTFIELD:
+    case C_UNIONFIELD:
+      return ExprExecFieldAddress(set, expr->field.arg, expr->field.field_id, env);
+    case C_INDEX:
+      return ExprExecIndexAddress(set, expr->index.base, expr->index.index, expr->type, env);
+    case C_COMPOUND_LITERAL:
+      return CompoundLiteralExec(set, expr, env);
+    default:
+      break;
+  }
+  FatalInternalError("ExprExecLeftValue: unexpected expression kind %d", static_cast<int32_t>(expr->t));
+}
+
+CexprExecStateSet *ExprExecRecordAddress(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
+  if (expr == nullptr || !IsRecord(expr->type)) {
+    AtExpr(expr);
+    FatalSymexecError("ExprExecRecordAddress expects a record expression");
+  }
+  AtExpr(expr);
+  switch (expr->t) {
+    case C_VAR:
+    case C_DEREF:
+    case C_STRUCTFIELD:
+    case C_UNIONFIELD:
+    case C_INDEX:
+      return ExprExecLeftValue(set, expr, env);
+    case C_CALL:
+    case C_COND:
+      // Their record value is already an address.
+      return ExprExecRightValue(set, expr, env);
+    case C_COMPOUND_LITERAL:
+      return CompoundLiteralExec(set, expr, env);
+    default:
+      break;
+  }
+  FatalSymexecError("record expression materialization is not supported for expression type %d",
+                    static_cast<int32_t>(expr->t));
+}
+
+CexprExecStateSet *CexprExecStateSetFromAssertions(AssertionList *list) {
+  CexprExecStateSet *set = CexprExecStateSetNew();
+  while (list != nullptr) {
+    AssertionList *next = list->next;
+    BinderGroup binders;
+    BinderGroupInit(&binders);
+    set->states = CexprExecStateAppend(set->states, list->assertion, ExprValListNew(), nullptr, binders);
+    free(list);
+    list = next;
+  }
+  return set;
+}
+
+CexprExecStateSet *ExprExecFromAssertions(AssertionList *list, const Cexpr *expr, SymbolEnv *env) {
+  return ExprExecRightValue(CexprExecStateSetFromAssertions(list), expr, env);
+}
+
+CexprExecStateSet *ExprExecLeftValueFromAssertions(AssertionList *list, const Cexpr *expr,
+                                                   SymbolEnv *env) {
+  return ExprExecLeftValue(CexprExecStateSetFromAssertions(list), expr, env);
+}
+
+void ExprExecConditionFromAssertions(ConditionResult *out, AssertionList *list, const Cexpr *cond,
+                                     SymbolEnv *env) {
+  CexprExecStateSet *set = ExprExecFromAssertions(list, cond, env);
+  StackSplitTrueFalse(StateSetValToBool(set), out, env);
+}
+
+CexprExecStateSet *ExprExecArgs(CexprExecStateSet *set, const Cexpr *call, SymbolEnv *env) {
+  if (call == nullptr || call->call.args == nullptr) return set;
+  for (CexprListNode *n = call->call.args->head; n != nullptr; n = n->next) {
+    set = ExprExecRightValue(set, n->data, env);
+  }
+  return set;
+}
+
+CexprExecStateSet *ExprExecCall(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
+  CexprExecStateSet *result = CexprExecStateSetNew();
+  CallSpecChoice *specs = FuncCallFindSpecs(set, expr, result, env);
+  CallArgsChoice *args = FuncCallExecArgs(specs, expr, result, env);
+  FuncCallApplySpecs(args, expr, result, env);
+  return result;
+}
+
+CexprExecStateSet *ExprExecCond(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
+  set = StateSetValToBool(ExprExecRightValue(set, expr->cond.cond, env));
+  CexprExecStateSet *yes = CexprExecStateSetNew();
+  WitnessSetFree(yes->witnesses);
+  yes->witnesses = set->witnesses;
+  set->witnesses = nullptr;
+  CexprExecStateSet *no = CexprExecStateSetNew();
+  CexprExecState *s = set->states;
+  set->states = nullptr;
+  CexprExecStateSetFree(set);
+  while (s != nullptr) {
+    CexprExecState *next = s->next;
+    s->next = nullptr;
+    ExprVal *top = StackPop(s);
+    if (top == nullptr || top->tag != EXPR_VAL_CONST) {
+      FatalInternalError("ExprExecCond: the condition is not an integer constant");
+    }
+    CexprExecStateSet *side = top->const_value != 0 ? yes : no;
+    ExprValFree(top);
+    int32_t refuted;
+    {
+      QuietTrace quiet;
+      refuted = AssertionIsInconsistent(s->assertion, env);
+    }
+    if (refuted == 1) {
+      PropList *no_way = PropListPrepend(PropNewFalse(), nullptr);
+      side->witnesses->safety =
+          SafetyCheckerWitNew(AssertionDeepCopy(s->assertion), no_way, side->witnesses->safety, env);
+      CexprExecStateFree(s);
+    } else {
+      side->states = CexprExecStateListConcat(side->states, s);
+    }
+    s = next;
+  }
+  if (yes->states != nullptr) yes = ExprExecRightValue(yes, expr->cond.then_expr, env);
+  if (no->states != nullptr) no = ExprExecRightValue(no, expr->cond.else_expr, env);
+  yes->states = CexprExecStateListConcat(yes->states, no->states);
+  no->states = nullptr;
+  yes->witnesses = WitnessSetMerge(yes->witnesses, no->witnesses);
+  no->witnesses = nullptr;
+  CexprExecStateSetFree(no);
+  return yes;
+}
+
+CexprExecStateSet *ExprExecShortCircuit(CexprExecStateSet *set, const Cexpr *expr, int32_t v,
+                                        SymbolEnv *env) {
+  set = StateSetValToBool(ExprExecRightValue(set, expr->binop.left, env));
+  ShortCircuitPair pair;
+  StackShortCircuitSplit(set, &pair, v);
+  CexprExecStateSet *rest = pair.continuing;
+  if (rest->states != nullptr) rest = StateSetValToBool(ExprExecRightValue(rest, expr->binop.right, env));
+  CexprExecStateSet *result = pair.decided;
+  result->states = CexprExecStateListConcat(result->states, rest->states);
+  rest->states = nullptr;
+  result->witnesses = WitnessSetMerge(result->witnesses, rest->witnesses);
+  rest->witnesses = nullptr;
+  CexprExecStateSetFree(rest);
+  return result;
+}
+
+CexprExecStateSet *ExprExecCompare(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
+  int32_t op = expr->binop.op;
+  if (op < C_OP_LT || op > C_OP_NE) FatalSymexecError("Invalid comparison op");
+  const Nimbratype *lt = expr->binop.left->type;
+  const Nimbratype *rt = expr->binop.right->type;
+  BinaryCaseCallback cases = GetCompareCases(op, lt, rt);
+  BinarySideCondition side = GetCompareSideCondition(lt, rt);
+  set = ExprExecRightValue(set, expr->binop.left, env);
+  set = ExprExecRightValue(set, expr->binop.right, env);
+  if (Passes(set)) return set;
+  return StackCompareOp(set, cases, side, env);
+}
+
+CexprExecStateSet *HandleUnaryExpr(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env) {
+  int32_t op = expr->unop.op;
+  if (op < C_UNOP_NEG || op > C_UNOP_BNOT) FatalSymexecError("HandleUnaryExpr: unknown unary op %d", op);
+  const Nimbratype *type = expr->unop.arg->type;
+  UnarySideCondition side;
+  Normaliser normalise;
+  UnaryValueBuilder value;
+  if (op != C_UNOP_NOT) {
+    GetUnaryOpCallbacks(op, type, &side, &normalise);
+    value = GetUnaryValueBuilder(op, type);
+  }
+  set = ExprExecRightValue(set, expr->unop.arg, env);
+  if (Passes(set)) return set;
+  if (op == C_UNOP_NOT) return StackUnarySplitOp(set, GetLogicalNotCases(), nullptr, env);
+  return StackUnaryOp(set, value, side, normalise, env);
+}
+
+CexprExecStateSet *HandleArithmeticBinaryExpr(CexprExecStateSet *set, const Cexpr *expr,
+                                              SymbolEnv *env) {
+  const Cexpr *left = expr->binop.left;
+  const Cexpr *right = expr->binop.right;
+  BinaryValueBuilder value;
+  PtrArithValueBuilder ptr_value;
+  BinarySideCondition side;
+  Normaliser normalise;
+  GetBinaryOpCallbacks(expr->binop.op, expr->type, left->type, right->type, env, &value, &ptr_value,
+                       &side, &normalise);
+  set = ExprExecRightValue(set, left, env);
+  set = ExprExecRightValue(set, right, env);
+  if (Passes(set)) return set;
+  if (value) return StackBinaryOp(set, value, side, normalise, env);
+  Nimbratype *pointee = nullptr;
+  if (NimbratypeIsPointer(left->type)) {
+    pointee = GetPointedType(left->type);
+  } else if (NimbratypeIsPointer(right->type)) {
+    pointee = GetPointedType(right->type);
+  } else {
+    FatalSymexecError("HandleArithmeticBinaryExpr: Cannot deduce pointed type for pointer arithmetic.");
+  }
+  return StackPointerArithOp(set, pointee, ptr_value, side, env);
+}
+
+// ---- Small wrappers -------------------------------------------------------------------------
+
+CexprExecStateSet *ExprExecVarValue(CexprExecStateSet *set, int32_t id, SymbolEnv *env) {
+  return Passes(set) ? set : StackPushVarValue(set, id, env);
+}
+
+CexprExecStateSet *ExprExecVarAddress(CexprExecStateSet *set, int32_t id, SymbolEnv *env) {
+  return Passes(set) ? set : StackPushVarAddress(set, id, env);
+}
+
+CexprExecStateSet *ExprExecSizeOf(CexprExecStateSet *set, const Nimbratype *type) {
+  return Passes(set) ? set : StackPushSizeOf(set, type);
+}
+
+CexprExecStateSet *ExprExecFieldAddress(CexprExecStateSet *set, const Cexpr *record,
+                                        int32_t field_id, SymbolEnv *env) {
+  set = ExprExecRecordAddress(set, record, env);
+  return Passes(set) ? set : StackFieldAddress(set, field_id);
+}
+
+CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *base,
+                                        const Cexpr *index, const Nimbratype *element,
+                                        SymbolEnv *env) {
+  set = ExprExecRightValue(set, base, env);
+  set = ExprExecRightValue(set, index, env);
+  return Passes(set) ? set : StackIndexAddress(set, element);
+}
+
+// ---- Contradictions and branches ------------------------------------------------------------
+
+int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
+  Assertion *copy = AssertionDeepCopy(assertion);
+  Assertion *empty = AssertionNew();
+  SolveResultFree(solveEntailmentWithCore(copy, empty, env, nullptr));
+  PropList *truth = PropListPrepend(PropNewTrue(), nullptr);
+  PropEntailResult *answer = PropEntail(copy->prop_list, truth, env);
+  // Only a refutation counts: an undecided answer keeps the state.
+  int32_t refuted = answer != nullptr && answer->status == -1 ? 1 : 0;
+  PropEntailResultFree(answer);
+  PropListFree(truth);
+  AssertionFree(empty);
+  AssertionFree(copy);
+  return refuted;
+}
+
+AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses) {
+  bool trace = TraceEnabled() && QuietOutput == 0;
+  if (trace) TraceLine("Start to Discard False Branch");
+  AssertionList *original = AssertionListDeepCopy(list);
+  AssertionList *kept = nullptr;
+  int32_t dropped = 0;
+  while (list != nullptr) {
+    AssertionList *next = list->next;
+    Assertion *a = list->assertion;
+    free(list);
+    int32_t refuted;
+    {
+      QuietTrace quiet;
+      refuted = AssertionIsInconsistent(a, env);
+    }
+    if (refuted == 1) {
+      witnesses->safety = SafetyCheckerWitNew(a, PropListPrepend(PropNewFalse(), nullptr),
+                                              witnesses->safety, env);
+      dropped++;
+    } else {
+      kept = AssertionListAppend(a, kept);
+    }
+    list = next;
+  }
+  if (dropped > 0 && kept != nullptr && !ParasFullAuto) {
+    StringList *scopes = StringListAppend(xstrdup("core"), StringListNew());
+    witnesses->entail = EntailWitAdd(original, kept, scopes, env, witnesses->entail, 0);
+  }
+  AssertionListFree(original);
+  if (trace) {
+    PrintAssertionListByFormat(kept, env);
+    TraceLine("End to Discard False Branch");
+  }
+  return kept;
+}
+
+// ---- Callees ------------------------------------------------------------------------------------
+
+func_info *FuncInfoByAddress(const ExprVal *value, SymbolEnv *env) {
+  if (value == nullptr || value->tag != EXPR_VAL_APP || value->app.ref.kind != LOGIC_REF_FREE) return nullptr;
+  if (!PolyTypeListIsEmpty(value->app.type_args) || !ExprValListIsEmpty(value->app.args)) return nullptr;
+  int32_t id = static_cast<int32_t>(value->app.ref.value);
+  func_info *func = EnvFindFuncInfoById(id, env);
+  if (func != nullptr && func->specs != nullptr) return func;
+  LogicVar *var = EnvFindLogicVarById(id, env);
+  if (var != nullptr && var->owner != nullptr && var->owner->kind == PROGVAR_FUNCTION) return var->owner->func;
+  return nullptr;
+}
+
+func_info *FindFuncInfoOpt(const ExprVal *callee, const Assertion *assertion, SymbolEnv *env) {
+  if (assertion != nullptr) {
+    if (func_info *f = FPSpecListFindFuncByAddr(callee, assertion->fp_spec_list)) return f;
+  }
+  return FuncInfoByAddress(callee, env);
+}
+
+func_info *FindFuncInfo(const ExprVal *callee, const Assertion *assertion, SymbolEnv *env) {
+  func_info *f = FindFuncInfoOpt(callee, assertion, env);
+  if (f == nullptr) FatalSymexecError("FindFuncInfo: func_info not found");
+  return f;
+}
+
+AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list) {
+  return CexprExecStateListAssertions(list);
+}
+
+// ---- Operations filed later ---------------------------------------------------------------------
+
+CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *, const Cexpr *, SymbolEnv *) {
+  FatalInternalError("RecordRValueMaterialize is not available yet");
+}
+
+CexprExecStateSet *CompoundLiteralExec(CexprExecStateSet *, const Cexpr *, SymbolEnv *) {
+  FatalInternalError("CompoundLiteralExec is not available yet");
+}
+
+CexprExecStateSet *IncDecExprExec(CexprExecStateSet *, const Cexpr *, SymbolEnv *) {
+  FatalInternalError("IncDecExprExec is not available yet");
+}
