@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/format_dispatch.h"
@@ -19,6 +20,7 @@
 #include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "smt/entail.h"
 #include "tests/assertions/logic_fixture.h"
 
 namespace {
@@ -312,23 +314,34 @@ TEST_F(WitnessTest, EntailWitAdd) {
   AssertionListFree(targets);
 }
 
-TEST_F(WitnessDeathTest, EntailWitAddReachesLaterOperations) {
+// With immediate checking on, a failing entailment stops the run inside
+// EntailWitAdd, before the witness is stored; without a hook installed the
+// check cannot pass for proved.
+TEST_F(WitnessDeathTest, EntailWitAddChecksAtOnce) {
   struct Case {
     const char *name;
-    int32_t full_auto;
-    const char *scope;
+    bool hooks;
     const char *message;
   };
   const Case cases[] = {
-      {"FullAuto", 1, "arith", "EntailWitListCheck is not available yet"},
+      {"Unproved", true, "Entailment Check Failed"},
+      {"NoHooks", false, "Hook is not installed"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          ParasFullAuto = c.full_auto;
+          ParasFullAuto = 1;
+          if (c.hooks) {
+            EntailSolveHook = [](Assertion *, Assertion *, const StringList *,
+                                 SymbolEnv *) -> SolveResult * { return nullptr; };
+            BranchReportSolveHook = EntailSolveHook;
+            PropEntailHook = PropEntail;
+          }
           AssertionList *sources = AssertionListPrepend(State("x", "y"), nullptr);
-          EntailWitAdd(sources, sources, Scopes({c.scope}), &env, nullptr, 0);
+          AssertionList *targets = AssertionListPrepend(State("z", ""), nullptr);
+          EntailWitAdd(sources, targets, Scopes({"arith"}), &env, nullptr, 0);
+          fprintf(stderr, "stored\n");
         },
         testing::ExitedWithCode(1), c.message);
   }

@@ -481,26 +481,18 @@ TEST_F(LeanProgramTest, InlineAsmUnitsInHeaderAndCheckFile) {
 
 using LeanProgramDeathTest = LeanProgramTest;
 
-// Whatever is not built yet stops the run instead of passing for checked or
-// simplified: the witness check of a program's sets, and the simplification
-// of an unproved single-target entailment.
-TEST_F(LeanProgramDeathTest, MissingOperationsStop) {
-  EXPECT_EXIT(
-      {
-        VerifiedProgram *program = VerifiedProgramPrepend("f", WitnessSetNew(), nullptr);
-        LeanPrintProgram(program, &env, nullptr, nullptr, nullptr, nullptr);
-      },
-      testing::ExitedWithCode(1), "WitnessSetCheck is not available yet");
+// Checking a program's sets with an obligation needs the check hooks
+// installed: an empty hook stops the run instead of passing for checked.
+TEST_F(LeanProgramDeathTest, UninstalledHooksStop) {
   EXPECT_EXIT(
       {
         WitnessSet *set = Set();
         set->entail =
             Entail({State({{"x", 1}}, false)}, Targets({State({{"x", 2}}, false)}), {0}, nullptr);
-        LeanPrinter p;
-        LeanPrinterInit(&p, nullptr, &env);
-        LeanPrintFunctionWitnesses("f", set, &p);
+        VerifiedProgram *program = VerifiedProgramPrepend("f", set, nullptr);
+        LeanPrintProgram(program, &env, nullptr, nullptr, nullptr, nullptr);
       },
-      testing::ExitedWithCode(1), "solveEntailmentInScopes is not available yet");
+      testing::ExitedWithCode(1), "is not installed");
 }
 
 // The structural check catches what it is there for.
