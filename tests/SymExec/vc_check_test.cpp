@@ -412,7 +412,7 @@ TEST_F(VcCheckTest, BranchFailureReports) {
       {"Existentials",
        [](VcCheckTest *t) {
          Assertion *a = t->Holds(PROP_LT, 10);
-         t->w.Caller("base");
+         AssertionFree(t->w.Caller("base"));
          BinderGroupAddTerm(&a->exist_list, t->w.ParamId(0), "e", CoreTypeNewFreeRef(1));
          AssertionAddProp(a, PropNewCompare(PROP_EQ, ExprValNewVar(t->w.ParamId(0)),
                                             ExprValNewVar(t->w.ParamId(0))));
