@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
+#include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
+#include "assertions/func_spec.h"
 #include "assertions/inner_format.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
@@ -433,16 +436,86 @@ int32_t FuncCallContextHasPartial(const PartialSolveWit *wit) {
 
 namespace {
 
-// The precondition re-solve and the partial-solve check belong to the call
-// application and the checks, which are not part of this program yet.
-[[noreturn]] void EntailPreconditionStandIn() {
-  FatalInternalError("EntailPrecondition is not available yet");
+// The residue check of a call's partial solve belongs to the checks, which
+// are not part of this program yet.
+[[noreturn]] void PartialCheckStandIn() {
+  FatalInternalError("VcCheckAnyBranchPartial is not available yet");
+}
+
+bool HasPurePart(const PartialSolveWit *partial) {
+  return partial != nullptr && partial->pure != nullptr &&
+         (partial->pure->prop_list != nullptr || !FPSpecListIsEmpty(partial->pure->fp_spec_list));
+}
+
+// "  name -> value" per With binder the solve instantiated.
+std::string WithText(const FuncCallWit *wit, const SolveResult *solve, SymbolEnv *env) {
+  std::string text;
+  if (solve == nullptr || solve->exist_mapping == nullptr || wit->pre == nullptr) return text;
+  BinderGroup *with = const_cast<BinderGroup *>(&wit->with);
+  for (size_t i = 0; i < BinderGroupSize(with); i++) {
+    const BinderDecl *decl = BinderGroupAt(with, i);
+    void *value = HashMapFind(solve->exist_mapping, IntToHashKey(decl->id), nullptr);
+    if (value == nullptr) continue;
+    char *shown = ExprValToStrInner(static_cast<const ExprVal *>(value), env);
+    text += std::string("  ") + (decl->name != nullptr ? decl->name : "?") + " -> " +
+            (shown != nullptr ? shown : "?") + "\n";
+    free(shown);
+  }
+  return text;
+}
+
+std::string PostExistsText(const FuncCallWit *wit) {
+  std::string text;
+  for (const AssertionList *n = wit->posts; n != nullptr; n = n->next) {
+    if (n->assertion == nullptr) continue;
+    BinderGroup *exists = &n->assertion->exist_list;
+    for (size_t i = 0; i < BinderGroupSize(exists); i++) {
+      const char *name = BinderGroupAt(exists, i)->name;
+      text += std::string("  ") + (name != nullptr ? name : "?") + "\n";
+    }
+  }
+  return text;
+}
+
+void ReportOneCall(FuncCallWit *wit, const FuncCallContext *entry, SymbolEnv *env) {
+  int32_t *counter = VcCounter(VC_COUNTER_FUNC_CALL);
+  (*counter)++;
+  const char *branch = wit->caller != nullptr ? wit->caller->branch_name : nullptr;
+  char *vc_name = VcNameSuffixed("funccall_wit", *counter, branch, nullptr);
+  // The call's precondition solved again, outside the checks, for its
+  // instantiation of the With variables.
+  int32_t checking = VcCheckingActive;
+  VcCheckingActive = 0;
+  Assertion *source = AssertionDeepCopy(wit->caller);
+  Assertion *target = AssertionDeepCopy(entry->target);
+  SolveResult *solve = nullptr;
+  if (source != nullptr && target != nullptr) {
+    solve = EntailPrecondition(source, target, &wit->with, entry->scopes, env);
+  }
+  VcCheckingActive = checking;
+  std::string with_text = WithText(wit, solve, env);
+  std::string post_text = PostExistsText(wit);
+  if (solve != nullptr) {
+    SolveResultFree(solve);  // owns the solved source
+  } else {
+    AssertionFree(source);
+  }
+  AssertionFree(target);
+  if (HasPurePart(entry->partial)) {
+    free(vc_name);
+    PartialCheckStandIn();
+  }
+  const char *callee = entry->callee != nullptr ? entry->callee
+                       : wit->spec_name != nullptr ? wit->spec_name
+                                                   : "?";
+  VcReportCallRecordAdd(wit->line, vc_name, callee, with_text.c_str(), post_text.c_str(),
+                        "(empty)", "(empty)");
+  free(vc_name);
 }
 
 }  // namespace
 
 void FuncCallWitReport(FuncCallWit *list, SymbolEnv *env) {
-  (void)env;
   // The list is newest first; report from the oldest.
   Vec order;
   vec_init(&order, sizeof(FuncCallWit *));
@@ -454,8 +527,7 @@ void FuncCallWitReport(FuncCallWit *list, SymbolEnv *env) {
       if (g_contexts[k].wit == wit) entry = &g_contexts[k];
     }
     if (entry == nullptr) continue;
-    vec_free(&order);
-    EntailPreconditionStandIn();
+    ReportOneCall(wit, entry, env);
   }
   vec_free(&order);
 }

@@ -348,6 +348,8 @@ PartialSolveWit *PartialSolveWitFromSolve(Assertion *source0, Assertion *target0
                                           const Assertion *source, const Assertion *target,
                                           const SolveResult *result, PropList *residual,
                                           StringList *scopes, SymbolEnv *env) {
+  // The target's function-pointer specifications and existentials that
+  // unification left stay in the residue, so the checks still see them.
   Assertion *residue = AssertionDeepCopy(target);
   PropListFree(residue->prop_list);
   residue->prop_list = residual;
@@ -378,6 +380,18 @@ PartialSolveWit *PartialSolveWitFromSolve(Assertion *source0, Assertion *target0
 const char *CallFailureCallerText() { return g_failure_caller; }
 const char *CallFailurePreconditionText() { return g_failure_precondition; }
 const char *CallFailureArgumentText() { return g_failure_arguments; }
+
+void CallFailureTextsSet(const Assertion *caller, const Assertion *precondition,
+                         const FuncSpec *spec, const ExprValList *args, SymbolEnv *env) {
+  ReplaceText(&g_failure_caller, caller != nullptr
+                                     ? AssertionToStr(const_cast<Assertion *>(caller), env)
+                                     : xstrdup("<no caller assertion>"));
+  ReplaceText(&g_failure_precondition,
+              precondition != nullptr
+                  ? AssertionToStr(const_cast<Assertion *>(precondition), env)
+                  : xstrdup("<no callee precondition>"));
+  ReplaceText(&g_failure_arguments, xstrdup(ArgumentLines(spec, args, env).c_str()));
+}
 
 void CallFailureHintsPrint() {
   AddErrorHint(
@@ -557,8 +571,6 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
   // The first Require branch the caller state entails wins.
   SolveResult *solve = nullptr;
   Assertion *matched = nullptr;
-  std::string arg_lines;
-  bool have_arg_lines = false;
   for (AssertionList *n = branches; n != nullptr && solve == nullptr; n = n->next) {
     Assertion *source = AssertionDeepCopy(caller);
     Assertion *target = AssertionDeepCopy(n->assertion);
@@ -569,16 +581,7 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
       break;
     }
     AssertionFree(source);
-    if (!have_arg_lines) {
-      arg_lines = ArgumentLines(spec, args, env);
-      have_arg_lines = true;
-    }
-    ReplaceText(&g_failure_caller, caller != nullptr ? AssertionToStr(caller, env)
-                                                     : xstrdup("<no caller assertion>"));
-    ReplaceText(&g_failure_precondition, n->assertion != nullptr
-                                             ? AssertionToStr(n->assertion, env)
-                                             : xstrdup("<no callee precondition>"));
-    ReplaceText(&g_failure_arguments, xstrdup(arg_lines.c_str()));
+    CallFailureTextsSet(caller, n->assertion, spec, args, env);
   }
   AssertionListFree(branches);
   if (solve == nullptr) {
@@ -775,6 +778,9 @@ FuncCallExecRes *PrefillEvaluate(Assertion *caller, const CexprCallAnnot *annot,
     HashMapInsert(where, key, InstValueOfPolyType(PolyTypeDeepCopy(n->type)));
   }
 
+  // The application's own witnesses go back with its outcomes and the caller
+  // discards them: the map only chooses the With arguments, and the call's
+  // own application must still entail the callee precondition with them.
   BinderGroupFree(&group);
   for (k = 0; k < count; k++) ExprValFree(values[k]);
   free(values);

@@ -127,6 +127,12 @@ void WithArgCheck(SpecArgs *args, size_t index, const ExprVal *value, const Asse
 const char *CallFailureCallerText();
 const char *CallFailurePreconditionText();
 const char *CallFailureArgumentText();
+// Replaces the three texts as a failed Require branch does: caller and
+// precondition in the selected format ("<no caller assertion>", "<no callee
+// precondition>" for null), one argument line per position of the larger of
+// spec's parameter count and the argument count. Reads only.
+void CallFailureTextsSet(const Assertion *caller, const Assertion *precondition,
+                         const FuncSpec *spec, const ExprValList *args, SymbolEnv *env);
 // Attaches the call-failure hints for the texts that are set.
 void CallFailureHintsPrint();
 // operation: e.g. "Memory write"; null gives "Internal specification application".

@@ -3,6 +3,7 @@
 // record is added, origin notes, call contexts, and the exit handler in a
 // child (also after a fatal error).
 #include "SymExec/SymExec/AutoVcReport.h"
+#include "SymExec/middle_end/SymExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -412,9 +413,33 @@ TEST_F(AutoVcReportTextTest, OriginNotesCalleeAndCallContexts) {
   FuncCallWitReport(other, nullptr);
   EXPECT_EQ(VcReportRecords(), nullptr);
   EXPECT_EQ(*VcCounter(VC_COUNTER_FUNC_CALL), 0);
-  // One with an entry needs the precondition re-solve, not built yet.
-  EXPECT_EXIT(FuncCallWitReport(wit, nullptr), testing::ExitedWithCode(1),
-              "EntailPrecondition is not available yet");
+  // One with an entry: the precondition is solved again (empty from empty)
+  // and a call record added; a partial solve with a pure part needs the
+  // residue check, not built yet.
+  FuncCallWitReport(wit, &env);
+  ASSERT_NE(VcReportRecords(), nullptr);
+  const VcReportRecord *record = VcReportRecords();
+  EXPECT_STREQ(record->vc_name, "f_funccall_wit_1");
+  EXPECT_EQ(record->is_call, 1);
+  EXPECT_STREQ(record->callee_name, "inc");
+  EXPECT_STREQ(record->with_text, "(empty)");
+  EXPECT_STREQ(record->post_exists_text, "(empty)");
+  EXPECT_STREQ(record->mapping_text, "(empty)");
+  EXPECT_STREQ(record->solver_name, "NestedSolverPartial");
+  EXPECT_EQ(record->next, nullptr);
+  EXPECT_EQ(*VcCounter(VC_COUNTER_FUNC_CALL), 1);
+  EXPECT_EQ(VcCheckingActive, 0);
+  EXPECT_EXIT(
+      {
+        PartialSolveWit *partial = PartialSolveWitNew(
+            AssertionNew(), AssertionNew(), AssertionNew(), AssertionNew(), &wit->with, nullptr,
+            &env);
+        AssertionAddProp(partial->pure, PropNewTrue());
+        ReportSetCurrentCallee("inc");
+        FuncCallContextRecord(other, AssertionNew(), scopes, partial);
+        FuncCallWitReport(other, &env);
+      },
+      testing::ExitedWithCode(1), "VcCheckAnyBranchPartial is not available yet");
   WitnessNamingEnd();
   AutoVcReportReset();
   StringListFree(scopes);

@@ -440,6 +440,8 @@ TEST(CexprExecDeathTest, DispatcherChecks) {
       {"UnknownUnary", 4, "HandleUnaryExpr: unknown unary op 9"},
       {"IncrementFiledLater", 5, "IncDecExprExec is not available yet"},
       {"CalleeNotFound", 6, "FindFuncInfo: func_info not found"},
+      {"RecordValueFiledLater", 7, "RecordRValueMaterialize is not available yet"},
+      {"CompoundLiteralFiledLater", 8, "CompoundLiteralExec is not available yet"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -473,6 +475,14 @@ TEST(CexprExecDeathTest, DispatcherChecks) {
           FindFuncInfo(callee, set->states->assertion, &env);
           break;
         }
+        case 7:
+          ExprExecRightValue(set, CexprNewDeref(CexprNewRawConst(8, NimbratypePointer(NimbratypeStruct(1))),
+                                                NimbratypeStruct(1)),
+                             &env);
+          break;
+        case 8:
+          ExprExecRightValue(set, CexprNewCompoundLiteral(nullptr, Int()), &env);
+          break;
       }
     });
     EXPECT_NE(out.find(r.want), std::string::npos) << out;
@@ -748,6 +758,76 @@ TEST_F(SolveTest, ShortCircuitAndConditionalOrder) {
     EXPECT_EQ(got, r.want);
     Release(set);
     CexprFree(e);
+  }
+}
+
+TEST_F(SolveTest, CastsConvertTheTop) {
+  struct Row {
+    const char *name;
+    Nimbratype *(*from)();
+    Nimbratype *(*to)();
+    int32_t finite;
+    const char *want;  // per state: value
+    const char *safety;
+  };
+  const Row rows[] = {
+      {"NoConversion", UChar, Int, 0, "x\n", ""},
+      {"BoolToInt", [] { return NimbratypeBool(); }, Int, 0, "x\n", ""},
+      {"IntToFloat", Int, [] { return NimbratypeFloat(); }, 0, "Z_to_fp32(x)\n", ""},
+      {"IntToFloatFinite", Int, [] { return NimbratypeFloat(); }, 1, "Z_to_fp32(x)\n", "fp32_isFinite(Z_to_fp32(x))\n"},
+      {"FloatToDoubleFinite", [] { return NimbratypeFloat(); }, [] { return NimbratypeDouble(); }, 1,
+       "fp32_to_fp64(x)\n", ""},
+      {"IntToBool", Int, [] { return NimbratypeBool(); }, 0, "1\n0\n", ""},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ParasFloatFiniteVc = r.finite;
+    CexprExecStateSet *set = CexprExecStateSetFromAssertions(AssertionListPrepend(With({}), nullptr));
+    StackPush(set->states, T("x"));
+    Nimbratype *from = r.from();
+    Nimbratype *to = r.to();
+    set = StackCast(set, from, to, &env);
+    std::string got;
+    for (CexprExecState *s = set->states; s != nullptr; s = s->next) got += Text(StackTop(s)) + "\n";
+    EXPECT_EQ(got, r.want);
+    EXPECT_EQ(Safety(set->witnesses), r.safety);
+    NimbratypeFree(from);
+    NimbratypeFree(to);
+    Release(set);
+  }
+  ParasFloatFiniteVc = 0;
+}
+
+TEST_F(SolveTest, ConditionSortsAssertions) {
+  ProgVar *g = EnvNewGlobalProgVar("g", CTypeBasic(CTYPE_INT), &env);
+  struct Row {
+    const char *name;
+    std::vector<const char *> props;
+    int32_t yes, no, dropped;
+  };
+  const std::vector<Row> rows = {
+      {"Open", {}, 1, 1, 0},
+      {"OnlyTrue", {"(< x 0)"}, 1, 0, 1},
+      {"OnlyFalse", {"(== x 7)"}, 0, 1, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = AssertionNew();
+    for (const char *p : r.props) AssertionAddProp(a, b_->Formula(p));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_var->id), Int(), T("x")));
+    Cexpr *cond = CexprNewBinop(C_OP_LT, CexprNewVar(g->id, Int()), CexprNewRawConst(3, Int()), Int());
+    ConditionResult out;
+    ExprExecConditionFromAssertions(&out, AssertionListPrepend(a, nullptr), cond, &env);
+    int32_t yes = 0, no = 0;
+    for (AssertionList *n = out.true_list; n != nullptr; n = n->next) yes++;
+    for (AssertionList *n = out.false_list; n != nullptr; n = n->next) no++;
+    EXPECT_EQ(yes, r.yes);
+    EXPECT_EQ(no, r.no);
+    EXPECT_EQ(Count(out.witnesses->safety) - 1, r.dropped) << "one range witness for the constant";
+    AssertionListFree(out.true_list);
+    AssertionListFree(out.false_list);
+    WitnessSetFree(out.witnesses);
+    CexprFree(cond);
   }
 }
 

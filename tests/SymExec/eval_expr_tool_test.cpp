@@ -46,7 +46,9 @@ TEST(EvalExprToolTest, Goldens) {
   // outcomes: a refuted call outcome leaves no state and a false-target
   //   witness; a function argument's specification predicate is added once;
   //   an undecided contradiction keeps both cases.
-  for (const char *name : {"arith", "compare", "memory", "call", "outcomes"}) {
+  // conditions: if, while, for and switch conditions leave the states, an
+  //   impossible while condition is refuted, a cast to _Bool splits.
+  for (const char *name : {"arith", "compare", "memory", "call", "outcomes", "conditions"}) {
     SCOPED_TRACE(name);
     ChildResult r = RunEval(std::string(name) + ".c");
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -14,6 +14,7 @@
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/list.h"
+#include "common/settings.h"
 #include "semantics/ctype.h"
 #include "tests/SymExec/spec_apply_fixture.h"
 #include "tests/common/child_run.h"
@@ -179,6 +180,22 @@ void RunApply(SpecWorld &w, const ApplyCase &c) {
   CTypeList *sig = nullptr;
   for (int i = 0; i < c.signature; i++) sig = CTypeListCons(CTypeBasic(CTYPE_INT), sig);
   ApplyFuncSpec(caller, w.env(), sig, w.Spec(c.callee), where, args, APPLY_MODE_CALL, nullptr);
+}
+
+TEST(ApplyFuncSpecDeathTest, InternalSpecificationWithArguments) {
+  ChildResult r = RunPlainInChild([] {
+    SymbolEnv env{};
+    BinderGroup with;
+    BinderGroupInit(&with);
+    FuncSpec *spec = InternalSpecNew(&with, AssertionListPrepend(State(1), nullptr),
+                                     AssertionListPrepend(State(1), nullptr), nullptr);
+    ExprValList *args = ExprValListAppend(ExprValNewConst(1), ExprValListNew());
+    ApplyFuncSpec(State(1), &env, nullptr, spec, nullptr, args, APPLY_MODE_MEMORY, nullptr);
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "fatal error: Function argument count does not match the selected specification and "
+            "signature\n");
 }
 
 TEST(ApplyFuncSpecDeathTest, ChecksBeforeTheSolve) {
@@ -483,6 +500,56 @@ TEST(PartialSolveTest, EmptyCurrentListGivesAnEmptyOutcome) {
   EXPECT_EQ(out->states, nullptr);
   ExecOutcomeFree(out);
   AssertionListFree(branch);
+}
+
+// ---- Library helpers -----------------------------------------------------------
+
+TEST(LibraryHelpersTest, NonExternVariable) {
+  SpecWorld w(kSpecs);
+  LogicVar *user = NewVar(w.env(), "u", POLY_PRIM_Z);
+  LogicVar *ext = EnvNewLogicVar(LOGIC_EXTERN, "ext", w.env());
+  struct Case {
+    const char *name;
+    ExprVal *value;
+    int32_t want;
+  };
+  ExprValList *args = ExprValListAppend(ExprValNewConst(1), ExprValListNew());
+  const Case cases[] = {
+      {"UserVariable", ExprValNewVar(user->id), 1},
+      {"ExternVariable", ExprValNewVar(ext->id), 0},
+      {"Constant", ExprValNewConst(3), 0},
+      {"Applied", ExprValNewApp(user->id, PolyTypeListNew(), args), 0},
+      {"Null", nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ExprValIsNonExternVar(c.value, w.env()), c.want);
+    ExprValFree(c.value);
+  }
+}
+
+TEST(LibraryHelpersTest, PrefillPrinters) {
+  ChildResult r = RunPlainInChild([] {
+    SpecWorld w(kSpecs);
+    AssertionFormat = 1;
+    HashMap *by_name = WhereMapNew();
+    WhereTerm(by_name, "v", ExprValNewConst(4));
+    PrefillPrintByName(by_name, w.env());
+    HashMap *by_index = HashMapNew(IntKeyHash, IntKeyEqual, IntKeyNoFree, nullptr);
+    ExprVal *seven = ExprValNewConst(7);
+    HashMapInsert(by_index, IntToHashKey(2), seven);
+    PrefillPrintByIndex(by_index, w.env());
+    fflush(stdout);
+    HashMapFree(by_index);
+    ExprValFree(seven);
+    HashMapFree(by_name);
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "Prefill:\nv:v: 4\nPrefill:\n2: 7\n");
+  PointerPair *pair = PointerPairNew(&r, nullptr);
+  EXPECT_EQ(pair->first, &r);
+  EXPECT_EQ(pair->second, nullptr);
+  free(pair);
 }
 
 TEST(SymExecutorResetTest, ClearsCheckingSwitch) {

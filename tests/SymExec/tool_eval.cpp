@@ -55,6 +55,7 @@
 #include "frontend/include.h"
 #include "frontend/parse_tree.h"
 #include "frontend/partial_stmt.h"
+#include "frontend/stmt_tree.h"
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
 #include "semantics/pipeline.h"
@@ -63,36 +64,44 @@
 
 namespace {
 
-// A checked piece as it was handed over. The tree linker frees some pieces
-// once linked (block ends, else, do, for heads, case labels, empty
-// statements): those keep only their kind and line. A for head keeps its
-// condition piece, which the linker moves into the tree.
-struct Piece {
-  const PartialStmt *stmt;  // null when the linker may free it
-  int32_t kind;
-  int32_t line;
-};
-std::vector<Piece> g_pieces;
+std::vector<const PartialStmt *> g_pieces;
 bool g_check = false;
 
-void PieceChecked(const PartialStmt *stmt, SymbolEnv *) {
-  int32_t line = stmt->start_loc != nullptr ? stmt->start_loc->line : 0;
-  switch (stmt->kind) {
-    case PS_FOR:
-      g_pieces.push_back({stmt->for_stmt.cond_step, stmt->kind, line});
-      return;
-    case PS_DO:
-    case PS_ELSE:
-    case PS_BLOCK_BEGIN:
-    case PS_BLOCK_END:
-    case PS_CASE:
-    case PS_DEFAULT:
-    case PS_EMPTY:
-      g_pieces.push_back({nullptr, stmt->kind, line});
-      return;
-    default:
-      g_pieces.push_back({stmt, stmt->kind, line});
-      return;
+// The pieces of a finished tree in source order (a loop's invariant before
+// its head). The tree's depth is bounded, so the walk recurses per level.
+void Flatten(const PSTreeNode *node) {
+  for (; node != nullptr; node = node->next) {
+    switch (node->kind) {
+      case PSN_WHILE:
+      case PSN_FOR:
+      case PSN_DO_WHILE:
+        if (node->loop.inv != nullptr) g_pieces.push_back(node->loop.inv);
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        Flatten(node->loop.body);
+        break;
+      case PSN_IF:
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        Flatten(node->branch.then_branch);
+        Flatten(node->branch.else_branch);
+        break;
+      case PSN_SWITCH:
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        Flatten(node->sw.body);
+        break;
+      case PSN_CASE:
+        if (node->case_node.piece != nullptr) g_pieces.push_back(node->case_node.piece);
+        Flatten(node->case_node.body);
+        break;
+      case PSN_DEFAULT:
+        Flatten(node->dflt.body);
+        break;
+      case PSN_BLOCK:
+        Flatten(node->block.body);
+        break;
+      default:
+        if (node->stmt != nullptr) g_pieces.push_back(node->stmt);
+        break;
+    }
   }
 }
 
@@ -194,20 +203,16 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
         free(text);
       },
       [env](WitnessSet *w) { PrintWitnesses(w, env); }};
-  for (const Piece &piece : g_pieces) {
-    if (piece.stmt == nullptr) {
-      printf("skip %d %d\n", piece.line, piece.kind);
-      continue;
-    }
-    const PartialStmt *stmt = ForSpec(piece.stmt, spec);
+  for (const PartialStmt *piece : g_pieces) {
+    const PartialStmt *stmt = ForSpec(piece, spec);
     if (stmt->start_loc != nullptr) SetCurrentLocationFrom(stmt->start_loc);
-    if (eval_steps::RunStep(stmt, piece.line, &states, env, printers)) {
+    if (eval_steps::RunStep(stmt, Line(stmt), &states, env, printers)) {
       fflush(stdout);
       continue;
     }
     ExecOutcome *out = RunPiece(stmt, states, spec, env);
     if (out == nullptr) {
-      printf("skip %d %d\n", piece.line, piece.kind);
+      printf("skip %d %d\n", Line(stmt), stmt->kind);
       continue;
     }
     AssertionListFree(states);
@@ -223,7 +228,9 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
   AssertionListFree(states);
 }
 
-void FunctionDone(func_info *func, const PSTreeNode *, SymbolEnv *env) {
+void FunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env) {
+  g_pieces.clear();
+  Flatten(tree);
   if (func != nullptr && func->instances != nullptr) {
     for (const auto *i = static_cast<const SpecInstance *>(func->instances->instances);
          i != nullptr; i = i->next) {
@@ -245,6 +252,8 @@ int Usage() {
 
 int main(int argc, char **argv) {
   VerifyReportInstallSink();
+  // Messages without colours, so that the outputs can be compared.
+  PlainOutput = 1;
   AssertionFormat = 1;
   int i = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
@@ -280,7 +289,7 @@ int main(int argc, char **argv) {
   ParasSyntaxOnly = 0;
   SymbolEnv env{};
   VerifyReportSetEnvironment(VerifyReportCurrent(), &env);
-  SemanticSetBodyHooks(BodyDriverHooks{PieceChecked, FunctionDone});
+  SemanticSetBodyHooks(BodyDriverHooks{nullptr, FunctionDone});
   SemanticCheckFile(file, &env);
   VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
   EnvFree(&env);
