@@ -38,8 +38,9 @@ ChildResult RunCheck(const std::vector<std::string> &args) {
 //   witness of the refuted case included.
 // call: a callee precondition that follows 1; one whose residue x > 5 the
 //   state leaves open 0 (the twin).
+// partial: a partial assertion whose residue n >= 1 follows 1; n >= 2 0.
 TEST(VcCheckToolTest, CheckedGoldens) {
-  for (const char *name : {"safety", "compare", "call"}) {
+  for (const char *name : {"safety", "compare", "call", "partial"}) {
     SCOPED_TRACE(name);
     ChildResult r = RunCheck({"--check", std::string(name) + ".c"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -60,6 +61,7 @@ TEST(VcCheckToolTest, FullAutoStops) {
         "\nRight/target props: x + y <= 2147483647 &&\n-2147483648 <= x + y\n"}},
       {"compare.c", 0, "", {}},
       {"call.c", 1, "Partial Solve Check Failed in call.c:25:13\n", {}},
+      {"partial.c", 1, "Partial Solve Check Failed in partial.c:17:11\n", {}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.file);
