@@ -747,6 +747,11 @@ TEST_F(EliminateLocalTest, Table) {
        [this] { return Cell(C(5)); }, 1, 1, "", "v > 0"},
       {"TargetWithoutCell", true, [this] { return Cell(C(5)); },
        [] { return nullptr; }, 1, 0, "", "v > 0"},
+      // A char claim is not settled by an int cell: nothing cancels.
+      {"StorageTypesDiffer", true, [this] { return Cell(C(300)); },
+       [this] { return SepNewDataAt(V("pa"), NimbratypeInt8(0), V("v")); }, 1, 1, "", "v > 0"},
+      {"UndefinedStorageTypesDiffer", true, [this] { return Undef(); },
+       [this] { return SepNewUndefDataAt(V("pa"), NimbratypeInt8(0)); }, 1, 1, "", "v > 0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
