@@ -11,6 +11,7 @@
 #include <string>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -459,6 +460,90 @@ TEST_F(VcCheckTest, BranchFailureReports) {
     for (const std::string &s : r.want) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out;
     for (const std::string &s : r.absent) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
   }
+}
+
+// With the report file open the sets of a program are checked from its last
+// node to its first under each function's VC names; a success leaves a
+// record, a failure none. Closed, nothing is checked.
+TEST_F(VcCheckTest, ProgramChecksForTheReport) {
+  auto program = [this](const char *first, const char *second) {
+    Assertion *s1 = Base();
+    WitnessSet *set1 = WitnessSetNew();
+    set1->entail = Entail(s1, Targets({Holds(PROP_LT, 10)}));
+    Assertion *s2 = Base();
+    WitnessSet *set2 = WitnessSetNew();
+    set2->entail = Entail(s2, Targets({Holds(PROP_LT, 9)}));  // the unproved twin
+    VerifiedProgram *list = VerifiedProgramPrepend(first, set1, nullptr);
+    return VerifiedProgramPrepend(second, set2, list);
+  };
+  VerifiedProgram *closed = program("f", "g");
+  WitnessSetListCheck(closed, env());
+  EXPECT_EQ(g_spy.solve_calls, 0);
+  EXPECT_EQ(closed->next->witnesses->entail->all_proved, 0);  // as made, never checked
+  EXPECT_EQ(closed->next->witnesses->entail->cache->head->result, 0);
+  VerifiedProgramFree(closed);
+
+  ParasAutoVCCheckingReportStream = tmpfile();
+  ASSERT_NE(ParasAutoVCCheckingReportStream, nullptr);
+  VerifiedProgram *open = program("f", "g");
+  WitnessSetListCheck(open, env());
+  EXPECT_EQ(open->next->witnesses->entail->all_proved, 1);
+  EXPECT_EQ(open->witnesses->entail->all_proved, 0);
+  EXPECT_EQ(WitnessNamingCurrent(), nullptr);
+  int records = 0;
+  for (const VcReportRecord *r = VcReportRecords(); r != nullptr; r = r->next) {
+    records++;
+    EXPECT_STREQ(r->vc_name, "f_entail_wit_1_b1");
+    EXPECT_STREQ(r->solver_name, "NestedSolver");
+  }
+  EXPECT_EQ(records, 1);
+  VerifiedProgramFree(open);
+  fclose(ParasAutoVCCheckingReportStream);
+  ParasAutoVCCheckingReportStream = nullptr;
+  VcReportRecordsFree();
+}
+
+// A call's own partial solve is checked like any other (an open residue
+// stays unproved), only neither counted nor recorded with the report on.
+TEST_F(VcCheckTest, CallPartialSolvesAreCheckedWithTheReportOn) {
+  ParasAutoVCCheckingReportStream = tmpfile();
+  ASSERT_NE(ParasAutoVCCheckingReportStream, nullptr);
+  WitnessNamingBegin("f");
+  struct Row {
+    const char *name;
+    bool in_call;
+    int32_t op;
+    uint64_t n;
+    int32_t want;
+    int32_t counter;
+  };
+  const Row rows[] = {
+      {"CallOpen", true, PROP_GT, 5, 0, 0},
+      {"CallFollows", true, PROP_GE, 0, 1, 0},
+      {"OwnFollows", false, PROP_GE, 0, 1, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    *VcCounter(VC_COUNTER_PARTIAL_SOLVE) = 0;
+    VcReportRecordsFree();
+    Assertion *source = Base();
+    PartialSolveWit *wit = PartialSolveWitNew(source, AssertionNew(), AssertionNew(),
+                                              Holds(r.op, r.n), nullptr, nullptr, env());
+    if (r.in_call) {
+      ReportSetCurrentCallee("h");
+      FuncCallContextRecord(reinterpret_cast<FuncCallWit *>(wit), AssertionNew(), nullptr, wit);
+      ReportSetCurrentCallee(nullptr);
+    }
+    PartialSolveWitCheck(wit, env());
+    EXPECT_EQ(wit->result, r.want);
+    EXPECT_EQ(*VcCounter(VC_COUNTER_PARTIAL_SOLVE), r.counter);
+    EXPECT_EQ(VcReportRecords() != nullptr, r.counter == 1);
+    PartialSolveWitListFree(wit);
+  }
+  WitnessNamingEnd();
+  fclose(ParasAutoVCCheckingReportStream);
+  ParasAutoVCCheckingReportStream = nullptr;
+  VcReportRecordsFree();
 }
 
 TEST(ScopeListAddUniqueTest, PutsTheNameInFrontOnce) {
