@@ -258,11 +258,18 @@ PropList *LocalFacts(const Assertion *a, SymbolEnv *env) {
   Assertion *copy = AssertionDeepCopy(a);
   Assertion *empty = AssertionNew();
   StringList *scopes = StringListAppend(xstrdup("local"), StringListNew());
-  // An internal solve: its rule applications are no part of the user's trace.
-  int32_t trace = ExecInfoOutput;
-  ExecInfoOutput = 0;
-  SolveResult *result = solveEntailmentInScopes(copy, empty, env, scopes);
-  ExecInfoOutput = trace;
+  // An internal solve: its rule applications are no part of the user's
+  // trace. The switch comes back however the solve ends.
+  struct TraceOff {
+    int32_t saved = ExecInfoOutput;
+    TraceOff() { ExecInfoOutput = 0; }
+    ~TraceOff() { ExecInfoOutput = saved; }
+  };
+  SolveResult *result = nullptr;
+  {
+    TraceOff off;
+    result = solveEntailmentInScopes(copy, empty, env, scopes);
+  }
   PropList *facts = PropListDeepCopy(copy->prop_list);
   SolveResultFree(result);
   StringListFree(scopes);

@@ -11,6 +11,7 @@
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/Witness.h"
 #include "semantics/nimbratype.h"
+#include "smt/entail.h"
 #include "tests/assertions/logic_fixture.h"
 #include "tests/smt/entail_notation.h"
 
@@ -309,6 +310,56 @@ TEST_F(OpsTest, ComparisonCases) {
   ExpectCases(this, GetLogicalNotCases()(b_->Term("0")), {{1, "-"}}, b_.get());
   ExpectCases(this, GetLogicalNotCases()(b_->Term("7")), {{0, "-"}}, b_.get());
   ExpectCases(this, GetLogicalNotCases()(b_->Term("l")), {{0, "(!= l 0)"}, {1, "(== l 0)"}}, b_.get());
+}
+
+// The false case of a floating comparison must keep the NaN that C sends
+// down that path: after `if (f < 0) return 0; return f;` the return value is
+// not known to be >= 0. Each row: the comparison, the complement the false
+// case would otherwise assume.
+TEST_F(OpsTest, FloatFalseCaseKeepsNaN) {
+  TypePtr f(MakeType("float"));
+  struct Row {
+    int op;
+    const char *complement;
+  } rows[] = {
+      {C_OP_LT, "(fp32_ge f 0.0f)"},
+      {C_OP_LE, "(fp32_gt f 0.0f)"},
+      {C_OP_GT, "(fp32_le f 0.0f)"},
+      {C_OP_GE, "(fp32_lt f 0.0f)"},
+  };
+  auto entails = [&](const PropList *sources, const std::string &goal) {
+    PropList *targets = PropListPrepend(b_->Formula(goal), nullptr);
+    PropEntailResult *res = PropEntail(sources, targets, &env);
+    int32_t status = res->status;
+    PropEntailResultFree(res);
+    PropListFree(targets);
+    return status;
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.complement);
+    ValueCase *cases = GetCompareCases(row.op, f.get(), f.get())(b_->Term("f"), b_->Term("0.0f"));
+    ASSERT_NE(cases, nullptr);
+    ASSERT_EQ(cases->value->const_value, 0u);
+    PropList *false_case = PropListDeepCopy(cases->cond);
+    // f may be NaN on the false path: the complement is not proved.
+    EXPECT_NE(entails(false_case, row.complement), 1);
+    // Twin: once f is known not to be NaN the same false case proves it, so
+    // the refusal above comes from NaN alone.
+    PropList *not_nan = PropListPrepend(b_->Formula("(fp32_eq f f)"), PropListDeepCopy(false_case));
+    EXPECT_EQ(entails(not_nan, row.complement), 1);
+    PropListFree(not_nan);
+    PropListFree(false_case);
+    for (ValueCase *k = cases; k != nullptr; k = k->next) {
+      ExprValFree(k->value);
+      PropListFree(k->cond);
+    }
+    ValueCaseListFreeNodes(cases);
+  }
+  // With the option the operands carry finiteness obligations and the false
+  // case is the complement itself.
+  ParasFloatFiniteVc = 1;
+  ExpectCases(this, GetCompareCases(C_OP_LT, f.get(), f.get())(b_->Term("f"), b_->Term("0.0f")),
+              {{0, "(fp32_ge f 0.0f)"}, {1, "(fp32_lt f 0.0f)"}}, b_.get());
 }
 
 TEST_F(OpsTest, ConstantRanges) {

@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/CexprExecWrap.h"
+#include "SymExec/SymExec/Witness.h"
+#include "assertions/assertion.h"
 #include "assertions/const_fold.h"
 #include "assertions/inner_format.h"
 #include "semantics/bigconst.h"
+#include "semantics/nimbratype.h"
+#include "strategy/strategy_load.h"
+#include "common/trace.h"
 #include "tests/assertions/logic_fixture.h"
+#include "tests/common/printed.h"
 #include "tests/smt/entail_notation.h"
 
 namespace {
@@ -246,6 +253,184 @@ TEST_F(WrapTest, SolverPathsWithoutRulesChangeNothing) {
   AssertionFree(a);
 }
 
+// ---- Facts of the state: the "local" and "post" solves ----------------------
+
+// States holding one typed cell data_at(p, T, v): the built-in "local" rules
+// add the range of T, which is what lets a wrapper over v go.
+class WrapFactsTest : public WrapTest {
+ protected:
+  void SetUp() override {
+    WrapTest::SetUp();
+    b_->Declare("p", "Z", LOGIC_FREE);
+    b_->Declare("v", "Z", LOGIC_FREE);
+    loadBuiltinStrategies(&env);
+  }
+  static Nimbratype *Type(const std::string &name) {
+    if (name == "I32") return NimbratypeInt(0);
+    if (name == "U32") return NimbratypeInt(1);
+    if (name == "I64") return NimbratypeInt64(0);
+    if (name == "U64") return NimbratypeInt64(1);
+    if (name == "BOOL") return NimbratypeBool();
+    return NimbratypeInt8(1);  // no local rule
+  }
+  // data_at(p, T, v) and the given propositions.
+  Assertion *Cell(const std::string &type, const std::vector<std::string> &props = {}) {
+    Assertion *a = AssertionNew();
+    AssertionAddSep(a, SepNewDataAt(b_->Term("p"), Type(type), b_->Term("v")));
+    for (const std::string &prop : props) AssertionAddProp(a, b_->Formula(prop));
+    return a;
+  }
+  static int Length(const PropList *list) {
+    int n = 0;
+    for (; list != nullptr; list = list->next) n++;
+    return n;
+  }
+  static bool Holds(const PropList *list, const Prop *p) {
+    for (; list != nullptr; list = list->next) {
+      if (PropositionCheckEqual(list->prop, p)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(WrapFactsTest, LocalFactsAreTheCellRange) {
+  struct Row {
+    const char *type;
+    std::vector<std::string> facts;
+  } rows[] = {
+      {"I32", {"(>= v (INT_MIN))", "(<= v (INT_MAX))"}},
+      {"U32", {"(>= v 0)", "(<= v (UINT_MAX))"}},
+      {"I64", {"(>= v (INT64_MIN))", "(<= v (INT64_MAX))"}},
+      {"U64", {"(>= v 0)", "(<= v (UINT64_MAX))"}},
+      {"BOOL", {"(>= v 0)", "(<= v 1)"}},
+      {"U8", {}},  // no rule: no fact
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.type);
+    Assertion *a = Cell(r.type, {"(<= v 100)"});
+    PropList *facts = LocalFacts(a, &env);
+    EXPECT_EQ(static_cast<size_t>(Length(facts)), r.facts.size() + 1);
+    for (const std::string &f : r.facts) {
+      PropPtr want(b_->Formula(f));
+      EXPECT_TRUE(Holds(facts, want.get())) << f;
+    }
+    PropPtr own(b_->Formula("(<= v 100)"));
+    EXPECT_TRUE(Holds(facts, own.get()));
+    // The state itself is only read.
+    EXPECT_EQ(Length(a->prop_list), 1);
+    PropListFree(facts);
+    AssertionFree(a);
+  }
+}
+
+// Each removal has a twin whose facts do not prove the fit.
+TEST_F(WrapFactsTest, TopWrappersGoOnlyWhereTheFactsProveTheFit) {
+  struct Row {
+    const char *name, *type;
+    std::vector<std::string> props;
+    const char *top, *want;
+  } rows[] = {
+      {"UnsignedCell", "U32", {}, "(unsigned_last_nbits v 32)", "v"},
+      {"SignedCellMayBeNegative", "I32", {}, "(unsigned_last_nbits v 32)", "(unsigned_last_nbits v 32)"},
+      {"SignedCell", "I32", {}, "(signed_last_nbits v 32)", "v"},
+      {"UnsignedCellMayExceedMax", "U32", {}, "(signed_last_nbits v 32)", "(signed_last_nbits v 32)"},
+      {"UnsignedCellInWiderSigned", "U32", {}, "(signed_last_nbits v 64)", "v"},
+      {"WideCellInNarrower", "U64", {}, "(unsigned_last_nbits v 32)", "(unsigned_last_nbits v 32)"},
+      {"BoolCell", "BOOL", {}, "(unsigned_last_nbits v 8)", "v"},
+      {"NoRuleNoFact", "U8", {}, "(unsigned_last_nbits v 8)", "(unsigned_last_nbits v 8)"},
+      {"SumMayOverflow", "U32", {}, "(unsigned_last_nbits (+ v 1) 32)", "(unsigned_last_nbits (+ v 1) 32)"},
+      {"SumBoundedByAFact", "U32", {"(<= v 100)"}, "(unsigned_last_nbits (+ v 1) 32)", "(+ v 1)"},
+      // v * v <= 100 bounds v, and the service sees it; v * y <= 100 does not.
+      {"SquareBoundsTheSum", "U32", {"(<= (* v v) 100)"}, "(unsigned_last_nbits (+ v 1) 32)", "(+ v 1)"},
+      {"ProductWithUnknownDecidesNothing", "U32", {"(<= (* v y) 100)"}, "(unsigned_last_nbits (+ v 1) 32)",
+       "(unsigned_last_nbits (+ v 1) 32)"},
+      {"MaskedWrappedOperand", "U32", {}, "(& (unsigned_last_nbits (+ v 1) 32) 255)", "(& (+ v 1) 255)"},
+      // 128 bits: the bound stays a power; the run goes on and the wrapper stays.
+      {"Wide128OverSymbol", "U64", {}, "(unsigned_last_nbits v 128)", "(unsigned_last_nbits v 128)"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = Cell(r.type, r.props);
+    ExprPtr top = T(r.top);
+    ExprPtr got(NormalizeTopValue(top.get(), a, &env));
+    EXPECT_TRUE(ExprValEqual(got.get(), T(r.want).get())) << Text(got.get());
+    AssertionFree(a);
+  }
+}
+
+// Every state's top is normalised over that state's own facts; values below
+// the top and empty stacks are left alone.
+TEST_F(WrapFactsTest, StackTopsOfEachState) {
+  CexprExecStateSet *set = CexprExecStateSetNew();
+  const char *types[] = {"U32", "I32", "U32"};
+  for (int i = 0; i < 3; i++) {
+    ExprValList *stack = ExprValListNew();
+    if (i < 2) {
+      ExprValListAppend(b_->Term("(unsigned_last_nbits v 32)"), stack);
+      ExprValListAppend(b_->Term("(unsigned_last_nbits v 32)"), stack);
+    }
+    set->states = CexprExecStateAppend(set->states, Cell(types[i]), stack, nullptr, BinderGroup{});
+  }
+  EXPECT_EQ(NormalizeStackTops(set, &env), set);
+  const CexprExecState *s = set->states;
+  EXPECT_TRUE(ExprValEqual(s->stack->head->value, T("v").get()));
+  EXPECT_TRUE(ExprValEqual(s->stack->head->next->value, T("(unsigned_last_nbits v 32)").get()));
+  s = s->next;
+  EXPECT_TRUE(ExprValEqual(s->stack->head->value, T("(unsigned_last_nbits v 32)").get()));
+  s = s->next;
+  EXPECT_EQ(s->stack->head, nullptr);
+  WitnessSetFree(set->witnesses);
+  CexprExecStateSetFree(set);
+}
+
+// The "post" solve changes the state in place with the rules of that scope
+// only; "local" rules are LocalFacts' alone.
+TEST_F(WrapFactsTest, PostSolveUsesThePostScope) {
+  auto rule = [](const char *name, const char *scope) {
+    std::string text = std::string("id : 1\npriority : ") + scope +
+                       "(0)\nleft : data_at(?p : Z, U8, ?x : Z) at 0\ncheck : absense(x <= 255);\n"
+                       "action : left_add(x <= 255);\n";
+    return std::make_pair(std::string(name), text);
+  };
+  // Twin first: the rule in another scope leaves the state as it was.
+  auto other = rule("other_rule", "elsewhere");
+  loadStrategyText(other.first.c_str(), other.second.c_str(), &env, nullptr);
+  Assertion *a = Cell("U8");
+  EXPECT_EQ(AssertionNormalizePost(a, &env), a);
+  EXPECT_EQ(a->prop_list, nullptr);
+  auto post = rule("post_rule", "post");
+  loadStrategyText(post.first.c_str(), post.second.c_str(), &env, nullptr);
+  EXPECT_EQ(AssertionNormalizePost(a, &env), a);
+  PropPtr want(b_->Formula("(<= v 255)"));
+  ASSERT_EQ(Length(a->prop_list), 1);
+  EXPECT_TRUE(PropositionCheckEqual(a->prop_list->prop, want.get()));
+  EXPECT_NE(a->sep_list, nullptr);  // the cell stays
+  // The local solve does not run post rules.
+  Assertion *b = Cell("U8");
+  PropList *facts = LocalFacts(b, &env);
+  EXPECT_EQ(facts, nullptr);
+  PropListFree(facts);
+  AssertionFree(b);
+  AssertionFree(a);
+}
+
+// The local solve is internal: nothing of it reaches the trace, and the
+// verbose switch is back on afterwards. The post solve (twin) does trace.
+TEST_F(WrapFactsTest, LocalSolveStaysOutOfTheTrace) {
+  Assertion *a = Cell("U32");
+  ExecInfoOutput = 1;
+  PropList *facts = nullptr;
+  std::string local = PrintedStdout([&] { facts = LocalFacts(a, &env); });
+  EXPECT_EQ(local, "");
+  EXPECT_EQ(ExecInfoOutput, 1);
+  EXPECT_NE(facts, nullptr);
+  std::string post = PrintedStdout([&] { AssertionNormalizePost(a, &env); });
+  EXPECT_NE(post, "");
+  ExecInfoOutput = 0;
+  PropListFree(facts);
+  AssertionFree(a);
+}
+
 // ---- Property: simplification never changes the value ----------------------
 
 class WrapPropertyTest : public WrapTest {
@@ -276,10 +461,44 @@ class WrapPropertyTest : public WrapTest {
     ExprValFree(s);
     return v;
   }
+  // 1 or 0 when p folds at the point, -1 when some part does not fold.
+  int HoldsAt(const Prop *p, int64_t xv, int64_t yv) {
+    switch (p->tag) {
+      case PROP_KIND_TRUE: return 1;
+      case PROP_KIND_FALSE: return 0;
+      case PROP_KIND_BINARY: {
+        int l = HoldsAt(p->binary.left, xv, yv), r = HoldsAt(p->binary.right, xv, yv);
+        if (l == -1 || r == -1) return -1;
+        if (p->binary.op == PROP_AND) return l && r;
+        if (p->binary.op == PROP_OR) return l || r;
+        return -1;
+      }
+      case PROP_KIND_COMPARE: {
+        BigConst *a = At(p->compare.left, xv, yv), *b = At(p->compare.right, xv, yv);
+        int out = -1;
+        if (a != nullptr && b != nullptr) {
+          int c = BigConstCompare(a, b);
+          switch (p->compare.op) {
+            case PROP_LE: out = c <= 0; break;
+            case PROP_LT: out = c < 0; break;
+            case PROP_GE: out = c >= 0; break;
+            case PROP_GT: out = c > 0; break;
+            case PROP_EQ: out = c == 0; break;
+            case PROP_NEQ: out = c != 0; break;
+            default: break;
+          }
+        }
+        BigConstFree(a);
+        BigConstFree(b);
+        return out;
+      }
+      default: return -1;
+    }
+  }
 };
 
 TEST_F(WrapPropertyTest, SimplifiedWrapperFoldsLikeTheOriginal) {
-  for (int round = 0; round < 60; round++) {
+  for (int round = 0; round < 300; round++) {
     std::string text = Gen(3);
     bool is_signed = Rand(0, 1) == 1;
     int n = 8 << Rand(0, 2);
@@ -303,12 +522,15 @@ TEST_F(WrapPropertyTest, SimplifiedWrapperFoldsLikeTheOriginal) {
       ASSERT_NE(want, nullptr);
       ASSERT_NE(have, nullptr);
       EXPECT_EQ(BigConstCompare(want, have), 0) << "x=" << xv << " y=" << yv << " got " << Text(got.get());
-      // A fits proposition true at the point holds for the value there.
+      // A fits proposition that folds to true at the point holds for the
+      // value there.
       PropPtr fits(is_signed ? SignedFitsProp(x.get(), nn.get(), &env) : UnsignedFitsProp(x.get(), nn.get(), &env));
       BigConst *value = At(x.get(), xv, yv);
       ExprPtr vt(ExprValFromConstant(value));
       PropPtr at(is_signed ? SignedFitsProp(vt.get(), nn.get(), &env) : UnsignedFitsProp(vt.get(), nn.get(), &env));
-      if (fits->tag == PROP_KIND_TRUE) EXPECT_EQ(at->tag, PROP_KIND_TRUE);
+      int holds = HoldsAt(fits.get(), xv, yv);
+      ASSERT_NE(holds, -1) << "the fits proposition does not fold";
+      if (holds == 1) EXPECT_EQ(at->tag, PROP_KIND_TRUE) << "x=" << xv << " y=" << yv;
       BigConstFree(want);
       BigConstFree(have);
     }

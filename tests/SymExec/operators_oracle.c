@@ -5,8 +5,13 @@
  *   operators_oracle            answers lines of standard input ("= V", "ub")
  *   operators_oracle --gen SEED prints the differential cases
  *   operators_oracle --check TOOL SEED
- *                               runs TOOL --arch 64 --eval on the cases and
- *                               compares; exit 1 on a disagreement. */
+ *                               runs TOOL --arch 64 --eval --c-answers on the
+ *                               cases and compares; exit 1 on a disagreement
+ *                               or when the tool reports that the entailment
+ *                               service refutes one of C's answers.
+ *
+ * char and short operations have no type of their own in C: the operands are
+ * promoted to int and the result converted back (modulo 2^n here). */
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -118,7 +123,11 @@ static void compute(char *line, char *out) {
     sprintf(out, "%d", r);
     return;
   }
-  if (strcmp(T, "int") == 0) INT_OPS(int, 1);
+  if (strcmp(T, "char") == 0) INT_OPS(signed char, 1);
+  else if (strcmp(T, "uchar") == 0) INT_OPS(unsigned char, 0);
+  else if (strcmp(T, "short") == 0) INT_OPS(short, 1);
+  else if (strcmp(T, "ushort") == 0) INT_OPS(unsigned short, 0);
+  else if (strcmp(T, "int") == 0) INT_OPS(int, 1);
   else if (strcmp(T, "uint") == 0) INT_OPS(unsigned, 0);
   else if (strcmp(T, "long") == 0) INT_OPS(long, 1);
   else if (strcmp(T, "ulong") == 0) INT_OPS(unsigned long, 0);
@@ -164,7 +173,7 @@ static void answer(char *line, char *result) {
 
 struct Ty { const char *name; int bits; int is_signed; };
 static const struct Ty kTypes[] = {
-    {"int", 32, 1}, {"uint", 32, 0}, {"long", 64, 1}, {"ulong", 64, 0}, {"llong", 64, 1},
+    {"char", 8, 1}, {"uchar", 8, 0}, {"short", 16, 1}, {"ushort", 16, 0}, {"int", 32, 1}, {"uint", 32, 0}, {"long", 64, 1}, {"ulong", 64, 0}, {"llong", 64, 1},
     {"ullong", 64, 0}, {"int128", 128, 1}, {"uint128", 128, 0},
 };
 static const struct Ty kCastTypes[] = {
@@ -240,10 +249,10 @@ static void generate(FILE *f, unsigned seed) {
       for (int k = 0; k < n; k++) fprintf(f, "cast %s %s %s\n", kCastTypes[i].name, kCastTypes[j].name, w[k]);
     }
   }
-  static const char *fps[] = {"0.0", "-0.0", "1.5", "-1.5", "inf", "-inf"};
+  static const char *fps[] = {"0.0", "-0.0", "1.5", "-1.5", "inf", "-inf", "nan"};
   for (int t = 0; t < 2; t++) {
-    for (int i = 0; i < 6; i++) {
-      for (int j = 0; j < 6; j++) {
+    for (int i = 0; i < 7; i++) {
+      for (int j = 0; j < 7; j++) {
         for (int o = 0; o < 6; o++) fprintf(f, "cmp %s %s %s %s\n", cmps[o], t ? "double" : "float", fps[i], fps[j]);
       }
     }
@@ -258,6 +267,57 @@ static int negative_signed_shift(const char *line) {
   return strcmp(op, ">>") == 0 && is_signed_name(T) && A[0] == '-';
 }
 
+static const struct Ty *type_named(const char *name) {
+  for (size_t k = 0; k < sizeof kTypes / sizeof kTypes[0]; k++) {
+    if (strcmp(kTypes[k].name, name) == 0) return &kTypes[k];
+  }
+  return NULL;
+}
+
+/* An operation on char or short that breaks the rules C sets for a signed or
+ * shifted type of that width, though C itself computes it in int and defines
+ * it: a signed result out of range (also MIN % -1), or a shift count of at
+ * least the width. The verifier applies the rules at the operand's width, so
+ * it answers ub there. */
+static int stricter_at_narrow_width(const char *line) {
+  char kind[8], op[8], T[16], A[64], B[64] = "0";
+  int n = sscanf(line, "%7s %7s %15s %63s %63s", kind, op, T, A, B);
+  if (n < 4 || strcmp(kind, "cmp") == 0 || strcmp(kind, "cast") == 0) return 0;
+  const struct Ty *t = type_named(T);
+  if (t == NULL || t->bits > 16) return 0;
+  i128 a = (i128)parse(A), b = (i128)parse(B), r = 0;
+  i128 min = t->is_signed ? -((i128)1 << (t->bits - 1)) : 0;
+  i128 max = t->is_signed ? ((i128)1 << (t->bits - 1)) - 1 : ((i128)1 << t->bits) - 1;
+  if (strcmp(kind, "un") == 0) {
+    if (strcmp(op, "-") != 0) return 0;
+    r = -a;
+  } else if (strcmp(op, "<<") == 0 || strcmp(op, ">>") == 0) {
+    if (b >= t->bits && b < 32) return 1;
+    if (op[0] == '>' || b < 0 || b >= 32 || a < 0) return 0;
+    r = a << b;
+  } else {
+    if ((op[0] == '/' || op[0] == '%') && b == 0) return 0;
+    switch (op[0]) {
+      case '+': r = a + b; break;
+      case '-': r = a - b; break;
+      case '*': r = a * b; break;
+      case '/': r = a / b; break;
+      case '%': r = (a == min && b == -1 && t->is_signed) ? max + 1 : a % b; break;
+      default: return 0;
+    }
+  }
+  return t->is_signed && (r < min || r > max);
+}
+
+/* A floating comparison with a NaN operand: the entailment service reads no
+ * NaN constant, so the tool decides neither case and answers none. */
+static int nan_comparison(const char *line) {
+  char op[8], T[16], A[64], B[64];
+  if (sscanf(line, "cmp %7s %15s %63s %63s", op, T, A, B) != 4) return 0;
+  if (strcmp(T, "float") != 0 && strcmp(T, "double") != 0) return 0;
+  return strcmp(A, "nan") == 0 || strcmp(B, "nan") == 0;
+}
+
 static int check(const char *tool, unsigned seed) {
   char cases[] = "/tmp/operators_cases_XXXXXX";
   int fd = mkstemp(cases);
@@ -265,37 +325,58 @@ static int check(const char *tool, unsigned seed) {
   FILE *f = fdopen(fd, "w");
   generate(f, seed);
   fclose(f);
-  char outs[sizeof cases + 8];
+  char outs[sizeof cases + 8], wants[sizeof cases + 8];
   snprintf(outs, sizeof outs, "%s.out", cases);
+  snprintf(wants, sizeof wants, "%s.c", cases);
+  /* C's answers first: the tool checks them against the entailment service. */
+  FILE *in = fopen(cases, "r"), *c_out = fopen(wants, "w");
+  char line[256], have[256], want[256];
+  while (fgets(line, sizeof line, in) != NULL) {
+    line[strcspn(line, "\n")] = 0;
+    answer(line, want);
+    fprintf(c_out, "%s\n", want);
+  }
+  fclose(in);
+  fclose(c_out);
   char cmd[4096];
-  snprintf(cmd, sizeof cmd, "'%s' --arch 64 --eval < '%s' > '%s'", tool, cases, outs);
+  snprintf(cmd, sizeof cmd, "'%s' --arch 64 --eval --c-answers '%s' < '%s' > '%s'", tool, wants, cases, outs);
   int rc = system(cmd);
-  if (rc != 0) {
+  int refuted = WIFEXITED(rc) && WEXITSTATUS(rc) == 1;
+  if (rc != 0 && !refuted) {
     fprintf(stderr, "operators_oracle: the tool failed (%d)\n", rc);
     unlink(cases);
     unlink(outs);
+    unlink(wants);
     return 1;
   }
-  FILE *in = fopen(cases, "r"), *got = fopen(outs, "r");
-  char line[256], have[256], want[256];
+  in = fopen(cases, "r");
+  FILE *got = fopen(outs, "r"), *c_in = fopen(wants, "r");
   int bad = 0, count = 0;
   while (fgets(line, sizeof line, in) != NULL) {
     line[strcspn(line, "\n")] = 0;
     if (fgets(have, sizeof have, got) == NULL) { fprintf(stderr, "missing answer for: %s\n", line); bad++; break; }
+    if (fgets(want, sizeof want, c_in) == NULL) { fprintf(stderr, "missing C answer for: %s\n", line); bad++; break; }
     have[strcspn(have, "\n")] = 0;
-    answer(line, want);
+    want[strcspn(want, "\n")] = 0;
     count++;
     if (strcmp(have, want) == 0) continue;
-    if (strcmp(have, "ub") == 0 && negative_signed_shift(line)) continue;
+    if (strcmp(have, "ub") == 0 && strcmp(want, "ub") != 0 &&
+        (negative_signed_shift(line) || stricter_at_narrow_width(line))) {
+      continue;
+    }
+    if (strcmp(have, "none") == 0 && nan_comparison(line)) continue;
     fprintf(stderr, "%s: tool %s, C %s\n", line, have, want);
     bad++;
   }
   fclose(in);
   fclose(got);
+  fclose(c_in);
   unlink(cases);
   unlink(outs);
-  printf("%d cases, %d disagreements\n", count, bad);
-  return bad == 0 ? 0 : 1;
+  unlink(wants);
+  printf("%d cases, %d disagreements%s\n", count, bad,
+         refuted ? ", and the entailment service refutes C's answers (above)" : "");
+  return bad == 0 && !refuted ? 0 : 1;
 }
 
 int main(int argc, char **argv) {

@@ -1,5 +1,6 @@
 // tool_operators on its corpus: --eval answers and the printed table against
-// goldens, the lines that need the local solve, and bad input.
+// goldens (with the local solve for wrapped values), C's answers against the
+// entailment service, and bad input.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ TEST(ToolOperatorsTest, Goldens) {
       {"operators_eval/boundaries.in", {"--eval"}, "operators_eval/boundaries.golden"},
       {"operators_show/signed.in", {}, "operators_show/signed.golden"},
       {"operators_show/signed.in", {"--float-finite-vc"}, "operators_show/signed_finite.golden"},
+      // The local solve over the fact lines removes a wrapper only where the
+      // facts prove the fit: twins without facts, with undeciding facts and at
+      // 128 bits (where the bound stays a power) keep theirs.
+      {"operators_show/wrappers.in", {}, "operators_show/wrappers.golden"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.golden);
@@ -49,12 +54,68 @@ TEST(ToolOperatorsTest, Goldens) {
   }
 }
 
-// The local solve runs: facts bounding x and y remove the wrappers they make
-// redundant, and only those.
-TEST(ToolOperatorsTest, WrappedValuesUseTheLocalFacts) {
-  ChildResult res = RunTool({}, Data("operators_pending/wrappers.in"));
-  EXPECT_EQ(res.exitCode, 0) << res.err;
-  EXPECT_EQ(res.out, ReadFile(Data("operators_pending/wrappers.golden")));
+std::string TempFile(const std::string &text) {
+  char path[] = "/tmp/tool_operators_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "";
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) path[0] = 0;
+  close(fd);
+  return path;
+}
+
+// --c-answers: a C answer the entailment service refutes is reported with
+// status 1; a right one, an undefined one, one the service cannot decide
+// (NaN) and 128-bit lines pass.
+TEST(ToolOperatorsTest, CAnswersAreNeverRefuted) {
+  struct Row {
+    const char *line, *c_answer;
+    bool refuted;
+  } rows[] = {
+      {"bin + int 1 2", "= 3", false},
+      {"bin + int 1 2", "= 4", true},
+      {"bin / int -7 2", "= -3", false},
+      {"bin / int -7 2", "= -4", true},
+      {"bin + uint 4294967295 1", "= 0", false},
+      {"bin + uint 4294967295 1", "= 4294967296", true},
+      {"bin % llong -7 2", "= -1", false},
+      {"bin % llong -7 2", "= 1", true},
+      {"bin << ulong 1 63", "= 9223372036854775808", false},
+      {"bin << ulong 1 63", "= 0", true},
+      {"cast llong uchar -1", "= 255", false},
+      {"cast llong uchar -1", "= -1", true},
+      {"cmp < int -1 5", "= 1", false},
+      {"cmp < int -1 5", "= 0", true},
+      {"cmp < int 3 5", "= 0", true},
+      {"cmp < float 1.5 inf", "= 0", true},
+      {"cast int bool 7", "= 0", true},
+      {"bin + int 2147483647 1", "ub", false},
+      // Neither case decided: nothing refuted, whatever C says.
+      {"cmp < float 1.5 nan", "= 0", false},
+      {"cmp < float 1.5 nan", "= 1", false},
+      // Above 64 bits nothing is checked.
+      {"bin + uint128 1 2", "= 4", false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.line) + " " + r.c_answer);
+    std::string in = TempFile(std::string(r.line) + "\n");
+    std::string answers = TempFile(std::string(r.c_answer) + "\n");
+    ASSERT_FALSE(in.empty() || answers.empty());
+    ChildResult res = RunTool({"--eval", "--c-answers", answers}, in);
+    EXPECT_EQ(res.exitCode, r.refuted ? 1 : 0) << res.err;
+    std::string msg = std::string("tool_operators: the entailment service refutes C's answer: ") + r.line + ": " +
+                      r.c_answer + "\n";
+    EXPECT_EQ(res.err, r.refuted ? msg : "");
+    unlink(in.c_str());
+    unlink(answers.c_str());
+  }
+  // A missing answer is bad input, not a pass.
+  std::string in = TempFile("bin + int 1 2\nbin + int 1 3\n");
+  std::string answers = TempFile("= 3\n");
+  ChildResult res = RunTool({"--eval", "--c-answers", answers}, in);
+  EXPECT_EQ(res.exitCode, 2);
+  EXPECT_EQ(res.err, "tool_operators: --c-answers: no answer for: bin + int 1 3\n");
+  unlink(in.c_str());
+  unlink(answers.c_str());
 }
 
 TEST(ToolOperatorsTest, RefusedInput) {
@@ -80,6 +141,29 @@ TEST(ToolOperatorsTest, RefusedInput) {
   EXPECT_NE(c.err.find("Unsupported cast from floating-point type double to integer type int"), std::string::npos)
       << c.err;
   unlink(path);
+  // Bad lines end with a clear message and status 2, never a crash.
+  struct Row {
+    const char *input, *err;
+  } rows[] = {
+      {"var x int\nfact (<= x\n", "tool_operators: bad fact (<= x: missing ')'\n"},
+      {"bin << int 1 999999999999999999999999999999999999999999\n",
+       "tool_operators: integer out of range 999999999999999999999999999999999999999999\n"},
+      {"cmp < float abc 1.5\n", "tool_operators: bad floating literal abc\n"},
+      {"bin + int - 1\n", "tool_operators: bad integer -\n"},
+      {"bin + int 1\n", "tool_operators: bad line: bin + int 1\n"},
+      {"un ? int 1\n", "tool_operators: unknown operator ?\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.input);
+    std::string in = TempFile(r.input);
+    ChildResult bad = RunTool({"--eval"}, in);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err, r.err);
+    unlink(in.c_str());
+  }
+  ChildResult no_eval = RunTool({"--c-answers", "/dev/null"}, "/dev/null");
+  EXPECT_EQ(no_eval.exitCode, 2);
+  EXPECT_EQ(no_eval.err, "tool_operators: --c-answers needs --eval\n");
 }
 
 }  // namespace

@@ -3,13 +3,21 @@
 // With --eval every operand is a constant and each line is answered with
 // "= V", "ub" or "none"; otherwise the value, the conditions in order and
 // the cases are printed in the inner format.
+//
+// --c-answers FILE (with --eval, for the differential test): FILE holds C's
+// answer to each evaluated line in order; wherever C defines V on types of at
+// most 64 bits, the entailment service must not refute "value = V" (for a
+// case split: V's case must not be refuted nor another case proved). Each
+// refutation is reported on standard error and the exit status is 1.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +31,7 @@
 #include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/inner_format.h"
+#include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "common/settings.h"
 #include "compiler/real_lit.h"
@@ -39,6 +48,9 @@ SymbolEnv env;
 entail_notation::Builder *builder;
 std::map<std::string, std::string> var_types;
 bool eval_mode = false;
+std::ifstream c_answers;
+bool c_answers_given = false;
+int refutations = 0;
 
 [[noreturn]] void Fail(const std::string &msg) {
   fprintf(stderr, "tool_operators: %s\n", msg.c_str());
@@ -71,11 +83,14 @@ bool IsFloatName(const std::string &t) { return t == "float" || t == "double" ||
 
 // A decimal of any size as a term: hi * 2^64 + lo beyond 64 bits.
 ExprVal *DecimalTerm(const std::string &text) {
-  bool neg = text[0] == '-';
+  bool neg = !text.empty() && text[0] == '-';
+  if (text.size() == (neg ? 1u : 0u)) Fail("bad integer " + text);
   unsigned __int128 mag = 0;
   for (size_t i = neg ? 1 : 0; i < text.size(); i++) {
     if (text[i] < '0' || text[i] > '9') Fail("bad integer " + text);
-    mag = mag * 10 + static_cast<unsigned>(text[i] - '0');
+    unsigned digit = static_cast<unsigned>(text[i] - '0');
+    if (mag > (~static_cast<unsigned __int128>(0) - digit) / 10) Fail("integer out of range " + text);
+    mag = mag * 10 + digit;
   }
   uint64_t hi = static_cast<uint64_t>(mag >> 64), lo = static_cast<uint64_t>(mag);
   ExprVal *t = ExprValNewConst(lo);
@@ -92,7 +107,11 @@ ExprVal *FloatTerm(const std::string &text, const std::string &type) {
   if (text == "nan") x = NAN;
   else if (text == "inf") x = INFINITY;
   else if (text == "-inf") x = -INFINITY;
-  else x = strtold(text.c_str(), nullptr);
+  else {
+    char *end = nullptr;
+    x = strtold(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0') Fail("bad floating literal " + text);
+  }
   if (type == "float") FloatValueSetFp32(&v, static_cast<float>(x));
   else if (type == "double") FloatValueSetFp64(&v, static_cast<double>(x));
   else FloatValueSetFp128(&v, x);
@@ -269,6 +288,48 @@ void FreeCases(ValueCase *cases) {
   ValueCaseListFreeNodes(cases);
 }
 
+// The service's status on the conjunction of targets (taken over).
+int EntailStatus(PropList *targets) {
+  PropEntailResult *res = PropEntail(nullptr, targets, &env);
+  int status = res->status;
+  PropEntailResultFree(res);
+  PropListFree(targets);
+  return status;
+}
+
+// C's answer to line against what the operator table built: the value, or
+// the case split. Reads value and cases.
+void CheckAgainstC(const std::string &line, const std::vector<std::string> &types, const ExprVal *value,
+                   const ValueCase *cases) {
+  std::string want;
+  if (!std::getline(c_answers, want)) Fail("--c-answers: no answer for: " + line);
+  if (want.rfind("= ", 0) != 0) return;  // C leaves it undefined
+  for (const std::string &t : types) {
+    if (t == "int128" || t == "uint128" || t == "ldouble") return;
+  }
+  std::string c_value = want.substr(2);
+  bool refuted = false;
+  if (value != nullptr) {
+    Prop *eq = PropNewCompare(PROP_EQ, ExprValDeepCopy(value), DecimalTerm(c_value));
+    refuted = EntailStatus(PropListPrepend(eq, nullptr)) == -1;
+  } else {
+    for (const ValueCase *k = cases; k != nullptr && !refuted; k = k->next) {
+      bool is_c = std::to_string(k->value->const_value) == c_value;
+      if (k->cond == nullptr) {
+        refuted = !is_c;
+        continue;
+      }
+      int status = EntailStatus(PropListDeepCopy(k->cond));
+      refuted = is_c ? status == -1 : status == 1;
+    }
+  }
+  if (refuted) {
+    fprintf(stderr, "tool_operators: the entailment service refutes C's answer: %s: = %s\n", line.c_str(),
+            c_value.c_str());
+    refutations++;
+  }
+}
+
 int BinCode(const std::string &op) {
   static const std::map<std::string, int> k = {{"+", C_OP_ADD},  {"-", C_OP_SUB},  {"*", C_OP_MUL},
                                                {"/", C_OP_DIV},  {"%", C_OP_MOD},  {"&", C_OP_BAND},
@@ -296,7 +357,11 @@ void Line(const std::string &line, Assertion *state) {
   }
   if (kind == "fact") {
     std::string text = line.substr(line.find("fact") + 4);
-    AssertionAddProp(state, builder->Formula(text));
+    try {
+      AssertionAddProp(state, builder->Formula(text));
+    } catch (const std::runtime_error &e) {
+      Fail("bad fact" + text + ": " + e.what());
+    }
     return;
   }
   if (!eval_mode) printf("> %s\n", line.c_str());
@@ -368,16 +433,34 @@ void Line(const std::string &line, Assertion *state) {
       ValueCase *not_cases = GetLogicalNotCases()(a);
       for (ValueCase *k = not_cases; k != nullptr; k = k->next) k->value->const_value ^= 1;
       cases = not_cases;
+    } else if (CastNeedsConversion(from, to) == 0 || (from->t == NT_BOOL && NimbratypeIntWidth(to) != 0)) {
+      value = a;  // C's conversion is the identity on from's values
     } else {
       value = CastValue(a, from, to, &env);
+      // An integer made floating may overflow the format: with the option
+      // the converted value must be finite (predicates 35-37 by format).
+      bool integral = from->t == NT_BOOL || NimbratypeIntWidth(from) != 0;
+      if (ParasFloatFiniteVc && integral && IsFloatName(w[1])) {
+        ExprValList *args = ExprValListNew();
+        ExprValListAppend(ExprValDeepCopy(value), args);
+        conds = PropListPrepend(PropNewPred(35 + FloatKindIndex(to), PolyTypeListNew(), args), nullptr);
+      }
     }
     NimbratypeFree(from);
     NimbratypeFree(to);
   } else {
     Fail("bad line: " + line);
   }
-  if (eval_mode) Answer(conds, value, cases);
-  else Show(conds, value, cases, state);
+  if (eval_mode) {
+    Answer(conds, value, cases);
+    if (c_answers_given) {
+      std::vector<std::string> types = {kind == "cast" ? w[0] : w[1]};
+      if (kind == "cast") types.push_back(w[1]);
+      CheckAgainstC(line, types, value, cases);
+    }
+  } else {
+    Show(conds, value, cases, state);
+  }
   PropListFree(conds);
   ExprValFree(value);
   FreeCases(cases);
@@ -393,8 +476,15 @@ int main(int argc, char **argv) {
     if (a == "--eval") eval_mode = true;
     else if (a == "--float-finite-vc") ParasFloatFiniteVc = 1;
     else if (a == "--arch" && i + 1 < argc) ParasArch = atoi(argv[++i]);
-    else Fail("usage: tool_operators [--arch 32|64] [--float-finite-vc] [--eval]");
+    else if (a == "--c-answers" && i + 1 < argc) {
+      c_answers.open(argv[++i]);
+      if (!c_answers) Fail(std::string("cannot read ") + argv[i]);
+      c_answers_given = true;
+    } else {
+      Fail("usage: tool_operators [--arch 32|64] [--float-finite-vc] [--eval [--c-answers FILE]]");
+    }
   }
+  if (c_answers_given && !eval_mode) Fail("--c-answers needs --eval");
   if (ParasArch != 32 && ParasArch != 64) Fail("--arch takes 32 or 64");
   EnvInitBuiltin(&env);
   InstallLocalListCallbacks();
@@ -409,5 +499,5 @@ int main(int argc, char **argv) {
   }
   AssertionFree(state);
   EnvFree(&env);
-  return 0;
+  return refutations == 0 ? 0 : 1;
 }
