@@ -353,6 +353,7 @@ void EntailWitCheck(EntailWit *wit, SymbolEnv *env, CheckPhase phase) {
     EntailWitGetPrinting(wit, env);
   }
   wit->all_proved = kProved;
+  if (wit->cache == nullptr) return;  // no source: nothing to prove
   int32_t n = 0;
   for (const AssertionList *s = wit->sources; s != nullptr; s = s->next) n++;
   bool report = ReportOn();

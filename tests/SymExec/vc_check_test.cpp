@@ -546,6 +546,43 @@ TEST_F(VcCheckTest, CallPartialSolvesAreCheckedWithTheReportOn) {
   VcReportRecordsFree();
 }
 
+// Which-implies items keep their own results; the printable entailment list
+// shows the checked flags oldest witness first.
+TEST_F(VcCheckTest, WhichImpliesAndPrintableOrder) {
+  struct Row {
+    const char *name;
+    uint64_t bound;
+    int32_t want;
+  };
+  const Row rows[] = {{"Follows", 10, 1}, {"OffByOne", 9, 0}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *source = Base();
+    AssertionList *sources = AssertionListPrepend(source, AssertionListEmpty());
+    WhichImpliesWit *wit =
+        WhichImpliesWitNew(sources, Targets({Holds(PROP_LT, r.bound)}), nullptr, nullptr, env());
+    WhichImpliesWitCheck(wit, env());
+    ASSERT_NE(wit->cache->list->head, nullptr);
+    EXPECT_EQ(wit->cache->list->head->result, r.want);
+    WhichImpliesWitListFree(wit);
+  }
+  Assertion *older_source = Base();
+  EntailWit *older = Entail(older_source, Targets({Holds(PROP_LT, 10)}));
+  Assertion *newer_source = Base();
+  EntailWit *newer = Entail(newer_source, Targets({Holds(PROP_LT, 9)}));
+  newer->next = older;
+  WitnessSet *set = WitnessSetNew();
+  set->entail = newer;
+  WitnessSetCheck(set, env());
+  PrintableWitnessSet *printable = WitnessSetToPrintable(set, env());
+  ASSERT_NE(printable->entail, nullptr);
+  ASSERT_NE(printable->entail->next, nullptr);
+  EXPECT_EQ(printable->entail->result, 1);
+  EXPECT_EQ(printable->entail->next->result, 0);
+  PrintableWitnessSetFree(printable);
+  WitnessSetFree(set);
+}
+
 TEST(ScopeListAddUniqueTest, PutsTheNameInFrontOnce) {
   StringList *list = ScopeListAddUnique(nullptr, "local");
   ASSERT_EQ(StringListLength(list), 1);
