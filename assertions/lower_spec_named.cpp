@@ -6,8 +6,13 @@
 // same specification in the new state, and the value must not change.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "SymExec/SymExec/CexprExec.h"
+#include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/VcCheck.h"
+#include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "assertions/assertion.h"
@@ -179,17 +184,61 @@ ExprVal *NamedAssertionResolve(NamedAssertionTable *table, const char *name, con
   return ExprValDeepCopy(ref->value);
 }
 
+namespace {
+
+// A named assertion denotes a value of a recorded state: only an evaluation
+// that reads no memory through a specification and calls nothing qualifies.
+bool HasEffect(const WitnessSet *set) {
+  return set->entail != nullptr || set->return_check != nullptr ||
+         set->which_implies != nullptr || set->partial_solve != nullptr ||
+         set->func_call != nullptr || set->asm_evidence != nullptr;
+}
+
+}  // namespace
+
 ExprVal *NamedAssertionEval(const Assertion *recorded, const NamedAssertionRef *ref,
                             const char *name, SymbolEnv *env) {
-  (void)recorded;
-  (void)name;
-  (void)env;
   if (ref->expr != nullptr) SetCurrentLocationFrom(ref->expr->origin);
-  // The executor's evaluation of a C expression against an assertion, with
-  // its witness checks, comes with the executor; each value it yields then
-  // goes through NamedAssertionCheckValue.
-  FatalInternalError(
-      "NamedAssertionEval: expression evaluation (ExprExecFromAssertions) is not available yet");
+  AssertionList *start = AssertionListPrepend(AssertionDeepCopy(recorded), AssertionListEmpty());
+  CexprExecStateSet *set = ExprExecFromAssertions(start, ref->expr, env);
+  // The set frees its states only: the witnesses are released here.
+  std::unique_ptr<WitnessSet, decltype(&WitnessSetFree)> witnesses(
+      set != nullptr ? set->witnesses : nullptr, WitnessSetFree);
+  if (set != nullptr) set->witnesses = nullptr;
+  if (witnesses != nullptr && HasEffect(witnesses.get())) {
+    CexprExecStateSetFree(set);
+    FatalSyntaxError("unsupported effect while evaluating named assertion `%s'", name);
+  }
+  WitnessSetCheck(witnesses.get(), env);
+  for (SafetyCheckerWit *w = witnesses != nullptr ? witnesses->safety : nullptr; w != nullptr;
+       w = w->next) {
+    if (w->cache.result != 1) {
+      CexprExecStateSetFree(set);
+      FatalSyntaxError("cannot prove safe evaluation in named assertion `%s'", name);
+    }
+  }
+  ExprVal *result = nullptr;
+  bool any = false;
+  for (CexprExecState *s = set != nullptr ? set->states : nullptr; s != nullptr; s = s->next) {
+    ExprVal *top = StackTop(s);
+    if (top == nullptr) continue;
+    ExprVal *value = NamedAssertionCheckValue(ExprValDeepCopy(top), recorded, ref, name, env);
+    if (!any) {
+      result = value;
+      any = true;
+      continue;
+    }
+    bool same = ExprValEqual(value, result);
+    ExprValFree(value);
+    if (!same) {
+      ExprValFree(result);
+      CexprExecStateSetFree(set);
+      FatalSyntaxError("expression has different values in named assertion `%s'", name);
+    }
+  }
+  CexprExecStateSetFree(set);
+  if (result == nullptr) FatalSyntaxError("named assertion `%s' has no expression value", name);
+  return result;
 }
 
 ExprVal *NamedAssertionCheckValue(ExprVal *value, const Assertion *recorded,

@@ -8,6 +8,7 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/InlineAsm.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/EntailmentContext.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"

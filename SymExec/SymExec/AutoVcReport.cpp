@@ -426,6 +426,14 @@ void FuncCallContextRecord(FuncCallWit *wit, Assertion *target, const StringList
 
 int32_t FuncCallContextCount() { return g_context_count; }
 
+int32_t FuncCallContextHasPartial(const PartialSolveWit *wit) {
+  if (wit == nullptr) return 0;
+  for (int32_t k = 0; k < g_context_count; k++) {
+    if (g_contexts[k].partial == wit) return 1;
+  }
+  return 0;
+}
+
 namespace {
 
 // The residue check of a call's partial solve belongs to the checks, which

@@ -84,6 +84,8 @@ void ReportSetCurrentCallee(const char *name);  // borrowed
 void FuncCallContextRecord(FuncCallWit *wit, Assertion *target, const StringList *scopes,
                            PartialSolveWit *partial);
 int32_t FuncCallContextCount();
+// 1 when a recorded call context holds this partial-solve witness.
+int32_t FuncCallContextHasPartial(const PartialSolveWit *wit);
 void FuncCallWitReport(FuncCallWit *list, SymbolEnv *env);
 
 // Writes the report to ParasAutoVCCheckingReportStream once; input is

@@ -5,6 +5,7 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "SymExec/middle_end/SymState.h"
@@ -24,6 +25,7 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/parse_tree_alloc.h"
+#include "semantics/nimbratype.h"
 
 namespace {
 
@@ -984,20 +986,6 @@ void AssertionListRemoveExistsOf(Assertion *assertion, AssertionList *list) {
   }
 }
 
-// ---- Operations filed later ---------------------------------------------------------------------
-
-void WitnessSetCheck(WitnessSet *, SymbolEnv *) {
-  FatalInternalError("WitnessSetCheck is not available yet");
-}
-
-void EntailWitListCheck(EntailWit *, SymbolEnv *, CheckPhase) {
-  FatalInternalError("EntailWitListCheck is not available yet");
-}
-
-void ReturnCheckWitCheck(ReturnCheckWit *, SymbolEnv *) {
-  FatalInternalError("ReturnCheckWitCheck is not available yet");
-}
-
 // ---- Local-cell elimination --------------------------------------------------------------
 
 namespace {
@@ -1026,6 +1014,11 @@ bool TargetQualifies(Assertion *target, const Sep *cell, const ExprVal *addr) {
   if (target == nullptr) return false;
   Sep *other = FirstCellAt(target, addr);
   if (other == nullptr || other->tag != cell->tag) return false;
+  // A char claim must not be settled by an int cell's value.
+  const StoreCType *mine = cell->tag == SEP_DATA_AT ? cell->data_at.type : cell->undef_data_at.type;
+  const StoreCType *theirs =
+      other->tag == SEP_DATA_AT ? other->data_at.type : other->undef_data_at.type;
+  if (!StoreCTypeEqual(mine, theirs)) return false;
   if (cell->tag != SEP_DATA_AT) return true;
   if (ExprValEqual(other->data_at.value, cell->data_at.value)) return true;
   int64_t id = BareVarId(other->data_at.value);

@@ -254,7 +254,8 @@ int32_t WitnessSetAsmObligationCount(const WitnessSet *set);
 // ---- Verified programs -------------------------------------------------------
 
 // One node per verified function, newest first: the function's name and its
-// witness set, both owned. The proof-file writers read it.
+// witness set, both owned. The checks for the report (WitnessSetListCheck),
+// the proof-file writers and the verifier driver share it.
 struct VerifiedProgram {
   char *function;
   WitnessSet *witnesses;
@@ -353,15 +354,13 @@ void AssertionListRemoveExistsOf(Assertion *assertion, AssertionList *list);
 // otherwise, when every target holds a cell of the same kind there whose
 // value is equal or one of its existentials, the cells go from all sides, an
 // existential being replaced by the source's value and noted in text
-// ("var -> value" lines, when text is given).
+// ("var -> value" lines, when text is given). Cells of different storage
+// types never cancel: the checks read these prepared copies.
 void EliminateLocal(Assertion *source, AssertionList *targets, SymbolEnv *env, char **text);
 void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *env);
 
 // ---- Operations filed later (each stops with "<name> is not available yet") -----
 
-void EntailWitListCheck(EntailWit *list, SymbolEnv *env, CheckPhase phase);
-void WitnessSetCheck(WitnessSet *set, SymbolEnv *env);
-void ReturnCheckWitCheck(ReturnCheckWit *list, SymbolEnv *env);
 void LocalsReleaseAll(Assertion *assertion, SymbolEnv *env);
 // Two obligations per evidence record; an empty list counts 0.
 int32_t AsmEvidenceListCheck(AsmInvocationEvidence *list);

@@ -54,13 +54,14 @@ TEST(EvalTool, FormatOptionsSelectThePrinter) {
 
 TEST(EvalTool, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"--arch", "16", "x.c"}, {"--unknown", "x.c"}};
+      {}, {"--arch", "16", "x.c"}, {"--unknown", "x.c"}, {"--full-auto", "x.c"}};
   for (const auto &args : cases) {
     ChildResult r = RunProgramInChild(kTool, args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err,
-              "usage: tool_eval [--arch 32|64] [--exec-info] [--user-assertion|--inner-assertion|"
-              "--basic-assertion|--primary-assertion] FILE [INCLUDE-FOLDER...]\n");
+              "usage: tool_eval [--arch 32|64] [--exec-info] [--check [--full-auto]] "
+              "[--user-assertion|--inner-assertion|--basic-assertion|--primary-assertion] FILE "
+              "[INCLUDE-FOLDER...]\n");
   }
 }
 

@@ -1,8 +1,13 @@
 // Runs the annotation steps of straight-line function bodies against their
 // entry states:
 //
-//   tool_eval [--arch 32|64] [--exec-info] [--user-assertion|--inner-assertion|
-//             --basic-assertion|--primary-assertion] FILE [INCLUDE-FOLDER...]
+//   tool_eval [--arch 32|64] [--exec-info] [--check [--full-auto]]
+//             [--user-assertion|--inner-assertion|--basic-assertion|
+//             --primary-assertion] FILE [INCLUDE-FOLDER...]
+//
+// --check installs the verifier's check hooks and checks each step's new
+// witnesses at once, before they are printed (their results show the
+// verdicts); --full-auto then stops at the first unproved obligation.
 //
 // The file is checked as in a run (the built-in rule texts load); the inner
 // format is used when no format is given. For every defined function with
@@ -35,6 +40,7 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymExecutor.h"
@@ -59,6 +65,7 @@
 namespace {
 
 std::vector<const PartialStmt *> g_pieces;
+bool g_check = false;
 
 // The pieces of a finished tree in source order (a loop's invariant before
 // its head). The tree's depth is bounded, so the walk recurses per level.
@@ -111,6 +118,7 @@ void PrintStates(const AssertionList *states, SymbolEnv *env) {
 
 void PrintWitnesses(WitnessSet *set, SymbolEnv *env) {
   if (set == nullptr) return;
+  if (g_check) WitnessSetCheck(set, env);
   // Newest first in the set: show them in the order they were made.
   std::vector<const char *> calls;
   for (FuncCallWit *w = set->func_call; w != nullptr; w = w->next) {
@@ -234,8 +242,9 @@ void FunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: tool_eval [--arch 32|64] [--exec-info] [--user-assertion|--inner-assertion|"
-          "--basic-assertion|--primary-assertion] FILE [INCLUDE-FOLDER...]\n");
+          "usage: tool_eval [--arch 32|64] [--exec-info] [--check [--full-auto]] "
+          "[--user-assertion|--inner-assertion|--basic-assertion|--primary-assertion] FILE "
+          "[INCLUDE-FOLDER...]\n");
   return 2;
 }
 
@@ -253,6 +262,10 @@ int main(int argc, char **argv) {
       ParasArch = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--exec-info") == 0) {
       ExecInfoOutput = 1;
+    } else if (strcmp(argv[i], "--check") == 0) {
+      g_check = true;
+    } else if (strcmp(argv[i], "--full-auto") == 0) {
+      ParasFullAuto = 1;
     } else if (strcmp(argv[i], "--user-assertion") == 0) {
       AssertionFormat = 0;
     } else if (strcmp(argv[i], "--inner-assertion") == 0) {
@@ -265,7 +278,8 @@ int main(int argc, char **argv) {
       return Usage();
     }
   }
-  if (i >= argc) return Usage();
+  if (i >= argc || (ParasFullAuto && !g_check)) return Usage();
+  if (g_check) VcCheckInstallHooks();
   const char *file = argv[i++];
   StringList *folders = StringListNew();
   for (; i < argc; i++) StringListAppend(xstrdup(argv[i]), folders);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/format_dispatch.h"
@@ -19,6 +20,7 @@
 #include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "smt/entail.h"
 #include "tests/assertions/logic_fixture.h"
 
 namespace {
@@ -312,23 +314,34 @@ TEST_F(WitnessTest, EntailWitAdd) {
   AssertionListFree(targets);
 }
 
-TEST_F(WitnessDeathTest, EntailWitAddReachesLaterOperations) {
+// With immediate checking on, a failing entailment stops the run inside
+// EntailWitAdd, before the witness is stored; without a hook installed the
+// check cannot pass for proved.
+TEST_F(WitnessDeathTest, EntailWitAddChecksAtOnce) {
   struct Case {
     const char *name;
-    int32_t full_auto;
-    const char *scope;
+    bool hooks;
     const char *message;
   };
   const Case cases[] = {
-      {"FullAuto", 1, "arith", "EntailWitListCheck is not available yet"},
+      {"Unproved", true, "Entailment Check Failed"},
+      {"NoHooks", false, "Hook is not installed"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          ParasFullAuto = c.full_auto;
+          ParasFullAuto = 1;
+          if (c.hooks) {
+            EntailSolveHook = [](Assertion *, Assertion *, const StringList *,
+                                 SymbolEnv *) -> SolveResult * { return nullptr; };
+            BranchReportSolveHook = EntailSolveHook;
+            PropEntailHook = PropEntail;
+          }
           AssertionList *sources = AssertionListPrepend(State("x", "y"), nullptr);
-          EntailWitAdd(sources, sources, Scopes({c.scope}), &env, nullptr, 0);
+          AssertionList *targets = AssertionListPrepend(State("z", ""), nullptr);
+          EntailWitAdd(sources, targets, Scopes({"arith"}), &env, nullptr, 0);
+          fprintf(stderr, "stored\n");
         },
         testing::ExitedWithCode(1), c.message);
   }
@@ -734,6 +747,11 @@ TEST_F(EliminateLocalTest, Table) {
        [this] { return Cell(C(5)); }, 1, 1, "", "v > 0"},
       {"TargetWithoutCell", true, [this] { return Cell(C(5)); },
        [] { return nullptr; }, 1, 0, "", "v > 0"},
+      // A char claim is not settled by an int cell: nothing cancels.
+      {"StorageTypesDiffer", true, [this] { return Cell(C(300)); },
+       [this] { return SepNewDataAt(V("pa"), NimbratypeInt8(0), V("v")); }, 1, 1, "", "v > 0"},
+      {"UndefinedStorageTypesDiffer", true, [this] { return Undef(); },
+       [this] { return SepNewUndefDataAt(V("pa"), NimbratypeInt8(0)); }, 1, 1, "", "v > 0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

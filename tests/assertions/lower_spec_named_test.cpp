@@ -175,6 +175,22 @@ TEST_F(NamedAssertionTest, TablesLeaveWithTheirLevel) {
   NamedAssertionTableFree(nullptr);
 }
 
+// A reference is evaluated in the recorded state by the executor; its
+// witnesses are checked, and a constant needs none.
+TEST_F(NamedAssertionTest, EvaluatesInTheRecordedState) {
+  NamedAssertionTable *table = nullptr;
+  AssertionListPtr recorded(States({State("a", 1)}));
+  NamedAssertionRecord(&table, "inv", recorded.get(), &env);
+  Cexpr *e = Expr();
+  ExprVal *value = NamedAssertionResolve(table, "inv", e, recorded.get(), nullptr, &env);
+  ExprVal *one = C(1);
+  EXPECT_TRUE(ExprValEqual(value, one));
+  ExprValFree(one);
+  ExprValFree(value);
+  CexprFree(e);
+  NamedAssertionTableFree(table);
+}
+
 using NamedAssertionDeathTest = NamedAssertionTest;
 
 TEST_F(NamedAssertionDeathTest, Failures) {
@@ -207,8 +223,7 @@ TEST_F(NamedAssertionDeathTest, Failures) {
          AddRef(table->entries, States({State("s", 1)}), C(4));
          NamedAssertionRecord(&table, "inv", states.get(), &env);
        },
-       "NamedAssertionEval: expression evaluation \\(ExprExecFromAssertions\\) is not available "
-       "yet"},
+       "expression has different values in named assertion `inv'"},
       {"earlier reference across specifications",
        [&] {
          NamedAssertionTable *table = nullptr;
@@ -248,16 +263,6 @@ TEST_F(NamedAssertionDeathTest, Failures) {
          NamedAssertionResolve(table, "inv", e, states.get(), nullptr, &env);
        },
        "named assertion `inv' has no branch in the current specification"},
-      {"evaluation in a recorded state",
-       [&] {
-         NamedAssertionTable *table = nullptr;
-         AssertionListPtr recorded(States({State("a", 1)}));
-         NamedAssertionRecord(&table, "inv", recorded.get(), &env);
-         Cexpr *e = Expr();
-         NamedAssertionResolve(table, "inv", e, recorded.get(), nullptr, &env);
-       },
-       "NamedAssertionEval: expression evaluation \\(ExprExecFromAssertions\\) is not available "
-       "yet"},
       {"no value",
        [&] {
          NamedAssertionRef ref{};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/SymExec/VcCheck.h"
 #include "assertions/spec_instance.h"
 #include "frontend/parsed_assertion.h"
 #include "tests/assertions/logic_fixture.h"
@@ -428,14 +429,18 @@ TEST(LowerFuncSpecTest, Failures) {
       {"a named reference in the precondition", "x@pre == 1", "emp",
        "Named assertion `pre' is not available while defining Require"},
       {"a named reference in the postcondition is evaluated", "x > 0", "__return == x@pre",
-       "NamedAssertionEval: expression evaluation (ExprExecFromAssertions) is not available "
-       "yet"},
+       "<exit 0>"},
+      // x + 1 may overflow under x > 0: its safety condition stays unproved.
+      {"an unsafe named reference", "x > 0", "__return == (x + 1)@pre",
+       "cannot prove safe evaluation in named assertion `pre'"},
+      {"a safe named reference", "x > 0 && x < 10", "__return == (x + 1)@pre", "<exit 0>"},
       {"an unknown name in the postcondition", "x > 0", "__return == x@loop",
        "No such named assertion `loop'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FatalOf([&] {
+                VcCheckInstallHooks();  // named references are checked as in a run
                 LowerSession *s = Kept(new LowerSession);
                 s->Load(kProto, c.require, c.ensure);
                 s->Lower();

@@ -15,6 +15,7 @@
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
 #include "SymExec/middle_end/SymExecutor.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "checker/checker.h"
 #include "common/diag.h"
 #include "common/settings.h"
@@ -65,6 +66,7 @@ void ResetProcessState() {
   resetStrategyTraceFile();
   SymStateReset();
   SymExecutorReset();
+  VcCheckReset();
   ParseDriverReset();
   IncludeReset();
   PreprocMacroReset();

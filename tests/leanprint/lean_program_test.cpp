@@ -481,15 +481,18 @@ TEST_F(LeanProgramTest, InlineAsmUnitsInHeaderAndCheckFile) {
 
 using LeanProgramDeathTest = LeanProgramTest;
 
-// The witness check of a program's sets is not built yet: printing stops
-// instead of passing the sets for checked.
-TEST_F(LeanProgramDeathTest, MissingOperationsStop) {
+// Checking a program's sets with an obligation needs the check hooks
+// installed: an empty hook stops the run instead of passing for checked.
+TEST_F(LeanProgramDeathTest, UninstalledHooksStop) {
   EXPECT_EXIT(
       {
-        VerifiedProgram *program = VerifiedProgramPrepend("f", WitnessSetNew(), nullptr);
+        WitnessSet *set = Set();
+        set->entail =
+            Entail({State({{"x", 1}}, false)}, Targets({State({{"x", 2}}, false)}), {0}, nullptr);
+        VerifiedProgram *program = VerifiedProgramPrepend("f", set, nullptr);
         LeanPrintProgram(program, &env, nullptr, nullptr, nullptr, nullptr);
       },
-      testing::ExitedWithCode(1), "WitnessSetCheck is not available yet");
+      testing::ExitedWithCode(1), "is not installed");
 }
 
 // An unproved entailment with one target is simplified by the solver before

@@ -59,6 +59,7 @@
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqSpecPrinter.h"
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
@@ -393,6 +394,8 @@ void PrintCoqSpecs(SymbolEnv *env) {
 
 int main(int argc, char **argv) {
   VerifyReportInstallSink();
+  // Named assertions (x@pre) are evaluated and checked as in a run.
+  VcCheckInstallHooks();
   int i = 1;
   bool json = false;
   bool coq_specs = false;

@@ -1,0 +1,645 @@
+#include "SymExec/SymExec/VcCheck.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "SymExec/Paras.h"
+#include "SymExec/SymExec/AutoVcReport.h"
+#include "SymExec/SymExec/CexprExec.h"
+#include "SymExec/SymExec/CexprExecWrap.h"
+#include "SymExec/middle_end/SymExecutor.h"
+#include "assertions/assertion.h"
+#include "assertions/binder.h"
+#include "assertions/expr_val.h"
+#include "assertions/format_dispatch.h"
+#include "assertions/func_spec.h"
+#include "assertions/inner_format.h"
+#include "assertions/prop.h"
+#include "common/diag.h"
+#include "common/list.h"
+#include "common/memory.h"
+#include "common/trace.h"
+#include "frontend/parse_tree.h"
+#include "smt/entail.h"
+#include "strategy/unify.h"
+
+VcEntailSolveFn EntailSolveHook = nullptr;
+VcPropEntailFn PropEntailHook = nullptr;
+VcEntailSolveFn BranchReportSolveHook = nullptr;
+
+void VcCheckInstallHooks() {
+  PropEntailHook = PropEntail;
+  EntailSolveHook = EntailPreconditionPlain;
+  BranchReportSolveHook = EntailPreconditionPlain;
+}
+
+void VcCheckReset() {
+  EntailSolveHook = nullptr;
+  PropEntailHook = nullptr;
+  BranchReportSolveHook = nullptr;
+}
+
+namespace vc_check_internal {
+
+SolveResult *CallSolve(VcEntailSolveFn hook, const char *name, Assertion *source,
+                       Assertion *target, const StringList *scopes, SymbolEnv *env) {
+  if (hook == nullptr) FatalInternalError("%s is not installed", name);
+  return hook(source, target, scopes, env);
+}
+
+// The status of PropEntailHook on the two lists; residual handed out when
+// asked (else freed). Only 1, 0 and -1 are answers.
+int32_t PropStatus(const PropList *sources, const PropList *targets, SymbolEnv *env,
+                   PropList **residual) {
+  if (PropEntailHook == nullptr) FatalInternalError("PropEntailHook is not installed");
+  PropEntailResult *r = PropEntailHook(sources, targets, env);
+  if (r == nullptr) FatalInternalError("PropEntailHook gave no answer");
+  int32_t status = r->status;
+  if (status != 1 && status != 0 && status != -1) {
+    PropEntailResultFree(r);
+    FatalInternalError("PropEntailHook answered status %d", status);
+  }
+  if (residual != nullptr) {
+    *residual = r->residual;
+    r->residual = nullptr;
+  }
+  PropEntailResultFree(r);
+  return status;
+}
+
+// Frees a hook's answer whose residual may be the caller's source record.
+void SolveResultRelease(SolveResult *result, const Assertion *source) {
+  if (result == nullptr) return;
+  if (result->residual == source) result->residual = nullptr;
+  SolveResultFree(result);
+}
+
+}  // namespace vc_check_internal
+
+using vc_check_internal::CallSolve;
+using vc_check_internal::PropStatus;
+using vc_check_internal::SolveResultRelease;
+
+namespace {
+
+constexpr int32_t kProved = 1;
+constexpr int32_t kUnproved = 0;
+constexpr int32_t kRefuted = -1;
+
+// The trace off and VcCheckingActive on for one check; the outer values come
+// back however it ends.
+class CheckBracket {
+ public:
+  CheckBracket() : trace_(ExecInfoOutput), active_(VcCheckingActive) {
+    ExecInfoOutput = 0;
+    VcCheckingActive = 1;
+  }
+  ~CheckBracket() {
+    ExecInfoOutput = trace_;
+    VcCheckingActive = active_;
+  }
+  CheckBracket(const CheckBracket &) = delete;
+  CheckBracket &operator=(const CheckBracket &) = delete;
+
+ private:
+  int32_t trace_;
+  int32_t active_;
+};
+
+bool ReportOn() { return ParasAutoVCCheckingReportStream != nullptr; }
+
+// Oldest first (the lists hold the newest first) while VC names are made.
+bool CreationOrder() { return ReportOn() && WitnessNamingCurrent() != nullptr; }
+
+template <typename W, typename Check>
+void WalkList(W *list, Check check) {
+  std::vector<W *> order;
+  for (W *w = list; w != nullptr; w = w->next) order.push_back(w);
+  if (CreationOrder()) {
+    for (auto it = order.rbegin(); it != order.rend(); ++it) check(*it);
+  } else {
+    for (W *w : order) check(w);
+  }
+}
+
+int32_t LocationLine(const SourceLocation *loc) { return loc != nullptr ? loc->line : 0; }
+
+void MakeCurrent(const SourceLocation *loc) {
+  if (loc != nullptr) SetCurrentLocationFrom(loc);
+}
+
+// The location of a stop: the witness's where it has one, else the current.
+void MakeStopLocation(const SourceLocation *loc, int32_t *line_out) {
+  const char *file = loc != nullptr && loc->file != nullptr ? loc->file : CurrentFileName;
+  int32_t line = loc != nullptr && loc->line > 0 ? loc->line : CurrentLine;
+  int32_t column = loc != nullptr && loc->column > 0 ? loc->column : CurrentColumn;
+  if (line < 1) line = 1;
+  if (column < 1) column = 1;
+  char *copy = file != nullptr ? xstrdup(file) : nullptr;
+  SetCurrentLocation(copy, line, column);
+  free(copy);
+  if (line_out != nullptr) *line_out = line;
+}
+
+const char *BranchName(const Assertion *a) { return a != nullptr ? a->branch_name : nullptr; }
+
+bool TargetHasResidue(const Assertion *target) {
+  return target->sep_list != nullptr || BinderGroupSize(&target->exist_list) != 0 ||
+         !FPSpecListIsEmpty(target->fp_spec_list);
+}
+
+// The term binders of the source (context, GIVEN, existential), each id once.
+void MergeTermBinders(BinderGroup *out, const Assertion *source) {
+  const BinderGroup *groups[] = {&source->context_binders, &source->given_vars,
+                                 &source->exist_list};
+  for (const BinderGroup *g : groups) {
+    auto *group = const_cast<BinderGroup *>(g);
+    for (size_t i = 0; i < BinderGroupSize(group); i++) {
+      BinderDecl *d = BinderGroupAt(group, i);
+      if (d->sort != BINDER_TERM || BinderGroupFindById(out, d->id) != nullptr) continue;
+      BinderGroupAddCopy(out, d);
+    }
+  }
+}
+
+char *BinderText(const Assertion *source, SymbolEnv *env) {
+  BinderGroup all;
+  BinderGroupInit(&all);
+  MergeTermBinders(&all, source);
+  char *text = xstrdup("");
+  for (size_t i = 0; i < BinderGroupSize(&all); i++) {
+    ExprVal *var = ExprValNewVar(BinderGroupAt(&all, i)->id);
+    char *name = ExprValToStrInner(var, env);
+    char *grown = xformat("%s  %s\n", text, name != nullptr ? name : "?");
+    free(name);
+    free(text);
+    ExprValFree(var);
+    text = grown;
+  }
+  BinderGroupFree(&all);
+  if (text[0] == '\0') {
+    free(text);
+    return nullptr;
+  }
+  return text;
+}
+
+// Unification after the strategies, on copies: when it succeeds its
+// instantiations join the hook's answer and the unified copies replace the
+// caller's records (their identity kept, the answer's residual points there).
+void VcUnifyResidue(SolveResult *result, Assertion *source, Assertion *target, SymbolEnv *env) {
+  Assertion *s = AssertionDeepCopy(source);
+  Assertion *t = AssertionDeepCopy(target);
+  SolveResult *u = unifySolveEntailment(s, t, env);
+  if (u != nullptr) {
+    SolveResultAbsorbMapping(result, u, t);
+    std::swap(*source, *s);
+    std::swap(*target, *t);
+    SolveResultRelease(u, s);
+  }
+  AssertionFree(s);
+  AssertionFree(t);
+}
+
+int32_t BranchCheck(Assertion *source, Assertion *target, SymbolEnv *env,
+                    const StringList *scopes, char **mapping_text, char **leftover_text,
+                    bool partial) {
+  StringList *solve_scopes = ScopeListAddUnique(StringListCopy(scopes), "local");
+  bool texts = mapping_text != nullptr || leftover_text != nullptr;
+  Assertion *remembered = nullptr;  // binders only: the source's and the target's existentials
+  BinderGroup target_exists;
+  BinderGroupInit(&target_exists);
+  if (texts) {
+    remembered = AssertionNew();
+    MergeTermBinders(&remembered->exist_list, source);
+    BinderGroupCopy(&target_exists, &target->exist_list);
+  }
+  SolveResult *result = CallSolve(EntailSolveHook, "EntailSolveHook", source, target,
+                                  solve_scopes, env);
+  StringListFree(solve_scopes);
+  if (result != nullptr && TargetHasResidue(target)) VcUnifyResidue(result, source, target, env);
+  int32_t ok = kUnproved;
+  if (result != nullptr && !TargetHasResidue(target) &&
+      (partial || source->sep_list == nullptr) &&
+      PropStatus(source->prop_list, target->prop_list, env, nullptr) == kProved) {
+    ok = kProved;
+  }
+  if (ok == kProved && texts) {
+    if (mapping_text != nullptr) {
+      *mapping_text = ExistMappingText(result->exist_mapping, &target_exists, remembered, env);
+    }
+    if (leftover_text != nullptr) *leftover_text = LeftoverPropsText(source->prop_list, env);
+  }
+  AssertionFree(remembered);
+  BinderGroupFree(&target_exists);
+  SolveResultRelease(result, source);
+  return ok;
+}
+
+int32_t AnyBranch(Assertion *source, AssertionList *targets, SymbolEnv *env,
+                  const StringList *scopes, char **mapping_text, char **leftover_text,
+                  bool partial) {
+  int32_t ok = kUnproved;
+  for (AssertionList *t = targets; t != nullptr && ok != kProved; t = t->next) {
+    Assertion *s = AssertionDeepCopy(source);
+    Assertion *b = AssertionDeepCopy(t->assertion);
+    if (b == nullptr) b = AssertionNew();
+    ok = BranchCheck(s, b, env, scopes, mapping_text, leftover_text, partial);
+    AssertionFree(s);
+    AssertionFree(b);
+  }
+  AssertionFree(source);
+  AssertionListFree(targets);
+  return ok;
+}
+
+char *PropsTextOrEmpty(PropList *props, SymbolEnv *env) { return LeftoverPropsText(props, env); }
+
+// One printable pair of an entailment-like witness: pruned, checked, stored.
+struct PairCheck {
+  const char *kind;          // "entailment", "return", "which_implies"
+  const char *explain;       // "Entailment", ...
+  const char *stop;          // "Entailment Check Failed", ...
+  CheckPhase phase;
+};
+
+int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLocation *loc,
+                  const StringList *scopes, char *vc_name, SymbolEnv *env) {
+  VcTargetPrune(item->source, &item->targets, env, scopes, how.kind, loc);
+  int32_t ok = VcCheckOne(how.kind, vc_name, LocationLine(loc), AssertionDeepCopy(item->source),
+                          AssertionListDeepCopy(item->targets), env, scopes, 0, item->subst_text);
+  free(vc_name);
+  item->result = ok;
+  if (ok != kProved && ParasFullAuto) {
+    VcExplainFailure(how.explain, item->source, item->targets, env);
+    if (!JsonOutput) {
+      BranchFailureReport(AssertionDeepCopy(item->source), AssertionListDeepCopy(item->targets),
+                          env, scopes, how.phase);
+    }
+    MakeCurrent(loc);
+    FatalSymexecError("%s", how.stop);
+  }
+  return ok;
+}
+
+}  // namespace
+
+StringList *ScopeListAddUnique(StringList *list, const char *name) {
+  if (list == nullptr) list = StringListNew();
+  for (const StringListNode *n = list->head; n != nullptr; n = n->next) {
+    if (n->str != nullptr && strcmp(n->str, name) == 0) return list;
+  }
+  return StringListPrepend(xstrdup(name), list);
+}
+
+// ---- Sets and lists ----------------------------------------------------------
+
+void WitnessSetCheck(WitnessSet *set, SymbolEnv *env) {
+  if (set == nullptr) return;
+  CheckBracket bracket;
+  EntailWitListCheck(set->entail, env, 0);
+  ReturnCheckWitCheck(set->return_check, env);
+  WhichImpliesWitListCheck(set->which_implies, env);
+  SafetyCheckerWitListCheck(set->safety, env);
+  PartialSolveWitListCheck(set->partial_solve, env);
+  if (ParasFullAuto && set->asm_evidence != nullptr && WitnessSetAsmObligationCount(set) != 0) {
+    FatalSymexecError("Inline assembly machine/boundary proof dependencies are pending");
+  }
+  if (CreationOrder()) FuncCallWitReport(set->func_call, env);
+}
+
+void WitnessSetListCheck(VerifiedProgram *list, SymbolEnv *env) {
+  if (!ReportOn()) return;
+  std::vector<VerifiedProgram *> nodes;
+  for (VerifiedProgram *n = list; n != nullptr; n = n->next) nodes.push_back(n);
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    WitnessNamingBegin((*it)->function);
+    WitnessSetCheck((*it)->witnesses, env);
+    WitnessNamingEnd();
+  }
+}
+
+void EntailWitListCheck(EntailWit *list, SymbolEnv *env, CheckPhase phase) {
+  CheckBracket bracket;
+  WalkList(list, [&](EntailWit *w) { EntailWitCheck(w, env, phase); });
+}
+
+void WhichImpliesWitListCheck(WhichImpliesWit *list, SymbolEnv *env) {
+  CheckBracket bracket;
+  WalkList(list, [&](WhichImpliesWit *w) { WhichImpliesWitCheck(w, env); });
+}
+
+void SafetyCheckerWitListCheck(SafetyCheckerWit *list, SymbolEnv *env) {
+  CheckBracket bracket;
+  WalkList(list, [&](SafetyCheckerWit *w) { SafetyCheckerWitCheck(w, env); });
+}
+
+void PartialSolveWitListCheck(PartialSolveWit *list, SymbolEnv *env) {
+  CheckBracket bracket;
+  WalkList(list, [&](PartialSolveWit *w) { PartialSolveWitCheck(w, env); });
+}
+
+// ---- Entailment-like witnesses -------------------------------------------------
+
+void EntailWitCheck(EntailWit *wit, SymbolEnv *env, CheckPhase phase) {
+  if (wit == nullptr) return;
+  CheckBracket bracket;
+  MakeCurrent(wit->location);
+  // A witness made without its cache would otherwise count as proved with
+  // nothing checked.
+  if (WitnessPrintItemListIsEmpty(wit->cache) && wit->sources != nullptr) {
+    EntailWitGetPrinting(wit, env);
+  }
+  wit->all_proved = kProved;
+  if (wit->cache == nullptr) return;  // no source: nothing to prove
+  int32_t n = 0;
+  for (const AssertionList *s = wit->sources; s != nullptr; s = s->next) n++;
+  bool report = ReportOn();
+  if (report) (*VcCounter(VC_COUNTER_ENTAIL))++;
+  int32_t counter = *VcCounter(VC_COUNTER_ENTAIL);
+  int32_t sub = 0;
+  const PairCheck how{"entailment", "Entailment", "Entailment Check Failed", phase};
+  const AssertionList *s = wit->sources;
+  for (WitnessPrintItem *item = wit->cache->head; item != nullptr; item = item->next) {
+    char *name = report ? VcName("entail_wit", counter, n, &sub,
+                                 BranchName(s != nullptr ? s->assertion : nullptr))
+                        : nullptr;
+    int32_t ok = CheckItem(how, item, wit->location, wit->scopes, name, env);
+    if (ok != kProved) wit->all_proved = kUnproved;
+    if (s != nullptr) s = s->next;
+  }
+}
+
+void ReturnCheckWitCheck(ReturnCheckWit *list, SymbolEnv *env) {
+  CheckBracket bracket;
+  const PairCheck how{"return", "Return", "Return Check Failed", 2};
+  for (ReturnCheckWit *w = list; w != nullptr; w = w->next) {
+    MakeCurrent(w->location);
+    bool report = ReportOn();
+    if (report) (*VcCounter(VC_COUNTER_RETURN))++;
+    int32_t counter = *VcCounter(VC_COUNTER_RETURN);
+    int32_t n = WitnessPrintItemListCount(w->cache);
+    int32_t sub = 0;
+    if (w->cache == nullptr) continue;
+    for (WitnessPrintItem *item = w->cache->head; item != nullptr; item = item->next) {
+      char *name =
+          report ? VcName("return_wit", counter, n, &sub, BranchName(item->source)) : nullptr;
+      CheckItem(how, item, w->location, w->scopes, name, env);
+    }
+  }
+}
+
+void WhichImpliesWitCheck(WhichImpliesWit *wit, SymbolEnv *env) {
+  if (wit == nullptr) return;
+  CheckBracket bracket;
+  MakeCurrent(wit->location);
+  if (wit->cache == nullptr || !wit->cache->prepared) WhichImpliesWitGetPrinting(wit, env);
+  bool report = ReportOn();
+  if (report) (*VcCounter(VC_COUNTER_WHICH_IMPLIES))++;
+  int32_t counter = *VcCounter(VC_COUNTER_WHICH_IMPLIES);
+  int32_t n = 0;
+  for (const AssertionList *s = wit->sources; s != nullptr; s = s->next) n++;
+  int32_t sub = 0;
+  const PairCheck how{"which_implies", "Which implies", "Which Implies Check Failed", 2};
+  const AssertionList *s = wit->sources;
+  for (WitnessPrintItem *item = wit->cache->list->head; item != nullptr; item = item->next) {
+    char *name = report ? VcName("which_implies_wit", counter, n, &sub,
+                                 BranchName(s != nullptr ? s->assertion : nullptr))
+                        : nullptr;
+    CheckItem(how, item, wit->location, wit->scopes, name, env);
+    if (s != nullptr) s = s->next;
+  }
+}
+
+// ---- Partial solves ---------------------------------------------------------------
+
+void PartialSolveWitCheck(PartialSolveWit *wit, SymbolEnv *env) {
+  if (wit == nullptr) return;
+  CheckBracket bracket;
+  MakeCurrent(wit->location);
+  // A call's own partial solve is covered by the call's report entry: it is
+  // checked all the same, only neither counted nor recorded here.
+  bool report = ReportOn() && !FuncCallContextHasPartial(wit);
+  if (report) (*VcCounter(VC_COUNTER_PARTIAL_SOLVE))++;
+  int32_t counter = *VcCounter(VC_COUNTER_PARTIAL_SOLVE);
+  int32_t line = LocationLine(wit->location);
+  bool pure = wit->pure_source != nullptr;
+  Assertion *source = pure ? wit->pure_source : wit->print_source;
+  AssertionList **targets = pure ? &wit->pure_targets : &wit->print_targets;
+  VcTargetPrune(source, targets, env, wit->scopes, "partial_solve", wit->location);
+  if (!pure) {
+    // Nothing but separation atoms was left, and the solve took those.
+    wit->result = kProved;
+    if (report) {
+      char *name = VcName("partial_solve_wit", counter, 1, nullptr, BranchName(source));
+      char *sep = source != nullptr ? SepListToStrInner(source->sep_list, env) : nullptr;
+      VcReportRecordAdd(line, name, "(empty)", "NestedSolverPartial", wit->subst_text, "(empty)",
+                        "(empty)", sep);
+      free(sep);
+      free(name);
+    }
+    return;
+  }
+  char *name =
+      report ? VcNameSuffixed("partial_solve_wit", counter, BranchName(source), "_pure") : nullptr;
+  wit->result = VcCheckOne("partial_solve", name, line, AssertionDeepCopy(source),
+                           AssertionListDeepCopy(*targets), env, wit->scopes, 1, wit->subst_text);
+  free(name);
+  if (wit->result != kProved && ParasFullAuto) {
+    if (!JsonOutput) {
+      PartialBranchFailureReport(AssertionDeepCopy(source), AssertionListDeepCopy(*targets), env,
+                                 wit->scopes, 2);
+    }
+    MakeCurrent(wit->location);
+    FatalSymexecError("Partial Solve Check Failed");
+  }
+}
+
+// ---- Safety -----------------------------------------------------------------------
+
+void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
+  if (wit == nullptr) return;
+  CheckBracket bracket;
+  MakeCurrent(wit->location);
+  PropList *source = LocalFacts(wit->assertion, env);
+  PropList *target = PropListDeepCopy(wit->target);
+  int32_t refuted = 0;
+  if (PropStatus(source, target, env, nullptr) == kProved) {
+    wit->cache.result = kProved;
+  } else if (AssertionIsInconsistent(wit->assertion, env)) {
+    wit->cache.result = kProved;
+  } else {
+    wit->cache.result = kUnproved;
+    refuted = PropTargetContradicts(source, target, env);
+  }
+  if (wit->cache.result != kProved && ParasFullAuto) {
+    MakeStopLocation(wit->location, nullptr);
+    if (refuted) {
+      AddErrorHint(
+          "Assert/safety path failed because the target proposition contradicts the current "
+          "path condition.\n");
+    }
+    char *left = PropListToUserStr(source, env);
+    char *right = PropListToUserStr(target, env);
+    AddErrorHint("Left/current props: %s\n", left != nullptr ? left : "");
+    AddErrorHint("Right/target props: %s\n", right != nullptr ? right : "");
+    free(left);
+    free(right);
+    PropListFree(source);
+    PropListFree(target);
+    FatalSymexecError("Safety Check Failed");
+  }
+  PropListFree(source);
+  PropListFree(target);
+}
+
+// ---- One obligation -------------------------------------------------------------------
+
+int32_t VcCheckOne(const char *kind, const char *vc_name, int32_t line, Assertion *source,
+                   AssertionList *targets, SymbolEnv *env, const StringList *scopes,
+                   int32_t partial, const char *subst_text) {
+  if (source == nullptr) source = AssertionNew();
+  char *binders = nullptr;
+  char *sep = nullptr;
+  if (ReportOn()) {
+    binders = BinderText(source, env);
+    sep = SepListToStrInner(source->sep_list, env);
+  }
+  char *mapping = nullptr;
+  char *leftover = nullptr;
+  int32_t ok;
+  if (AssertionIsInconsistent(source, env)) {
+    // Holds without solving: nothing follows from a refuted source more surely.
+    mapping = xstrdup("(NestedSolver not run; TryEntailFalse succeeded)");
+    leftover = PropsTextOrEmpty(source->prop_list, env);
+    AssertionFree(source);
+    AssertionListFree(targets);
+    ok = kProved;
+  } else if (partial) {
+    ok = VcCheckAnyBranchPartial(source, targets, env, scopes, &mapping, &leftover);
+  } else {
+    ok = VcCheckAnyBranch(source, targets, env, scopes, &mapping, &leftover);
+  }
+  if (ok == kProved && strcmp(kind, "which_implies") != 0) {
+    VcReportRecordAdd(line, vc_name, binders, partial ? "NestedSolverPartial" : "NestedSolver",
+                      subst_text, mapping, leftover, sep);
+  }
+  free(binders);
+  free(sep);
+  free(mapping);
+  free(leftover);
+  return ok;
+}
+
+int32_t VcCheckAnyBranch(Assertion *source, AssertionList *targets, SymbolEnv *env,
+                         const StringList *scopes, char **mapping_text, char **leftover_text) {
+  return AnyBranch(source, targets, env, scopes, mapping_text, leftover_text, false);
+}
+
+int32_t VcCheckAnyBranchPartial(Assertion *source, AssertionList *targets, SymbolEnv *env,
+                                const StringList *scopes, char **mapping_text,
+                                char **leftover_text) {
+  return AnyBranch(source, targets, env, scopes, mapping_text, leftover_text, true);
+}
+
+int32_t VcBranchCheck(Assertion *source, Assertion *target, SymbolEnv *env,
+                      const StringList *scopes, char **mapping_text, char **leftover_text) {
+  return BranchCheck(source, target, env, scopes, mapping_text, leftover_text, false);
+}
+
+int32_t VcBranchCheckPartial(Assertion *source, Assertion *target, SymbolEnv *env,
+                             const StringList *scopes, char **mapping_text,
+                             char **leftover_text) {
+  return BranchCheck(source, target, env, scopes, mapping_text, leftover_text, true);
+}
+
+// ---- Contradicting targets -------------------------------------------------------------
+
+int32_t PropsBecomeContradictory(const PropList *source, const PropList *target,
+                                 SymbolEnv *env) {
+  PropList *acc = PropListDeepCopy(source);
+  PropList *goal = PropListPrepend(PropNewTrue(), PropListEmpty());
+  int32_t contradicts = 0;
+  for (const PropList *t = target; t != nullptr && !contradicts; t = t->next) {
+    acc = PropListConcat(acc, PropListPrepend(PropDeepCopy(t->prop), PropListEmpty()));
+    contradicts = PropStatus(acc, goal, env, nullptr) == kRefuted;
+  }
+  PropListFree(acc);
+  PropListFree(goal);
+  return contradicts;
+}
+
+int32_t TargetBranchContradicts(const Assertion *source, const Assertion *target, SymbolEnv *env,
+                                const StringList *scopes) {
+  if (source == nullptr || target == nullptr) return 0;
+  if (PropsBecomeContradictory(source->prop_list, target->prop_list, env)) return 1;
+  Assertion *s = AssertionDeepCopy(source);
+  Assertion *t = AssertionDeepCopy(target);
+  StringList *solve_scopes = ScopeListAddUnique(StringListCopy(scopes), "local");
+  SolveResult *r = CallSolve(EntailSolveHook, "EntailSolveHook", s, t, solve_scopes, env);
+  StringListFree(solve_scopes);
+  int32_t contradicts = r != nullptr ? PropsBecomeContradictory(s->prop_list, t->prop_list, env) : 0;
+  SolveResultRelease(r, s);
+  AssertionFree(s);
+  AssertionFree(t);
+  return contradicts;
+}
+
+void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
+                   const StringList *scopes, const char *kind, const SourceLocation *location) {
+  if (source == nullptr || targets == nullptr || *targets == nullptr) return;
+  if (AssertionIsInconsistent(source, env)) return;
+  if ((*targets)->next == nullptr) {
+    if (!TargetBranchContradicts(source, (*targets)->assertion, env, scopes)) return;
+    int32_t line = 0;
+    MakeStopLocation(location, &line);
+    VcExplainFailure(kind, source, *targets, env);
+    AddErrorHint(
+        "Reason: the %s path is incompatible with the target postcondition after symbolic "
+        "simplification. For a return path, check the returned value against Ensure; for an "
+        "Assert path, check whether the asserted proposition contradicts the current path "
+        "condition.\n",
+        kind);
+    FatalSymexecError(
+        "Symbolic execution failed: the %s proof obligation at line %d became inconsistent after "
+        "solving. The generated postcondition contradicts the current path condition; check the "
+        "asserted fact, return value, or branch condition.",
+        kind, line);
+  }
+  AssertionList *all = AssertionListDeepCopy(*targets);
+  AssertionList *kept = nullptr;
+  AssertionList **tail = &kept;
+  AssertionList *node = *targets;
+  while (node != nullptr) {
+    AssertionList *next = node->next;
+    node->next = nullptr;
+    if (TargetBranchContradicts(source, node->assertion, env, scopes)) {
+      AssertionListFree(node);
+    } else {
+      *tail = node;
+      tail = &node->next;
+    }
+    node = next;
+  }
+  *targets = kept;
+  if (kept != nullptr) {
+    AssertionListFree(all);
+    return;
+  }
+  int32_t line = 0;
+  MakeStopLocation(location, &line);
+  VcExplainFailure(kind, source, all, env);
+  AssertionListFree(all);
+  AddErrorHint(
+      "Reason: every candidate %s post branch contradicts the current symbolic state after "
+      "solving. For a return path, check the returned value against Ensure; for an Assert path, "
+      "check whether the asserted proposition contradicts the current path condition.\n",
+      kind);
+  FatalSymexecError(
+      "Symbolic execution failed: every %s post branch at line %d became inconsistent after "
+      "solving. The annotation or postcondition has no branch compatible with the current "
+      "symbolic state.",
+      kind, line);
+}
