@@ -1,8 +1,9 @@
 // Rule application: the backtracking search, the final checks and the
 // eight actions.
 //
-// The search copies the bindings at every candidate, so a failed candidate
-// leaves nothing behind; bindings made by matching borrow the goal's terms,
+// The search copies the bindings at every candidate that matches, so a failed
+// candidate leaves nothing behind (one that does not match is tried on the
+// bindings themselves and undone, without a copy); bindings made by matching borrow the goal's terms,
 // which is why the actions run on an owned deep copy: erasing an atom must
 // not free a term a later action instantiates from.
 #include "strategy/rule_apply.h"
@@ -78,6 +79,28 @@ size_t SepCount(const SepList *list) {
   size_t n = 0;
   for (; list != nullptr; list = list->next) n++;
   return n;
+}
+
+// Runs match on the bindings themselves and takes back whatever it bound:
+// matching only adds entries (newest first) and appends type pairs, so
+// removing the entries newer than before and the pairs past the old tail
+// leaves the bindings as they were. The search uses it to skip copying the
+// bindings for a candidate that does not match; the outcome depends only on
+// the bound names and pairs, which the copy holds alike.
+template <typename Match>
+bool MatchesWithoutCopy(charMapping *bindings, Match match) {
+  charMappingEntry *newest = bindings->newest;
+  charMappingTypePair **tail = &bindings->type_pairs;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  bool matched = match(bindings);
+  while (bindings->newest != newest) charMappingRemove(bindings->newest->key, bindings);
+  if (*tail != nullptr) {
+    charMapping *added = charMappingNew(0);  // frees the appended pairs
+    added->type_pairs = *tail;
+    *tail = nullptr;
+    charMappingFree(added);
+  }
+  return matched;
 }
 
 struct BindingsDeleter {
@@ -455,6 +478,11 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
     if (pattern->side == STRATEGY_LIB_SPATIAL) {
       for (SepList *s = side->sep_list; s != nullptr; s = s->next, k++) {
         if (used[k]) continue;
+        if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
+              return matchSeparation(s->sep, pattern->sep, b, existMapping, varTypes, env) != 0;
+            })) {
+          continue;
+        }
         charMapping *copy = charMappingCopy(*bindingsRef);
         bool matched =
             matchSeparation(s->sep, pattern->sep, copy, existMapping, varTypes, env) != 0;
@@ -463,6 +491,11 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
     } else {
       for (PropList *p = side->prop_list; p != nullptr; p = p->next, k++) {
         if (used[k]) continue;
+        if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
+              return matchProposition(p->prop, pattern->prop, b, existMapping, env) != 0;
+            })) {
+          continue;
+        }
         charMapping *copy = charMappingCopy(*bindingsRef);
         bool matched = matchProposition(p->prop, pattern->prop, copy, existMapping, env) != 0;
         if (tryAtom(k, p->prop, matched, copy)) return 1;
