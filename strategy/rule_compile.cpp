@@ -18,6 +18,7 @@
 #include "assertions/mapping.h"
 #include "common/memory.h"
 #include "common/trace.h"
+#include "compiler/logic_type.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
@@ -407,9 +408,15 @@ bool IsPatternHead(const lang_expr *head) {
 void RegisterHead(const lang_expr *head) { Register(head->var.name, ResolveType(head->var.type)); }
 
 
+// The built-in logic type Prop.
+constexpr uint32_t kAtypeIdProp = 6;
+
 // Whether the environment function or predicate name yields Prop (pure)
 // rather than anything else (spatial); *found is false when the name is
-// neither a logic variable nor a projection.
+// neither a logic variable nor a projection. The signature's body is read
+// as declared: instantiating it without type arguments fails for a
+// polymorphic symbol such as should_be_equal, which would file a Prop
+// predicate among the separation atoms.
 bool HeadIsProp(const char *name, bool *found) {
   *found = false;
   if (g_env == nullptr) return false;
@@ -420,15 +427,9 @@ bool HeadIsProp(const char *name, bool *found) {
   }
   if (var == nullptr) return false;
   *found = true;
-  PatternPolyType *sig = instantiateLogicSignature(var, nullptr, 1, g_env);
-  const PatternPolyType *result = sig;
-  while (result != nullptr && result->kind == PPT_ARROW && result->arrow != nullptr) result = result->arrow->to;
-  // The built-in logic type of id 6 is Prop.
-  atype *prop = EnvFindAtypeById(6, g_env);
-  bool pure = result != nullptr && result->kind == PPT_CONST && prop != nullptr &&
-              StrEqual(result->name, prop->name);
-  finiPatternPolyType(sig);
-  return pure;
+  const CoreType *result = var->signature != nullptr ? var->signature->body : nullptr;
+  while (result != nullptr && result->tag == CORE_TYPE_ARROW) result = result->arrow.to;
+  return result != nullptr && result->tag == CORE_TYPE_FREE_REF && result->free.id == kAtypeIdProp;
 }
 
 bool PatternHeadIsSpatial(const lang_expr *head) {

@@ -42,9 +42,9 @@ Definition common_strategy6 :=
     |--
     (
     TT &&
+    (“ (should_be_equal x y) ”) &&
     emp **
-    ((poly_store ty p x)) **
-    ((should_be_equal x y))
+    ((poly_store ty p x))
     ) ** (
     TT &&
     (“ (x = y) ”) &&
@@ -316,10 +316,10 @@ Definition common_strategy17 :=
     ).
 
 Definition common_strategy12 :=
-  forall (__builtin_A : Type) (a : __builtin_A) (b : __builtin_A),
+  forall (__builtin_A : Type) (b : __builtin_A) (a : __builtin_A),
     TT &&
-    emp **
-    ((should_be_equal a b))
+    (“ (should_be_equal a b) ”) &&
+    emp
     |--
     (
     TT &&
@@ -339,12 +339,12 @@ Definition common_strategy13 :=
   TT &&
   emp
   ) ** (
-  ALL (__builtin_A : Type) (a : __builtin_A) (b : __builtin_A),
+  ALL (__builtin_A : Type) (b : __builtin_A) (a : __builtin_A),
     TT &&
     emp -*
     TT &&
-    emp **
-    ((should_be_equal a b))
+    (“ (should_be_equal a b) ”) &&
+    emp
     ).
 
 Definition common_strategy18 :=

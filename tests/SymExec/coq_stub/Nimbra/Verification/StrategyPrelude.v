@@ -79,7 +79,7 @@ Definition repeat_Z {A : Type} (a : A) (n : Z) : list A := List.repeat a (Z.to_n
 Parameter ZNotBool : Z -> Z.
 Parameter unsigned_last_nbits signed_last_nbits : Z -> Z -> Z.
 Parameter INT_MIN INT_MAX UINT_MAX INT64_MIN INT64_MAX UINT64_MAX : Z.
-Parameter should_be_equal : forall {A : Type}, A -> A -> Assertion.
+Parameter should_be_equal : forall {A : Type}, A -> A -> Prop.
 Parameter dup_data_at_error : Z -> Assertion.
 Parameter dup_data_at_error_prop : Prop.
 Parameter GlobalStrings : (string -> Z) -> Assertion.
