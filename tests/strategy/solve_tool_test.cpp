@@ -29,7 +29,10 @@ std::string Normalized(const std::string &out) {
 std::vector<std::string> Args(const std::vector<std::string> &given) {
   std::vector<std::string> args{"solve"};
   for (const std::string &a : given) {
-    bool fixture = a.size() > 2 && (a.find(".c") == a.size() - 2 || a.find(".strategies") != std::string::npos);
+    // A shipped text's name after --text is no file.
+    bool shipped = args.back() == "--text";
+    bool fixture = !shipped && a.size() > 2 &&
+                   (a.find(".c") == a.size() - 2 || a.find(".strategies") != std::string::npos);
     args.push_back(fixture ? kCases + "/" + a : a);
   }
   return args;
@@ -123,10 +126,25 @@ TEST(StrategySolveTool, RunawayRuleSetsStop) {
   for (const SolveRun &run : runs) Check(run);
 }
 
+TEST(StrategySolveTool, ShippedCommonRulesOnCellsOfOneAddress) {
+  const SolveRun runs[] = {
+      // Rule 6 adds its equality once per pair of cells (a second time after
+      // rule 3 instantiated the target's value), then rule 8 cancels the
+      // cells: what is left of the target follows from the source. The false
+      // twins: another value leaves p_v == 2, which does not follow; a cell
+      // the source lacks stays.
+      {"shipped_common.out",
+       {"--c", "goals.c", "--text", "builtin/common.strategies", "same_address",
+        "same_address_wrong_value", "cell_source_lacks"},
+       0},
+  };
+  for (const SolveRun &run : runs) Check(run);
+}
+
 TEST(StrategySolveTool, UsageAndOptionErrors) {
   const std::string kUsage =
-      "usage: tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... "
-      "[--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n";
+      "usage: tool_strategy solve --c FILE.c [--rules RULEFILE]... [--text NAME]... "
+      "[--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n";
   struct Row {
     const char *name;
     std::vector<std::string> args;
@@ -137,6 +155,10 @@ TEST(StrategySolveTool, UsageAndOptionErrors) {
       {"NoFile", {"--rules", "cancel.strategies"}, 2, kUsage},
       {"UnknownOption", {"--c", "goals.c", "--json"}, 2, kUsage},
       {"LimitWithoutValue", {"--c", "goals.c", "--strategy-application-limit"}, 2, kUsage},
+      {"UnknownText",
+       {"--c", "goals.c", "--text", "builtin/none.strategies", "cancel_one"},
+       2,
+       "tool_strategy solve: no shipped text builtin/none.strategies\n"},
       {"UnknownFunction",
        {"--c", "goals.c", "missing"},
        2,
