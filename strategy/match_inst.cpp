@@ -253,7 +253,9 @@ PolyType *instPatternPolyType(const PatternPolyType *pattern, const charMapping 
       if (name == nullptr) {
         FatalStrategyError("Cannot reduce indexed type %s", pattern->indexed.family);
       }
-      return PolyTypeNewRef(static_cast<uint32_t>(atypeIdByName(name, env)));
+      // A constructor without arguments in the form the front end gives it,
+      // so that an instantiated type compares equal to a written one.
+      return PolyTypeApp(static_cast<uint32_t>(atypeIdByName(name, env)), PolyTypeListNew());
     }
     case PPT_APP: {
       if (pattern->app == nullptr) break;
@@ -266,7 +268,7 @@ PolyType *instPatternPolyType(const PatternPolyType *pattern, const charMapping 
       return PolyTypeNewArrow(instPatternPolyType(pattern->arrow->from, bindings, env),
                               instPatternPolyType(pattern->arrow->to, bindings, env));
     case PPT_CONST:
-      return PolyTypeNewRef(static_cast<uint32_t>(atypeIdByName(pattern->name, env)));
+      return PolyTypeApp(static_cast<uint32_t>(atypeIdByName(pattern->name, env)), PolyTypeListNew());
     case PPT_UVAR:
       break;
   }

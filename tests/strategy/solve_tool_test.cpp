@@ -137,6 +137,12 @@ TEST(StrategySolveTool, ShippedCommonRulesOnCellsOfOneAddress) {
        {"--c", "goals.c", "--text", "builtin/common.strategies", "same_address",
         "same_address_wrong_value", "cell_source_lacks"},
        0},
+      // Rules 12 and 13 then drop the tags rule 6 left: the type argument it
+      // instantiated has the form of a written one.
+      {"shipped_tagcancel.out",
+       {"--c", "goals.c", "--text", "builtin/common.strategies", "--scope", "Tagcancel",
+        "same_address"},
+       0},
   };
   for (const SolveRun &run : runs) Check(run);
 }
