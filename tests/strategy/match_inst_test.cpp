@@ -7,6 +7,8 @@
 #include <string>
 
 #include "assertions/mapping.h"
+#include "assertions/poly_type.h"
+#include "semantics/nimbratype.h"
 #include "strategy/match.h"
 #include "strategy/pattern.h"
 #include "tests/common/child_run.h"
@@ -153,6 +155,39 @@ TEST_F(MatchInstTest, TypeConstantsInTheFrontEndForm) {
     finiPatternPolyType(pattern);
   }
   PolyTypeFree(written);
+}
+
+// A type without arguments comes out in the front end's form, an application
+// to an empty list, so that it equals a type written in a specification; a
+// bare reference does not.
+TEST_F(MatchInstTest, TypesWithoutArgumentsEqualWrittenOnes) {
+  struct Case {
+    const char *name;
+    std::function<PatternPolyType *()> pattern;
+    int32_t id;  // of the written type
+  };
+  const Case cases[] = {
+      {"Constant", [] { return PatternPolyTypeConst(Str("Z")); }, 1},
+      {"IndexedInt",
+       [] { return PatternPolyTypeIndexed(Str("front_end_type_value"), Concrete(StoreCTypeInt32(0))); },
+       1},
+      {"IndexedDouble",
+       [] { return PatternPolyTypeIndexed(Str("front_end_type_value"), Concrete(StoreCTypeDouble())); },
+       11},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PatternPolyType *pattern = c.pattern();
+    PolyType *type = instPatternPolyType(pattern, b_, &env);
+    PolyType *written = PolyTypeApp(static_cast<uint32_t>(c.id), PolyTypeListNew());
+    PolyType *bare = PolyTypeNewRef(static_cast<uint32_t>(c.id));
+    EXPECT_TRUE(PolyTypeEqual(type, written));
+    EXPECT_FALSE(PolyTypeEqual(type, bare));
+    PolyTypeFree(bare);
+    PolyTypeFree(written);
+    PolyTypeFree(type);
+    finiPatternPolyType(pattern);
+  }
 }
 
 TEST_F(MatchInstTest, FatalMessages) {

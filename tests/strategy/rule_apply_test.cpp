@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "smt/entail.h"
+#include "strategy/builtin_texts.h"
 #include "strategy/rule_apply.h"
 #include "tests/strategy/solver_fixture.h"
 
@@ -407,6 +408,58 @@ TEST_F(RuleApplyTest, ScopeVarsRestrictInstantiation) {
     EXPECT_EQ(Value(app.exist.get(), w), row.w);
     BinderGroupFree(&scopeVars);
   }
+}
+
+// The shipped rules whose absense check guards what they add apply once per
+// match: the fact they add is a proposition of the source, where the check
+// looks. Rule 6 once held its tag as a separation atom and fired until the
+// application limit.
+TEST_F(RuleApplyTest, ShippedAddingRulesApplyOncePerMatch) {
+  loadBuiltinStrategyText("builtin/common.strategies", builtinCommonStrategiesText(), &env);
+  struct Row {
+    const char *scope;
+    int32_t rule;
+    const char *goal;
+    const char *added;  // the first source proposition after the application
+  };
+  const Row rows[] = {
+      {"core", 6, "same_address", "should_be_equal{Z}(p_v, p_v)"},
+      {"core", 15, "dup_cell", "dup_data_at_error_prop"},
+      {"core", 16, "dup_cell_undef", "dup_data_at_error_prop"},
+      {"core", 17, "dup_undef", "dup_data_at_error_prop"},
+      {"local", 19, "int_cell", "p_v >= INT_MIN"},
+      {"local", 20, "int_cell", "p_v <= INT_MAX"},
+      {"local", 21, "uint_cell", "p_v >= 0"},
+      {"local", 22, "uint_cell", "p_v <= UINT_MAX"},
+      {"local", 36, "int64_cell", "p_v >= INT64_MIN"},
+      {"local", 37, "int64_cell", "p_v <= INT64_MAX"},
+      {"local", 38, "uint64_cell", "p_v >= 0"},
+      {"local", 39, "uint64_cell", "p_v <= UINT64_MAX"},
+      {"local", 46, "bool_cell", "p_v >= 0"},
+      {"local", 47, "bool_cell", "p_v <= 1"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.rule);
+    const StrategyLibRule *rule = Rule(row.scope, row.rule);
+    ASSERT_NE(rule, nullptr);
+    Application app(Goal(row.goal));
+    size_t seps = 0;
+    for (const SepList *s = app.goal.source->sep_list; s != nullptr; s = s->next) seps++;
+    ASSERT_EQ(app.Apply(rule, &env), 1) << Text(app.goal.source.get());
+    ASSERT_NE(app.goal.source->prop_list, nullptr);
+    EXPECT_EQ(Text(app.goal.source->prop_list->prop), row.added);
+    size_t sepsAfter = 0;
+    for (const SepList *s = app.goal.source->sep_list; s != nullptr; s = s->next) sepsAfter++;
+    EXPECT_EQ(sepsAfter, seps);  // nothing added among the atoms
+    std::string source = Text(app.goal.source.get());
+    std::string target = Text(app.goal.target.get());
+    EXPECT_EQ(app.Apply(rule, &env), 0);
+    EXPECT_EQ(Text(app.goal.source.get()), source);
+    EXPECT_EQ(Text(app.goal.target.get()), target);
+  }
+  // Rule 6 pairs cells of one address only.
+  Application elsewhere(Goal("other_address"));
+  EXPECT_EQ(elsewhere.Apply(Rule("core", 6), &env), 0);
 }
 
 }  // namespace

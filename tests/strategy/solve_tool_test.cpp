@@ -29,7 +29,10 @@ std::string Normalized(const std::string &out) {
 std::vector<std::string> Args(const std::vector<std::string> &given) {
   std::vector<std::string> args{"solve"};
   for (const std::string &a : given) {
-    bool fixture = a.size() > 2 && (a.find(".c") == a.size() - 2 || a.find(".strategies") != std::string::npos);
+    // A shipped text's name after --text is no file.
+    bool shipped = args.back() == "--text";
+    bool fixture = !shipped && a.size() > 2 &&
+                   (a.find(".c") == a.size() - 2 || a.find(".strategies") != std::string::npos);
     args.push_back(fixture ? kCases + "/" + a : a);
   }
   return args;
@@ -158,6 +161,27 @@ TEST(StrategySolveTool, RecordRulesSolveGoalsOverWholeStructs) {
   for (const SolveRun &run : runs) Check(run);
 }
 
+TEST(StrategySolveTool, ShippedCommonRulesOnCellsOfOneAddress) {
+  const SolveRun runs[] = {
+      // Rule 6 adds its equality once per pair of cells (a second time after
+      // rule 3 instantiated the target's value), then rule 8 cancels the
+      // cells: what is left of the target follows from the source. The false
+      // twins: another value leaves p_v == 2, which does not follow; a cell
+      // the source lacks stays.
+      {"shipped_common.out",
+       {"--c", "goals.c", "--text", "builtin/common.strategies", "same_address",
+        "same_address_wrong_value", "cell_source_lacks"},
+       0},
+      // Rules 12 and 13 then drop the tags rule 6 left: the type argument it
+      // instantiated has the form of a written one.
+      {"shipped_tagcancel.out",
+       {"--c", "goals.c", "--text", "builtin/common.strategies", "--scope", "Tagcancel",
+        "same_address"},
+       0},
+  };
+  for (const SolveRun &run : runs) Check(run);
+}
+
 // A rule brings the struct's predicate in; the struct's rules load and apply
 // on the next pass; with --no-record-strategies they never do.
 TEST(StrategySolveTool, RecordRulesWaitForTheirStruct) {
@@ -191,8 +215,8 @@ TEST(StrategySolveTool, RecordRulesWaitForTheirStruct) {
 
 TEST(StrategySolveTool, UsageAndOptionErrors) {
   const std::string kUsage =
-      "usage: tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... "
-      "[--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n";
+      "usage: tool_strategy solve --c FILE.c [--rules RULEFILE]... [--text NAME]... "
+      "[--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n";
   struct Row {
     const char *name;
     std::vector<std::string> args;
@@ -203,6 +227,10 @@ TEST(StrategySolveTool, UsageAndOptionErrors) {
       {"NoFile", {"--rules", "cancel.strategies"}, 2, kUsage},
       {"UnknownOption", {"--c", "goals.c", "--json"}, 2, kUsage},
       {"LimitWithoutValue", {"--c", "goals.c", "--strategy-application-limit"}, 2, kUsage},
+      {"UnknownText",
+       {"--c", "goals.c", "--text", "builtin/none.strategies", "cancel_one"},
+       2,
+       "tool_strategy solve: no shipped text builtin/none.strategies\n"},
       {"UnknownFunction",
        {"--c", "goals.c", "missing"},
        2,

@@ -16,6 +16,8 @@
 #include "common/trace.h"
 #include "semantics/nimbratype.h"
 #include "strategy/record_strategy.h"
+#include "smt/entail.h"
+#include "strategy/builtin_texts.h"
 #include "strategy/strategy_solver.h"
 #include "tests/strategy/solver_fixture.h"
 
@@ -568,6 +570,34 @@ TEST_F(SolverTest, TraceOnlyInVerboseTextOutput) {
     EXPECT_TRUE(std::regex_search(out, std::regex("\nExist mapping: `[0-9]+ -> a_[0-9]+, [0-9]+ -> `\n")) ||
                 std::regex_search(out, std::regex("\nExist mapping: `[0-9]+ -> , [0-9]+ -> a_[0-9]+`\n")))
         << out;
+  }
+}
+
+// The shipped common rules on a target cell whose address the source holds:
+// the solver stops, the cell cancels, no existential is left and what is left
+// of the target follows from the source. The false twins (another value, a
+// cell at another address) are not proved.
+TEST_F(SolverTest, ShippedRulesCancelACellOfTheSameAddressOnce) {
+  loadBuiltinStrategyText("builtin/common.strategies", builtinCommonStrategiesText(), &env);
+  struct Row {
+    const char *goal;
+    bool proved;
+  };
+  const Row rows[] = {
+      {"same_address", true},
+      {"same_address_wrong_value", false},
+      {"other_address", false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.goal);
+    SolveGoal g = Goal(row.goal);
+    ResultPtr r(solveEntailmentCoreOpt(g.source.get(), g.target.get(), &env, nullptr, 1, nullptr));
+    ASSERT_NE(r, nullptr);
+    PropEntailResult *entail = PropEntail(g.source->prop_list, g.target->prop_list, &env);
+    bool proved = g.target->sep_list == nullptr && BinderGroupSize(&g.target->exist_list) == 0 &&
+                  entail != nullptr && entail->status == 1;
+    PropEntailResultFree(entail);
+    EXPECT_EQ(proved, row.proved) << Text(g.source.get()) << " |-- " << Text(g.target.get());
   }
 }
 

@@ -124,7 +124,7 @@ TEST(StrategyTool, UsageErrors) {
       "  tool_strategy load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...\n"
       "  tool_strategy unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...\n"
       "  tool_strategy match --c FILE.c FUNC RULEFILE\n"
-      "  tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n"
+      "  tool_strategy solve --c FILE.c [--rules RULEFILE]... [--text NAME]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n"
       "  tool_strategy soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...\n"
       "  tool_strategy builtin [--export DIR]\n"
       "  tool_strategy load-strategy [--no-builtins] [OPTION]... PATH...\n"

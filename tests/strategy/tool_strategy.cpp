@@ -236,7 +236,7 @@ const Command kCommands[] = {
     {"load", "load [--c FILE.c] [--builtin] [--json] [--verbose] RULEFILE...", Load},
     {"unify", "unify [--trace] [--arch 32|64] --c FILE.c [FUNC]...", StrategyToolUnify},
     {"match", "match --c FILE.c FUNC RULEFILE", Match},
-    {"solve", "solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
+    {"solve", "solve --c FILE.c [--rules RULEFILE]... [--text NAME]... [--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...", [](int argc, char **argv) { return StrategyToolSolve(argc, argv, [](const char *path, SymbolEnv *env, int32_t builtin) { CompileRuleFile(path, env, builtin); }); }},
     {"soundness", "soundness [--c FILE.c] [--text NAME]... [OPTION]... [FILE]...", StrategyToolSoundness},
     {"builtin", "builtin [--export DIR]", strategy_tool_load::Builtin},
     {"load-strategy", "load-strategy [--no-builtins] [OPTION]... PATH...", strategy_tool_load::LoadStrategy},

@@ -1,8 +1,8 @@
 // The `solve` command of tool_strategy:
 //
-//   tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]...
-//                       [--no-core] [--unify] [--trace] [--builtin] [FUNC]...
-//                       [--pipeline]
+//   tool_strategy solve --c FILE.c [--rules RULEFILE]... [--text NAME]...
+//                       [--scope NAME]... [--no-core] [--unify] [--trace]
+//                       [--builtin] [FUNC]... [--pipeline]
 //
 // plus the verifier's strategy options, parsed by their real option group
 // ("--strategy-application-limit N", "--no-record-strategies", ...).
@@ -14,7 +14,10 @@
 // function (every function with specifications when none is named) the first
 // case of its first specification's precondition is the source and of its
 // postcondition the target. Every rule file is compiled as `load` compiles
-// it (--builtin: as a built-in text, which may use levels up to 199). The strategy solver runs on each goal with the given scopes, "core" in
+// it (--builtin: as a built-in text, which may use levels up to 199); every
+// shipped text named by --text ("builtin/common.strategies", ...) is loaded
+// as the verifier loads it, before the rule files. The strategy solver runs
+// on each goal with the given scopes, "core" in
 // front unless --no-core (solveEntailmentCoreOpt). With --unify, when target
 // atoms, existentials or specifications remain, unifySolveEntailment runs
 // next and its instantiations join the solver's. Output:
@@ -54,6 +57,7 @@
 #include "semantics/env.h"
 #include "semantics/pipeline.h"
 #include "strategy/strategy_lib.h"
+#include "strategy/strategy_load.h"
 #include "strategy/strategy_solver.h"
 #include "strategy/unify.h"
 #include "tests/strategy/tool_strategy_unify.h"
@@ -63,6 +67,7 @@ namespace strategy_tool_solve {
 struct Options {
   const char *file = nullptr;
   std::vector<const char *> rules;
+  std::vector<const char *> texts;
   std::vector<const char *> scopes;
   std::vector<std::string> functions;
   std::vector<char *> strategyArgs;  // for the option group, the program name first
@@ -74,8 +79,8 @@ struct Options {
 
 inline int Usage() {
   fprintf(stderr,
-          "usage: tool_strategy solve --c FILE.c [--rules RULEFILE]... [--scope NAME]... "
-          "[--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n");
+          "usage: tool_strategy solve --c FILE.c [--rules RULEFILE]... [--text NAME]... "
+          "[--scope NAME]... [--no-core] [--unify] [--trace] [--builtin] [FUNC]...\n");
   return 2;
 }
 
@@ -100,6 +105,8 @@ inline int ParseOptions(int argc, char **argv, const CliOptionTable *table, Opti
       out->file = argv[++i];
     } else if (strcmp(a, "--rules") == 0 && i + 1 < argc) {
       out->rules.push_back(argv[++i]);
+    } else if (strcmp(a, "--text") == 0 && i + 1 < argc) {
+      out->texts.push_back(argv[++i]);
     } else if (strcmp(a, "--scope") == 0 && i + 1 < argc) {
       out->scopes.push_back(argv[++i]);
     } else if (strcmp(a, "--no-core") == 0) {
@@ -229,7 +236,16 @@ int StrategyToolSolve(int argc, char **argv, Compile &&compile) {
     }
     chosen.push_back(func);
   }
+  for (const char *name : options.texts) {
+    if (builtinStrategyTextOfName(name) == nullptr) {
+      fprintf(stderr, "tool_strategy solve: no shipped text %s\n", name);
+      status = 2;
+    }
+  }
   if (status == 0) {
+    for (const char *name : options.texts) {
+      loadBuiltinStrategyText(name, builtinStrategyTextOfName(name), &env);
+    }
     for (const char *rules : options.rules) compile(rules, &env, options.builtin);
     StringList *scopes = StringListNew();
     for (const char *scope : options.scopes) StringListAppend(xstrdup(scope), scopes);
@@ -238,6 +254,7 @@ int StrategyToolSolve(int argc, char **argv, Compile &&compile) {
   }
   known.clear();
   freeStrategyLib();
+  StrategyLoadReset();
   EnvFree(&env);
   return status;
 }

@@ -44,3 +44,15 @@ void exist_left(int *p)
 void cancel_two_targets_one_cell(int *p, int *q)
   /*@ Require *p == 1
       Ensure exists u v, *q == u && *p == v */;
+
+void same_address(int *p, int *q)
+  /*@ Require *p == 1 && *q == 2
+      Ensure *p == 1 */;
+
+void same_address_wrong_value(int *p, int *q)
+  /*@ Require *p == 1 && *q == 2
+      Ensure *p == 2 */;
+
+void cell_source_lacks(int *p, int *q, int *r)
+  /*@ Require *p == 1 && *q == 2
+      Ensure *r == 1 */;

@@ -54,3 +54,49 @@ union num {
   int i;
   float f;
 };
+
+/* Cells for the shipped rules that add a fact once (an absense check). */
+
+void same_address(int *p, int *q)
+  /*@ Require *p == 1 && *q == 2
+      Ensure *p == 1 */;
+
+void dup_cell(int *p)
+  /*@ Require data_at(p, int, 1) * data_at(p, int, 2)
+      Ensure emp */;
+
+void dup_cell_undef(int *p)
+  /*@ Require data_at(p, int, 1) * undef_data_at(p)
+      Ensure emp */;
+
+void dup_undef(int *p)
+  /*@ Require undef_data_at(p) * undef_data_at(p)
+      Ensure emp */;
+
+void int_cell(int *p)
+  /*@ Require *p == 1
+      Ensure emp */;
+
+void uint_cell(unsigned int *p)
+  /*@ Require *p == 1
+      Ensure emp */;
+
+void int64_cell(long long *p)
+  /*@ Require *p == 1
+      Ensure emp */;
+
+void uint64_cell(unsigned long long *p)
+  /*@ Require *p == 1
+      Ensure emp */;
+
+void bool_cell(_Bool *p)
+  /*@ Require *p == 1
+      Ensure emp */;
+
+void other_address(int *p, int *q)
+  /*@ Require *p == 1
+      Ensure *q == 1 */;
+
+void same_address_wrong_value(int *p, int *q)
+  /*@ Require *p == 1 && *q == 2
+      Ensure *p == 2 */;
