@@ -65,7 +65,8 @@ bool HeldAsPred(const Assertion *state, int32_t id, const ExprVal *addr) {
 bool HeldUndefCell(const Assertion *state, const ExprVal *addr) {
   if (state == nullptr) return false;
   for (const SepList *n = state->sep_list; n != nullptr; n = n->next) {
-    if (n->sep->tag == SEP_UNDEF_DATA_AT && ExprValEqual(n->sep->undef_data_at.addr, addr)) return true;
+    if (n->sep->tag == SEP_UNDEF_DATA_AT && ExprValEqual(n->sep->undef_data_at.addr, addr))
+      return true;
   }
   return false;
 }
@@ -94,10 +95,11 @@ void CopyArrayField(CopyBuild *b, const FieldInfo *field, const ExprVal *dst, co
       FatalSymexecError("record copy mixed value requires an array field");
     }
     atype *option = EnvLookupAtype("option", b->env);
-    if (option == nullptr) FatalSymexecError("record copy mixed value requires the option logic type");
+    if (option == nullptr)
+      FatalSymexecError("record copy mixed value requires the option logic type");
     Atype *elem = EnvPolyTypeOfCType(ctype->array.element, b->env);
-    Atype *list = AtypeNewApp(EnvPolyTypeList(&b->env->tables),
-                              AtypeNewApp(AtypeNewConst(option), elem));
+    Atype *list =
+        AtypeNewApp(EnvPolyTypeList(&b->env->tables), AtypeNewApp(AtypeNewConst(option), elem));
     ExprVal *m = FreshWith(b, std::string("record_") + field->name + "_mixed", list);
     MixedArrayStorageAdd(b->require, src, type, ExprValDeepCopy(m), b->env);
     ArrayUndefStorageAdd(b->require, dst, type, b->env);
@@ -105,7 +107,8 @@ void CopyArrayField(CopyBuild *b, const FieldInfo *field, const ExprVal *dst, co
     MixedArrayStorageAdd(b->ensure, dst, type, m, b->env);
     return;
   }
-  ExprVal *x = FreshWith(b, std::string("record_") + field->name, EnvPolyTypeOfCType(field->ctype, b->env));
+  ExprVal *x =
+      FreshWith(b, std::string("record_") + field->name, EnvPolyTypeOfCType(field->ctype, b->env));
   FullArrayStorageAdd(b->require, src, type, ExprValDeepCopy(x), b->env);
   ArrayUndefStorageAdd(b->require, dst, type, b->env);
   FullArrayStorageAdd(b->ensure, src, type, ExprValDeepCopy(x), b->env);
@@ -116,23 +119,28 @@ void CopyScalarField(CopyBuild *b, const FieldInfo *field, const ExprVal *dst, c
                      bool undefined) {
   Nimbratype *type = TransType(field->ctype);
   if (undefined || HeldUndefCell(b->state, src)) {
-    b->require->sep_list = SepListPrepend(SepNewUndefDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type)),
-                                          b->require->sep_list);
-    b->require->sep_list = SepListPrepend(SepNewUndefDataAt(ExprValDeepCopy(dst), NimbratypeDeepCopy(type)),
-                                          b->require->sep_list);
-    b->ensure->sep_list = SepListPrepend(SepNewUndefDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type)),
-                                         b->ensure->sep_list);
-    b->ensure->sep_list = SepListPrepend(SepNewUndefDataAt(ExprValDeepCopy(dst), type), b->ensure->sep_list);
+    b->require->sep_list = SepListPrepend(
+        SepNewUndefDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type)), b->require->sep_list);
+    b->require->sep_list = SepListPrepend(
+        SepNewUndefDataAt(ExprValDeepCopy(dst), NimbratypeDeepCopy(type)), b->require->sep_list);
+    b->ensure->sep_list = SepListPrepend(
+        SepNewUndefDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type)), b->ensure->sep_list);
+    b->ensure->sep_list =
+        SepListPrepend(SepNewUndefDataAt(ExprValDeepCopy(dst), type), b->ensure->sep_list);
     return;
   }
-  ExprVal *x = FreshWith(b, std::string("record_") + field->name, EnvPolyTypeOfCType(field->ctype, b->env));
+  ExprVal *x =
+      FreshWith(b, std::string("record_") + field->name, EnvPolyTypeOfCType(field->ctype, b->env));
   b->require->sep_list = SepListPrepend(
-      SepNewDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type), ExprValDeepCopy(x)), b->require->sep_list);
-  b->require->sep_list = SepListPrepend(SepNewUndefDataAt(ExprValDeepCopy(dst), NimbratypeDeepCopy(type)),
-                                        b->require->sep_list);
+      SepNewDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type), ExprValDeepCopy(x)),
+      b->require->sep_list);
+  b->require->sep_list = SepListPrepend(
+      SepNewUndefDataAt(ExprValDeepCopy(dst), NimbratypeDeepCopy(type)), b->require->sep_list);
   b->ensure->sep_list = SepListPrepend(
-      SepNewDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type), ExprValDeepCopy(x)), b->ensure->sep_list);
-  b->ensure->sep_list = SepListPrepend(SepNewDataAt(ExprValDeepCopy(dst), type, x), b->ensure->sep_list);
+      SepNewDataAt(ExprValDeepCopy(src), NimbratypeDeepCopy(type), ExprValDeepCopy(x)),
+      b->ensure->sep_list);
+  b->ensure->sep_list =
+      SepListPrepend(SepNewDataAt(ExprValDeepCopy(dst), type, x), b->ensure->sep_list);
 }
 
 void CopyFields(CopyBuild *b, const ExprVal *dst, const ExprVal *src, RecordInfo *record,
@@ -180,8 +188,8 @@ FuncSpec *RecordCopySpecNew(const Assertion *state, const ExprVal *dst, const Ex
   return BuildCopySpec(state, dst, src, record, env);
 }
 
-FuncSpec *RecordCopySpecInitialized(const ExprVal *dst, const ExprVal *src, const Nimbratype *record,
-                                    SymbolEnv *env) {
+FuncSpec *RecordCopySpecInitialized(const ExprVal *dst, const ExprVal *src,
+                                    const Nimbratype *record, SymbolEnv *env) {
   return BuildCopySpec(nullptr, dst, src, record, env);
 }
 

@@ -23,8 +23,8 @@ FuncSpec *RecordCopySpecNew(const Assertion *state, const ExprVal *dst, const Ex
                             const Nimbratype *record, SymbolEnv *env);
 // The same shape for an initialized source without looking at a state (a
 // union copies its first member only).
-FuncSpec *RecordCopySpecInitialized(const ExprVal *dst, const ExprVal *src, const Nimbratype *record,
-                                    SymbolEnv *env);
+FuncSpec *RecordCopySpecInitialized(const ExprVal *dst, const ExprVal *src,
+                                    const Nimbratype *record, SymbolEnv *env);
 // Require the undefined record predicate at dst, Ensure the record predicate
 // over (dst, value); value taken over.
 FuncSpec *RecordValueStoreSpec(const ExprVal *dst, ExprVal *value, const Nimbratype *record,

@@ -63,7 +63,7 @@ Sep *RecordPredSep(RecordInfo *record, ExprVal *addr, int32_t initialized, ExprV
 
 // "%s.%s" over the record's array predicate name and the shape word.
 int32_t RecordArrayShapeIdOf(RecordInfo *record, const char *shape, const char *format,
-                           SymbolEnv *env) {
+                             SymbolEnv *env) {
   RecordMarkArraysUsed(record);
   RecordGenerateDefinitions(record, env);
   char *base = RecordArrayPredName(record, env);
@@ -76,7 +76,7 @@ int32_t BuiltinArrayId(int32_t index, int32_t initialized) {
   return initialized ? 81 + index : 101 + index;
 }
 
-// addr itself (copied) as the element base of index i.
+// The address of element i of an array at addr (addr copied).
 ExprVal *ElementAddr(const ExprVal *addr, int32_t i, const Nimbratype *element) {
   return ExprValNewPtrOffset(ExprValDeepCopy(addr), ExprValNewConst(static_cast<uint64_t>(i)),
                              NimbratypeDeepCopy(element));
@@ -163,7 +163,7 @@ Sep *StoragePredNew(ExprVal *addr, CType *type, int32_t initialized, ExprVal *va
       ExprVal *length = ExprValNewConst(resolved->array.length);
       if (element != nullptr && (element->tag == CTYPE_STRUCT || element->tag == CTYPE_UNION)) {
         int32_t id = RecordArrayShapeIdOf(element->record, initialized ? "full" : "undef_full",
-                                        "storage predicate %s is not registered", env);
+                                          "storage predicate %s is not registered", env);
         return SepNewPred(id, PolyTypeListNew(),
                           initialized ? Args(addr, length, value) : Args(addr, length));
       }
@@ -175,7 +175,8 @@ Sep *StoragePredNew(ExprVal *addr, CType *type, int32_t initialized, ExprVal *va
         FatalSymexecError("unsupported storage array element type");
       }
       markArrayBuiltinTriggered(env, index, reason);
-      int32_t id = initialized ? ArrayPredIdForElemType(element) : UndefArrayPredIdForElemType(element);
+      int32_t id =
+          initialized ? ArrayPredIdForElemType(element) : UndefArrayPredIdForElemType(element);
       return SepNewPred(id, PolyTypeListNew(),
                         initialized ? Args(addr, length, value) : Args(addr, length));
     }
@@ -233,9 +234,10 @@ void ArrayUndefStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimbr
     case NT_STRUCT:
     case NT_UNION: {
       int32_t id = RecordArrayShapeIdOf(RecordOfNimbratype(element, env), "undef_full",
-                                      "storage predicate %s is not registered", env);
-      PushSep(assertion, SepNewPred(id, PolyTypeListNew(),
-                                    Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length))));
+                                        "storage predicate %s is not registered", env);
+      PushSep(assertion,
+              SepNewPred(id, PolyTypeListNew(),
+                         Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length))));
       return;
     }
     case NT_ARRAY:
@@ -249,8 +251,9 @@ void ArrayUndefStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimbr
       int32_t index = arrayBuiltinIndexOfNimbratype(element);
       if (index < 0) FatalSymexecError("unsupported array type");
       markArrayBuiltinTriggered(env, index, "runtime local array declaration");
-      PushSep(assertion, SepNewPred(BuiltinArrayId(index, 0), PolyTypeListNew(),
-                                    Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length))));
+      PushSep(assertion,
+              SepNewPred(BuiltinArrayId(index, 0), PolyTypeListNew(),
+                         Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length))));
       return;
     }
   }
@@ -379,8 +382,9 @@ void FullArrayStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimbra
     markArrayBuiltinTriggered(env, index, "runtime local array initialization");
     id = BuiltinArrayId(index, 1);
   }
-  PushSep(assertion, SepNewPred(id, PolyTypeListNew(),
-                                Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length), value)));
+  PushSep(assertion,
+          SepNewPred(id, PolyTypeListNew(),
+                     Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length), value)));
 }
 
 void MixedArrayStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
@@ -399,8 +403,9 @@ void MixedArrayStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimbr
                               "record copy with partially initialized array");
   }
   int32_t id = ArrayShapePredId(element, env, "mixed_full");
-  PushSep(assertion, SepNewPred(id, PolyTypeListNew(),
-                                Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length), value)));
+  PushSep(assertion,
+          SepNewPred(id, PolyTypeListNew(),
+                     Args(ExprValDeepCopy(addr), ExprValNewConst(type->array.length), value)));
 }
 
 void RecordWholeStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
@@ -444,7 +449,8 @@ void RecordFieldStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimb
 }
 
 int32_t ArrayShapePredId(const Nimbratype *element, SymbolEnv *env, const char *shape) {
-  if (element != nullptr && IsRecordTag(element->t)) return RecordArrayShapePredId(element, env, shape);
+  if (element != nullptr && IsRecordTag(element->t))
+    return RecordArrayShapePredId(element, env, shape);
   int32_t index = arrayBuiltinIndexOfNimbratype(element);
   if (index < 0) FatalSymexecError("Unsupported array predicate element type");
   char *name = xformat("%sArray.%s", arrayBuiltinTypeName(index), shape);
@@ -454,7 +460,7 @@ int32_t ArrayShapePredId(const Nimbratype *element, SymbolEnv *env, const char *
 int32_t RecordArrayShapePredId(const Nimbratype *record, SymbolEnv *env, const char *shape) {
   if (record == nullptr || !IsRecordTag(record->t)) FatalSymexecError("expected struct/union type");
   return RecordArrayShapeIdOf(RecordOfNimbratype(record, env), shape,
-                            "record array predicate %s is not registered", env);
+                              "record array predicate %s is not registered", env);
 }
 
 void RecordMarkArrayFieldsTriggered(const Nimbratype *type, SymbolEnv *env) {

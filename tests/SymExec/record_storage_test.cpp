@@ -10,13 +10,13 @@
 
 #include "SymExec/middle_end/RecordCopy.h"
 #include "SymExec/middle_end/RecordStorage.h"
-#include "assertions/basic_format.h"
-#include "assertions/binder.h"
-#include "assertions/func_spec.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
 #include "assertions/assertion.h"
+#include "assertions/basic_format.h"
+#include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
+#include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "assertions/record_names.h"
@@ -225,7 +225,10 @@ TEST_F(RecordStorageTest, UndefinedArrayStorage) {
       {"T_uc", "UCharArray.undef_full(a, 4)", 2},
       {"T_recarr", "StructPArray.undef_full(a, 5)", -1},
       // Nested arrays: one element array per element address.
-      {"T_nest", "IntArray.undef_full(pointer_offset(a, 1, I32[3]), 3) ; IntArray.undef_full(pointer_offset(a, 0, I32[3]), 3)", 5},
+      {"T_nest",
+       "IntArray.undef_full(pointer_offset(a, 1, I32[3]), 3) ; "
+       "IntArray.undef_full(pointer_offset(a, 0, I32[3]), 3)",
+       5},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.alias);
@@ -241,7 +244,8 @@ TEST_F(RecordStorageTest, UndefinedArrayStorage) {
     ExprValFree(addr);
     AssertionFree(a);
   }
-  Nimbratype *i = NimbratypeInt(0), *u = NimbratypeInt8(1), *p = NimbratypePointer(NimbratypeVoid());
+  Nimbratype *i = NimbratypeInt(0), *u = NimbratypeInt8(1),
+             *p = NimbratypePointer(NimbratypeVoid());
   EXPECT_EQ(UndefArrayPredIdOfNimbratype(i), 106);
   EXPECT_EQ(UndefArrayPredIdOfNimbratype(u), 103);
   EXPECT_EQ(UndefArrayPredIdOfNimbratype(p), 110);
@@ -270,9 +274,12 @@ TEST_F(RecordStorageTest, RecordUndefPredAtAndSplit) {
     const char *expected;
   };
   const Row rows[] = {
-      {"field of the held record", "T_A", 0, 0, 1, "IntArray.undef_full(&(a->arr), 4) ; has_permission ( &(a->n) , I32 )"},
+      {"field of the held record", "T_A", 0, 0, 1,
+       "IntArray.undef_full(&(a->arr), 4) ; has_permission ( &(a->n) , I32 )"},
       {"field of another base", "T_A", 1, 0, 0, "UndefStructPredA(a)"},
-      {"field in a nested record", "T_N", 0, 1, 1, "has_permission ( &(a->c) , I8 ) ; IntArray.undef_full(&(&(a->in)->arr), 4) ; has_permission ( &(&(a->in)->n) , I32 )"},
+      {"field in a nested record", "T_N", 0, 1, 1,
+       "has_permission ( &(a->c) , I8 ) ; IntArray.undef_full(&(&(a->in)->arr), 4) ; "
+       "has_permission ( &(&(a->in)->n) , I32 )"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -287,9 +294,10 @@ TEST_F(RecordStorageTest, RecordUndefPredAtAndSplit) {
     EXPECT_EQ(RecordUndefPredAt(a, b, held, env()), 0);
     EXPECT_EQ(RecordUndefPredAt(a, base, held == arec ? nrec : arec, env()), 0);
     ExprVal *addr =
-        row.nested ? ExprValNewFieldAddr(ExprValNewFieldAddr(ExprValDeepCopy(base), FieldId(nrec, "in")),
-                                         FieldId(arec, "n"))
-                   : ExprValNewFieldAddr(ExprValDeepCopy(row.on_b ? b : base), FieldId(arec, "arr"));
+        row.nested
+            ? ExprValNewFieldAddr(ExprValNewFieldAddr(ExprValDeepCopy(base), FieldId(nrec, "in")),
+                                  FieldId(arec, "n"))
+            : ExprValNewFieldAddr(ExprValDeepCopy(row.on_b ? b : base), FieldId(arec, "arr"));
     EXPECT_EQ(FieldWriteSplitRecord(a, addr, env()), row.split);
     EXPECT_EQ(Seps(a), row.expected);
     EXPECT_EQ(RecordUndefPredAt(a, base, held, env()), row.split ? 0 : 1);
@@ -358,9 +366,14 @@ TEST_F(RecordStorageTest, InitializedStorage) {
   const Row rows[] = {
       {"whole struct", WHOLE, "T_P", "StructPredP(a, v)", -1},
       {"whole struct marks its array fields", WHOLE, "T_A", "StructPredA(a, v)", 5},
-      {"fields of a struct with an array", FIELDS, "T_A", "IntArray.full(&(a->arr), 4, A_arr(v)) ; store ( &(a->n) , I32 , A_n(v) )", 5},
-      {"fields through a nested struct", FIELDS, "T_N", "store ( &(a->c) , I8 , N_c(v) ) ; IntArray.full(&(&(a->in)->arr), 4, A_arr(N_in(v))) ; store ( &(&(a->in)->n) , I32 , A_n(N_in(v)) )", 5},
-      {"fields with a whole nested struct", FIELDS, "T_W", "store ( &(a->tag) , U8 , W_tag(v) ) ; StructPredP(&(a->p), W_p(v))", -1},
+      {"fields of a struct with an array", FIELDS, "T_A",
+       "IntArray.full(&(a->arr), 4, A_arr(v)) ; store ( &(a->n) , I32 , A_n(v) )", 5},
+      {"fields through a nested struct", FIELDS, "T_N",
+       "store ( &(a->c) , I8 , N_c(v) ) ; IntArray.full(&(&(a->in)->arr), 4, A_arr(N_in(v))) ; "
+       "store ( &(&(a->in)->n) , I32 , A_n(N_in(v)) )",
+       5},
+      {"fields with a whole nested struct", FIELDS, "T_W",
+       "store ( &(a->tag) , U8 , W_tag(v) ) ; StructPredP(&(a->p), W_p(v))", -1},
       {"full int array", FULL, "T_arr", "IntArray.full(a, 4, v)", 5},
       {"full record array", FULL, "T_recarr", "StructPArray.full(a, 5, v)", -1},
       {"mixed int array", MIXED, "T_arr", "IntArray.mixed_full(a, 4, v)", 5},
@@ -453,13 +466,15 @@ TEST_F(RecordStorageTest, ExprValMentionsTable) {
       {"a constant", ExprValNewConst(7), 0},
       {"field address", ExprValNewFieldAddr(Var("a"), fid), 1},
       {"field address of another base", ExprValNewFieldAddr(Var("b"), fid), 0},
-      {"pointer offset base", ExprValNewPtrOffset(Var("a"), ExprValNewConst(1), NimbratypeInt(0)), 1},
+      {"pointer offset base", ExprValNewPtrOffset(Var("a"), ExprValNewConst(1), NimbratypeInt(0)),
+       1},
       {"pointer offset index", ExprValNewPtrOffset(Var("b"), Var("a"), NimbratypeInt(0)), 1},
       {"unary operand", ExprValNewUnop(EXPR_UNOP_NEG, Var("a")), 1},
       {"binary right operand", plus(Var("b"), Var("a")), 1},
       {"binary without it", plus(Var("b"), ExprValNewConst(1)), 0},
-      {"application argument", ExprValNewApp(VarId("f"), PolyTypeListNew(),
-                                              ExprValListAppend(Var("a"), ExprValListNew())), 1},
+      {"application argument",
+       ExprValNewApp(VarId("f"), PolyTypeListNew(), ExprValListAppend(Var("a"), ExprValListNew())),
+       1},
       {"element access", ExprValNewIndex(Var("l"), Var("a")), 1},
       {"element access without it", ExprValNewIndex(Var("l"), Var("b")), 0},
   };
@@ -480,9 +495,9 @@ TEST_F(RecordStorageTest, MentionsAndWholeRecordRemoval) {
   Nimbratype *arr = Nt("T_arr"), *p = Nt("T_P"), *n = Nt("T_N");
   Assertion *state = AssertionNew();
   ExprVal *a = Var("a"), *b = Var("b"), *c = Var("c"), *d = Var("d");
-  ArrayUndefStorageAdd(state, a, arr, env());       // a built-in array predicate at a
+  ArrayUndefStorageAdd(state, a, arr, env());           // a built-in array predicate at a
   RecordWholeStorageAdd(state, b, p, Var("v"), env());  // an initialized record at b
-  RecordUndefStorageAdd(state, c, n, env());        // an undefined record at c
+  RecordUndefStorageAdd(state, c, n, env());            // an undefined record at c
   EXPECT_EQ(AssertionMentionsAddress(state, a), 1);
   EXPECT_EQ(AssertionMentionsAddress(state, b), 1);
   EXPECT_EQ(AssertionMentionsAddress(state, d), 0);
@@ -532,12 +547,44 @@ TEST_F(RecordStorageTest, CopySpecifications) {
     const char *expected;
   };
   const Row rows[] = {
-      {"undefined whole source", "T_A", UNDEF_WHOLE, 0, "WithT: With: Require:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) *\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission ( &(s->n) , I32 )Ensure:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) *\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission ( &(s->n) , I32 )ret_value: void\n"},
-      {"undefined field cells", "T_A", FIELDS_UNDEF, 0, "WithT: With: Require:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) *\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission ( &(s->n) , I32 )Ensure:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) *\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission ( &(s->n) , I32 )ret_value: void\n"},
-      {"full array field", "T_A", FIELDS_FULL, 2, "WithT: With: record_n record_arr Require:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) *\nIntArray.full(&(s->arr), 4, record_arr) *\nhas_permission ( &(d->n) , I32 ) *\nstore ( &(s->n) , I32 , record_n )Ensure:\nexists s d ,\nIntArray.full(&(d->arr), 4, record_arr) *\nIntArray.full(&(s->arr), 4, record_arr) *\nstore ( &(d->n) , I32 , record_n ) *\nstore ( &(s->n) , I32 , record_n )ret_value: void\n"},
-      {"mixed array field", "T_A", FIELDS_MIXED, 2, "WithT: With: record_n record_arr_mixed Require:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) *\nIntArray.mixed_full(&(s->arr), 4, record_arr_mixed) *\nhas_permission ( &(d->n) , I32 ) *\nstore ( &(s->n) , I32 , record_n )Ensure:\nexists s d ,\nIntArray.mixed_full(&(d->arr), 4, record_arr_mixed) *\nIntArray.mixed_full(&(s->arr), 4, record_arr_mixed) *\nstore ( &(d->n) , I32 , record_n ) *\nstore ( &(s->n) , I32 , record_n )ret_value: void\n"},
-      {"initialized struct without a state", "T_P", NO_STATE, 2, "WithT: With: record_x record_y Require:\nexists s d ,\nhas_permission ( &(d->y) , I32 ) *\nstore ( &(s->y) , I32 , record_y ) *\nhas_permission ( &(d->x) , I32 ) *\nstore ( &(s->x) , I32 , record_x )Ensure:\nexists s d ,\nstore ( &(d->y) , I32 , record_y ) *\nstore ( &(s->y) , I32 , record_y ) *\nstore ( &(d->x) , I32 , record_x ) *\nstore ( &(s->x) , I32 , record_x )ret_value: void\n"},
-      {"union copies its first member", "T_U", NO_STATE, 2, "WithT: With: record_n record_arr Require:\nexists s d ,\nIntArray.undef_full(&(&(d->a)->arr), 4) *\nIntArray.full(&(&(s->a)->arr), 4, record_arr) *\nhas_permission ( &(&(d->a)->n) , I32 ) *\nstore ( &(&(s->a)->n) , I32 , record_n )Ensure:\nexists s d ,\nIntArray.full(&(&(d->a)->arr), 4, record_arr) *\nIntArray.full(&(&(s->a)->arr), 4, record_arr) *\nstore ( &(&(d->a)->n) , I32 , record_n ) *\nstore ( &(&(s->a)->n) , I32 , record_n )ret_value: void\n"},
+      {"undefined whole source", "T_A", UNDEF_WHOLE, 0,
+       "WithT: With: Require:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) "
+       "*\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission "
+       "( &(s->n) , I32 )Ensure:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) "
+       "*\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission "
+       "( &(s->n) , I32 )ret_value: void\n"},
+      {"undefined field cells", "T_A", FIELDS_UNDEF, 0,
+       "WithT: With: Require:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) "
+       "*\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission "
+       "( &(s->n) , I32 )Ensure:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) "
+       "*\nIntArray.undef_full(&(s->arr), 4) *\nhas_permission ( &(d->n) , I32 ) *\nhas_permission "
+       "( &(s->n) , I32 )ret_value: void\n"},
+      {"full array field", "T_A", FIELDS_FULL, 2,
+       "WithT: With: record_n record_arr Require:\nexists s d ,\nIntArray.undef_full(&(d->arr), 4) "
+       "*\nIntArray.full(&(s->arr), 4, record_arr) *\nhas_permission ( &(d->n) , I32 ) *\nstore ( "
+       "&(s->n) , I32 , record_n )Ensure:\nexists s d ,\nIntArray.full(&(d->arr), 4, record_arr) "
+       "*\nIntArray.full(&(s->arr), 4, record_arr) *\nstore ( &(d->n) , I32 , record_n ) *\nstore "
+       "( &(s->n) , I32 , record_n )ret_value: void\n"},
+      {"mixed array field", "T_A", FIELDS_MIXED, 2,
+       "WithT: With: record_n record_arr_mixed Require:\nexists s d "
+       ",\nIntArray.undef_full(&(d->arr), 4) *\nIntArray.mixed_full(&(s->arr), 4, "
+       "record_arr_mixed) *\nhas_permission ( &(d->n) , I32 ) *\nstore ( &(s->n) , I32 , record_n "
+       ")Ensure:\nexists s d ,\nIntArray.mixed_full(&(d->arr), 4, record_arr_mixed) "
+       "*\nIntArray.mixed_full(&(s->arr), 4, record_arr_mixed) *\nstore ( &(d->n) , I32 , record_n "
+       ") *\nstore ( &(s->n) , I32 , record_n )ret_value: void\n"},
+      {"initialized struct without a state", "T_P", NO_STATE, 2,
+       "WithT: With: record_x record_y Require:\nexists s d ,\nhas_permission ( &(d->y) , I32 ) "
+       "*\nstore ( &(s->y) , I32 , record_y ) *\nhas_permission ( &(d->x) , I32 ) *\nstore ( "
+       "&(s->x) , I32 , record_x )Ensure:\nexists s d ,\nstore ( &(d->y) , I32 , record_y ) "
+       "*\nstore ( &(s->y) , I32 , record_y ) *\nstore ( &(d->x) , I32 , record_x ) *\nstore ( "
+       "&(s->x) , I32 , record_x )ret_value: void\n"},
+      {"union copies its first member", "T_U", NO_STATE, 2,
+       "WithT: With: record_n record_arr Require:\nexists s d "
+       ",\nIntArray.undef_full(&(&(d->a)->arr), 4) *\nIntArray.full(&(&(s->a)->arr), 4, "
+       "record_arr) *\nhas_permission ( &(&(d->a)->n) , I32 ) *\nstore ( &(&(s->a)->n) , I32 , "
+       "record_n )Ensure:\nexists s d ,\nIntArray.full(&(&(d->a)->arr), 4, record_arr) "
+       "*\nIntArray.full(&(&(s->a)->arr), 4, record_arr) *\nstore ( &(&(d->a)->n) , I32 , record_n "
+       ") *\nstore ( &(&(s->a)->n) , I32 , record_n )ret_value: void\n"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -562,8 +609,8 @@ TEST_F(RecordStorageTest, CopySpecifications) {
         } else {
           MixedArrayStorageAdd(state, sarr, arr, Var("l"), env());
         }
-        state->sep_list = SepListPrepend(SepNewDataAt(ExprValDeepCopy(sn), NimbratypeInt(0), Var("k")),
-                                         state->sep_list);
+        state->sep_list = SepListPrepend(
+            SepNewDataAt(ExprValDeepCopy(sn), NimbratypeInt(0), Var("k")), state->sep_list);
         break;
       case NO_STATE:
         break;
@@ -585,7 +632,9 @@ TEST_F(RecordStorageTest, ValueStoreSpecification) {
   ExprVal *d = Var("d");
   FuncSpec *spec = RecordValueStoreSpec(d, Var("v"), p, env());
   EXPECT_EQ(spec->with_count, 0u);
-  EXPECT_EQ(Plain(SpecText(spec, env())), "WithT: With: Require:\nexists d ,\nUndefStructPredP(d)Ensure:\nexists d v ,\nStructPredP(d, v)ret_value: void\n");
+  EXPECT_EQ(Plain(SpecText(spec, env())),
+            "WithT: With: Require:\nexists d ,\nUndefStructPredP(d)Ensure:\nexists d v "
+            ",\nStructPredP(d, v)ret_value: void\n");
   FuncSpecFree(spec);
   ExprValFree(d);
   NimbratypeFree(p);
