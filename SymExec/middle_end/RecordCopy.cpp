@@ -209,3 +209,12 @@ FuncSpec *RecordValueStoreSpec(const ExprVal *dst, ExprVal *value, const Nimbrat
   return InternalSpecNew(&with, AssertionListPrepend(require, nullptr),
                          AssertionListPrepend(ensure, nullptr), nullptr);
 }
+
+ExprVal *RecordReturnVarNew(AssertionList *branches, SymbolEnv *env) {
+  LogicVar *var = EnvNewLogicVar(LOGIC_GEN_EXISTS, "record_return", env);
+  LogicVarTypeSet(var, nullptr, EnvPolyTypeZ(&env->tables));
+  for (AssertionList *n = branches; n != nullptr; n = n->next) {
+    if (n->assertion != nullptr) AssertionDeclareExistVar(n->assertion, var->id, env);
+  }
+  return ExprValNewVar(var->id);
+}

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct Assertion;
+struct AssertionList;
 struct ExprVal;
 struct FuncSpec;
 struct Nimbratype;
@@ -29,3 +30,8 @@ FuncSpec *RecordCopySpecInitialized(const ExprVal *dst, const ExprVal *src,
 // over (dst, value); value taken over.
 FuncSpec *RecordValueStoreSpec(const ExprVal *dst, ExprVal *value, const Nimbratype *record,
                                SymbolEnv *env);
+
+// A new "record_return" variable (type Z) standing for the address of a
+// materialised record, declared existential in every branch; answers a new
+// reference to it.
+ExprVal *RecordReturnVarNew(AssertionList *branches, SymbolEnv *env);

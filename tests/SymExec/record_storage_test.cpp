@@ -650,3 +650,40 @@ TEST_F(RecordStorageDeathTest, ValueStoreOfUnion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordStorageTest, RecordReturnVariables) {
+  AssertionList *branches =
+      AssertionListPrepend(AssertionNew(), AssertionListPrepend(AssertionNew(), nullptr));
+  ExprVal *r1 = RecordReturnVarNew(branches, env());
+  ExprVal *r2 = RecordReturnVarNew(branches, env());
+  EXPECT_FALSE(ExprValEqual(r1, r2));  // every materialisation gets its own
+  for (ExprVal *r : {r1, r2}) {
+    LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(r->app.ref.value), env());
+    ASSERT_NE(var, nullptr);
+    EXPECT_STREQ(var->name, "record_return");
+    EXPECT_EQ(var->category, LOGIC_GEN_EXISTS);
+    for (AssertionList *n = branches; n != nullptr; n = n->next) {
+      EXPECT_NE(AssertionFindBinder(n->assertion, var->id), nullptr);
+    }
+  }
+  ExprValFree(r1);
+  ExprValFree(r2);
+  AssertionListFree(branches);
+}
+
+TEST_F(RecordStorageTest, ArrayFieldsTriggered) {
+  // Only the element types of arrays inside the type are marked.
+  Nimbratype *w = Nt("T_W"), *n = Nt("T_N");
+  RecordMarkArrayFieldsTriggered(w, env());
+  for (int32_t i = 0; i < ARRAY_BUILTIN_TYPE_COUNT; i++)
+    EXPECT_EQ(isArrayBuiltinTriggered(env(), i), 0) << i;
+  RecordMarkArrayFieldsTriggered(n, env());
+  EXPECT_EQ(isArrayBuiltinTriggered(env(), 5), 1);
+  EXPECT_EQ(isArrayBuiltinTriggered(env(), 1), 0);
+  NimbratypeFree(w);
+  NimbratypeFree(n);
+}
+
+}  // namespace
