@@ -363,5 +363,3 @@ void EntailWitListCheck(EntailWit *list, SymbolEnv *env, CheckPhase phase);
 void WitnessSetCheck(WitnessSet *set, SymbolEnv *env);
 void ReturnCheckWitCheck(ReturnCheckWit *list, SymbolEnv *env);
 void LocalsReleaseAll(Assertion *assertion, SymbolEnv *env);
-// Two obligations per evidence record; an empty list counts 0.
-int32_t AsmEvidenceListCheck(AsmInvocationEvidence *list);
