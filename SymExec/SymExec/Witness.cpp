@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/InlineAsmEvidence.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
@@ -702,8 +703,7 @@ WitnessSet *WitnessSetNew() { return NewZeroed<WitnessSet>(); }
 
 void WitnessSetFree(WitnessSet *set) {
   if (set == nullptr) return;
-  // No evidence record can be built before the inline-assembly model lands.
-  if (set->asm_evidence != nullptr) FatalInternalError("AsmEvidenceListFree is not available yet");
+  AsmEvidenceListFree(set->asm_evidence);
   SafetyCheckerWitListFree(set->safety);
   EntailWitListFree(set->entail);
   ReturnCheckWitListFree(set->return_check);
@@ -722,9 +722,7 @@ WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b) {
   a->which_implies = WhichImpliesWitListConcat(a->which_implies, b->which_implies);
   a->partial_solve = PartialSolveWitListConcat(a->partial_solve, b->partial_solve);
   a->func_call = FuncCallWitListConcat(a->func_call, b->func_call);
-  if (b->asm_evidence != nullptr) {
-    FatalInternalError("AsmEvidenceListConcat is not available yet");
-  }
+  a->asm_evidence = AsmEvidenceListAppend(a->asm_evidence, b->asm_evidence);
   free(b);
   return a;
 }
@@ -1074,9 +1072,4 @@ void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *e
 
 void LocalsReleaseAll(Assertion *, SymbolEnv *) {
   FatalInternalError("LocalsReleaseAll is not available yet");
-}
-
-int32_t AsmEvidenceListCheck(AsmInvocationEvidence *list) {
-  if (list == nullptr) return 0;
-  FatalInternalError("AsmEvidenceListCheck is not available yet");
 }

@@ -362,5 +362,3 @@ void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *e
 // ---- Operations filed later (each stops with "<name> is not available yet") -----
 
 void LocalsReleaseAll(Assertion *assertion, SymbolEnv *env);
-// Two obligations per evidence record; an empty list counts 0.
-int32_t AsmEvidenceListCheck(AsmInvocationEvidence *list);
