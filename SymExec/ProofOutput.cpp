@@ -29,12 +29,6 @@ namespace {
 
 bool IsEmptyString(const char *text) { return text == nullptr || text[0] == '\0'; }
 
-std::string Take(char *text) {
-  std::string s = text != nullptr ? text : "";
-  free(text);
-  return s;
-}
-
 // The goal path without the extension of its base name.
 std::string GoalStem() {
   std::string path = ParasGoalPath;
@@ -47,7 +41,7 @@ std::string GoalStem() {
 }
 
 std::string FieldDefPath() {
-  return Take(PathJoinSuffix(Take(PathDirName(ParasGoalPath)).c_str(), ParasFieldDefModuleName,
+  return StrTake(PathJoinSuffix(StrTake(PathDirName(ParasGoalPath)).c_str(), ParasFieldDefModuleName,
                              ".v"));
 }
 
@@ -83,7 +77,7 @@ void CoqOpenOutputFiles(int32_t backup) {
   std::string stem = GoalStem();
   if (IsEmptyString(ParasFieldDefModuleName)) {
     const char *input = !IsEmptyString(ParasInputFileName) ? ParasInputFileName : CurrentInputPath;
-    std::string name = Take(PathStem(input)) + "_def";
+    std::string name = StrTake(PathStem(input)) + "_def";
     static std::string module_name;  // the setting points here for the run
     module_name = name;
     ParasFieldDefModuleName = module_name.c_str();

@@ -186,3 +186,9 @@ void StrBufFree(StrBuf *buf) {
   free(buf->data);
   *buf = StrBufNew();
 }
+
+std::string StrTake(char *text) {
+  std::string s = text != nullptr ? text : "";
+  free(text);
+  return s;
+}

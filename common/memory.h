@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 void *xmalloc(size_t size);
 void *xrealloc(void *block, size_t size);  // size 0 frees the block and returns null
@@ -20,6 +21,8 @@ char *xformat(const char *format, ...) __attribute__((format(printf, 1, 2)));
 bool StrEndsWith(const char *s, const char *suffix);
 bool StrStartsWith(const char *s, const char *prefix);
 bool StrEqual(const char *a, const char *b);  // two nulls are equal
+// The text as a string ("" for null); the text is freed.
+std::string StrTake(char *text);
 
 // A growable NUL-terminated byte string that lives by value. data is null
 // until the first append; afterwards data[length] is always NUL.

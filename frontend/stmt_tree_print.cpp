@@ -21,19 +21,13 @@ struct TreeText {
   std::unordered_map<const void *, std::string> slots;  // state slot -> its name
 };
 
-std::string Take(char *text) {
-  std::string s = text != nullptr ? text : "";
-  free(text);
-  return s;
-}
-
 // The piece's rendering on one line: without the "(ps type K): " prefix, with
 // line breaks and the indentation after them folded into single blanks.
 std::string Piece(const PartialStmt *stmt) {
   if (stmt == nullptr) return "<no statement>";
   int32_t saved = PrintIndentLevel;
   PrintIndentLevel = 0;
-  std::string text = Take(PartialStmtToString(stmt));
+  std::string text = StrTake(PartialStmtToString(stmt));
   PrintIndentLevel = saved;
   size_t prefix = text.find("): ");
   if (prefix != std::string::npos) text = text.substr(prefix + 3);
@@ -173,11 +167,11 @@ std::string Invariant(const PartialStmt *inv) {
 std::string ForHead(const PartialStmt *cond_step) {
   if (cond_step == nullptr || cond_step->kind != PS_FOR_COND_STEP) return "for " + Piece(cond_step);
   std::string cond = cond_step->cond_step.cond != nullptr
-                         ? Take(ParsedExprToString(cond_step->cond_step.cond))
+                         ? StrTake(ParsedExprToString(cond_step->cond_step.cond))
                          : "";
   const PartialStmt *step = cond_step->cond_step.step;
   std::string step_text =
-      step != nullptr && step->kind == PS_EXPR ? Take(ParsedCommandToString(step->expr.command)) : "";
+      step != nullptr && step->kind == PS_EXPR ? StrTake(ParsedCommandToString(step->expr.command)) : "";
   return "for (" + cond + "; " + step_text + ")";
 }
 

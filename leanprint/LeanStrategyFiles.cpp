@@ -8,6 +8,7 @@
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "strategy/strategy_load.h"
 #include "common/path.h"
 #include "common/staged_output.h"
 #include "leanprint/LeanFiles.h"
@@ -19,22 +20,6 @@
 #include "strategy/strategy_lib.h"
 
 namespace {
-
-std::string Take(char *text) {
-  std::string s = text != nullptr ? text : "";
-  free(text);
-  return s;
-}
-
-std::string FilePath(const char *folder, const char *stem, const char *suffix) {
-  std::string path = folder != nullptr ? folder : "";
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += "/";
-  return path + stem + suffix;
-}
-
-bool IsBuiltinPath(const char *path) {
-  return strncmp(path, "builtin/", 8) == 0 || strncmp(path, "builtin\\", 8) == 0;
-}
 
 // Q.NAME_SUFFIX, or NAME_SUFFIX without an import prefix.
 std::string ModuleName(const char *name, const char *suffix) {
@@ -80,7 +65,7 @@ void PrintGoal(FILE *out, const StrategyLibRule *const *rules, const char *name,
           name);
   LeanPrintArrayAbbrevs(out, "naive_C_Rules");
   for (const StrategyLibRule *const *r = rules; *r != nullptr; ++r) {
-    std::string def = Take(StrategyRuleDefName(*r));
+    std::string def = StrTake(StrategyRuleDefName(*r));
     StrategySoundness *record = buildStrategySoundness(*r, env);
     fprintf(out, "\nnoncomputable def %s : Prop :=\n", def.c_str());
     printStrategySoundnessLean(out, record, (*r)->varTypes, env);
@@ -89,7 +74,7 @@ void PrintGoal(FILE *out, const StrategyLibRule *const *rules, const char *name,
   }
   fprintf(out, "\nstructure %s_Strategy_Correct : Type where\n", name);
   for (const StrategyLibRule *const *r = rules; *r != nullptr; ++r) {
-    std::string def = Take(StrategyRuleDefName(*r));
+    std::string def = StrTake(StrategyRuleDefName(*r));
     fprintf(out, "  %s_correctness : %s\n", def.c_str(), def.c_str());
   }
   fprintf(out, "\nend %s\n", g.c_str());
@@ -105,7 +90,7 @@ void PrintProof(FILE *out, const StrategyLibRule *const *rules, const char *name
   fprintf(out, "local instance %sStrategyProofKytContext : KytContext := { CRules := naive_C_Rules }\n\n",
           name);
   for (const StrategyLibRule *const *r = rules; *r != nullptr; ++r) {
-    std::string def = Take(StrategyRuleDefName(*r));
+    std::string def = StrTake(StrategyRuleDefName(*r));
     fprintf(out, "\ntheorem %s_correctness : %s.%s := by\n  sorry\n", def.c_str(), g.c_str(), def.c_str());
   }
   fprintf(out, "\nend %s\n", b.c_str());
@@ -119,7 +104,7 @@ void PrintCheck(FILE *out, const StrategyLibRule *const *rules, const char *name
   fprintf(out, "namespace %s\n\n", c.c_str());
   fprintf(out, "def %s_Strategy_Correctness : %s.%s_Strategy_Correct where\n", name, g.c_str(), name);
   for (const StrategyLibRule *const *r = rules; *r != nullptr; ++r) {
-    std::string def = Take(StrategyRuleDefName(*r));
+    std::string def = StrTake(StrategyRuleDefName(*r));
     fprintf(out, "  %s_correctness := %s.%s_correctness\n", def.c_str(), b.c_str(), def.c_str());
   }
   fprintf(out, "\nend %s\n", c.c_str());
@@ -157,9 +142,9 @@ void LeanEmitStrategyFileSoundness(const char *path, SymbolEnv *env) {
     printf("strategy soundness not generated\n");
     return;
   }
-  if (path == nullptr || IsBuiltinPath(path)) return;
-  std::string source = Take(StrategySoundnessSourceName(path));
-  std::string stem = Take(strategyFileStem(path));
+  if (path == nullptr || strategyNameIsBuiltin(path)) return;
+  std::string source = StrTake(StrategySoundnessSourceName(path));
+  std::string stem = StrTake(strategyFileStem(path));
   StrategyLibRuleList *set = StrategyRuleSetOfSource(source.c_str(), stem.c_str());
   if (strategy_folder_path == nullptr) {
     StrategyRuleSetFree(set, 1);
@@ -167,10 +152,10 @@ void LeanEmitStrategyFileSoundness(const char *path, SymbolEnv *env) {
   }
   const char *folder = strategy_folder_path;
   MakeDirectories(folder);
-  FILE *goal = StagedOutputOpen(FilePath(folder, stem.c_str(), "_strategy_goal.lean").c_str(), STAGED_REPLACE);
+  FILE *goal = StagedOutputOpen(strategySoundnessPath(folder, stem.c_str(), "_strategy_goal.lean").c_str(), STAGED_REPLACE);
   FILE *check =
-      StagedOutputOpen(FilePath(folder, stem.c_str(), "_strategy_goal_check.lean").c_str(), STAGED_REPLACE);
-  FILE *proof = StagedOutputOpen(FilePath(folder, stem.c_str(), "_strategy_proof.lean").c_str(), ProofMode());
+      StagedOutputOpen(strategySoundnessPath(folder, stem.c_str(), "_strategy_goal_check.lean").c_str(), STAGED_REPLACE);
+  FILE *proof = StagedOutputOpen(strategySoundnessPath(folder, stem.c_str(), "_strategy_proof.lean").c_str(), ProofMode());
   if (proof == nullptr) {
     printf("%s\n", ParasGenAndBackup ? "Warning: manual proof file not updated. file open failed"
                                      : "Warning: manual proof file not updated. file open failed or file "
@@ -185,9 +170,9 @@ void LeanEmitStrategyFileSoundness(const char *path, SymbolEnv *env) {
 
 void LeanEmitAllStrategySoundness(const char *folder, const char *name, SymbolEnv *env) {
   StrategyLibRuleList *set = StrategyRuleSetOfAll();
-  FILE *goal = StagedOutputOpen(FilePath(folder, name, "_strategy_goal.lean").c_str(), STAGED_REPLACE);
-  FILE *check = StagedOutputOpen(FilePath(folder, name, "_strategy_goal_check.lean").c_str(), STAGED_REPLACE);
-  FILE *proof = StagedOutputOpen(FilePath(folder, name, "_strategy_proof.lean").c_str(), ProofMode());
+  FILE *goal = StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_goal.lean").c_str(), STAGED_REPLACE);
+  FILE *check = StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_goal_check.lean").c_str(), STAGED_REPLACE);
+  FILE *proof = StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_proof.lean").c_str(), ProofMode());
   LeanPrintStrategyCorrectnessFiles(set, goal, proof, check, name, env);
   Finish(goal);
   Finish(check);

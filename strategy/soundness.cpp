@@ -767,3 +767,9 @@ char *StrategySoundnessSourceName(const char *path) {
   }
   return PathStem(path != nullptr ? path : "");
 }
+
+std::string strategySoundnessPath(const char *folder, const char *stem, const char *suffix) {
+  std::string path = folder != nullptr ? folder : "";
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += "/";
+  return path + stem + suffix;
+}

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct charMapping;
 struct PatternExpr;
@@ -105,3 +106,7 @@ const StrategyLibRule **StrategyRuleSetPrintOrder(const StrategyLibRuleList *set
 // snapshot marker of a file whose first line (at most 1024 bytes) begins
 // with "// orvo-builtin: builtin/", else the path's stem. New string.
 char *StrategySoundnessSourceName(const char *path);
+
+// FOLDER/STEM plus the suffix, the path of a soundness file; no separator
+// after an empty folder or one that ends in a separator.
+std::string strategySoundnessPath(const char *folder, const char *stem, const char *suffix);

@@ -250,13 +250,12 @@ void ExportText(const char *folder, const char *stem, const char *name, const ch
   StagedOutputClose(out);
 }
 
-std::string FillName(const char *format, const char *stem) {
-  std::string name = format;
-  name.replace(name.find("%s"), 2, stem);
-  return name;
-}
-
 }  // namespace
+
+bool strategyNameIsBuiltin(const char *name) {
+  return name != nullptr &&
+         (strncmp(name, "builtin/", 8) == 0 || strncmp(name, "builtin\\", 8) == 0);
+}
 
 const char *builtinStrategyTextOfName(const char *name) {
   static std::map<std::string, std::string> *texts = nullptr;

@@ -63,6 +63,9 @@ void loadTriggeredArrayStrategyDependency(const char *stem, SymbolEnv *env);
 // The generated text a snapshot name stands for, or null when this build
 // generates no text of that name. Built once, never freed.
 const char *builtinStrategyTextOfName(const char *name);
+// Whether a loaded file's name is a shipped text's ("builtin/...", or with
+// the other separator).
+bool strategyNameIsBuiltin(const char *name);
 
 // Frees the loaded list, include paths, settings and export folders, and
 // clears the fixed-texts flag, as at start (an installed writer stays).

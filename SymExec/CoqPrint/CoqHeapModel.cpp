@@ -22,12 +22,6 @@ namespace {
 // The path the field-type failures name, independent of the build folder.
 const char *const kSourcePath = "SymExec/CoqPrint/CoqHeapModel.cpp";
 
-std::string Take(char *text) {
-  std::string s = text != nullptr ? text : "";
-  free(text);
-  return s;
-}
-
 std::string Format(const char *format, ...) ORVO_PRINTF(1, 2);
 std::string Format(const char *format, ...) {
   va_list args;
@@ -35,7 +29,7 @@ std::string Format(const char *format, ...) {
   char *text = nullptr;
   if (vasprintf(&text, format, args) < 0) FatalInternalError("out of memory");
   va_end(args);
-  return Take(text);
+  return StrTake(text);
 }
 
 // The values of an id-keyed table in declaration (id) order.
@@ -58,7 +52,7 @@ bool IsRecordType(const CType *type) {
 const char *Word(const RecordInfo *record) { return record->is_union ? "Union" : "Struct"; }
 
 std::string BaseName(const RecordInfo *record, SymbolEnv *env) {
-  return Take(RecordNameOf(record, env));
+  return StrTake(RecordNameOf(record, env));
 }
 
 std::string TypeName(const RecordInfo *r, SymbolEnv *env) { return "Record" + BaseName(r, env); }
@@ -75,7 +69,7 @@ std::string ArrayName(const RecordInfo *r, SymbolEnv *env) {
   return std::string(Word(r)) + BaseName(r, env) + "Array";
 }
 std::string Lower(const RecordInfo *r, SymbolEnv *env) {
-  return Take(CoqLowerIdent(BaseName(r, env).c_str()));
+  return StrTake(CoqLowerIdent(BaseName(r, env).c_str()));
 }
 
 // Per resolved basic kind: store word, array module, sizeof, alignment units.
@@ -129,7 +123,7 @@ BasicRow ScalarRow(CType *type) {
 std::string SumOfFieldSizes(const RecordInfo *record) {
   std::string sum = "0";
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
-    sum = "(" + sum + " + " + Take(CoqSizeofExpr(f->ctype)) + ")";
+    sum = "(" + sum + " + " + StrTake(CoqSizeofExpr(f->ctype)) + ")";
   }
   return sum;
 }
@@ -142,7 +136,7 @@ RecordInfo *HeldRecord(CType *type) {
 }
 
 std::string Address(const RecordInfo *record, const FieldInfo *field, SymbolEnv *env) {
-  std::string display = Take(RecordDisplayName(record, env));
+  std::string display = StrTake(RecordDisplayName(record, env));
   return Format("&(%s # \"%s\" ->\xe2\x82\x9b \"%s\")", "x", display.c_str(), field->name);
 }
 
@@ -156,7 +150,7 @@ std::string FullCell(const RecordInfo *record, const FieldInfo *field, const std
                   value.c_str());
   }
   if (type != nullptr && type->tag == CTYPE_ARRAY) {
-    std::string module = Take(CoqArrayModuleName(type->array.element, env));
+    std::string module = StrTake(CoqArrayModuleName(type->array.element, env));
     return Format("(%s.full (%s) %u %s)", module.c_str(), address.c_str(), type->array.length,
                   value.c_str());
   }
@@ -171,7 +165,7 @@ std::string UndefCell(const RecordInfo *record, const FieldInfo *field, SymbolEn
     return Format("(%s (%s))", UndefName(type->record, env).c_str(), address.c_str());
   }
   if (type != nullptr && type->tag == CTYPE_ARRAY) {
-    std::string module = Take(CoqArrayModuleName(type->array.element, env));
+    std::string module = StrTake(CoqArrayModuleName(type->array.element, env));
     return Format("(%s.undef_full (%s) %u)", module.c_str(), address.c_str(), type->array.length);
   }
   return Format("((%s) # %s  |->_)", address.c_str(), ScalarRow(type).store);
@@ -236,7 +230,7 @@ std::string FieldStoreToUndef(const FieldInfo *field, SymbolEnv *env) {
     case CTYPE_BASIC: return StoreToUndefLemma(ResolvedKind(type));
     case CTYPE_POINTER:
     case CTYPE_FUNCTION: return "store_ptr_undef_store_ptr";
-    case CTYPE_ARRAY: return Take(CoqArrayModuleName(type->array.element, env)) + ".full_to_undef_full";
+    case CTYPE_ARRAY: return StrTake(CoqArrayModuleName(type->array.element, env)) + ".full_to_undef_full";
     case CTYPE_STRUCT:
     case CTYPE_UNION:
     case CTYPE_ENUM:
@@ -262,7 +256,7 @@ std::string FieldUndefToAlign(const FieldInfo *field, SymbolEnv *env) {
     case CTYPE_POINTER:
     case CTYPE_FUNCTION: return "  sep_apply undef_store_ptr_align.\n";
     case CTYPE_ARRAY:
-      return "  sep_apply " + Take(CoqArrayModuleName(type->array.element, env)) +
+      return "  sep_apply " + StrTake(CoqArrayModuleName(type->array.element, env)) +
              ".undef_full_to_align.\n";
     case CTYPE_STRUCT:
     case CTYPE_UNION:
@@ -341,7 +335,7 @@ void PrintUnion(const RecordInfo *record, SymbolEnv *env, FILE *out) {
   fprintf(out, "Inductive %s : Type :=\n", t.c_str());
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
     fprintf(out, "  | make_union_%s_%s : %s -> %s%s\n", l.c_str(),
-            Take(CoqLowerIdent(f->name)).c_str(), Take(CoqFieldLogicType(f->ctype, env)).c_str(),
+            StrTake(CoqLowerIdent(f->name)).c_str(), StrTake(CoqFieldLogicType(f->ctype, env)).c_str(),
             t.c_str(), f->next == nullptr ? "." : "");
   }
   if (record->fields == nullptr) fputs("  .\n", out);
@@ -353,7 +347,7 @@ void PrintUnion(const RecordInfo *record, SymbolEnv *env, FILE *out) {
   } else {
     fputs("  match v with\n", out);
     for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
-      std::string field = Take(CoqLowerIdent(f->name));
+      std::string field = StrTake(CoqLowerIdent(f->name));
       std::string value = field + "_v";
       fprintf(out, "  | make_union_%s_%s %s => %s\n", l.c_str(), field.c_str(), value.c_str(),
               FullCell(record, f, value, env, "  ").c_str());
@@ -383,20 +377,20 @@ void PrintStruct(const RecordInfo *record, SymbolEnv *env, FILE *out) {
   std::string u = UndefName(record, env);
   fprintf(out, "Record %s : Type := make_record_%s {\n", t.c_str(), l.c_str());
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
-    fprintf(out, "  %s : %s%s\n", Take(RecordUniqueFieldName(f, env)).c_str(),
-            Take(CoqFieldLogicType(f->ctype, env)).c_str(), f->next != nullptr ? ";" : "");
+    fprintf(out, "  %s : %s%s\n", StrTake(RecordUniqueFieldName(f, env)).c_str(),
+            StrTake(CoqFieldLogicType(f->ctype, env)).c_str(), f->next != nullptr ? ";" : "");
   }
   fputs("}.\n\n", out);
   if (record->field_strategy) {
     for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
       fprintf(out, "Definition %s (r : %s) (new_value : %s) : %s :=\n  make_record_%s",
-              Take(RecordUpdateFuncName(record, f, env)).c_str(), t.c_str(),
-              Take(CoqFieldLogicType(f->ctype, env)).c_str(), t.c_str(), l.c_str());
+              StrTake(RecordUpdateFuncName(record, f, env)).c_str(), t.c_str(),
+              StrTake(CoqFieldLogicType(f->ctype, env)).c_str(), t.c_str(), l.c_str());
       for (FieldInfo *g = record->fields; g != nullptr; g = g->next) {
         if (g == f) {
           fputs(" new_value", out);
         } else {
-          fprintf(out, " r.(%s)", Take(RecordUniqueFieldName(g, env)).c_str());
+          fprintf(out, " r.(%s)", StrTake(RecordUniqueFieldName(g, env)).c_str());
         }
       }
       fputs(".\n\n", out);
@@ -405,7 +399,7 @@ void PrintStruct(const RecordInfo *record, SymbolEnv *env, FILE *out) {
   fprintf(out, "Definition zero_record_%s : %s :=\n  make_record_%s", l.c_str(), t.c_str(),
           l.c_str());
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
-    fprintf(out, " %s", Take(CoqZeroValue(f->ctype, env)).c_str());
+    fprintf(out, " %s", StrTake(CoqZeroValue(f->ctype, env)).c_str());
   }
   fputs(".\n\n", out);
   fprintf(out, "Definition %s (x : Z) (v : %s) : Assertion :=\n", p.c_str(), t.c_str());
@@ -413,7 +407,7 @@ void PrintStruct(const RecordInfo *record, SymbolEnv *env, FILE *out) {
     fputs("  emp.\n\n", out);
   } else {
     for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
-      std::string value = "v.(" + Take(RecordUniqueFieldName(f, env)) + ")";
+      std::string value = "v.(" + StrTake(RecordUniqueFieldName(f, env)) + ")";
       fprintf(out, "  %s%s\n", FullCell(record, f, value, env, "  ").c_str(),
               f->next != nullptr ? " **" : ".");
     }
@@ -422,11 +416,11 @@ void PrintStruct(const RecordInfo *record, SymbolEnv *env, FILE *out) {
   if (record->field_strategy) {
     for (FieldInfo *h = record->fields; h != nullptr; h = h->next) {
       fprintf(out, "Definition %s (x : Z) (v : %s) : Assertion :=\n",
-              Take(RecordRemainderPredName(record, h, env)).c_str(), t.c_str());
+              StrTake(RecordRemainderPredName(record, h, env)).c_str(), t.c_str());
       bool written = false;
       for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
         if (f == h) continue;
-        std::string value = "v.(" + Take(RecordUniqueFieldName(f, env)) + ")";
+        std::string value = "v.(" + StrTake(RecordUniqueFieldName(f, env)) + ")";
         fprintf(out, "%s  %s", written ? " **\n" : "", FullCell(record, f, value, env, " ").c_str());
         written = true;
       }
@@ -452,7 +446,7 @@ void PrintStruct(const RecordInfo *record, SymbolEnv *env, FILE *out) {
   }
   std::string running;
   for (FieldInfo *f = record->fields; f != nullptr; f = f->next) {
-    std::string units = Take(CoqStoreSizeExpr(f->ctype));
+    std::string units = StrTake(CoqStoreSizeExpr(f->ctype));
     if (f == record->fields) {
       running = units;
       continue;
@@ -656,7 +650,7 @@ char *CoqFieldLogicType(CType *type, SymbolEnv *env) {
   if (type == nullptr) return xstrdup("Z");
   if (IsRecordType(type)) return xstrdup(TypeName(type->record, env).c_str());
   if (type->tag == CTYPE_ARRAY) {
-    return xstrdup(("list " + Take(CoqFieldLogicType(type->array.element, env))).c_str());
+    return xstrdup(("list " + StrTake(CoqFieldLogicType(type->array.element, env))).c_str());
   }
   if (type->tag == CTYPE_BASIC) {
     switch (type->basic.kind) {
@@ -691,15 +685,15 @@ char *CoqZeroValue(CType *type, SymbolEnv *env) {
     // in C; a name "zero_record_" of a union would be left undefined.
     const RecordInfo *record = type->record;
     if (record->is_union && record->fields != nullptr) {
-      std::string member = Take(CoqLowerIdent(record->fields->name));
-      std::string zero = Take(CoqZeroValue(record->fields->ctype, env));
+      std::string member = StrTake(CoqLowerIdent(record->fields->name));
+      std::string zero = StrTake(CoqZeroValue(record->fields->ctype, env));
       return xstrdup(Format("(make_union_%s_%s %s)", Lower(record, env).c_str(), member.c_str(),
                             zero.c_str()).c_str());
     }
     return xstrdup(("zero_record_" + Lower(record, env)).c_str());
   }
   if (type->tag == CTYPE_ARRAY) {
-    std::string element = Take(CoqZeroValue(type->array.element, env));
+    std::string element = StrTake(CoqZeroValue(type->array.element, env));
     return xstrdup(Format("(repeat_Z %s %u)", element.c_str(), type->array.length).c_str());
   }
   if (type->tag == CTYPE_BASIC) {
@@ -717,7 +711,7 @@ char *CoqSizeofExpr(CType *type) {
   type = CTypeResolveAlias(type);
   if (IsRecordType(type)) return xstrdup(SumOfFieldSizes(type->record).c_str());
   if (type != nullptr && type->tag == CTYPE_ARRAY) {
-    std::string element = Take(CoqSizeofExpr(type->array.element));
+    std::string element = StrTake(CoqSizeofExpr(type->array.element));
     return xstrdup(Format("(%u * %s)", type->array.length, element.c_str()).c_str());
   }
   return xstrdup(ScalarRow(type).size);

@@ -37,23 +37,13 @@ std::string ModuleName(const char *path) {
   return s;
 }
 
-std::string Take(char *text) {
-  std::string s = text != nullptr ? text : "";
-  free(text);
-  return s;
-}
-
-bool IsBuiltinStrategyName(const char *name) {
-  return strncmp(name, "builtin/", 8) == 0 || strncmp(name, "builtin\\", 8) == 0;
-}
-
 // The loaded strategy files that have soundness files (built-in texts have
 // none), in load order; empty unless strategy soundness files are generated.
 std::vector<std::string> SoundnessStrategyFiles() {
   std::vector<std::string> files;
   if (!ParasStrategyGen || LoadedStrategyFiles == nullptr) return files;
   for (const StringListNode *n = LoadedStrategyFiles->head; n != nullptr; n = n->next) {
-    if (n->str != nullptr && !IsBuiltinStrategyName(n->str)) files.push_back(n->str);
+    if (n->str != nullptr && !strategyNameIsBuiltin(n->str)) files.push_back(n->str);
   }
   return files;
 }
@@ -61,7 +51,7 @@ std::vector<std::string> SoundnessStrategyFiles() {
 // The logical path -slp gives the file's folder, or null.
 const char *StrategyFolderLogicPath(const std::string &file) {
   if (ParasStrategyFolderLogicPaths == nullptr) return nullptr;
-  std::string folder = Take(PathDirName(file.c_str()));
+  std::string folder = StrTake(PathDirName(file.c_str()));
   char *full = PathFull(folder.empty() ? "." : folder.c_str());
   std::string key = full != nullptr ? full : folder;
   free(full);
@@ -121,7 +111,7 @@ void CoqPrintVCCorrectModuleType(FILE *out) {
   CoqPrintModuleTypeOpen(out, "VC_Correct");
   std::vector<std::string> files = SoundnessStrategyFiles();
   for (const std::string &file : files) {
-    fprintf(out, "Include %s_Strategy_Correct.\n", Take(PathStem(file.c_str())).c_str());
+    fprintf(out, "Include %s_Strategy_Correct.\n", StrTake(PathStem(file.c_str())).c_str());
   }
   if (ParasStrategyGen) fputs("\n", out);
   StringList *names = ProofNameList();
@@ -147,7 +137,7 @@ void CoqPrintCheckFile(FILE *out, int32_t has_inline_asm) {
   const char *module = has_inline_asm ? "EmittedProgramVCs" : "VC_Correctness";
   fprintf(out, "Module %s : VC_Correct.\n", module);
   for (const std::string &file : SoundnessStrategyFiles()) {
-    fprintf(out, "  Include %s_strategy_proof.\n", Take(PathStem(file.c_str())).c_str());
+    fprintf(out, "  Include %s_strategy_proof.\n", StrTake(PathStem(file.c_str())).c_str());
   }
   fprintf(out, "  Include %s.\n", a.c_str());
   fprintf(out, "  Include %s.\n", m.c_str());
@@ -195,7 +185,7 @@ void CoqPrintGoalHeader(SymbolEnv *env, FILE *out) {
   if (env != nullptr) EnvPrintExternCoqItems(env, out);
   if (out != nullptr) fputs("Local Open Scope kyt.\n", out);
   for (const std::string &file : SoundnessStrategyFiles()) {
-    std::string stem = Take(PathStem(file.c_str()));
+    std::string stem = StrTake(PathStem(file.c_str()));
     const char *logic_path = StrategyFolderLogicPath(file);
     if (out == nullptr) continue;
     if (logic_path != nullptr) {

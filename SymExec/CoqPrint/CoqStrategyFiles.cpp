@@ -20,24 +20,6 @@ namespace {
 
 bool NonEmpty(const char *text) { return text != nullptr && text[0] != '\0'; }
 
-std::string Take(char *text) {
-  std::string s = text != nullptr ? text : "";
-  free(text);
-  return s;
-}
-
-// FOLDER/STEM plus the suffix; no separator after an empty folder or one
-// that ends in a separator.
-std::string FilePath(const char *folder, const char *stem, const char *suffix) {
-  std::string path = folder != nullptr ? folder : "";
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += "/";
-  return path + stem + suffix;
-}
-
-bool IsBuiltinPath(const char *path) {
-  return strncmp(path, "builtin/", 8) == 0 || strncmp(path, "builtin\\", 8) == 0;
-}
-
 void Finish(FILE *stream) {
   if (stream != nullptr) StagedOutputClose(stream);
 }
@@ -75,7 +57,7 @@ void CoqPrintStrategyCheckFile(FILE *out, const char *name) {
 
 void CoqPrintStrategyDefinition(const StrategyLibRule *rule, FILE *out, SymbolEnv *env) {
   if (out == nullptr) return;
-  std::string name = Take(StrategyRuleDefName(rule));
+  std::string name = StrTake(StrategyRuleDefName(rule));
   StrategySoundness *record = buildStrategySoundnessCoq(rule, env);
   fprintf(out, "Definition %s :=\n", name.c_str());
   printStrategySoundnessCoq(out, record, rule->varTypes, env);
@@ -85,7 +67,7 @@ void CoqPrintStrategyDefinition(const StrategyLibRule *rule, FILE *out, SymbolEn
 
 void CoqPrintStrategyLemma(const StrategyLibRule *rule, FILE *out) {
   if (out == nullptr) return;
-  std::string name = Take(StrategyRuleDefName(rule));
+  std::string name = StrTake(StrategyRuleDefName(rule));
   fprintf(out, "Lemma %s_correctness : %s.\n", name.c_str(), name.c_str());
   fputs("  pre_process_default.\n", out);
   fputs("Admitted.\n", out);
@@ -104,7 +86,7 @@ void CoqPrintStrategyCorrectnessFiles(const StrategyLibRuleList *set, FILE *goal
     for (const StrategyLibRule **r = rules; *r != nullptr; ++r) {
       // A rule of a negative id has its lemma but is not demanded.
       if ((*r)->id < 0) continue;
-      std::string def = Take(StrategyRuleDefName(*r));
+      std::string def = StrTake(StrategyRuleDefName(*r));
       fprintf(goal, "  Axiom %s_correctness : %s.\n", def.c_str(), def.c_str());
     }
     fprintf(goal, "\nEnd %s_Strategy_Correct.\n", name);
@@ -124,10 +106,10 @@ void CoqEmitStrategySoundnessFiles(const char *folder, const char *stem, const c
                                    int32_t backup, SymbolEnv *env) {
   StrategyLibRuleList *set = StrategyRuleSetOfSource(sourceName, stem);
   MakeDirectories(folder);
-  FILE *goal = StagedOutputOpen(FilePath(folder, stem, "_strategy_goal.v").c_str(), STAGED_REPLACE);
-  FILE *proof = OpenManualProofStream(FilePath(folder, stem, "_strategy_proof.v").c_str(), backup);
+  FILE *goal = StagedOutputOpen(strategySoundnessPath(folder, stem, "_strategy_goal.v").c_str(), STAGED_REPLACE);
+  FILE *proof = OpenManualProofStream(strategySoundnessPath(folder, stem, "_strategy_proof.v").c_str(), backup);
   FILE *check =
-      StagedOutputOpen(FilePath(folder, stem, "_strategy_goal_check.v").c_str(), STAGED_REPLACE);
+      StagedOutputOpen(strategySoundnessPath(folder, stem, "_strategy_goal_check.v").c_str(), STAGED_REPLACE);
   CoqPrintStrategyCorrectnessFiles(set, goal, proof, check, stem, env);
   Finish(goal);
   Finish(proof);
@@ -136,28 +118,28 @@ void CoqEmitStrategySoundnessFiles(const char *folder, const char *stem, const c
 }
 
 void CoqEmitBuiltinStrategySoundness(const char *textName, const char *folder, SymbolEnv *env) {
-  std::string stem = Take(strategyFileStem(textName));
+  std::string stem = StrTake(strategyFileStem(textName));
   if (env != nullptr) env->extern_items = ExternCoqItemListReverse(env->extern_items);
   CoqEmitStrategySoundnessFiles(folder, stem.c_str(), textName, 0, env);
   if (env != nullptr) env->extern_items = ExternCoqItemListReverse(env->extern_items);
 }
 
 void CoqEmitStrategyFileSoundness(const char *path, SymbolEnv *env) {
-  if (!ParasStrategyGen || path == nullptr || IsBuiltinPath(path)) return;
+  if (!ParasStrategyGen || path == nullptr || strategyNameIsBuiltin(path)) return;
   if (strategy_folder_path == nullptr) FatalCoqError("strategy_folder_path is not set");
-  std::string source = Take(StrategySoundnessSourceName(path));
-  std::string stem = Take(strategyFileStem(path));
+  std::string source = StrTake(StrategySoundnessSourceName(path));
+  std::string stem = StrTake(strategyFileStem(path));
   CoqEmitStrategySoundnessFiles(strategy_folder_path, stem.c_str(), source.c_str(), ParasGenAndBackup,
                                 env);
 }
 
 void CoqEmitAllStrategySoundness(const char *folder, const char *name, SymbolEnv *env) {
   StrategyLibRuleList *set = StrategyRuleSetOfAll();
-  FILE *goal = StagedOutputOpen(FilePath(folder, name, "_strategy_goal.v").c_str(), STAGED_REPLACE);
+  FILE *goal = StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_goal.v").c_str(), STAGED_REPLACE);
   FILE *proof =
-      OpenManualProofStream(FilePath(folder, name, "_strategy_proof.v").c_str(), ParasGenAndBackup);
+      OpenManualProofStream(strategySoundnessPath(folder, name, "_strategy_proof.v").c_str(), ParasGenAndBackup);
   FILE *check =
-      StagedOutputOpen(FilePath(folder, name, "_strategy_goal_check.v").c_str(), STAGED_REPLACE);
+      StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_goal_check.v").c_str(), STAGED_REPLACE);
   CoqPrintStrategyCorrectnessFiles(set, goal, proof, check, name, env);
   Finish(goal);
   Finish(proof);
