@@ -13,6 +13,7 @@
 #include "SymExec/CoqPrint/CoqTermPrinter.h"
 #include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/AutoVcReport.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
@@ -223,11 +224,6 @@ bool SetIsEmpty(const WitnessSet *set) {
           set->func_call == nullptr && set->asm_evidence == nullptr);
 }
 
-// Sets the check result of every print item (and the all-proved flags).
-void WitnessSetCheckStandIn(WitnessSet *, SymbolEnv *) {
-  FatalInternalError("WitnessSetCheck is not available yet");
-}
-
 // "core" and "local" close every scope list of a manual simplification.
 StringList *SimplifyScopes(const StringList *scopes) {
   StringList *list = StringListNew();
@@ -289,7 +285,7 @@ void CoqPrintFunctionWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE
   // An empty set has nothing to check.
   if (SetIsEmpty(set)) return;
   WitnessNamingBegin(FunctionName());
-  WitnessSetCheckStandIn(set, env);
+  WitnessSetCheck(set, env);  // sets every print item's result
   WitnessNamingEnd();
   if (set->asm_evidence != nullptr && goal != nullptr) AsmVcPrint(nullptr, env);
   CoqPrintCheckedWitnesses(set, env, goal, proof_auto, proof_manual);

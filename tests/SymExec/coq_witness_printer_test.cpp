@@ -492,12 +492,14 @@ TEST_F(CoqWitnessPrinterTest, FunctionBlocks) {
   EXPECT_EQ(Recorded(), Names{});
 }
 
-TEST_F(CoqWitnessPrinterDeathTest, WhatIsNotAvailableYet) {
+// Checking a set with an obligation needs the check hooks installed: an
+// empty hook stops the run instead of passing the set for checked.
+TEST_F(CoqWitnessPrinterDeathTest, UninstalledHooksStop) {
   WitnessSet *set = NewSet();
   AddEntail(set, Branches({Branch({EqC("x", 1)}, {}, {"x"})}),
             Branches({Branch({Gt("x", 0)}, {}, {"x"})}), {1});
   EXPECT_EXIT(CoqPrintFunctionWitnesses(set, &env, nullptr, nullptr, nullptr),
-              testing::ExitedWithCode(1), "WitnessSetCheck is not available yet");
+              testing::ExitedWithCode(1), "is not installed");
 }
 
 // An unproved condition with one target branch, and the unproved pure
