@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
@@ -436,12 +437,6 @@ int32_t FuncCallContextHasPartial(const PartialSolveWit *wit) {
 
 namespace {
 
-// The residue check of a call's partial solve belongs to the checks, which
-// are not part of this program yet.
-[[noreturn]] void PartialCheckStandIn() {
-  FatalInternalError("VcCheckAnyBranchPartial is not available yet");
-}
-
 bool HasPurePart(const PartialSolveWit *partial) {
   return partial != nullptr && partial->pure != nullptr &&
          (partial->pure->prop_list != nullptr || !FPSpecListIsEmpty(partial->pure->fp_spec_list));
@@ -501,15 +496,37 @@ void ReportOneCall(FuncCallWit *wit, const FuncCallContext *entry, SymbolEnv *en
     AssertionFree(source);
   }
   AssertionFree(target);
+  // The residue of the call's partial solve, checked again for its texts only:
+  // the verdict is the partial-solve witness's own check.
+  char *mapping = nullptr;
+  char *leftover = nullptr;
   if (HasPurePart(entry->partial)) {
-    free(vc_name);
-    PartialCheckStandIn();
+    const PartialSolveWit *partial = entry->partial;
+    const Assertion *pure_source =
+        partial->pure_source != nullptr ? partial->pure_source : partial->print_source;
+    const AssertionList *pure_targets =
+        partial->pure_source != nullptr ? partial->pure_targets : partial->print_targets;
+    if (pure_source != nullptr && pure_targets != nullptr) {
+      int32_t checking = VcCheckingActive;
+      VcCheckingActive = 0;
+      if (!VcCheckAnyBranchPartial(AssertionDeepCopy(pure_source),
+                                   AssertionListDeepCopy(pure_targets), env, partial->scopes,
+                                   &mapping, &leftover)) {
+        free(mapping);
+        free(leftover);
+        mapping = leftover = nullptr;
+      }
+      VcCheckingActive = checking;
+    }
   }
   const char *callee = entry->callee != nullptr ? entry->callee
                        : wit->spec_name != nullptr ? wit->spec_name
                                                    : "?";
   VcReportCallRecordAdd(wit->line, vc_name, callee, with_text.c_str(), post_text.c_str(),
-                        "(empty)", "(empty)");
+                        mapping != nullptr ? mapping : "(empty)",
+                        leftover != nullptr ? leftover : "(empty)");
+  free(mapping);
+  free(leftover);
   free(vc_name);
 }
 

@@ -3,6 +3,7 @@
 // record is added, origin notes, call contexts, and the exit handler in a
 // child (also after a fatal error).
 #include "SymExec/SymExec/AutoVcReport.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/middle_end/SymExecutor.h"
 
 #include <gtest/gtest.h>
@@ -414,8 +415,7 @@ TEST_F(AutoVcReportTextTest, OriginNotesCalleeAndCallContexts) {
   EXPECT_EQ(VcReportRecords(), nullptr);
   EXPECT_EQ(*VcCounter(VC_COUNTER_FUNC_CALL), 0);
   // One with an entry: the precondition is solved again (empty from empty)
-  // and a call record added; a partial solve with a pure part needs the
-  // residue check, not built yet.
+  // and a call record added.
   FuncCallWitReport(wit, &env);
   ASSERT_NE(VcReportRecords(), nullptr);
   const VcReportRecord *record = VcReportRecords();
@@ -429,22 +429,58 @@ TEST_F(AutoVcReportTextTest, OriginNotesCalleeAndCallContexts) {
   EXPECT_EQ(record->next, nullptr);
   EXPECT_EQ(*VcCounter(VC_COUNTER_FUNC_CALL), 1);
   EXPECT_EQ(VcCheckingActive, 0);
-  EXPECT_EXIT(
-      {
-        PartialSolveWit *partial = PartialSolveWitNew(
-            AssertionNew(), AssertionNew(), AssertionNew(), AssertionNew(), &wit->with, nullptr,
-            &env);
-        AssertionAddProp(partial->pure, PropNewTrue());
-        ReportSetCurrentCallee("inc");
-        FuncCallContextRecord(other, AssertionNew(), scopes, partial);
-        FuncCallWitReport(other, &env);
-      },
-      testing::ExitedWithCode(1), "VcCheckAnyBranchPartial is not available yet");
   WitnessNamingEnd();
   AutoVcReportReset();
   StringListFree(scopes);
   FuncCallWitListFree(wit);
   FuncCallWitListFree(other);
+}
+
+// The residue of a call's partial solve gives the record's mapping and
+// leftover texts only when it follows; a residue that does not follow leaves
+// both "(empty)" (the verdict belongs to the partial-solve witness itself).
+TEST_F(AutoVcReportTextTest, CallRecordShowsTheResidueCheckOfItsPartialSolve) {
+  VcCheckInstallHooks();
+  StringList *scopes = StringListAppend(xstrdup("core"), StringListNew());
+  struct Row {
+    const char *name;
+    uint64_t residue;  // the pure target is x == residue; the source says x == 1
+    bool follows;
+  };
+  for (const Row &row : {Row{"holds", 1, true}, Row{"other value", 2, false}}) {
+    SCOPED_TRACE(row.name);
+    Assertion *source = AssertionNew();
+    AssertionAddProp(source, Eq(V("x"), C(1)));
+    Assertion *pure = AssertionNew();
+    AssertionAddProp(pure, Eq(V("x"), C(row.residue)));
+    PartialSolveWit *partial = PartialSolveWitNew(source, AssertionNew(), AssertionNew(), pure,
+                                                  nullptr, StringListCopy(scopes), &env);
+    FuncCallWit *wit = FuncCallWitNew(nullptr, nullptr, BinderGroup{}, "inc_spec",
+                                      AssertionNew(), nullptr, nullptr);
+    BinderGroupInit(&wit->with);
+    ReportSetCurrentCallee("inc");
+    FuncCallContextRecord(wit, AssertionNew(), scopes, partial);
+    WitnessNamingBegin("f");
+    FuncCallWitReport(wit, &env);
+    WitnessNamingEnd();
+    const VcReportRecord *record = VcReportRecords();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->is_call, 1);
+    EXPECT_STREQ(record->solver_name, "NestedSolverPartial");
+    if (row.follows) {
+      // The source's fact is what the residue check leaves.
+      EXPECT_NE(std::string(record->leftover_text).find("x == 1"), std::string::npos)
+          << record->leftover_text;
+    } else {
+      EXPECT_STREQ(record->mapping_text, "(empty)");
+      EXPECT_STREQ(record->leftover_text, "(empty)");
+    }
+    EXPECT_EQ(VcCheckingActive, 0);
+    AutoVcReportReset();
+    FuncCallWitListFree(wit);
+    PartialSolveWitListFree(partial);
+  }
+  StringListFree(scopes);
 }
 
 class AutoVcReportExitTest : public TempDirTest {
