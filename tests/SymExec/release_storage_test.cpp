@@ -94,6 +94,16 @@ class ReleaseTest : public ::testing::Test {
     }
     return ExprValNewVar(it->second);
   }
+  // A logic variable typed with the C type's logic type (one per name).
+  ExprVal *TypedVar(const char *name, const char *alias) {
+    auto it = vars_.find(name);
+    if (it == vars_.end()) {
+      LogicVar *v = EnvNewLogicVar(LOGIC_GEN_EXISTS, name, env());
+      LogicVarTypeSet(v, nullptr, EnvPolyTypeOfCType(Type(alias), env()));
+      it = vars_.emplace(name, v->id).first;
+    }
+    return ExprValNewVar(it->second);
+  }
   int32_t VarId(const char *name) {
     ExprVal *v = Var(name);
     int32_t id = static_cast<int32_t>(v->app.ref.value);
@@ -450,6 +460,170 @@ TEST_F(ReleaseTest, ReleaseWitnessesCheckedAtOnce) {
     AssertionFree(a);
   }
   ParasFullAuto = 0;
+}
+
+// Each release attempt on its own: which shapes it takes and which it
+// leaves to the next attempt.
+TEST_F(ReleaseTest, ReleaseAttempts) {
+  int32_t s = Local("s", "T_P");
+  int32_t u = Local("u", "T_U");
+  CType *p = Type("T_P");
+  CType *un = Type("T_U");
+  RecordInfo *union_record = CTypeResolveAlias(un)->record;
+  const FieldInfo *z = union_record->fields->next;
+  using Attempt = std::function<Assertion *(ReleaseTest *, Assertion *)>;
+  struct Row {
+    const char *name;
+    std::function<void(ReleaseTest *, Assertion *)> build;
+    Attempt attempt;
+    bool released;
+  };
+  auto undef_whole = [s](ReleaseTest *t, Assertion *a) { t->Undef(a, t->Addr(s), "T_P"); };
+  auto init_whole = [s](ReleaseTest *t, Assertion *a) {
+    t->Init(a, t->Addr(s), "T_P", t->TypedVar("pv", "T_P"));
+    t->DeclareExist(a, "pv");
+  };
+  auto undef_cells = [s](ReleaseTest *t, Assertion *a) {
+    t->Undef(a, t->Field(t->Addr(s), "T_P", "x"), "T_int");
+    t->Undef(a, t->Field(t->Addr(s), "T_P", "y"), "T_int");
+  };
+  auto init_cells = [s](ReleaseTest *t, Assertion *a) {
+    t->Init(a, t->Field(t->Addr(s), "T_P", "x"), "T_int", ExprValNewConst(1));
+    t->Init(a, t->Field(t->Addr(s), "T_P", "y"), "T_int", ExprValNewConst(2));
+  };
+  auto pred = [s, p](int32_t initialized) -> Attempt {
+    return [s, p, initialized](ReleaseTest *t, Assertion *a) {
+      ExprVal *addr = t->Addr(s);
+      Assertion *post = RecordPredFreeSpec(a, addr, p, t->env(), initialized);
+      ExprValFree(addr);
+      return post;
+    };
+  };
+  auto fields = [s, p](int32_t initialized) -> Attempt {
+    return [s, p, initialized](ReleaseTest *t, Assertion *a) {
+      ExprVal *addr = t->Addr(s);
+      Assertion *post = RecordFieldsFreeSpec(a, addr, p, nullptr, t->env(), 0, initialized);
+      ExprValFree(addr);
+      return post;
+    };
+  };
+  auto cells = [s, p](int32_t strict) -> Attempt {
+    return [s, p, strict](ReleaseTest *t, Assertion *a) {
+      ExprVal *addr = t->Addr(s);
+      Assertion *post = RecordCellsFreeSpec(a, addr, p, t->env(), strict);
+      ExprValFree(addr);
+      return post;
+    };
+  };
+  const Row rows[] = {
+      {"PredUndefinedOnUndefined", undef_whole, pred(0), true},
+      {"PredInitializedOnInitialized", init_whole, pred(1), true},
+      {"PredInitializedOnUndefined", undef_whole, pred(1), false},
+      {"FieldsUndefinedOnUndefinedCells", undef_cells, fields(0), true},
+      {"FieldsInitializedOnInitializedCells", init_cells, fields(1), true},
+      {"FieldsInitializedOnUndefinedCells", undef_cells, fields(1), false},
+      {"FieldsOnWholePredicateMissing", [](ReleaseTest *, Assertion *) {}, fields(0), false},
+      {"CellsOfWholePredicate", init_whole, cells(1), true},
+      {"CellsOfFieldCells", init_cells, cells(1), true},
+      {"CellsNothingStrict", [](ReleaseTest *, Assertion *) {}, cells(1), false},
+      {"CellsNothingNotStrict", [](ReleaseTest *, Assertion *) {}, cells(0), true},
+      {"UnionSecondMemberInitialized",
+       [u](ReleaseTest *t, Assertion *a) {
+         t->Init(a, t->Field(t->Addr(u), "T_U", "z"), "T_int", ExprValNewConst(7));
+       },
+       [u, un, z](ReleaseTest *t, Assertion *a) {
+         ExprVal *addr = t->Addr(u);
+         Assertion *post = RecordFieldsFreeSpec(a, addr, un, z, t->env(), 0, 1);
+         ExprValFree(addr);
+         return post;
+       },
+       true},
+      {"UnionSecondMemberUndefined",
+       [u](ReleaseTest *t, Assertion *a) {
+         t->Init(a, t->Field(t->Addr(u), "T_U", "z"), "T_int", ExprValNewConst(7));
+       },
+       [u, un, z](ReleaseTest *t, Assertion *a) {
+         ExprVal *addr = t->Addr(u);
+         Assertion *post = RecordFieldsFreeSpec(a, addr, un, z, t->env(), 0, 0);
+         ExprValFree(addr);
+         return post;
+       },
+       true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Assertion *a = State({s, u});
+    row.build(this, a);
+    Init(a, Var("q"), "T_int", ExprValNewConst(0));
+    std::string before = Seps(a);
+    Assertion *post = row.attempt(this, a);
+    EXPECT_EQ(post != nullptr, row.released);
+    if (post != nullptr) {
+      EXPECT_NE(post, a);
+      EXPECT_EQ(Seps(post), "store ( q , I32 , 0 )");
+    }
+    EXPECT_EQ(Seps(a), before);  // the state read stays as it was
+    AssertionFree(post);
+    AssertionFree(a);
+  }
+}
+
+TEST_F(ReleaseTest, CollectingRecordCells) {
+  int32_t s = Local("s", "T_P");
+  int32_t r = Local("r", "T_recarr");
+  int32_t i = Local("i", "T_arr");
+  Assertion *a = State({});
+  ExprVal *sp = Addr(s), *rp = Addr(r), *ip = Addr(i);
+  Init(a, Field(Addr(s), "T_P", "y"), "T_int", ExprValNewConst(2));
+  Undef(a, Addr(r), "T_recarr");
+  Init(a, Offset(Addr(r), 2), "T_P", Var("v"));
+  Init(a, Field(Offset(Addr(r), 3), "T_P", "x"), "T_int", ExprValNewConst(3));
+  Undef(a, Addr(i), "T_arr");
+  Undef(a, Addr(i), "T_uc");  // another element family at the same address
+  Undef(a, Offset(Addr(i), 1), "T_int");
+  struct Row {
+    const char *name;
+    ExprVal *addr;
+    const char *alias;
+    const char *expected;
+  };
+  const Row rows[] = {
+      {"StructByMembers", sp, "T_P", "store ( &(s_p->y) , I32 , 2 )"},
+      {"RecordArray", rp,
+       "T_recarr",
+       "StructPArray.undef_full(r_p, 5) ; StructPredP(pointer_offset(r_p, 2, I32), v) ; "
+       "store ( &(pointer_offset(r_p, 3, I32)->x) , I32 , 3 )"},
+      {"IntArrayFamilyOnly", ip, "T_arr",
+       "IntArray.undef_full(i_p, 4) ; has_permission ( pointer_offset(i_p, 1, I32) , I32 )"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Assertion *target = AssertionNew();
+    RecordCellsCollect(target, a, row.addr, Type(row.alias), env());
+    EXPECT_EQ(Seps(target), row.expected);
+    AssertionFree(target);
+  }
+  // Predicate tests on single atoms.
+  Sep *whole = StoragePredNew(ExprValDeepCopy(sp), Type("T_P"), 0, nullptr, nullptr, env());
+  Sep *inner = StoragePredNew(Offset(ExprValDeepCopy(sp), 1), Type("T_P"), 0, nullptr, nullptr,
+                              env());
+  Sep *shape = StoragePredNew(ExprValDeepCopy(rp), Type("T_recarr"), 0, nullptr, nullptr, env());
+  EXPECT_EQ(RecordPredAt(whole, Type("T_P"), sp, 0, env()), 1);
+  EXPECT_EQ(RecordPredAt(inner, Type("T_P"), sp, 0, env()), 0);
+  EXPECT_EQ(RecordPredAt(inner, Type("T_P"), sp, 1, env()), 1);
+  EXPECT_EQ(RecordPredAt(whole, Type("T_A"), sp, 0, env()), 0);
+  EXPECT_EQ(RecordArrayShapeAt(shape, Type("T_P"), rp, env()), 1);
+  EXPECT_EQ(RecordArrayShapeAt(shape, Type("T_A"), rp, env()), 0);
+  EXPECT_EQ(RecordArrayShapeAt(whole, Type("T_P"), sp, env()), 0);
+  EXPECT_EQ(RecordArrayShapeId(Type("T_P"), env(), "undef_full"),
+            static_cast<int32_t>(shape->pred.ref.value));
+  SepFree(whole);
+  SepFree(inner);
+  SepFree(shape);
+  ExprValFree(sp);
+  ExprValFree(rp);
+  ExprValFree(ip);
+  AssertionFree(a);
 }
 
 // ---- Scopes and the whole table -----------------------------------------------------
