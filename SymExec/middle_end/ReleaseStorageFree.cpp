@@ -41,9 +41,11 @@ namespace {
 
 constexpr const char *kPath = "SymExec/middle_end/ReleaseStorage";
 
+// The twelve shapes of a record array predicate.
 const char *const kShapeWords[] = {
-    "full",      "undef_full", "mixed_full",      "full_shape",      "missing_i",       "seg",
-    "missing_i_shape", "seg_shape", "undef_missing_i", "undef_seg", "mixed_missing_i", "mixed_seg",
+    "full",      "undef_full",      "mixed_full", "full_shape",      "missing_i",
+    "seg",       "missing_i_shape", "seg_shape",  "undef_missing_i", "undef_seg",
+    "mixed_missing_i", "mixed_seg",
 };
 
 // --full-auto off while a release application's witnesses are checked: an
