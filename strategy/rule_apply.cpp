@@ -5,7 +5,10 @@
 // candidate leaves nothing behind (one that does not match is tried on the
 // bindings themselves and undone, without a copy); bindings made by matching borrow the goal's terms,
 // which is why the actions run on an owned deep copy: erasing an atom must
-// not free a term a later action instantiates from.
+// not free a term a later action instantiates from. With a goal index, a
+// group tries only the atoms the index names for its pattern under the
+// bindings so far (the ones that can match, in list order), and an absence
+// check looks its proposition up there; without one, every atom is tried.
 #include "strategy/rule_apply.h"
 
 #include <cstdlib>
