@@ -401,8 +401,8 @@ size_t ListIndex(int32_t left, int32_t side) {
   return static_cast<size_t>((left ? 0 : 2) + (side == STRATEGY_LIB_SPATIAL ? 1 : 0));
 }
 
-// A key no atom has, for atoms without an address or base.
-constexpr uint64_t kNoKey = 0x1f83d9abfb41bd6bULL;
+// Lists this short are scanned: the chains would cost more than they save.
+constexpr size_t kShortList = 8;
 
 void BuildChains(AtomList *list, bool spatial) {
   const size_t n = list->atoms.size();
@@ -482,6 +482,7 @@ bool StrategyGoalIndexCandidates(StrategyGoalIndex *index, int32_t left,
   const bool spatial = pattern->side == STRATEGY_LIB_SPATIAL;
   if (spatial ? pattern->sep == nullptr : pattern->prop == nullptr) return false;
   AtomList &list = index->lists[ListIndex(left, pattern->side)];
+  if (list.atoms.size() < kShortList) return false;
   if (!list.built) BuildChains(&list, spatial);
   const PatternKeys keys = spatial ? SepPatternKeys(pattern->sep) : PropPatternKeys(pattern->prop);
   if (keys.tagOnly) {
@@ -503,6 +504,12 @@ bool StrategyGoalIndexCandidates(StrategyGoalIndex *index, int32_t left,
 
 bool StrategyGoalIndexSourceHasProp(StrategyGoalIndex *index, const Prop *prop) {
   const std::vector<void *> &props = index->lists[ListIndex(1, STRATEGY_LIB_PURE)].atoms;
+  if (props.size() < kShortList) {
+    for (const void *p : props) {
+      if (PropositionCheckEqual(static_cast<const Prop *>(p), prop)) return true;
+    }
+    return false;
+  }
   if (!index->sourcePropsBuilt) {
     index->sourceProps.Reset(props.size());
     for (size_t i = props.size(); i-- > 0;) {

@@ -52,8 +52,8 @@ struct StrategyGoalCandidates {
 
 // Sets *candidates to a chain of the positions, in the list of the pattern's
 // side, that holds every atom the pattern could match under bindings, and
-// returns true; false when every position must be tried. The chain stays
-// valid until the index is cleared.
+// returns true; false when every position must be tried (a short list is
+// always scanned). The chain stays valid until the index is cleared.
 bool StrategyGoalIndexCandidates(StrategyGoalIndex *index, int32_t left,
                                  const StrategyLibPattern *pattern, const charMapping *bindings,
                                  StrategyGoalCandidates *candidates);

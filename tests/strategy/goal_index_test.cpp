@@ -87,12 +87,25 @@ class GoalWriter {
     std::vector<std::string> source;
     std::vector<std::string> target;
     std::vector<std::string> exists;
+    // Lists of eight and more are the ones the index serves.
     if (Chance(2)) facts.push_back("0 <= i && i < n");
-    if (Chance(4)) facts.push_back("x == " + Value());
-    if (Chance(4)) facts.push_back("Tag(" + Value() + ")");
-    const int cells = Pick(6);
+    const int known = Pick(10);
+    for (int k = 0; k < known; ++k) {
+      switch (Pick(3)) {
+        case 0:
+          facts.push_back("x == " + Value());
+          break;
+        case 1:
+          facts.push_back("Tag(" + Value() + ")");
+          break;
+        default:
+          facts.push_back(Value() + " <= " + Value());
+          break;
+      }
+    }
+    const int cells = Pick(14);
     for (int k = 0; k < cells; ++k) source.push_back(Atom(nullptr));
-    const int wanted = Pick(6);
+    const int wanted = Pick(14);
     for (int k = 0; k < wanted; ++k) target.push_back(Atom(&exists));
     // Often the target asks for the same atoms in another order.
     if (Chance(2)) {
@@ -101,7 +114,8 @@ class GoalWriter {
       }
     }
     std::vector<std::string> wants;
-    if (Chance(3)) wants.push_back(Value() + " == " + Value());
+    const int asked = Pick(10);
+    for (int k = 0; k < asked; ++k) wants.push_back(Value() + " == " + Value());
     return "void " + name +
            "(int *p, int *q, unsigned int *u, int *a, int x, int y, int i, int n)\n"
            "  /*@ With (l : list Z)\n"
