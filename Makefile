@@ -1,6 +1,7 @@
 # The commands of the README: `make run` and `make test`; `make bench` (the
 # worker and the checker against gcc), `make fuzz`; for the solver,
-# `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`;
+# `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`
+# (SMT_BENCH_ARGS="--n 10" for a short run);
 # for the strategy solver with the shipped rules, `make strategy-bench`.
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
@@ -37,7 +38,7 @@ smt-difftest: deps smt-tools
 	./build/release/tests/tool_entaildiff --n $(N) --seed $(SEED)
 
 smt-bench: deps smt-tools
-	./build/release/tests/tool_smtbench --corpus tests/smt/corpus
+	./build/release/tests/tool_smtbench --corpus tests/smt/corpus $(SMT_BENCH_ARGS)
 
 # Time per entailment and rule applications per second of the strategy solver
 # with the shipped rules, beside unification, on generated goals (not part of

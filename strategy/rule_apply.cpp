@@ -5,7 +5,10 @@
 // candidate leaves nothing behind (one that does not match is tried on the
 // bindings themselves and undone, without a copy); bindings made by matching borrow the goal's terms,
 // which is why the actions run on an owned deep copy: erasing an atom must
-// not free a term a later action instantiates from.
+// not free a term a later action instantiates from. With a goal index, a
+// group tries only the atoms the index names for its pattern under the
+// bindings so far (the ones that can match, in list order), and an absence
+// check looks its proposition up there; without one, every atom is tried.
 #include "strategy/rule_apply.h"
 
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "compiler/logic_type.h"
 #include "semantics/env.h"
 #include "smt/entail.h"
+#include "strategy/goal_index.h"
 #include "strategy/match.h"
 #include "strategy/rule_validate.h"
 #include "strategy/strategy_lib.h"
@@ -49,7 +53,8 @@ struct Application {
   const StrategyLibRule *rule;
   Assertion *source;
   Assertion *target;
-  std::vector<uint8_t> used[4];  // one flag per atom of each AtomList
+  StrategyGoalIndex *index;        // null: every atom of a list is tried
+  std::vector<uint8_t> used[4];    // one flag per atom of each AtomList
 };
 
 Application *g_current = nullptr;
@@ -140,11 +145,12 @@ bool InferHolds(const Prop *prop, const Assertion *source, SymbolEnv *env) {
 }
 
 bool CheckHolds(const StrategyLibCheck *check, const charMapping *bindings,
-                const Assertion *source, SymbolEnv *env) {
+                const Assertion *source, StrategyGoalIndex *index, SymbolEnv *env) {
   switch (static_cast<StrategyLibCheckKind>(check->kind)) {
     case STRATEGY_CHECK_ABSENSE: {
       Prop *prop = instPatternProp(check->prop, bindings, env);
-      bool absent = !SourceHasProp(source, prop);
+      bool absent = index != nullptr ? !StrategyGoalIndexSourceHasProp(index, prop)
+                                     : !SourceHasProp(source, prop);
       PropFree(prop);
       return absent;
     }
@@ -237,7 +243,9 @@ bool FinalChecks(charMapping *bindings, BinderGroup *scopeVars, SymbolEnv *env) 
   if (!checkRuleVarTypes(bindings, rule->varTypes, env)) return false;
   bool checksHold = true;
   for (const StrategyLibCheckList *c = rule->checks; c != nullptr; c = c->next) {
-    if (!CheckHolds(c->check, bindings, g_current->source, env)) checksHold = false;
+    if (!CheckHolds(c->check, bindings, g_current->source, g_current->index, env)) {
+      checksHold = false;
+    }
   }
   if (!checksHold) return false;
   return ScopeVarsAllow(rule, bindings, scopeVars, g_current->target);
@@ -474,31 +482,51 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
       charMappingFree(copy);
       return false;
     };
-    size_t k = 0;
-    if (pattern->side == STRATEGY_LIB_SPATIAL) {
-      for (SepList *s = side->sep_list; s != nullptr; s = s->next, k++) {
-        if (used[k]) continue;
-        if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
-              return matchSeparation(s->sep, pattern->sep, b, existMapping, varTypes, env) != 0;
-            })) {
-          continue;
+    auto trySep = [&](size_t k, Sep *sep) -> bool {
+      if (used[k]) return false;
+      if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
+            return matchSeparation(sep, pattern->sep, b, existMapping, varTypes, env) != 0;
+          })) {
+        return false;
+      }
+      charMapping *copy = charMappingCopy(*bindingsRef);
+      bool matched = matchSeparation(sep, pattern->sep, copy, existMapping, varTypes, env) != 0;
+      return tryAtom(k, sep, matched, copy);
+    };
+    auto tryProp = [&](size_t k, Prop *prop) -> bool {
+      if (used[k]) return false;
+      if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
+            return matchProposition(prop, pattern->prop, b, existMapping, env) != 0;
+          })) {
+        return false;
+      }
+      charMapping *copy = charMappingCopy(*bindingsRef);
+      bool matched = matchProposition(prop, pattern->prop, copy, existMapping, env) != 0;
+      return tryAtom(k, prop, matched, copy);
+    };
+    const bool spatial = pattern->side == STRATEGY_LIB_SPATIAL;
+    StrategyGoalIndex *index = g_current->index;
+    StrategyGoalCandidates chain{};
+    if (index != nullptr &&
+        StrategyGoalIndexCandidates(index, g->left, pattern, *bindingsRef, &chain)) {
+      // Only the atoms the pattern could match, in list order.
+      for (int32_t c = chain.first; c >= 0; c = chain.next[c]) {
+        const size_t k = static_cast<size_t>(c);
+        void *atom = StrategyGoalIndexAtom(index, g->left, pattern->side, k);
+        if (spatial ? trySep(k, static_cast<Sep *>(atom)) : tryProp(k, static_cast<Prop *>(atom))) {
+          return 1;
         }
-        charMapping *copy = charMappingCopy(*bindingsRef);
-        bool matched =
-            matchSeparation(s->sep, pattern->sep, copy, existMapping, varTypes, env) != 0;
-        if (tryAtom(k, s->sep, matched, copy)) return 1;
+      }
+      continue;
+    }
+    size_t k = 0;
+    if (spatial) {
+      for (SepList *s = side->sep_list; s != nullptr; s = s->next, k++) {
+        if (trySep(k, s->sep)) return 1;
       }
     } else {
       for (PropList *p = side->prop_list; p != nullptr; p = p->next, k++) {
-        if (used[k]) continue;
-        if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
-              return matchProposition(p->prop, pattern->prop, b, existMapping, env) != 0;
-            })) {
-          continue;
-        }
-        charMapping *copy = charMappingCopy(*bindingsRef);
-        bool matched = matchProposition(p->prop, pattern->prop, copy, existMapping, env) != 0;
-        if (tryAtom(k, p->prop, matched, copy)) return 1;
+        if (tryProp(k, p->prop)) return 1;
       }
     }
   }
@@ -508,13 +536,32 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
 int32_t matchStrategyLibRule(const StrategyLibRule *rule, Assertion *source, Assertion *target,
                              BinderGroup *leftAdded, BinderGroup *scopeVars,
                              intMapping *existMapping, SymbolEnv *env) {
+  return matchStrategyLibRuleIndexed(rule, source, target, leftAdded, scopeVars, existMapping,
+                                     env, nullptr);
+}
+
+int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *source,
+                                    Assertion *target, BinderGroup *leftAdded,
+                                    BinderGroup *scopeVars, intMapping *existMapping,
+                                    SymbolEnv *env, StrategyGoalIndex *index) {
   if (rule == nullptr) return 0;
   ORVO_CHECK_AT(kModule, g_current == nullptr);  // not reentrant
-  Application app{rule, source, target, {}};
-  app.used[SOURCE_PROPS].assign(PropCount(source->prop_list), 0);
-  app.used[SOURCE_SEPS].assign(SepCount(source->sep_list), 0);
-  app.used[TARGET_PROPS].assign(PropCount(target->prop_list), 0);
-  app.used[TARGET_SEPS].assign(SepCount(target->sep_list), 0);
+  if (index != nullptr && !StrategyGoalIndexIsFor(index, source, target)) {
+    StrategyGoalIndexBuild(index, source, target);
+  }
+  Application app{rule, source, target, index, {}};
+  if (index != nullptr) {
+    for (int32_t left : {1, 0}) {
+      for (int32_t side : {STRATEGY_LIB_PURE, STRATEGY_LIB_SPATIAL}) {
+        app.used[ListOf(left, side)].assign(StrategyGoalIndexCount(index, left, side), 0);
+      }
+    }
+  } else {
+    app.used[SOURCE_PROPS].assign(PropCount(source->prop_list), 0);
+    app.used[SOURCE_SEPS].assign(SepCount(source->sep_list), 0);
+    app.used[TARGET_PROPS].assign(PropCount(target->prop_list), 0);
+    app.used[TARGET_SEPS].assign(SepCount(target->sep_list), 0);
+  }
   charMapping *bindings = charMappingNew(0);
   StrategyPositionMap positions;
   StrategyPositionMapInit(&positions);
@@ -528,6 +575,8 @@ int32_t matchStrategyLibRule(const StrategyLibRule *rule, Assertion *source, Ass
     StrategyPositionMapFree(&positions);
     return 0;
   }
+  // The actions change the goal: the index no longer describes it.
+  if (index != nullptr) StrategyGoalIndexClear(index);
   charMapping *owned = charMappingDeepCopy(bindings);
   charMappingFree(bindings);
   TraceApplication(rule);

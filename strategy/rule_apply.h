@@ -18,6 +18,7 @@
 
 struct Assertion;
 struct BinderGroup;
+struct StrategyGoalIndex;
 struct StrategyLibPatternGroup;
 struct StrategyLibRule;
 struct SymbolEnv;
@@ -52,6 +53,14 @@ const StrategyPositionEntry *StrategyPositionMapFind(const StrategyPositionMap *
 int32_t matchStrategyLibRule(const StrategyLibRule *rule, Assertion *source, Assertion *target,
                              BinderGroup *leftAdded, BinderGroup *scopeVars,
                              intMapping *existMapping, SymbolEnv *env);
+// The same with an index of the goal (null: none), built for source |--
+// target here unless it already is, and cleared when the rule applies. The
+// search then tries only the atoms the index names for each group: the same
+// candidates that can match, in the same order, so the outcome is the same.
+int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *source,
+                                    Assertion *target, BinderGroup *leftAdded,
+                                    BinderGroup *scopeVars, intMapping *existMapping,
+                                    SymbolEnv *env, StrategyGoalIndex *index);
 
 // The search over groups and the final checks, within the application that
 // matchStrategyLibRule is running (its rule, source, target and used flags);

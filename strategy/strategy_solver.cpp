@@ -23,6 +23,7 @@
 #include "common/trace.h"
 #include "common/memory.h"
 #include "semantics/env.h"
+#include "strategy/goal_index.h"
 #include "strategy/rule_apply.h"
 #include "strategy/strategy_lib.h"
 
@@ -160,8 +161,13 @@ void NotePropPredicates(const Prop *prop, RecordWalk *walk) {
 class Run {
  public:
   Run(Assertion *source, Assertion *target, const StringList *scopes, BinderGroup *scopeVars,
-      SymbolEnv *env)
-      : source_(source), target_(target), scopes_(scopes), scopeVars_(scopeVars), env_(env) {
+      SymbolEnv *env, bool indexed)
+      : source_(source),
+        target_(target),
+        scopes_(scopes),
+        scopeVars_(scopeVars),
+        env_(env),
+        index_(indexed ? StrategyGoalIndexNew() : nullptr) {
     BinderGroupInit(&leftAdded_);
     existMapping_ = intMappingNew();
     for (size_t i = 0; i < BinderGroupSize(&target->exist_list); i++) {
@@ -173,6 +179,7 @@ class Run {
   }
 
   ~Run() {
+    if (index_ != nullptr) StrategyGoalIndexFree(index_);
     BinderGroupFree(&leftAdded_);
     intMappingFree(existMapping_);
     StrategyActiveRecordsFree(&active_);
@@ -186,6 +193,8 @@ class Run {
     resetStrategyTraceFile();
     CollectRecords();
     for (;;) {
+      // Built again at the first rule tried on the goal as it now stands.
+      if (index_ != nullptr) StrategyGoalIndexClear(index_);
       const StrategyLibRule *applied = Walk(0, kLastRegularLevel);
       if (applied == nullptr) applied = Walk(kLastResortLevel, kLastResortLevel);
       if (applied == nullptr) break;
@@ -209,6 +218,7 @@ class Run {
   const StringList *scopes_;
   BinderGroup *scopeVars_;
   SymbolEnv *env_;
+  StrategyGoalIndex *index_;  // null: the search scans every list
   BinderGroup leftAdded_;
   intMapping *existMapping_;
   StrategyApplicationHistory history_;
@@ -234,8 +244,8 @@ class Run {
               !StrategyActiveRecordsContain(&active_, rule->recordOrigin)) {
             continue;
           }
-          if (matchStrategyLibRule(rule, source_, target_, &leftAdded_, scopeVars_,
-                                   existMapping_, env_)) {
+          if (matchStrategyLibRuleIndexed(rule, source_, target_, &leftAdded_, scopeVars_,
+                                          existMapping_, env_, index_)) {
             return rule;
           }
         }
@@ -483,7 +493,14 @@ void logSolveEntailmentScopes(const StringList *scopes) {
 SolveResult *strategySolveEntailment(Assertion *source, Assertion *target,
                                      const StringList *scopes, BinderGroup *scopeVars,
                                      SymbolEnv *env) {
-  Run run(source, target, scopes, scopeVars, env);
+  Run run(source, target, scopes, scopeVars, env, true);
+  return run.Solve();
+}
+
+SolveResult *strategySolveEntailmentUnindexed(Assertion *source, Assertion *target,
+                                              const StringList *scopes, BinderGroup *scopeVars,
+                                              SymbolEnv *env) {
+  Run run(source, target, scopes, scopeVars, env, false);
   return run.Solve();
 }
 

@@ -38,6 +38,12 @@ SolveResult *solveEntailmentTagcancel(Assertion *source, Assertion *target, Symb
 SolveResult *strategySolveEntailment(Assertion *source, Assertion *target,
                                      const StringList *scopes, BinderGroup *scopeVars,
                                      SymbolEnv *env);
+// The same run with a search that scans every atom list in full instead of
+// asking the goal index for candidates: kept as the reference the indexed
+// search is compared with (every answer, residue and trace alike).
+SolveResult *strategySolveEntailmentUnindexed(Assertion *source, Assertion *target,
+                                              const StringList *scopes, BinderGroup *scopeVars,
+                                              SymbolEnv *env);
 
 // The trace heading of a solve: "Solve entailment, Scope: NAMES" (or
 // "Solve entailment" for no names).

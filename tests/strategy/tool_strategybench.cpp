@@ -16,12 +16,13 @@
 //                  character cell
 // Per family: the time per entailment of each solver and the rule
 // applications per second of the strategy solver (its applications counted
-// once in a traced run, apart from the timed runs).
+// once in a traced run, apart from the timed runs). Times are the process's
+// CPU time, which a busy shared machine disturbs far less than wall time.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU seconds of this process.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Goal {
   std::string function;
@@ -200,12 +206,12 @@ void RunFamily(const Family &family, int rounds) {
     func_info *func = FindFunction(goal.function);
     if (func == nullptr) FatalInternalError("strategy bench: no goal %s", goal.function.c_str());
     applications += SolveOnce(func, goal, &env, true);
-    auto start = Clock::now();
+    double start = CpuSeconds();
     for (int r = 0; r < rounds; ++r) SolveOnce(func, goal, &env, false);
-    rulesSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    start = Clock::now();
+    rulesSeconds += CpuSeconds() - start;
+    start = CpuSeconds();
     for (int r = 0; r < rounds; ++r) UnifyOnce(func, &env);
-    unifySeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    unifySeconds += CpuSeconds() - start;
   }
   const double entailments = static_cast<double>(family.goals.size()) * rounds;
   printf("%-16s rules %10.1f us/entailment  %12.0f applications/s  unify %10.1f us/entailment\n",
