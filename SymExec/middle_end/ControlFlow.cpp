@@ -10,6 +10,7 @@
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
+#include "SymExec/middle_end/ExecPending.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
@@ -73,10 +74,6 @@ void ReleaseFramesInReturns(const ExecStateScope *frames, ReturnStateList *state
       ReleaseFrameInBranch(f, r->assertion);
     }
   }
-}
-
-void ReleaseTemps(CexprExecState *state) {
-  if (state->temps != nullptr) FatalInternalError("ReleaseStateTemps is not available yet");
 }
 
 // ---- Integer constants --------------------------------------------------------
@@ -214,7 +211,9 @@ CexprExecStateSet *ExprStmtExec(SymState **state, const Cexpr *expr, SymbolEnv *
   set->witnesses = nullptr;  // checked and handed on below
   WitnessSetCheck(found, env);
   *witnesses = WitnessSetMerge(found, *witnesses);
-  for (CexprExecState *e = set->states; e != nullptr; e = e->next) ReleaseTemps(e);
+  bool temps = false;
+  for (CexprExecState *e = set->states; e != nullptr; e = e->next) temps = temps || e->temps != nullptr;
+  if (temps) ReleaseStateTemps(set, env);
   SymStateFree(s);
   *state = SymStateNewNormal(CexprExecStateListAssertionsCopy(set->states));
   return set;

@@ -112,8 +112,6 @@ AssertionList *MergeIntoInvariantCases(const AssertionList *branches, InvCase *c
     while (c != nullptr && !CaseAccepts(c, f, mode)) c = c->next;
     if (c == nullptr) {
       if (unmatched == nullptr) {
-        BranchGroupListFree(groups);
-        AssertionListFree(result);
         FatalSymexecError("Branch with which exited is not found in invariant %s",
                           f->next_branch_name != nullptr ? f->next_branch_name : "unnamed");
       }

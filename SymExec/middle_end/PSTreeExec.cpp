@@ -9,10 +9,12 @@
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/middle_end/ControlFlow.h"
+#include "SymExec/middle_end/PSExec.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
 #include "common/diag.h"
+#include "common/list.h"
 #include "common/settings.h"
 #include "common/trace.h"
 #include "frontend/partial_stmt.h"
@@ -22,33 +24,6 @@
 namespace {
 
 bool Tracing() { return ExecInfoOutput && !JsonOutput && !QuietOutput; }
-
-// NOTE: the statement dispatcher lands with its own module; until then a
-// statement reached with a non-empty state stops the run.
-int32_t StmtExec(SymState *pre, SymState **post, PartialStmt *stmt, SymbolEnv *env,
-                 WitnessSet **witnesses) {
-  (void)stmt;
-  (void)env;
-  (void)witnesses;
-  if (pre == nullptr) {
-    *post = nullptr;
-    return 0;
-  }
-  FatalInternalError("PSExec is not available yet");
-}
-
-// The unmatched states a loop invariant kept (none until the dispatcher
-// and its invariant records land).
-SymState *TakeUnmatched(PartialStmt *inv) {
-  (void)inv;
-  return nullptr;
-}
-
-void ReleaseRuntimeRecord(PartialStmt *stmt) {
-  if (stmt != nullptr && stmt->exec_record != nullptr) {
-    FatalInternalError("StmtRuntimeRecordFree is not available yet");
-  }
-}
 
 const char kUnmatchedLoop[] =
     "some paths reach the loop without matching any loop invariant case. Add an invariant case for "
@@ -125,7 +100,7 @@ class Walk {
     }
     BindDeclared(stmt);
     SymState *post = nullptr;
-    StmtExec(state, &post, stmt, env_, witnesses_);
+    PSExec(state, &post, stmt, env_, witnesses_);
     return post;
   }
 
@@ -258,7 +233,7 @@ class Walk {
       }
       if (!Empty(state) && cases == 0 && ++arrivals >= 3) FatalSymexecError("%s", kUnmatchedLoop);
       state = Exec(n->loop.inv, state);
-      SymState *unmatched = TakeUnmatched(n->loop.inv);
+      SymState *unmatched = InvariantTakeUnmatched(n->loop.inv);
       if (!Empty(unmatched)) FatalSymexecError("%s", kUnmatchedLoop);
       SymStateFree(unmatched);
       if (Empty(state)) {
@@ -371,10 +346,9 @@ class Walk {
   int32_t depth_ = 0;  // frames open below the root
 };
 
-// After the run: every runtime record and every state left in a slot.
+// After the run: every state left in a slot.
 void ReleaseRun(PSTreeNode *node) {
   for (; node != nullptr; node = node->next) {
-    ReleaseRuntimeRecord(node->stmt);
     switch (static_cast<PSTreeNodeKind>(node->kind)) {
       case PSN_SIMPLE:
       case PSN_BREAK:
@@ -394,7 +368,6 @@ void ReleaseRun(PSTreeNode *node) {
       case PSN_WHILE:
       case PSN_FOR:
       case PSN_DO_WHILE:
-        ReleaseRuntimeRecord(node->loop.inv);
         SymStateFree(Take(&node->loop.break_states));
         SymStateFree(Take(&node->loop.continue_states));
         ReleaseRun(node->loop.body);
@@ -440,4 +413,5 @@ void PSTreeExecFunction(SymState *entry, ASTBuilder *builder, FuncSpec *instance
   SymStateFree(end);
   ExecScopeLeave(env, witnesses);
   ReleaseRun(root);
+  StmtRuntimeRecordsRelease(root);
 }

@@ -92,7 +92,7 @@ TEST_F(ControlFlowTest, CondSplitByValue) {
   };
   const std::vector<Row> rows = {
       {"ConstantZeroIsFalseOnly", {}, "0", "", "-", 0},
-      {"NegatedZeroIsZero", {}, "(- 0)", "", "-", 0},
+      {"NegatedZeroIsZero", {}, "(neg 0)", "", "-", 0},
       {"ConstantOneIsTrueOnly", {}, "1", "-", "", 0},
       {"SymbolicSplitsBoth", {}, "x", "x != 0", "x == 0", 0},
       {"RefutedFalseSideDropped", {"(> x 0)"}, "x", "x > 0; x != 0", "", 1},
@@ -207,13 +207,13 @@ TEST_F(ControlFlowDeathTest, RefusedTransfers) {
   };
   const std::vector<Row> rows = {
       {"NonVoidNamed", true, value_after_fall_through,
-       "fatal error: Non-void function `f' may reach the end without returning a value\n"
+       "Non-void function `f' may reach the end without returning a value\n"
        "At least one control-flow path reaches the end of the function without executing a "
        "return statement with a value.\n"
        "Other paths do return a value, so symbolic execution cannot merge the function result "
        "states.\n"},
       {"NonVoidUnnamed", false, value_after_fall_through,
-       "fatal error: Non-void function may reach the end without returning a value\n"
+       "Non-void function may reach the end without returning a value\n"
        "At least one control-flow path reaches the end of the function without executing a "
        "return statement with a value.\n"
        "Other paths do return a value, so symbolic execution cannot merge the function result "
@@ -224,24 +224,24 @@ TEST_F(ControlFlowDeathTest, RefusedTransfers) {
          ControlFlowExec(SymStateNewNormal(AssertionListPrepend(t->With({}), nullptr)), &end,
                          nullptr, e);
        },
-       "fatal error: unexpected target state type in control flow exec, target type is WITH_VAL, "
-       "but expected NORMAL\n"},
+       "unexpected target state type in control flow exec, target type is WITH_VAL, "
+       "but expected NORMAL"},
       {"ConditionOnReturns", false,
        [](SymbolEnv *e, ControlFlowTest *) {
          SymState *s = SymStateNewWithVal(nullptr);
          WitnessSet *w = nullptr;
          ExprStmtExec(&s, nullptr, e, &w);
        },
-       "fatal error: Internal check failed: state->t == NORMAL "
-       "(SymExec/middle_end/SymExecutor:4707)\n"},
+       "Internal check failed: state->t == NORMAL "
+       "(SymExec/middle_end/SymExecutor:4707)"},
       {"SplitOfReturns", false,
        [](SymbolEnv *e, ControlFlowTest *) {
          SymState *t = nullptr, *f = nullptr;
          WitnessSet *w = nullptr;
          CondSplit(nullptr, SymStateNewWithVal(nullptr), &t, &f, e, &w);
        },
-       "fatal error: Internal check failed: ((struct SymState *)pre.ptr)->t == NORMAL "
-       "(SymExec/middle_end/SymExecutor:4762)\n"},
+       "Internal check failed: ((struct SymState *)pre.ptr)->t == NORMAL "
+       "(SymExec/middle_end/SymExecutor:4762)"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);

@@ -30,11 +30,11 @@ class InvMergeCasesTest : public testing::Test {
   // Ensure text, checked.
   void SetUp() override {
     s.Load(kProto, "x == 5", "x >= 0");
-    s.LowerStatement();
+    base_ = s.LowerStatement();  // the session owns it
     s.Check(s.Ensure());
   }
   AssertionList *Arriving(std::initializer_list<const char *> names) {
-    AssertionList *base = s.LowerStatement();
+    const AssertionList *base = base_;
     AssertionList *list = nullptr;
     for (const char *n : names) {
       Assertion *a = AssertionDeepCopy(base->assertion);
@@ -78,6 +78,7 @@ class InvMergeCasesTest : public testing::Test {
     return out;
   }
   SymbolEnv *env() { return s.env(); }
+  const AssertionList *base_ = nullptr;
 };
 
 using InvMergeCasesDeathTest = InvMergeCasesTest;
@@ -184,7 +185,7 @@ TEST_F(InvMergeCasesDeathTest, NoCaseWithoutUnmatchedSlot) {
     arriving->assertion->next_branch_name = xstrdup("z");
     MergeInvariantCases(arriving, cases, w, env());
   });
-  EXPECT_EQ(got, "fatal error: Branch with which exited is not found in invariant z\n");
+  EXPECT_EQ(got, "Branch with which exited is not found in invariant z");
 }
 
 }  // namespace

@@ -160,11 +160,11 @@ TEST_F(InvMergeDeathTest, BranchDirectedTwice) {
         Strings({"a"}), xstrdup("x"), ParsedCaseTransitionNew(Strings({"all"}), xstrdup("y"), nullptr));
     InvCaseAssign(Branches({"b", "a"}), t);
   });
-  EXPECT_EQ(got, "fatal error: Branch a is directed to multiple invariant cases: x and y\n");
+  EXPECT_EQ(got, "Branch a is directed to multiple invariant cases: x and y");
   got = FatalOf([] { CommonSpecNameOf(Branches({"a:s", "a:t"})); });
-  EXPECT_EQ(got, "fatal error: cannot merge states from different function specifications\n");
+  EXPECT_EQ(got, "cannot merge states from different function specifications");
   got = FatalOf([] { BinderCarry(Branches({"a", "b"}), Branches({"a"}), 1); });
-  EXPECT_EQ(got, "fatal error: Mismatched assertion list lengths between pre and inv\n");
+  EXPECT_EQ(got, "Mismatched assertion list lengths between pre and inv");
 }
 
 TEST_F(InvMergeTest, SingleFalseAndCommonNames) {
