@@ -328,6 +328,12 @@ int32_t ExecStringInit(SymState *pre, SymState **post, PartialStmt *s, SymbolEnv
   ProgVar *var = EnvLookupProgVar(name, env);
   if (var == nullptr) FatalSymexecError("StringInit: variable %s not found", name);
   const ParsedExpr *lit = s->string_init.init;
+  // The checks convert the literal to the array's pointer type.
+  while (lit != nullptr && (lit->kind == PE_CAST || lit->kind == PE_ADDRESS_OF || lit->kind == PE_INDEX)) {
+    if (lit->kind == PE_CAST) lit = lit->cast.operand;
+    else if (lit->kind == PE_ADDRESS_OF) lit = lit->operand.operand;
+    else lit = lit->index.array;
+  }
   if (lit == nullptr || lit->kind != PE_STRING_LIT) FatalSymexecError("StringInit: expected string literal");
   const char *text = lit->text.text != nullptr ? lit->text.text : "";
   Nimbratype *type = TransType(var->ctype);
