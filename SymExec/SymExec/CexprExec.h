@@ -174,7 +174,5 @@ AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list);
 
 // ---- Operations filed later (each stops with "<name> is not available yet") ---------------
 
-CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *set, const Cexpr *expr,
-                                           SymbolEnv *env);
 CexprExecStateSet *CompoundLiteralExec(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env);
 CexprExecStateSet *IncDecExprExec(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env);

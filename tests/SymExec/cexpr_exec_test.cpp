@@ -440,7 +440,7 @@ TEST(CexprExecDeathTest, DispatcherChecks) {
       {"UnknownUnary", 4, "HandleUnaryExpr: unknown unary op 9"},
       {"IncrementFiledLater", 5, "IncDecExprExec is not available yet"},
       {"CalleeNotFound", 6, "FindFuncInfo: func_info not found"},
-      {"RecordValueFiledLater", 7, "RecordRValueMaterialize is not available yet"},
+      {"RecordValueOfUnknownRecord", 7, "expected struct/union type"},
       {"CompoundLiteralFiledLater", 8, "CompoundLiteralExec is not available yet"},
   };
   for (const Row &r : rows) {
