@@ -336,7 +336,12 @@ class Walk {
         Framed(n->loop.body, state, &n->loop.continue_states);
         state = Take(&n->loop.continue_states);
       }
-      if (!Empty(state) && cases == 0 && ++arrivals >= 3) FatalSymexecError("%s", kUnmatchedLoop);
+      if (!Empty(state) && cases == 0 && ++arrivals >= 3) {
+        // A branch matched before the loop stays matched: it would go round
+        // for ever.
+        if (n->start_loc != nullptr) SetCurrentLocationFrom(n->start_loc);
+        FatalSymexecError("%s", kUnmatchedLoop);
+      }
       state = Exec(n->loop.inv, state);
       SymState *unmatched = InvariantTakeUnmatched(n->loop.inv);
       if (!Empty(unmatched)) FatalSymexecError("%s", kUnmatchedLoop);
