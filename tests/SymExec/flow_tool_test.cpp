@@ -34,6 +34,8 @@ const Run kRuns[] = {
     {"InvariantOpenAtEntryFullAuto", {"--full-auto", "inv_entry.c"}, "inv_entry_full_auto", 1},
     // Partial invariants: the cell of p is the frame.
     {"PartialInvariant", {"partial.c"}, "partial", 0},
+    // Refuted at entry: the invariant cannot be completed.
+    {"PartialInvariantRefuted", {"partial_refuted.c"}, "partial_refuted", 1},
     // Without invariant the branches coming round are unmatched.
     {"LoopWithoutInvariant", {"noinv.c"}, "noinv", 1},
     // A named case the entry branch is not directed to: never "proved".
