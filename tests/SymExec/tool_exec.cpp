@@ -37,6 +37,7 @@
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/PSTreeExec.h"
 #include "SymExec/middle_end/RecordStorage.h"
+#include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -131,7 +132,8 @@ void GiveUndefStorage(AssertionList *states, ProgVar *var, SymbolEnv *env) {
     } else if (NimbratypeIsRecord(type)) {
       RecordUndefStorageAdd(a, addr, type, env);
     } else {
-      AssertionAddSep(a, SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type)));
+      a->sep_list = SepListPrepend(
+          SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type)), a->sep_list);
     }
   }
   ExprValFree(addr);
@@ -140,8 +142,11 @@ void GiveUndefStorage(AssertionList *states, ProgVar *var, SymbolEnv *env) {
 
 // Releases the locals newest first in every branch.
 void ReleaseLocals(AssertionList *states, const std::vector<ProgVar *> &locals, SymbolEnv *env) {
-  (void)locals;
-  for (AssertionList *s = states; s != nullptr; s = s->next) LocalsReleaseAll(s->assertion, env);
+  for (AssertionList *s = states; s != nullptr; s = s->next) {
+    for (auto v = locals.rbegin(); v != locals.rend(); ++v) {
+      s->assertion = LocalRelease(s->assertion, (*v)->id, env);
+    }
+  }
 }
 
 struct Tally {
