@@ -14,7 +14,7 @@ int incr(int x)
 
 int incr_wrong(int x)
   /*@ Require 0 <= x && x < 100
-      Ensure __return == 2 * x + 4 */
+      Ensure __return == 2 * x + 3 && x < 50 */
 {
   int y;
   int z;
