@@ -327,8 +327,9 @@ CexprExecStateSet *CompoundAssignCore(const CSimpleCommand *c, CexprExecStateSet
 
 // ---- Statements -------------------------------------------------------------------------
 
-void AssignExec(ExecOutcome *out, const CSimpleCommand *c, AssertionList *branches, SymbolEnv *env) {
-  ASSIGN_CHECK(c->t == C_Assign);
+void AssignExec(ExecOutcome *out, const CSimpleCommand *comd, AssertionList *branches, SymbolEnv *env) {
+  ASSIGN_CHECK(comd->t == C_Assign);
+  const CSimpleCommand *c = comd;
   WitnessSet *witnesses = WitnessSetNew();
   const Nimbratype *type = c->assign.target->type;
   if (!IsRecord(type)) {
