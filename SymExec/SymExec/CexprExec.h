@@ -172,9 +172,11 @@ func_info *FuncInfoByAddress(const ExprVal *value, SymbolEnv *env);
 // Copies of the states' assertions in order.
 AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list);
 
-// ---- Operations filed later (each stops with "<name> is not available yet") ---------------
+// ---- Operations of the statement executor (SymExec/middle_end) ------------------------------
 
-CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *set, const Cexpr *expr,
-                                           SymbolEnv *env);
+// A struct compound literal: its storage is initialised and recorded with the
+// innermost execution-state frame, its address pushed on every state.
 CexprExecStateSet *CompoundLiteralExec(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env);
+// ++ and -- as operands (operators 4-7): the value before (postfix) or after
+// (prefix) the write is pushed.
 CexprExecStateSet *IncDecExprExec(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env);
