@@ -551,6 +551,15 @@ ExecOutcome *GivenExec(const PartialStmt *stmt, AssertionList *states, SymbolEnv
   RequireAnalysed(stmt, "given reached execution before semantic analysis.");
   const auto &g = stmt->given;
   GivenResolved *resolved = GivenClauseResolve(stmt->spec_name, g.list, g.declared, env);
+  // Names of the existentials before any is replaced, for the messages.
+  std::vector<std::string> exist_names;
+  for (AssertionList *n = states; n != nullptr; n = n->next) {
+    BinderGroup *ex = &n->assertion->exist_list;
+    for (size_t i = 0; i < BinderGroupSize(ex); i++) {
+      const char *name = BinderGroupAt(ex, i)->name;
+      if (name != nullptr) exist_names.emplace_back(name);
+    }
+  }
   bool any = false;
   for (AssertionList *n = states; n != nullptr; n = n->next) {
     Assertion *a = n->assertion;
@@ -566,9 +575,7 @@ ExecOutcome *GivenExec(const PartialStmt *stmt, AssertionList *states, SymbolEnv
       BinderDecl *x = FindExistByName(a, replaced);
       if (x == nullptr) {
         bool elsewhere = false;
-        for (AssertionList *m = states; m != nullptr && !elsewhere; m = m->next) {
-          elsewhere = FindExistByName(m->assertion, replaced) != nullptr;
-        }
+        for (const std::string &e : exist_names) elsewhere = elsewhere || e == replaced;
         if (elsewhere) {
           FatalSymexecError("Given variable '%s' from source is not in current target branch",
                             replaced);

@@ -118,11 +118,14 @@ void PrintWitnesses(WitnessSet *set, SymbolEnv *env) {
   PrintableWitnessSetFree(printable);
 }
 
+// The copy of the piece for the specification; null when the piece has
+// copies for other specifications only (the dispatcher leaves the branches of
+// this one alone).
 const PartialStmt *ForSpec(const PartialStmt *stmt, const char *spec) {
   for (const PartialStmt *copy = stmt->spec_copies; copy != nullptr; copy = copy->next) {
     if (copy->spec_name != nullptr && strcmp(copy->spec_name, spec) == 0) return copy;
   }
-  return stmt;
+  return stmt->spec_copies != nullptr ? nullptr : stmt;
 }
 
 int32_t Line(const PartialStmt *stmt) {
@@ -172,12 +175,12 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
   EnvExecStateScopePush(env);
   for (const PartialStmt *piece : g_pieces) {
     const PartialStmt *stmt = ForSpec(piece, spec);
-    if (stmt->start_loc != nullptr) SetCurrentLocationFrom(stmt->start_loc);
-    const char *name = StepName(stmt->kind);
+    const char *name = stmt != nullptr ? StepName(stmt->kind) : nullptr;
     if (name == nullptr) {
-      printf("skip %d %d\n", Line(stmt), stmt->kind);
+      printf("skip %d %d\n", Line(piece), piece->kind);
       continue;
     }
+    if (stmt->start_loc != nullptr) SetCurrentLocationFrom(stmt->start_loc);
     printf("step %d %s\n", Line(stmt), name);
     fflush(stdout);
     ExecOutcome *out = BranchAnnotExec(stmt, states, env);
