@@ -3,6 +3,7 @@
 // opened from real specifications.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -390,6 +391,39 @@ TEST_F(BranchWorld, PartialBranchJoinFailures) {
     });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, std::string("fatal error: ") + c.err + "\n");
+  }
+}
+
+TEST_F(BranchWorld, JoinSelectsByNameAndNeedsOneSpecification) {
+  // Nothing selected: a warning and the branches unchanged, in order.
+  ChildResult none = RunPlainInChild([&] {
+    PartialStmt *stmt = PartialStmtBranchJoin(Names({"x"}), xstrdup("t"), nullptr, 0, nullptr);
+    stmt->checked = 1;
+    ExecOutcome *out = BranchJoinExec(stmt, Pair(), w.env());
+    printf("%s\n", Names(out->states).c_str());
+    ExecOutcomeFree(out);
+    PartialStmtFree(stmt);
+  });
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out, "a b\n");
+  EXPECT_EQ(none.err, "warning: Warning: no branch to join\n");
+  struct Case {
+    const char *name;
+    int32_t plain;
+  };
+  for (const Case &c : {Case{"AssertForm", 0}, Case{"PartialForm", 1}}) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunPlainInChild([&] {
+      AssertionList *states = Pair();
+      free(states->next->assertion->spec_name);
+      states->next->assertion->spec_name = xstrdup("other");
+      PartialStmt *stmt =
+          PartialStmtBranchJoin(Names({"a", "b"}), xstrdup("t"), nullptr, c.plain, nullptr);
+      stmt->checked = 1;
+      BranchJoinExec(stmt, states, w.env());
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "fatal error: cannot merge states from different function specifications\n");
   }
 }
 

@@ -44,6 +44,8 @@ TEST(BranchTool, WhichImplies) {
       // its twin n > 1 => n > 5 stays unproved; "$ other" selects nothing
       // and the state passes unchanged.
       {"implies.c", true, "implies", 0},
+      // The claim's scopes: "core", then the target's `by` scopes.
+      {"implies_scopes.c", true, "implies_scopes", 0},
   });
 }
 

@@ -21,7 +21,8 @@
 //   step LINE KIND          a branch annotation (which-implies, do, given,
 //   state N ...             branch-name, branch-clear, branch-join,
 //   <witness records>       destruct), then the states after it and its
-//   givens NAME ...         new witnesses; after a Given the scope's givens
+//   which-implies scopes S  new witnesses (with the scopes of a which-implies
+//   givens NAME ...         claim); after a Given the scope's givens
 //   skip LINE K             any other piece (K its kind)
 //   end NAME
 //
@@ -116,6 +117,16 @@ void PrintWitnesses(WitnessSet *set, SymbolEnv *env) {
   PrintableWitnessSet *printable = WitnessSetToPrintable(set, env);
   witness_print::PrintWitnessSet(printable);
   PrintableWitnessSetFree(printable);
+  // The scopes a which-implies claim is checked in.
+  for (const WhichImpliesWit *w = set->which_implies; w != nullptr; w = w->next) {
+    printf("which-implies scopes");
+    if (w->scopes != nullptr) {
+      for (const StringListNode *n = w->scopes->head; n != nullptr; n = n->next) {
+        printf(" %s", n->str);
+      }
+    }
+    printf("\n");
+  }
 }
 
 // The copy of the piece for the specification; null when the piece has
