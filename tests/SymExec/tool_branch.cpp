@@ -1,12 +1,15 @@
 // Runs the branch annotations of straight-line function bodies against their
 // entry states:
 //
-//   tool_branch [--exec-info] [--check [--full-auto]] [--user-assertion] FILE
+//   tool_branch [--exec-info] [--check [--full-auto] | --dispatch]
+//               [--user-assertion] FILE
 //
 // --check installs the verifier's check hooks and checks each step's new
 // witnesses at once, as the statement dispatcher does, before they are
 // printed (their results show the verdicts); --full-auto then stops at the
-// first unproved obligation.
+// first unproved obligation. --dispatch runs each written annotation
+// through the statement dispatcher instead (PSExec: the specification's
+// copies, the checks and the given check are its own), hooks installed.
 //
 // The file is checked as in a run (the built-in rule texts load); the inner
 // format is used unless --user-assertion is given. For every defined function
@@ -40,6 +43,7 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/BranchAnnot.h"
+#include "SymExec/middle_end/PSExec.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
@@ -62,6 +66,7 @@ namespace {
 
 std::vector<const PartialStmt *> g_pieces;
 bool g_check = false;
+bool g_dispatch = false;
 
 // The pieces of a finished tree in source order.
 void Flatten(const PSTreeNode *node) {
@@ -113,7 +118,7 @@ void PrintStates(const AssertionList *states, SymbolEnv *env) {
 
 void PrintWitnesses(WitnessSet *set, SymbolEnv *env) {
   if (set == nullptr) return;
-  if (g_check) WitnessSetCheck(set, env);
+  if (g_check && !g_dispatch) WitnessSetCheck(set, env);
   PrintableWitnessSet *printable = WitnessSetToPrintable(set, env);
   witness_print::PrintWitnessSet(printable);
   PrintableWitnessSetFree(printable);
@@ -194,6 +199,20 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
     if (stmt->start_loc != nullptr) SetCurrentLocationFrom(stmt->start_loc);
     printf("step %d %s\n", Line(stmt), name);
     fflush(stdout);
+    if (g_dispatch) {
+      SymState *post = nullptr;
+      WitnessSet *step = WitnessSetNew();
+      PSExec(SymStateNewNormal(states), &post, const_cast<PartialStmt *>(piece), env, &step);
+      states = post != nullptr ? post->normal : nullptr;
+      if (post != nullptr) post->normal = nullptr;
+      SymStateFree(post);
+      PrintStates(states, env);
+      PrintWitnesses(step, env);
+      WitnessSetFree(step);
+      if (stmt->kind == PS_GIVEN) PrintGivens(env);
+      fflush(stdout);
+      continue;
+    }
     ExecOutcome *out = BranchAnnotExec(stmt, states, env);
     states = out->states;
     out->states = nullptr;
@@ -223,7 +242,8 @@ void FunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: tool_branch [--exec-info] [--check [--full-auto]] [--user-assertion] FILE\n");
+          "usage: tool_branch [--exec-info] [--check [--full-auto] | --dispatch] "
+          "[--user-assertion] FILE\n");
   return 2;
 }
 
@@ -239,6 +259,8 @@ int main(int argc, char **argv) {
       ExecInfoOutput = 1;
     } else if (strcmp(argv[i], "--check") == 0) {
       g_check = true;
+    } else if (strcmp(argv[i], "--dispatch") == 0) {
+      g_dispatch = true;
     } else if (strcmp(argv[i], "--full-auto") == 0) {
       ParasFullAuto = 1;
     } else if (strcmp(argv[i], "--user-assertion") == 0) {
@@ -247,8 +269,8 @@ int main(int argc, char **argv) {
       return Usage();
     }
   }
-  if (i + 1 != argc || (ParasFullAuto && !g_check)) return Usage();
-  if (g_check) VcCheckInstallHooks();
+  if (i + 1 != argc || (ParasFullAuto && !g_check) || (g_check && g_dispatch)) return Usage();
+  if (g_check || g_dispatch) VcCheckInstallHooks();
   const char *file = argv[i];
   SetCurrentInputPath(file);
   InstallLocalListCallbacks();
