@@ -145,6 +145,40 @@ TEST(BranchTool, ThroughTheDispatcher) {
   });
 }
 
+// The trace lines of the steps, in order (the rest of the trace, the rule
+// loading among it, is not pinned here).
+TEST(BranchTool, TraceOfTheSteps) {
+  struct Case {
+    const char *file;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"clear_edges.c",
+       {"#### Branch clear\n", "Target branches: `other`\n", "Total branch count: 1\n",
+        "Cleared branch count: 0\n", "Remaining branch count: 1\n", "#### Branch clear\n",
+        "Target branches: `all`\n", "Clear branch: `default`\n", "Clear branch: `default`\n",
+        "Total branch count: 2\n", "Cleared branch count: 2\n",
+        "Remaining branch count: 0\n"}},
+      {"clear_contradictory.c", {"Clear branch: `both`\n", "Branch cleared\n"}},
+      {"join.c", {"#### Branch join\n", "Target branches: `a c`\n", "#### Branch join\n",
+                  "Target branches: `a b`\n"}},
+      {"implies.c", {"#### Which Implies\n", "Finished Which Implies\n"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    ChildResult r = RunProgramInChild(kTool, {"--exec-info", c.file}, [] {
+      if (chdir(kCases.c_str()) != 0) _exit(126);
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    size_t at = 0;
+    for (const std::string &line : c.lines) {
+      size_t next = r.out.find(line, at);
+      EXPECT_NE(next, std::string::npos) << line;
+      if (next != std::string::npos) at = next + line.size();
+    }
+  }
+}
+
 TEST(BranchTool, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"--unknown", "x.c"}, {"--full-auto", "x.c"}, {"a.c", "b.c"},
