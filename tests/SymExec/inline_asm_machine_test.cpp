@@ -108,6 +108,12 @@ class AsmMachineTest : public testing::Test {
     }
     return ExprValNewVar(it->second);
   }
+  int32_t Lid(const std::string &name) {
+    ExprVal *v = L(name);
+    int32_t id = static_cast<int32_t>(LogicVarRefId(&v->app.ref));
+    ExprValFree(v);
+    return id;
+  }
   static ExprVal *C(int64_t v) {
     return v < 0 ? ExprValNewUnop(EXPR_UNOP_NEG, ExprValNewConst(static_cast<uint64_t>(-v)))
                  : ExprValNewConst(static_cast<uint64_t>(v));
@@ -181,6 +187,26 @@ class AsmMachineTest : public testing::Test {
     ExecOutcome out{nullptr, nullptr};
     AsmExitCopyOut(&out, inv, AssertionListAppend(exit_state, nullptr), &env_, nullptr);
     exit(0);
+  }
+
+  // An annotation asking for a cell the machine state lacks (in a child).
+  void MissingFrame(AsmUnit *unit) {
+    AsmCapture *capture =
+        AsmInvocationCapture(AssertionListAppend(State({{"x", L("a")}, {"r", C(0)}}), nullptr), unit, &env_);
+    AsmInvocation *inv = capture->invocations;
+    Assertion *machine = AssertionDeepCopy(inv->entry);
+    AsmAssertionBind(machine, inv, 1, &env_);
+    Assertion *note = AssertionNew();
+    AssertionAddSep(note, SepNewDataAt(L("nowhere"), NimbratypeInt(0), C(1)));
+    AssertionList *annotation = AssertionListAppend(note, nullptr);
+    AssertionList *machine_list = AssertionListAppend(machine, nullptr);
+    AsmAnnotationFrameInfer(annotation, machine_list, inv, nullptr, &env_);
+    exit(0);
+  }
+  static ExprVal *ListAt(const ExprValList *list, int k) {
+    const ExprValListNode *n = list->head;
+    while (k-- > 0) n = n->next;
+    return n->value;
   }
 
   SymbolEnv env_{};
@@ -647,6 +673,82 @@ TEST_F(AsmMachineTest, TraceShowsPhasesPathsAndFlags) {
                            "Asm unit [0-9]+ invocation [0-9]+: C successor 2"}) {
     EXPECT_TRUE(std::regex_search(out, std::regex(want))) << want << "\n" << out;
   }
+}
+
+// ---- Annotation view ------------------------------------------------------------------------
+
+const char kAnnotated[] =
+    "int f(int x, int y, unsigned u) {\n  int r = 0; int s = 0;\n"
+    "  /*@ Operands out : register<int>(r, \"w\") in : register<int>(x, \"r\") */\n"
+    "  asm(\"movl %1, %0\\n\" /*@ Assert out == in */ \"\\taddl %1, %0\" : [out] \"=&r\"(r) : [in] "
+    "\"r\"(x) : \"cc\");\n"
+    "  return r;\n}\n";
+
+TEST_F(AsmMachineTest, AnnotationViewBindsOperandNamesAndComesBack) {
+  AsmUnit *unit = Load(kAnnotated);
+  ASSERT_NE(unit, nullptr);
+  ASSERT_NE(unit->operands[0].assertion_var, nullptr);
+  AsmCapture *capture =
+      AsmInvocationCapture(AssertionListAppend(State({{"x", L("a")}, {"r", C(0)}}), nullptr), unit, &env_);
+  AsmInvocation *inv = capture->invocations;
+  Assertion *view = AssertionDeepCopy(inv->entry);
+  AsmAssertionBind(view, inv, 1, &env_);
+  // Operand names are plain locals at the register locations; no asm binding is left.
+  EXPECT_EQ(LocalHasAsmBinding(view->local_list), 0);
+  ExprVal *out = LocalFind(unit->operands[0].assertion_var->id, view->local_list);
+  ExprVal *in = LocalFind(unit->operands[1].assertion_var->id, view->local_list);
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(ExprValEqual(out, inv->register_locations->head->value));
+  EXPECT_TRUE(ExprValEqual(in, inv->register_locations->head->next->value));
+  AsmAssertionBind(view, inv, 0, &env_);
+  EXPECT_EQ(Text(view), Text(inv->entry));
+  EXPECT_EQ(LocalListEqual(view->local_list, inv->entry->local_list), 1);
+  AssertionFree(view);
+  AsmCaptureFree(capture);
+}
+
+TEST_F(AsmMachineTest, FrameInferenceAddsTheCResources) {
+  AsmUnit *unit = Load(kAnnotated);
+  ASSERT_NE(unit, nullptr);
+  AsmCapture *capture =
+      AsmInvocationCapture(AssertionListAppend(State({{"x", L("a")}, {"r", C(0)}}), nullptr), unit, &env_);
+  AsmInvocation *inv = capture->invocations;
+  // The machine state after movl, in the annotation view.
+  Assertion *machine = AssertionDeepCopy(inv->entry);
+  ReplaceDataAtValue(machine, ExprValDeepCopy(inv->register_locations->head->value), L("a"));
+  AsmAssertionBind(machine, inv, 1, &env_);
+  // The annotation: both registers, equal.
+  Assertion *note = AssertionNew();
+  for (int k = 0; k < 2; k++) {
+    ExprVal *loc = ListAt(inv->register_locations, k);
+    LocalInsert(unit->operands[k].assertion_var->id, loc, note->local_list);
+    AssertionAddSep(note, SepNewDataAt(ExprValDeepCopy(loc), NimbratypeInt(0), L(k == 0 ? "p" : "q")));
+    AssertionDeclareExistVar(note, Lid(k == 0 ? "p" : "q"), &env_);
+  }
+  Prop(note, PROP_EQ, L("p"), L("q"));
+  AssertionList *annotation = AssertionListAppend(note, nullptr);
+  AssertionList *machine_list = AssertionListAppend(machine, nullptr);
+  loadBuiltinStrategies(&env_);
+  AsmAnnotationFrameInfer(annotation, machine_list, inv, nullptr, &env_);
+  std::string text = Text(annotation->assertion);
+  // The C cells and locals join; the register cells are not doubled.
+  EXPECT_NE(text.find("store(x_p, a, I32)"), std::string::npos) << text;
+  EXPECT_NE(text.find("store(r_p, 0, I32)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Temp r r_p"), std::string::npos) << text;
+  size_t first = text.find("store(reg_location_op0");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("store(reg_location_op0", first + 1), std::string::npos) << text;
+  AssertionListFree(annotation);
+  AssertionListFree(machine_list);
+  AsmCaptureFree(capture);
+}
+
+TEST_F(AsmMachineTest, FrameInferenceFailsWithoutTheResources) {
+  AsmUnit *unit = Load(kAnnotated);
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EXIT(MissingFrame(unit), testing::ExitedWithCode(1),
+              "Cannot infer the C resource frame for an asm annotation");
 }
 
 }  // namespace
