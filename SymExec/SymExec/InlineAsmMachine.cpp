@@ -432,6 +432,29 @@ void Jcc(const AsmInstr *instr, CexprExecState *list, AsmInvocation *inv, Witnes
 
 bool IsConditionalJump(int32_t kind) { return kind >= ASM_JE && kind <= ASM_JAE; }
 
+// The comparison a conditional jump makes of the comparison operands (the
+// unsigned jumps on their unsigned views).
+int32_t JumpCompareOp(int32_t kind) {
+  switch (static_cast<AsmInstrKind>(kind)) {
+    case ASM_JE: return PROP_EQ;
+    case ASM_JNE: return PROP_NEQ;
+    case ASM_JL: return PROP_LT;
+    case ASM_JLE: return PROP_LE;
+    case ASM_JG: return PROP_GT;
+    case ASM_JGE: return PROP_GE;
+    case ASM_JB: return PROP_LT;
+    case ASM_JBE: return PROP_LE;
+    case ASM_JA: return PROP_GT;
+    case ASM_JAE: return PROP_GE;
+    case ASM32_MOV: case ASM32_ADD: case ASM32_SUB: case ASM32_INC: case ASM32_DEC:
+    case ASM32_NEG: case ASM32_AND: case ASM32_OR: case ASM32_XOR: case ASM32_NOT:
+    case ASM32_SHL: case ASM32_SHR: case ASM32_SAR: case ASM32_CMP: case ASM32_TEST:
+    case ASM_JMP: case ASM64_MOVQ: case ASM64_LEAQ: case ASM_LABEL: case ASM_ANNOTATION:
+      break;
+  }
+  FatalInternalError("AsmJccSplit: not a conditional jump kind %d", kind);
+}
+
 CexprExecState *StraightLine(const std::vector<const AsmInstr *> &by_index, CexprExecState *start,
                              AsmInvocation *inv, WitnessSet **witnesses, SymbolEnv *env,
                              const SourceLocation *location) {
@@ -955,21 +978,8 @@ void AsmJccSplit(CexprExecStateSet *set, const AsmInstr *instr, AsmInvocation *i
     ExprVal *left = MachineEntry(s, 6)->value;
     ExprVal *right = MachineEntry(s, 7)->value;
     if (left != nullptr && right != nullptr) {
-      int32_t op = PROP_EQ;
-      bool unsigned_view = false;
-      switch (kind) {
-        case ASM_JE: op = PROP_EQ; break;
-        case ASM_JNE: op = PROP_NEQ; break;
-        case ASM_JL: op = PROP_LT; break;
-        case ASM_JLE: op = PROP_LE; break;
-        case ASM_JG: op = PROP_GT; break;
-        case ASM_JGE: op = PROP_GE; break;
-        case ASM_JB: op = PROP_LT; unsigned_view = true; break;
-        case ASM_JBE: op = PROP_LE; unsigned_view = true; break;
-        case ASM_JA: op = PROP_GT; unsigned_view = true; break;
-        case ASM_JAE: op = PROP_GE; unsigned_view = true; break;
-        default: FatalInternalError("AsmJccSplit: unknown jump kind %d", kind);
-      }
+      bool unsigned_view = kind >= ASM_JB && kind <= ASM_JAE;
+      int32_t op = JumpCompareOp(kind);
       ExprVal *l = nullptr;
       ExprVal *r = nullptr;
       if (unsigned_view) {
