@@ -414,8 +414,6 @@ void worker_reset() {
   worker_out = nullptr;
   worker_include_depth = 0;
   worker_block_depth = 0;
-  // Inline-assembly evidence needs the executor's release, which the worker
-  // never reaches; an environment holding some is dropped rather than freed.
-  if (worker_env.asm_evidence == nullptr) EnvFree(&worker_env);
+  EnvFree(&worker_env);
   worker_env = SymbolEnv{};
 }

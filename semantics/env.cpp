@@ -318,9 +318,8 @@ void EnvFree(SymbolEnv *env) {
     env->ephemeral = outer;
   }
   EnvClearExecScopes(env);
-  if (env->asm_evidence != nullptr) {
-    FatalInternalError("EnvFree: inline-assembly evidence needs the executor's release");
-  }
+  // The current asm invocation is borrowed from the executor.
+  env->asm_invocation = nullptr;
   EnvTables *t = &env->tables;
   HashMap *maps[] = {t->asm_units, t->progvars,    t->logicvars, t->type_aliases, t->funcs,
                      t->structs,   t->unions,      t->enums,     t->enumerators,  t->fields,

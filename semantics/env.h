@@ -302,7 +302,9 @@ struct SymbolEnv {
   uint32_t loaded_array_types;     // bits 0-9
   EphemeralEnv *ephemeral;         // current level
   ExecStateScope *exec_scopes;     // innermost frame first
-  void *asm_evidence;              // executor's evidence list
+  // The asm invocation whose annotation the executor runs (borrowed); set
+  // only while it runs one, so EnvFree finds it empty.
+  void *asm_invocation;
   EnvTables tables;
   ExternCoqItem *extern_items;  // newest first
   StringList *files;

@@ -13,6 +13,13 @@
 //   alu MNEMONIC D S [CF OF ZF SF PF AF]    (flags 0, 1 or u; default u)
 //                    result R CF x OF x ZF x SF x PF x AF x
 //   jcc MNEMONIC CF OF ZF SF PF AF           taken 1 | taken 0 | none
+//   exec FILE      runs every asm statement once its function's body is
+//                  checked, with the executor's trace on, on one C state:
+//                  every scalar variable bound to its address and stored
+//                  there with the value V_<name> (a pointer to a scalar
+//                  also pointing at a cell holding T_<name>); then prints
+//                  "successors N", each successor, and the report's
+//                  warnings with their notes
 //
 // FILE goes through the front end and the body checks as tool_semcheck's do.
 // With "-" in place of their arguments, alu and jcc read one case per line
@@ -29,7 +36,18 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/InlineAsm.h"
 #include "SymExec/SymExec/InlineAsmAlu.h"
+#include "SymExec/SymExec/InlineAsmAssertion.h"
 #include "SymExec/SymExec/InlineAsmProgram.h"
+#include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/Witness.h"
+#include "SymExec/middle_end/SymExecutor.h"
+#include "assertions/assertion.h"
+#include "assertions/binder.h"
+#include "assertions/inner_format.h"
+#include "assertions/prop.h"
+#include "common/trace.h"
+#include "compiler/logic_type.h"
+#include "semantics/nimbratype.h"
 #include "SymExec/VerifyReport.h"
 #include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
@@ -48,7 +66,8 @@ namespace {
 [[noreturn]] void Usage() {
   fprintf(stderr,
           "usage: tool_asm [--arch 32|64] [--endian big|little] units FILE | program FILE | alu "
-          "MNEMONIC D S [CF OF ZF SF PF AF] | jcc MNEMONIC CF OF ZF SF PF AF (or - for stdin)\n");
+          "MNEMONIC D S [CF OF ZF SF PF AF] | jcc MNEMONIC CF OF ZF SF PF AF (or - for stdin) | exec "
+          "FILE\n");
   exit(2);
 }
 
@@ -176,6 +195,70 @@ void PrintPrograms(func_info *, ASTBuilder *, PSTreeNode *, SymbolEnv *env) {
   }
 }
 
+// ---- exec ----------------------------------------------------------------------
+
+bool ScalarNt(const Nimbratype *t) {
+  return t != nullptr && ((t->t >= NT_INT8 && t->t <= NT_INT64) || t->t == NT_POINTER);
+}
+
+ExprVal *FreshValue(const std::string &name, SymbolEnv *env) {
+  LogicVar *v = EnvNewLogicVar(LOGIC_FREE, name.c_str(), env);
+  LogicVarTypeSetMono(v, CoreTypeNewFreeRef(1));
+  return ExprValNewVar(v->id);
+}
+
+// The C state of exec: every scalar variable known so far.
+Assertion *ExecState(SymbolEnv *env) {
+  Assertion *a = AssertionNew();
+  for (uint32_t id = 1; id < env->tables.next_id; id++) {
+    ProgVar *var = EnvFindProgVarById(static_cast<int32_t>(id), env);
+    if (var == nullptr || var->name == nullptr || var->addr_var == nullptr || var->func != nullptr) continue;
+    Nimbratype *type = TransType(var->ctype);
+    if (!ScalarNt(type)) {
+      NimbratypeFree(type);
+      continue;
+    }
+    ExprVal *addr = ExprValNewVar(var->addr_var->id);
+    LocalInsert(var->id, addr, a->local_list);
+    ExprVal *value = FreshValue(std::string("V_") + var->name, env);
+    if (type->t == NT_POINTER && ScalarNt(type->pointee)) {
+      AssertionAddSep(a, SepNewDataAt(ExprValDeepCopy(value), NimbratypeDeepCopy(type->pointee),
+                                      FreshValue(std::string("T_") + var->name, env)));
+    }
+    AssertionAddSep(a, SepNewDataAt(addr, type, value));
+  }
+  return a;
+}
+
+void ExecUnits(func_info *, const PSTreeNode *, SymbolEnv *env) {
+  std::vector<AsmUnit *> units = Units(env, printed_below);
+  printed_below = env->tables.next_id;
+  for (AsmUnit *u : units) {
+    ExecOutcome out{nullptr, nullptr};
+    InlineAsmInvocationExec(&out, AssertionListAppend(ExecState(env), nullptr), u, env, nullptr);
+    int32_t n = 0;
+    for (AssertionList *l = out.states; l != nullptr; l = l->next) n++;
+    printf("successors %d\n", n);
+    for (AssertionList *l = out.states; l != nullptr; l = l->next) {
+      char *text = AssertionToStrInner(l->assertion, env);
+      printf("%s\n--\n", text);
+      free(text);
+    }
+    AssertionListFree(out.states);
+    WitnessSetFree(out.witnesses);
+  }
+}
+
+void PrintWarnings() {
+  for (const Diagnostic *d = VerifyReportCurrent()->diagnostics; d != nullptr; d = d->next) {
+    if (d->severity != DIAG_WARNING) continue;
+    printf("warning: %s\n", d->message != nullptr ? d->message : "");
+    for (const StringListNode *n = d->notes != nullptr ? d->notes->head : nullptr; n != nullptr; n = n->next) {
+      printf("note: %s\n", n->str != nullptr ? n->str : "");
+    }
+  }
+}
+
 int32_t KindOf(const std::string &name) {
   for (int32_t k = 0; k <= ASM64_LEAQ; k++) {
     if (name == AsmMnemonicName(k)) return k;
@@ -279,7 +362,21 @@ int main(int argc, char **argv) {
   std::string mode = argv[i++];
   std::vector<std::string> args(argv + i, argv + argc);
   SymbolEnv env{};
-  if (mode == "units" || mode == "program") {
+  if (mode == "exec") {
+    if (args.size() != 1) Usage();
+    InstallLocalListCallbacks();
+    SetIncludeFolders(StringListNew());
+    SetCurrentInputPath(args[0].c_str());
+    VerifyReportSetEnvironment(VerifyReportCurrent(), &env);
+    SemanticSetBodyHooks(BodyDriverHooks{nullptr, ExecUnits});
+    ExecInfoOutput = 1;
+    SemanticCheckFile(args[0].c_str(), &env);
+    ExecInfoOutput = 0;
+    PrintWarnings();
+    VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
+    SetIncludeFolders(nullptr);
+    SetCurrentInputPath(nullptr);
+  } else if (mode == "units" || mode == "program") {
     if (args.size() != 1) Usage();
     SetIncludeFolders(StringListNew());
     SetCurrentInputPath(args[0].c_str());
