@@ -1,5 +1,7 @@
 // Release of storage when an object's lifetime ends: the queries that find
-// the atoms describing an object at an address.
+// the atoms describing an object at an address (ReleaseStorage.cpp) and the
+// releases of locals, compound literals and temporary records
+// (ReleaseStorageFree.cpp).
 //
 // Arguments are borrowed unless said otherwise.
 #pragma once
