@@ -227,14 +227,6 @@ ExprVal *RecordReturnVarNew(AssertionList *branches, SymbolEnv *env) {
 
 // ---- Applying copies ------------------------------------------------------------
 
-namespace {
-
-Assertion *ReleaseTemps(Assertion *assertion, const TempRecordEntry *temps, SymbolEnv *env) {
-  return ReleaseTempsInAssertion(assertion, temps, env);
-}
-
-}  // namespace
-
 void RecordSpecApplyAll(ExecOutcome *out, Assertion *assertion, const FuncSpec *spec,
                         const char *operation, SymbolEnv *env) {
   CallFailureTextsClear();
@@ -331,7 +323,7 @@ void RecordCopyInit(ExecOutcome *out, AssertionList *branches, const ExprVal *ds
     RecordSpecApplyAll(&applied, a, spec, "record copy initialization", env);
     FuncSpecFree(spec);
     for (AssertionList *n = applied.states; n != nullptr; n = n->next) {
-      n->assertion = ReleaseTemps(n->assertion, s->temps, env);
+      n->assertion = ReleaseTempsInAssertion(n->assertion, s->temps, env);
     }
     states = AssertionListConcat(applied.states, states);
     witnesses = WitnessSetMerge(witnesses, applied.witnesses);

@@ -1,73 +1,61 @@
-// tool_exec on straight-line bodies: every top-level piece runs through
-// PSExec and the end state meets the postconditions; outputs compared with
-// goldens (standard output, and standard error where the run stops).
+// Runs tool_exec over the fixtures of exec_cases/ (from that folder, so that
+// messages name the file as given) and compares with the golden outputs.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/checker/run_helper.h"
 #include "tests/common/child_run.h"
 
 namespace {
 
-std::string Dir() { return std::string(ORVO_TEST_DATA) + "/SymExec/exec_straight"; }
+const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_exec";
+const std::string kCases = std::string(ORVO_TEST_DATA) + "/SymExec/exec_cases";
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Run from the corpus folder so that locations name the file alone.
-ChildResult RunExec(const std::vector<std::string> &args) {
-  const std::string tool = std::string(ORVO_TOOL_DIR) + "/tool_exec";
-  return RunProgramInChild(tool, args, [] {
-    if (chdir(Dir().c_str()) != 0) _exit(126);
-  });
-}
-
-struct Row {
-  const char *golden;  // NAME.out, and NAME.err when the run stops
-  std::vector<std::string> args;
-  int status;
-};
-
-TEST(ExecToolTest, StraightLineGoldens) {
-  const Row rows[] = {
-      // swap: proved; its twin keeps the cells unchanged in Ensure: unproved.
-      {"swap", {"swap.c"}, 0},
-      {"swap_full", {"--full-auto", "swap.c"}, 1},
-      // arith: the sum's range is proved only under the Require's bounds.
-      {"arith", {"arith.c"}, 0},
-      {"arith_full", {"--full-auto", "arith.c"}, 1},
-      // arrays: the trace shows the list value of every initializer.
-      {"arrays_trace", {"--trace", "arrays.c"}, 0},
-      // structs: brace and expression initializers, field writes, a record
-      // assignment; the twin claims a bound the Require lacks.
-      {"structs", {"structs.c"}, 0},
-      // incr: x++ and ++x inside expressions; the twin claims a bound.
-      {"incr", {"incr.c"}, 0},
-      // punned: a char write into an int cell is refused.
-      {"punned", {"punned.c"}, 1},
-      // loop: control flow is not run by the straight-line walk.
-      {"loop", {"loop.c"}, 3},
+TEST(ExecTool, MatchesGoldenOutputs) {
+  struct Run {
+    std::vector<std::string> args;
+    const char *stem;
+    int status;
   };
-  for (const Row &r : rows) {
-    SCOPED_TRACE(r.golden);
-    ChildResult c = RunExec(r.args);
-    EXPECT_EQ(c.exitCode, r.status) << c.err;
-    EXPECT_EQ(c.out, ReadFile(Dir() + "/" + r.golden + ".out"));
-    if (r.status == 0) {
-      EXPECT_EQ(c.err, "");
-    } else {
-      EXPECT_EQ(c.err, ReadFile(Dir() + "/" + r.golden + ".err"));
-    }
+  const Run runs[] = {
+      // keep is proved, its twin bump is not; plain has no specification.
+      {{"returns.c"}, "returns", 0},
+      // The unproved return stops the run under --full-auto.
+      {{"--full-auto", "returns.c"}, "returns_full_auto", 1},
+      // Two specifications: three entry branches, each checked against its own.
+      {{"--states", "specs.c"}, "specs", 0},
+      // Every shape of local gets its storage and gives it back.
+      {{"--states", "--storage", "shapes.c"}, "shapes", 0},
+      // A file that does not parse: the diagnostic and status 1.
+      {{"broken.c"}, "broken", 1},
+  };
+  for (const Run &run : runs) {
+    SCOPED_TRACE(run.stem);
+    ChildResult r = RunProgramInChild(kTool, run.args, [] {
+      if (chdir(kCases.c_str()) != 0) _exit(126);
+    });
+    EXPECT_EQ(r.exitCode, run.status);
+    EXPECT_EQ(r.out, testrun::ReadFile(kCases + "/" + run.stem + ".out"));
+    EXPECT_EQ(r.err, testrun::ReadFile(kCases + "/" + run.stem + ".err"));
   }
+}
+
+TEST(ExecTool, FormatOptionsSelectThePrinter) {
+  ChildResult user = RunProgramInChild(kTool, {"--user-assertion", "--states", kCases + "/returns.c"});
+  EXPECT_EQ(user.exitCode, 0);
+  EXPECT_NE(user.out.find("entry:\n"), std::string::npos) << user.out;
+  EXPECT_EQ(user.out.find("PROP["), std::string::npos) << user.out;
+  ChildResult inner = RunProgramInChild(kTool, {"--inner-assertion", "--states", kCases + "/returns.c"});
+  EXPECT_NE(inner.out.find("PROP["), std::string::npos) << inner.out;
+}
+
+TEST(ExecTool, WithoutAFileItIsAUsageError) {
+  ChildResult r = RunProgramInChild(kTool, {"--states"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "usage: tool_exec [options] FILE.c\n");
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ void GiveUndefStorage(AssertionList *states, ProgVar *var, SymbolEnv *env) {
     } else if (NimbratypeIsRecord(type)) {
       RecordUndefStorageAdd(a, addr, type, env);
     } else {
-      AssertionAddSep(a, SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type)));
+      a->sep_list = SepListPrepend(
+          SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type)), a->sep_list);
     }
   }
   ExprValFree(addr);
@@ -151,8 +152,11 @@ void GiveUndefStorage(AssertionList *states, ProgVar *var, SymbolEnv *env) {
 
 // Releases the locals newest first in every branch.
 void ReleaseLocals(AssertionList *states, const std::vector<ProgVar *> &locals, SymbolEnv *env) {
-  (void)locals;
-  for (AssertionList *s = states; s != nullptr; s = s->next) LocalsReleaseAll(s->assertion, env);
+  for (AssertionList *s = states; s != nullptr; s = s->next) {
+    for (auto v = locals.rbegin(); v != locals.rend(); ++v) {
+      s->assertion = LocalRelease(s->assertion, (*v)->id, env);
+    }
+  }
 }
 
 struct Tally {
