@@ -69,11 +69,15 @@ std::string Fn(const std::string &params, const std::string &spec, const std::st
 TEST_F(PSExecTest, CompoundOperatorsOnIntUnsignedAndPointerTargets) {
   const std::string ints = "int *p, unsigned int *u, int *q, char *c";
   const std::string spec = "Require *p == 6 && 0 <= *u && *c == 3 && *q == 0";
+  const std::string free = "Require 0 <= *p && 0 <= *u && *c == 3 && *q == 0";
   std::vector<BodyCase> rows = {
       {"IntMul", Fn(ints, spec, "  *p *= 2;\n"), {"store(p, (p_v * 2), I32)", "safety proved p_v * 2 <= 2147483647"}, {}, 0, nullptr},
+      // False twins: without a bound on *p the results' ranges stay unproved.
+      {"IntMulUnbounded", Fn(ints, free, "  *p *= 2;\n"), {"safety unproved p_v * 2 <= 2147483647"}, {"safety proved p_v * 2"}, 0, nullptr},
+      {"IntAddUnbounded", Fn(ints, free, "  *p += 3;\n"), {"safety unproved p_v + 3 <= 2147483647"}, {"safety proved p_v + 3"}, 0, nullptr},
       {"IntDiv", Fn(ints, spec, "  *p /= 3;\n"), {"store(p, (p_v / 3), I32)", "3 != 0"}, {}, 0, nullptr},
       {"IntMod", Fn(ints, spec, "  *p %= 3;\n"), {"store(p, (p_v % 3), I32)"}, {}, 0, nullptr},
-      {"IntAdd", Fn(ints, spec, "  *p += 3;\n"), {"store(p, (p_v + 3), I32)"}, {}, 0, nullptr},
+      {"IntAdd", Fn(ints, spec, "  *p += 3;\n"), {"store(p, (p_v + 3), I32)", "safety proved p_v + 3 <= 2147483647"}, {}, 0, nullptr},
       {"IntSub", Fn(ints, spec, "  *p -= 3;\n"), {"store(p, (p_v - 3), I32)"}, {}, 0, nullptr},
       {"IntShl", Fn(ints, spec, "  *p <<= 1;\n"), {"store(p, (p_v << 1), I32)"}, {}, 0, nullptr},
       {"IntShr", Fn(ints, spec, "  *p >>= 1;\n"), {"store(p, (p_v >> 1), I32)"}, {}, 0, nullptr},
