@@ -37,7 +37,7 @@ struct Row {
   int status;
 };
 
-TEST(ExecToolTest, StraightLineGoldens) {
+TEST(ExecStraightToolTest, StraightLineGoldens) {
   const Row rows[] = {
       // swap: proved; its twin keeps the cells unchanged in Ensure: unproved.
       {"swap", {"swap.c"}, 0},

@@ -24,6 +24,7 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/PSExec.h"
+#include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
 #include "assertions/format_dispatch.h"
@@ -48,7 +49,14 @@ struct Options {
   bool trace = false;
   bool full_auto = false;
   bool check = true;  // install the check hooks
+  bool twice = false;  // run every instance twice before the records go
+  bool release_scope = false;  // release the function's frame at the end
 };
+
+inline Options &Current() {
+  static Options options;
+  return options;
+}
 
 inline void PrintWitnesses(WitnessSet *set, SymbolEnv *env) {
   PrintableWitnessSet *p = WitnessSetToPrintable(set, env);
@@ -89,6 +97,9 @@ inline void PrintState(const SymState *state, SymbolEnv *env) {
   int n = 1;
   for (AssertionList *s = state->normal; s != nullptr; s = s->next, n++) {
     printf("state %d\n", n);
+    for (CompoundLiteralStorage *c = s->assertion->compound_literals; c != nullptr; c = c->next) {
+      printf("compound literal scope %d\n", c->scope_id);
+    }
     char *text = AssertionToStr(s->assertion, env);
     fputs(text != nullptr ? text : "", stdout);
     if (text == nullptr || text[0] == '\0' || text[strlen(text) - 1] != '\n') printf("\n");
@@ -107,6 +118,7 @@ inline void RunInstance(func_info *func, const SpecInstance *instance, const PST
     if (s->assertion->spec_name == nullptr) s->assertion->spec_name = xstrdup(spec);
   }
   EnvExecStateScopePush(env);
+  printf("frame %d\n", env->exec_scopes->scope_id);
   SymState *state = SymStateNewNormal(states);
   WitnessSet *all = WitnessSetNew();
   const PSTreeNode *node = tree;
@@ -121,14 +133,23 @@ inline void RunInstance(func_info *func, const SpecInstance *instance, const PST
     if (stmt == nullptr) continue;
     WitnessSet *piece = WitnessSetNew();
     SymState *post = nullptr;
+    void *record = stmt->exec_record;
     int32_t result = PSExec(state, &post, stmt, env, &piece);
     state = post;
     printf("piece %d %d -> %d\n", Line(stmt), stmt->kind, result);
+    if (stmt->kind == PS_LOCAL_DECL) {
+      printf("decl record %s\n", record == nullptr ? "new" : record == stmt->exec_record ? "reused" : "replaced");
+    }
     PrintState(state, env);
     PrintWitnesses(piece, env);
     all = WitnessSetMerge(all, piece);
     fflush(stdout);
     if (result == 0) break;
+  }
+  if (Current().release_scope && state != nullptr && state->t == NORMAL) {
+    state->normal = ReleaseScopeInList(state->normal, env->exec_scopes, env);
+    printf("released\n");
+    PrintState(state, env);
   }
   SymStateFree(state);
   WitnessSetFree(all);
@@ -141,14 +162,16 @@ inline void FunctionDone(func_info *func, ASTBuilder *, PSTreeNode *tree, Symbol
   if (func != nullptr && func->instances != nullptr) {
     for (auto *i = static_cast<const SpecInstance *>(func->instances->instances); i != nullptr; i = i->next) {
       RunInstance(func, i, tree, env);
-      StmtRuntimeRecordsRelease(const_cast<PSTreeNode *>(tree));
+      if (Current().twice) RunInstance(func, i, tree, env);
     }
+    StmtRuntimeRecordsRelease(const_cast<PSTreeNode *>(tree));
   }
 }
 
 // Runs the file in a child; the transcript is its standard output.
 inline ChildResult Run(const std::string &file, const Options &options = {}) {
   return RunInChild([&] {
+    Current() = options;
     VerifyReportInstallSink();
     PlainOutput = 1;
     AssertionFormat = 1;

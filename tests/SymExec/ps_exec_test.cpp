@@ -69,11 +69,15 @@ std::string Fn(const std::string &params, const std::string &spec, const std::st
 TEST_F(PSExecTest, CompoundOperatorsOnIntUnsignedAndPointerTargets) {
   const std::string ints = "int *p, unsigned int *u, int *q, char *c";
   const std::string spec = "Require *p == 6 && 0 <= *u && *c == 3 && *q == 0";
+  const std::string free = "Require 0 <= *p && 0 <= *u && *c == 3 && *q == 0";
   std::vector<BodyCase> rows = {
       {"IntMul", Fn(ints, spec, "  *p *= 2;\n"), {"store(p, (p_v * 2), I32)", "safety proved p_v * 2 <= 2147483647"}, {}, 0, nullptr},
+      // False twins: without a bound on *p the results' ranges stay unproved.
+      {"IntMulUnbounded", Fn(ints, free, "  *p *= 2;\n"), {"safety unproved p_v * 2 <= 2147483647"}, {"safety proved p_v * 2"}, 0, nullptr},
+      {"IntAddUnbounded", Fn(ints, free, "  *p += 3;\n"), {"safety unproved p_v + 3 <= 2147483647"}, {"safety proved p_v + 3"}, 0, nullptr},
       {"IntDiv", Fn(ints, spec, "  *p /= 3;\n"), {"store(p, (p_v / 3), I32)", "3 != 0"}, {}, 0, nullptr},
       {"IntMod", Fn(ints, spec, "  *p %= 3;\n"), {"store(p, (p_v % 3), I32)"}, {}, 0, nullptr},
-      {"IntAdd", Fn(ints, spec, "  *p += 3;\n"), {"store(p, (p_v + 3), I32)"}, {}, 0, nullptr},
+      {"IntAdd", Fn(ints, spec, "  *p += 3;\n"), {"store(p, (p_v + 3), I32)", "safety proved p_v + 3 <= 2147483647"}, {}, 0, nullptr},
       {"IntSub", Fn(ints, spec, "  *p -= 3;\n"), {"store(p, (p_v - 3), I32)"}, {}, 0, nullptr},
       {"IntShl", Fn(ints, spec, "  *p <<= 1;\n"), {"store(p, (p_v << 1), I32)"}, {}, 0, nullptr},
       {"IntShr", Fn(ints, spec, "  *p >>= 1;\n"), {"store(p, (p_v >> 1), I32)"}, {}, 0, nullptr},
@@ -234,9 +238,52 @@ TEST_F(PSExecTest, Initializers) {
                                        "union u { int a; char b; };\nstruct w { union u m; int k; };\n"),
        {}, {}, 1, "union initializer is not supported yet"},
       {"CompoundLiteral", body("  int w = ((struct pt){x, 2}).y;\n"),
-       {"store(w_p, 2, I32)", "record_return"}, {}, 0, nullptr},
+       {"store(w_p, 2, I32)", "record_return", "frame 1\n", "compound literal scope 1\n"}, {}, 0, nullptr},
   };
   CheckRows(this, rows, [this](const std::string &src) { return RunSource(src); });
+}
+
+TEST_F(PSExecTest, RecordAssignment) {
+  std::vector<BodyCase> rows = {
+      // The copy goes through the copy specification; the temporary record
+      // the right side was materialised into is released again.
+      {"CopyThroughSpecification", Fn("int x", "Require 0 <= x && x < 10", "  struct pt a = {x, 2};\n  struct pt b;\n  b = a;\n"),
+       {"piece 8 0 -> 1", "store(&(b_p->x), x, I32)", "store(&(b_p->y), 2, I32)"}, {}, 0, nullptr},
+      {"ExpressionInitializer", Fn("int x", "Require 0 <= x && x < 10", "  struct pt a = {x, 2};\n  struct pt b = a;\n"),
+       {"piece 7 28 -> 1"}, {}, 0, nullptr},
+      {"CopyOfUndefinedSourceStaysUndefined", Fn("int x", "Require emp", "  struct pt a;\n  struct pt b;\n  b = a;\n"),
+       {"piece 8 0 -> 1"}, {"make_record_pt"}, 0, nullptr},
+      {"CompoundAssignmentRefused", Fn("int x", "Require emp", "  struct pt a;\n  struct pt b;\n  b += a;\n"), {}, {}, 1, nullptr},
+  };
+  CheckRows(this, rows, [this](const std::string &src) { return RunSource(src); });
+  // Temporaries are gone from the state after the statement.
+  ChildResult r = RunSource(Fn("int x", "Require 0 <= x && x < 10", "  struct pt a = {x, 2};\n  struct pt b;\n  b = a;\n"));
+  size_t last = r.out.rfind("piece 8 0 -> 1");
+  ASSERT_NE(last, std::string::npos) << r.out;
+  std::string state = r.out.substr(last, r.out.find("partial", last) - last);
+  EXPECT_EQ(state.find("record_return"), std::string::npos) << state;
+}
+
+TEST_F(PSExecTest, DeclarationRecordsAndScopeRelease) {
+  ps_run::Options twice;
+  twice.twice = true;
+  ChildResult r = RunSource(Fn("int x", "Require emp", "  int a[2] = {1, 2};\n  int y;\n"), twice);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  size_t first = r.out.find("decl record new");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  size_t second = r.out.find("decl record new", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("decl record reused", second), std::string::npos) << r.out;
+  // The compound literal goes with the frame that created it, like the locals.
+  ps_run::Options release;
+  release.release_scope = true;
+  r = RunSource(Fn("int x", "Require 0 <= x && x < 10", "  int w = ((struct pt){x, 2}).y;\n"), release);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  size_t released = r.out.find("released\n");
+  ASSERT_NE(released, std::string::npos) << r.out;
+  std::string after = r.out.substr(released);
+  EXPECT_EQ(after.find("record_return"), std::string::npos) << after;
+  EXPECT_EQ(after.find("w_p"), std::string::npos) << after;
 }
 
 // Decision: the obligations of an initializer are checked like any step's.
