@@ -794,6 +794,7 @@ int32_t PSExec(SymState *pre_state, SymState **post, PartialStmt *s, SymbolEnv *
     case PS_ASM:
       FatalSymexecError("Unbound inline assembly reached execution");
     case PS_ASM_CALL: {
+      if (s->asm_call.unit == nullptr) FatalSymexecError("Unbound inline assembly reached execution");
       ExecOutcome out{};
       InlineAsmInvocationExec(&out, TakeNormal(pre), static_cast<AsmUnit *>(s->asm_call.unit), env,
                               s->start_loc);

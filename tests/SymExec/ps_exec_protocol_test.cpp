@@ -202,7 +202,7 @@ TEST(PSExecDeathTest, KindsOfTheTable) {
          s->kind = PS_ASM_CALL;
          return s;
        },
-       "InlineAsmInvocationExec is not available yet"},
+       "Unbound inline assembly reached execution"},
       {"InvariantBeforeAnalysis",
        [] { return PartialStmtInv(ParsedAssertItemNew(nullptr, nullptr, 1, nullptr, nullptr), nullptr); },
        "invariant reached execution before semantic analysis."},

@@ -230,7 +230,7 @@ Assertion *ExecState(SymbolEnv *env) {
   return a;
 }
 
-void ExecUnits(func_info *, const PSTreeNode *, SymbolEnv *env) {
+void ExecUnits(func_info *, ASTBuilder *, PSTreeNode *, SymbolEnv *env) {
   std::vector<AsmUnit *> units = Units(env, printed_below);
   printed_below = env->tables.next_id;
   for (AsmUnit *u : units) {
