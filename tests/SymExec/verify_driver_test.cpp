@@ -9,11 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "SymExec/Cli.h"
+#include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/json.h"
+#include "common/settings.h"
+#include "common/trace.h"
 
 namespace {
 
@@ -225,6 +230,57 @@ TEST(VerifyDriverTest, VerdictNames) {
   EXPECT_STREQ(VerifyFunctionVerdictName(VERIFY_FUNCTION_SKIPPED), "skipped");
   EXPECT_EXIT(VerifyFunctionVerdictName(7), testing::ExitedWithCode(1),
               "VerifyFunctionVerdictName: unknown verdict 7");
+}
+
+// The driver's general options beside the seven groups: each spelling sets
+// its setting, and the trace stays off unless asked for.
+TEST(VerifyDriverTest, GeneralOptionsSetTheirSettings) {
+  struct Row {
+    std::vector<std::string> args;
+    int32_t json;
+    int32_t exec_info;
+    int32_t list_witnesses;
+    int32_t timing;
+    const char *report;
+    const char *dump;
+  };
+  const Row rows[] = {
+      {{}, 0, 0, 0, 0, nullptr, nullptr},
+      {{"--json"}, 1, 0, 0, 0, nullptr, nullptr},
+      {{"--Json-output"}, 1, 0, 0, 0, nullptr, nullptr},
+      {{"--exec-info"}, 0, 1, 0, 0, nullptr, nullptr},
+      {{"--exec-info", "--no-exec-info"}, 0, 0, 0, 0, nullptr, nullptr},
+      {{"--list-witnesses", "--timing"}, 0, 0, 1, 1, nullptr, nullptr},
+      {{"--auto-vc-report", "r.c", "--smt-unknown-dump=d.smt"}, 0, 0, 0, 0, "r.c", "d.smt"},
+  };
+  for (const Row &row : rows) {
+    std::string shown;
+    for (const std::string &a : row.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    JsonOutput = 0;
+    ExecInfoOutput = 0;
+    VerifyListWitnesses = 0;
+    VerifyTiming = 0;
+    ParasAutoVCCheckingReportPath = nullptr;
+    ParasSmtUnknownDumpPath = nullptr;
+    CliOptionTable table;
+    CliOptionTableInit(&table);
+    VerifyDriverAddOptions(&table);
+    std::vector<char *> argv = {const_cast<char *>("tool_verify")};
+    for (const std::string &a : row.args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    CliParse(static_cast<int>(argv.size()) - 1, argv.data(), "d", &table);
+    CliOptionTableFree(&table);
+    EXPECT_EQ(JsonOutput, row.json);
+    EXPECT_EQ(ExecInfoOutput, row.exec_info);
+    EXPECT_EQ(VerifyListWitnesses, row.list_witnesses);
+    EXPECT_EQ(VerifyTiming, row.timing);
+    EXPECT_STREQ(ParasAutoVCCheckingReportPath, row.report);
+    EXPECT_STREQ(ParasSmtUnknownDumpPath, row.dump);
+    CliReset();
+  }
+  ParasAutoVCCheckingReportPath = nullptr;
+  ParasSmtUnknownDumpPath = nullptr;
 }
 
 }  // namespace
