@@ -45,7 +45,7 @@ void StartBody(func_info *func) {
 }
 
 void FinishFunction(SymbolEnv *env) {
-  if (hooks.function_done != nullptr) hooks.function_done(body.func, body.root, env);
+  if (hooks.function_done != nullptr) hooks.function_done(body.func, body.builder, body.root, env);
   EndBody();
   EnvLeaveEphemeralEnv(&env->ephemeral);
   env->at_file_scope = 1;

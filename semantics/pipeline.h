@@ -11,6 +11,7 @@
 
 #include "frontend/parse_driver.h"
 
+struct ASTBuilder;
 struct PartialProgram;
 struct PartialStmt;
 struct PSTreeNode;
@@ -18,11 +19,12 @@ struct SymbolEnv;
 struct func_info;
 
 // What the body driver shows its caller: every piece once it is checked, and
-// every finished function tree (borrowed: released after the hook). Either
+// every finished function with its builder and tree (borrowed: both are
+// released after the hook), while the function's level is still open. Either
 // may be null.
 struct BodyDriverHooks {
   void (*piece_checked)(const PartialStmt *stmt, SymbolEnv *env);
-  void (*function_done)(func_info *func, const PSTreeNode *tree, SymbolEnv *env);
+  void (*function_done)(func_info *func, ASTBuilder *builder, PSTreeNode *tree, SymbolEnv *env);
 };
 
 void SemanticSetBodyHooks(BodyDriverHooks hooks);

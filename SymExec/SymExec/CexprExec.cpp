@@ -431,11 +431,3 @@ AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list) {
 CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *, const Cexpr *, SymbolEnv *) {
   FatalInternalError("RecordRValueMaterialize is not available yet");
 }
-
-CexprExecStateSet *CompoundLiteralExec(CexprExecStateSet *, const Cexpr *, SymbolEnv *) {
-  FatalInternalError("CompoundLiteralExec is not available yet");
-}
-
-CexprExecStateSet *IncDecExprExec(CexprExecStateSet *, const Cexpr *, SymbolEnv *) {
-  FatalInternalError("IncDecExprExec is not available yet");
-}

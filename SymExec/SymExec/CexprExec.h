@@ -176,5 +176,12 @@ AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list);
 
 CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *set, const Cexpr *expr,
                                            SymbolEnv *env);
+
+// ---- Operations of the statement executor (SymExec/middle_end) ------------------------------
+
+// A struct compound literal: its storage is initialised and recorded with the
+// innermost execution-state frame, its address pushed on every state.
 CexprExecStateSet *CompoundLiteralExec(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env);
+// ++ and -- as operands (operators 4-7): the value before (postfix) or after
+// (prefix) the write is pushed.
 CexprExecStateSet *IncDecExprExec(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env);

@@ -9,6 +9,7 @@
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -1068,8 +1069,4 @@ void EliminateLocal(Assertion *source, AssertionList *targets, SymbolEnv *env, c
 
 void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *env) {
   EliminateLocal(source, targets, env, nullptr);
-}
-
-void LocalsReleaseAll(Assertion *, SymbolEnv *) {
-  FatalInternalError("LocalsReleaseAll is not available yet");
 }

@@ -358,7 +358,3 @@ void AssertionListRemoveExistsOf(Assertion *assertion, AssertionList *list);
 // types never cancel: the checks read these prepared copies.
 void EliminateLocal(Assertion *source, AssertionList *targets, SymbolEnv *env, char **text);
 void EliminateLocalQuiet(Assertion *source, AssertionList *targets, SymbolEnv *env);
-
-// ---- Operations filed later (each stops with "<name> is not available yet") -----
-
-void LocalsReleaseAll(Assertion *assertion, SymbolEnv *env);

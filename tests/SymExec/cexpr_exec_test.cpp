@@ -438,10 +438,13 @@ TEST(CexprExecDeathTest, DispatcherChecks) {
       {"RecordAddressOfInt", 2, "ExprExecRecordAddress expects a record expression"},
       {"RecordAddressOfConstant", 3, "record expression materialization is not supported for expression type 0"},
       {"UnknownUnary", 4, "HandleUnaryExpr: unknown unary op 9"},
-      {"IncrementFiledLater", 5, "IncDecExprExec is not available yet"},
+      {"IncrementOfConstant", 5,
+       "Internal check failed: expr->t == C_DEREF || expr->t == C_VAR || expr->t == C_STRUCTFIELD || "
+       "expr->t == C_UNIONFIELD || expr->t == C_INDEX || expr->t == C_COMPOUND_LITERAL "
+       "(SymExec/SymExec/CexprExec:"},
       {"CalleeNotFound", 6, "FindFuncInfo: func_info not found"},
       {"RecordValueFiledLater", 7, "RecordRValueMaterialize is not available yet"},
-      {"CompoundLiteralFiledLater", 8, "CompoundLiteralExec is not available yet"},
+      {"CompoundLiteralOfInt", 8, "compound literal execution requires a record expression"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);

@@ -33,7 +33,7 @@ void Piece(const PartialStmt *stmt, SymbolEnv *) {
   if (e->t == C_CALL && e->call.annot != nullptr) g_annot = CexprCallAnnotCopy(e->call.annot);
 }
 
-void Done(func_info *func, const PSTreeNode *, SymbolEnv *env) {
+void Done(func_info *func, ASTBuilder *, PSTreeNode *, SymbolEnv *env) {
   if (func == nullptr || func->instances == nullptr || g_entry != nullptr) return;
   const auto *i = static_cast<const SpecInstance *>(func->instances->instances);
   g_entry = AssertionListToAddressable(i->opened.require, env);

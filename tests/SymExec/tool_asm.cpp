@@ -153,7 +153,7 @@ uint32_t printed_below = 1;
 
 // The templates are parsed when their function's body is complete, as the
 // executor would, so that refusals name the file.
-void PrintPrograms(func_info *, const PSTreeNode *, SymbolEnv *env) {
+void PrintPrograms(func_info *, ASTBuilder *, PSTreeNode *, SymbolEnv *env) {
   std::vector<AsmUnit *> units = Units(env, printed_below);
   printed_below = env->tables.next_id;
   for (AsmUnit *u : units) {

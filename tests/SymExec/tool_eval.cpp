@@ -228,7 +228,7 @@ void RunInstance(func_info *func, const SpecInstance *instance, SymbolEnv *env) 
   AssertionListFree(states);
 }
 
-void FunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env) {
+void FunctionDone(func_info *func, ASTBuilder *, PSTreeNode *tree, SymbolEnv *env) {
   g_pieces.clear();
   Flatten(tree);
   if (func != nullptr && func->instances != nullptr) {

@@ -431,8 +431,8 @@ TEST_F(WitnessDeathTest, ReturnCheckWitCollect) {
   };
   const Case cases[] = {
       {"Unexpected", 7, "ReturnCheckWitCollect: Unexpected pre state type"},
-      {"Normal", NORMAL, "LocalsReleaseAll is not available yet"},
-      {"WithVal", WITH_VAL, "LocalsReleaseAll is not available yet"},
+      {"Normal", NORMAL, "return state has no function specification name"},
+      {"WithVal", WITH_VAL, "return state has no function specification name"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -180,7 +180,7 @@ void PrintPiece(const PartialStmt *stmt, SymbolEnv *env) {
   PrintSpecCopies(stmt, env);
 }
 
-void PrintTree(func_info *func, const PSTreeNode *tree, SymbolEnv *) {
+void PrintTree(func_info *func, ASTBuilder *, PSTreeNode *tree, SymbolEnv *) {
   pending_invariant = nullptr;
   printf("tree %s\n", func != nullptr && func->name != nullptr ? func->name : "?");
   PSTreePrint(stdout, tree);
