@@ -10,7 +10,9 @@
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/VerifyReport.h"
+#include "SymExec/middle_end/PSTreeExec.h"
 #include "SymExec/middle_end/SymState.h"
+#include "assertions/assertion.h"
 #include "assertions/func_spec.h"
 #include "assertions/mapping.h"
 #include "common/diag.h"
@@ -28,12 +30,6 @@ int32_t VerifyListWitnesses = 0;
 int32_t VerifyTiming = 0;
 
 namespace {
-
-// Stand-in for the walk of a function body, which is not built yet.
-[[noreturn]] SymState *PSTreeExecFunction(func_info *, const PSTreeNode *, WitnessSet *,
-                                          SymbolEnv *) {
-  FatalInternalError("PSTreeExecFunction is not available yet");
-}
 
 // The run's state: the program list (newest first, the sets live until the
 // end of the run) and the number of functions run.
@@ -236,10 +232,12 @@ int32_t VerifyExitStatusOf(const char *result) {
   return VERIFY_EXIT_FAILED;
 }
 
-void VerifyDriverFunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env) {
+void VerifyDriverFunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *,
+                              SymbolEnv *env) {
   if (ParasSyntaxOnly || func == nullptr) return;
   const char *name = func->name;
-  if (!HasInstance(func)) {
+  FuncRun *run = FuncRunEnter(func, env);
+  if (run == nullptr) {
     if (!JsonOutput) {
       VerifyPrintFunctionText(stdout, name, VERIFY_FUNCTION_SKIPPED, nullptr, 0);
       fflush(stdout);
@@ -254,10 +252,10 @@ void VerifyDriverFunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv
   VerifyReportSetFunction(report, name);
   WitnessSet *set = WitnessSetNew();
   auto start = std::chrono::steady_clock::now();
-  SymState *end = PSTreeExecFunction(func, tree, set, env);
+  PSTreeExecFunction(SymStateNewNormal(AssertionListDeepCopy(run->entry)), builder, run->specs,
+                     env, &set);
   auto elapsed = std::chrono::steady_clock::now() - start;
-  if (JsonOutput) VerifyReportSetOutcome(report, end);
-  SymStateFree(end);
+  FuncRunLeave(run, env);
   FunctionVCEntrySetWitnesses(entry, set, env);
   program_list = VerifiedProgramPrepend(name, set, program_list);
   verified_count++;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 
+struct ASTBuilder;
 struct CliOptionTable;
 struct PrintableWitnessSet;
 struct PSTreeNode;
@@ -76,7 +77,8 @@ const char *VerifyRunResult(const VerifyReport *report, int32_t verified);
 int32_t VerifyExitStatusOf(const char *result);
 
 // The body pipeline's per-function hook of a run.
-void VerifyDriverFunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env);
+void VerifyDriverFunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *tree,
+                              SymbolEnv *env);
 // The program list of the run so far, newest first (borrowed).
 VerifiedProgram *VerifyDriverProgram();
 int32_t VerifyDriverVerifiedCount();

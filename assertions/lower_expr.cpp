@@ -796,10 +796,13 @@ ExprVal *LowerNamedAssertionRef(const char *name, ParsedAssertion *term, Asserti
         level->named_assertions == nullptr) {
       FatalSyntaxError("Named assertions require a function verification context");
     }
-    // The per-specification binder groups of a verified function are kept by
-    // the executor's function context, which does not exist yet.
-    FatalInternalError("LowerNamedAssertionRef: function verification context is not available "
-                       "yet");
+    const EnvVerifySpec *spec = level->verify_specs;
+    while (spec != nullptr && (spec->name == nullptr || strcmp(spec->name, spec_name) != 0)) {
+      spec = spec->next;
+    }
+    if (spec == nullptr) FatalInternalError("missing current specification");
+    table = level->named_assertions;
+    ids = NamedAssertionAvailableIds(spec->with_group, spec->param_group);
   }
   Cexpr *expr = AnnotToCexpr(term);
   ExprVal *value = NamedAssertionResolve(table, name, expr, states, ids, ctx->env);

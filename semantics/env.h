@@ -33,6 +33,7 @@ struct PendingLogicType;
 struct FuncSpec;
 struct ExprVal;
 struct NamedAssertionTable;
+struct BinderGroup;
 struct ExecStateScope;
 struct FuncDefInstances;
 
@@ -250,14 +251,30 @@ struct EnvScope {
 // The next scope after scope that a lookup has to search (see searched_outer).
 EnvScope *EnvNextSearchedScope(const EnvScope *scope);
 
+// One specification instance of the function being verified, as statement
+// annotations see it: the name and the groups its With and parameter
+// variables were opened in (borrowed from the instance, which outlives the
+// run of the function).
+struct EnvVerifySpec {
+  const char *name;                // borrowed
+  const BinderGroup *with_group;   // borrowed
+  const BinderGroup *param_group;  // borrowed
+  EnvVerifySpec *next;
+};
+
 struct EphemeralEnv {
   const char *spec_name;                  // not owned; selects Given bindings
   NamedAssertionTable *named_assertions;  // owned
   EnvScope *scope;                        // innermost
   func_info *current_function;
+  // The function verification context: set while a function runs (nodes
+  // owned, in instance order), null otherwise.
+  EnvVerifySpec *verify_specs;
   EphemeralEnv *global;  // the global level points to itself
   EphemeralEnv *outer;   // null for the global level
 };
+
+void EnvVerifySpecListFree(EnvVerifySpec *list);  // null is ignored
 
 struct EnvTables {
   HashMap *asm_units;

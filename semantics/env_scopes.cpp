@@ -98,8 +98,17 @@ EphemeralEnv *EnvLevelNew(EphemeralEnv *global, EphemeralEnv *outer) {
   return level;
 }
 
+void EnvVerifySpecListFree(EnvVerifySpec *list) {
+  while (list != nullptr) {
+    EnvVerifySpec *next = list->next;
+    free(list);
+    list = next;
+  }
+}
+
 void EnvLevelFree(EphemeralEnv *level) {
   FreeLevelScopes(level);
+  EnvVerifySpecListFree(level->verify_specs);
   NamedAssertionTableFree(level->named_assertions);
   free(level);
 }

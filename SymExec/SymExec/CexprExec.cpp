@@ -9,6 +9,7 @@
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
+#include "SymExec/middle_end/RecordCopy.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
@@ -54,7 +55,7 @@ CexprExecStateSet *ExprExecRightValue(CexprExecStateSet *set, const Cexpr *expr,
     if (expr->t == C_CALL) return ExprExecCall(set, expr, env);
     if (expr->t == C_COND) return ExprExecCond(set, expr, env);
     if (expr->t == C_COMPOUND_LITERAL) return CompoundLiteralExec(set, expr, env);
-    return RecordRValueMaterialize(ExprExecLeftValue(set, expr, env), expr, env);
+    return RecordRValueMaterialize(ExprExecLeftValue(set, expr, env), type, env);
   }
   switch (expr->t) {
     case C_CONST:
@@ -426,8 +427,3 @@ AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list) {
   return CexprExecStateListAssertions(list);
 }
 
-// ---- Operations filed later ---------------------------------------------------------------------
-
-CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *, const Cexpr *, SymbolEnv *) {
-  FatalInternalError("RecordRValueMaterialize is not available yet");
-}

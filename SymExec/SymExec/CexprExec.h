@@ -174,9 +174,6 @@ AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list);
 
 // ---- Operations filed later (each stops with "<name> is not available yet") ---------------
 
-CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *set, const Cexpr *expr,
-                                           SymbolEnv *env);
-
 // ---- Operations of the statement executor (SymExec/middle_end) ------------------------------
 
 // A struct compound literal: its storage is initialised and recorded with the

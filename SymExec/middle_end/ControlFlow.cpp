@@ -11,6 +11,7 @@
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/middle_end/ExecPending.h"
+#include "SymExec/middle_end/RecordCopy.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"

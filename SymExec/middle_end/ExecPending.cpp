@@ -4,19 +4,6 @@
 
 #include "common/diag.h"
 
-void ReleaseStateTemps(CexprExecStateSet *, SymbolEnv *) {
-  FatalInternalError("ReleaseStateTemps is not available yet");
-}
-
-void RecordSpecApplyAll(ExecOutcome *, Assertion *, const FuncSpec *, const char *, SymbolEnv *) {
-  FatalInternalError("RecordSpecApplyAll is not available yet");
-}
-
-void RecordCopyInit(ExecOutcome *, AssertionList *, const ExprVal *, const Cexpr *,
-                    const Nimbratype *, SymbolEnv *) {
-  FatalInternalError("RecordCopyInit is not available yet");
-}
-
 // The boundary between C and the inline-asm machine.
 void InlineAsmInvocationExec(ExecOutcome *, AssertionList *, AsmUnit *, SymbolEnv *,
                              const SourceLocation *) {

@@ -3,11 +3,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "SymExec/SymExec/CexprExec.h"
+#include "SymExec/SymExec/CexprExecState.h"
+#include "SymExec/SymExec/Witness.h"
+#include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/RecordStorage.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
+#include "assertions/func_spec.h"
 #include "assertions/lower_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
@@ -217,4 +222,122 @@ ExprVal *RecordReturnVarNew(AssertionList *branches, SymbolEnv *env) {
     if (n->assertion != nullptr) AssertionDeclareExistVar(n->assertion, var->id, env);
   }
   return ExprValNewVar(var->id);
+}
+
+// ---- Applying copies ------------------------------------------------------------
+
+namespace {
+
+// The release of temporary records arrives with the release of local
+// storage; until then a state that holds one stops here.
+Assertion *ReleaseTemps(Assertion *assertion, const TempRecordEntry *temps, SymbolEnv *) {
+  if (temps != nullptr) FatalInternalError("ReleaseTempRecord is not available yet");
+  return assertion;
+}
+
+}  // namespace
+
+void RecordSpecApplyAll(ExecOutcome *out, Assertion *assertion, const FuncSpec *spec,
+                        const char *operation, SymbolEnv *env) {
+  CallFailureTextsClear();
+  ExprValList *no_args = ExprValListNew();
+  SpecApplyResult *result =
+      ApplyFuncSpec(assertion, env, nullptr, spec, nullptr, no_args, APPLY_MODE_MEMORY, nullptr);
+  ExprValListFree(no_args);
+  if (result == nullptr) {
+    AssertionFree(assertion);
+    MemoryFailureHintsPrint(operation);
+    CallFailureTextsClear();
+    FatalSymexecError("cannot establish the memory requirements for %s",
+                      operation != nullptr ? operation : "record operation");
+  }
+  AssertionList *states = nullptr;
+  for (FuncCallExecVal *o = result->res->outcomes; o != nullptr; o = o->next) {
+    states = AssertionListPrepend(o->assertion, states);
+    o->assertion = nullptr;
+  }
+  WitnessSet *witnesses = result->res->witnesses;
+  result->res->witnesses = nullptr;
+  SpecApplyResultFree(result);
+  ExecOutcomeSet(out, states, witnesses);
+}
+
+CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *set, const Nimbratype *record,
+                                           SymbolEnv *env) {
+  if (set == nullptr || set->states == nullptr) return set;
+  if (record == nullptr || !IsRecordTag(record->t)) {
+    FatalSymexecError("record right-value materialization requires a record type");
+  }
+  CexprExecStateSet *made = CexprExecStateSetNew();
+  made->witnesses = WitnessSetMerge(made->witnesses, set->witnesses);
+  set->witnesses = nullptr;
+  CexprExecState *built = nullptr;
+  for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
+    ExprVal *src = StackPop(s);
+    Assertion *a = s->assertion;
+    s->assertion = nullptr;
+    AssertionList *one = AssertionListPrepend(a, nullptr);
+    ExprVal *r = RecordReturnVarNew(one, env);
+    one->assertion = nullptr;
+    AssertionListFree(one);
+    RecordUndefStorageAdd(a, r, record, env);
+    FuncSpec *spec = record->t == NT_STRUCT ? RecordCopySpecNew(a, r, src, record, env)
+                                            : RecordCopySpecInitialized(r, src, record, env);
+    ExprValFree(src);
+    ExecOutcome out{};
+    RecordSpecApplyAll(&out, a, spec, "record right-value materialization", env);
+    FuncSpecFree(spec);
+    for (AssertionList *n = out.states; n != nullptr; n = n->next) {
+      ExprValList *stack = ExprValListDeepCopy(s->stack);
+      BinderGroup binders;
+      BinderGroupCopy(&binders, &s->binders);
+      CexprExecState *state = CexprExecStateNew(n->assertion, stack,
+                                                PropListDeepCopy(s->side_props), binders, nullptr);
+      n->assertion = nullptr;
+      StackPush(state, ExprValDeepCopy(r));
+      CexprExecStateCopyTemps(state, s);
+      CexprExecStateAddTemp(state, r, record);
+      built = CexprExecStateListConcat(built, state);
+    }
+    AssertionListFree(out.states);
+    made->witnesses = WitnessSetMerge(made->witnesses, out.witnesses);
+    ExprValFree(r);
+  }
+  CexprExecStateSetFree(set);
+  made->states = built;
+  return made;
+}
+
+void RecordCopyInit(ExecOutcome *out, AssertionList *branches, const ExprVal *dst,
+                    const Cexpr *expr, const Nimbratype *record, SymbolEnv *env) {
+  if (record == nullptr || !IsRecordTag(record->t)) FatalSymexecError("expected struct/union type");
+  CexprExecStateSet *set = ExprExecFromAssertions(branches, expr, env);
+  AssertionList *states = nullptr;
+  WitnessSet *witnesses = set->witnesses;
+  set->witnesses = nullptr;
+  for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
+    ExprVal *value = StackPop(s);
+    FuncSpec *spec = nullptr;
+    if (record->t == NT_STRUCT) {
+      spec = RecordCopySpecNew(s->assertion, dst, value, record, env);
+      ExprValFree(value);
+    } else if (expr->t == C_CALL) {
+      spec = RecordValueStoreSpec(dst, value, record, env);
+    } else {
+      spec = RecordCopySpecInitialized(dst, value, record, env);
+      ExprValFree(value);
+    }
+    Assertion *a = s->assertion;
+    s->assertion = nullptr;
+    ExecOutcome applied{};
+    RecordSpecApplyAll(&applied, a, spec, "record copy initialization", env);
+    FuncSpecFree(spec);
+    for (AssertionList *n = applied.states; n != nullptr; n = n->next) {
+      n->assertion = ReleaseTemps(n->assertion, s->temps, env);
+    }
+    states = AssertionListConcat(applied.states, states);
+    witnesses = WitnessSetMerge(witnesses, applied.witnesses);
+  }
+  CexprExecStateSetFree(set);
+  ExecOutcomeSet(out, states, witnesses);
 }

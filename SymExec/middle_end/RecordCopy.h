@@ -11,6 +11,9 @@
 
 struct Assertion;
 struct AssertionList;
+struct Cexpr;
+struct CexprExecStateSet;
+struct ExecOutcome;
 struct ExprVal;
 struct FuncSpec;
 struct Nimbratype;
@@ -35,3 +38,33 @@ FuncSpec *RecordValueStoreSpec(const ExprVal *dst, ExprVal *value, const Nimbrat
 // materialised record, declared existential in every branch; answers a new
 // reference to it.
 ExprVal *RecordReturnVarNew(AssertionList *branches, SymbolEnv *env);
+
+// ---- Applying copies ------------------------------------------------------------
+
+// Consumes assertion; reads spec. Applies the internal specification in
+// memory mode and fills out (its old contents are not freed) with every
+// outcome assertion, in reverse order of the outcomes, and the application's
+// witnesses. When no Require branch holds, the memory-failure hints of the
+// operation and the fatal "cannot establish the memory requirements for %s"
+// (operation, or "record operation" for null).
+void RecordSpecApplyAll(ExecOutcome *out, Assertion *assertion, const FuncSpec *spec,
+                        const char *operation, SymbolEnv *env);
+
+// Consumes set; reads record. Each state's top value is the address of a
+// record value: it is copied into fresh undefined storage at a new
+// "record_return" address, which replaces it on the stack and joins the
+// state's temporary records. One new state per outcome of the copy; the set's
+// witnesses and those of the copies go to the new set. A set without states
+// is answered as it is.
+CexprExecStateSet *RecordRValueMaterialize(CexprExecStateSet *set, const Nimbratype *record,
+                                           SymbolEnv *env);
+
+// Consumes branches (which must hold undefined storage for the record at dst);
+// reads the rest. Evaluates expr on every branch and copies each value into
+// dst: a struct by the state-aware copy specification, a union from a call by
+// the whole-value store (which supports structs only), any other union by
+// the initialized copy. The temporary records of each evaluation are released
+// in its outcomes. Fills out (its old contents are not freed): the outcome
+// states, those of later evaluation states first, and every witness.
+void RecordCopyInit(ExecOutcome *out, AssertionList *branches, const ExprVal *dst,
+                    const Cexpr *expr, const Nimbratype *record, SymbolEnv *env);

@@ -443,7 +443,7 @@ TEST(CexprExecDeathTest, DispatcherChecks) {
        "expr->t == C_UNIONFIELD || expr->t == C_INDEX || expr->t == C_COMPOUND_LITERAL "
        "(SymExec/SymExec/CexprExec:"},
       {"CalleeNotFound", 6, "FindFuncInfo: func_info not found"},
-      {"RecordValueFiledLater", 7, "RecordRValueMaterialize is not available yet"},
+      {"RecordValueOfUnknownRecord", 7, "expected struct/union type"},
       {"CompoundLiteralOfInt", 8, "compound literal execution requires a record expression"},
   };
   for (const Row &r : rows) {

@@ -137,7 +137,7 @@ inline void RunInstance(func_info *func, const SpecInstance *instance, const PST
   fflush(stdout);
 }
 
-inline void FunctionDone(func_info *func, const PSTreeNode *tree, SymbolEnv *env) {
+inline void FunctionDone(func_info *func, ASTBuilder *, PSTreeNode *tree, SymbolEnv *env) {
   if (func != nullptr && func->instances != nullptr) {
     for (auto *i = static_cast<const SpecInstance *>(func->instances->instances); i != nullptr; i = i->next) {
       RunInstance(func, i, tree, env);

@@ -1,0 +1,5 @@
+void broken(int x)
+  /*@ Require x > 0 Ensure emp */
+{
+  int y = ;
+}
