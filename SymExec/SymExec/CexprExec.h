@@ -172,8 +172,6 @@ func_info *FuncInfoByAddress(const ExprVal *value, SymbolEnv *env);
 // Copies of the states' assertions in order.
 AssertionList *CexprExecStateListAssertionsCopy(const CexprExecState *list);
 
-// ---- Operations filed later (each stops with "<name> is not available yet") ---------------
-
 // ---- Operations of the statement executor (SymExec/middle_end) ------------------------------
 
 // A struct compound literal: its storage is initialised and recorded with the

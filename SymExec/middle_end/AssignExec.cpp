@@ -8,7 +8,6 @@
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
-#include "SymExec/middle_end/ExecPending.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/RecordCopy.h"
 #include "SymExec/middle_end/RecordStorage.h"
@@ -328,8 +327,9 @@ CexprExecStateSet *CompoundAssignCore(const CSimpleCommand *c, CexprExecStateSet
 
 // ---- Statements -------------------------------------------------------------------------
 
-void AssignExec(ExecOutcome *out, const CSimpleCommand *c, AssertionList *branches, SymbolEnv *env) {
-  ASSIGN_CHECK(c->t == C_Assign);
+void AssignExec(ExecOutcome *out, const CSimpleCommand *comd, AssertionList *branches, SymbolEnv *env) {
+  ASSIGN_CHECK(comd->t == C_Assign);
+  const CSimpleCommand *c = comd;
   WitnessSet *witnesses = WitnessSetNew();
   const Nimbratype *type = c->assign.target->type;
   if (!IsRecord(type)) {

@@ -10,8 +10,6 @@
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
-#include "SymExec/middle_end/ExecPending.h"
-#include "SymExec/middle_end/RecordCopy.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
@@ -45,34 +43,20 @@ const char *CurrentFunctionName(SymbolEnv *env) {
 
 // ---- Releasing the storage of the frames a transfer leaves -------------------
 
-bool FrameHasCompoundLiterals(const ExecStateScope *frame, const Assertion *branch) {
-  for (const CompoundLiteralStorage *c = branch->compound_literals; c != nullptr; c = c->next) {
-    if (c->scope_id == frame->scope_id) return true;
-  }
-  return false;
-}
-
-// NOTE: the release of a frame's locals, compound literals and givens comes
-// with the storage-release module; until then a frame that has anything to
-// release stops the run instead of leaking the storage into the join.
-void ReleaseFrameInBranch(const ExecStateScope *frame, Assertion *branch) {
-  if (branch == nullptr) return;
-  if (frame->locals != nullptr || frame->givens != nullptr ||
-      FrameHasCompoundLiterals(frame, branch)) {
-    FatalInternalError("ReleaseScopeInList is not available yet");
-  }
-}
-
-void ReleaseFramesInList(const ExecStateScope *frames, AssertionList *list) {
+// Every frame, innermost first, releases its storage in every branch.
+AssertionList *ReleaseFramesInList(const ExecStateScope *frames, AssertionList *list,
+                                   SymbolEnv *env) {
   for (const ExecStateScope *f = frames; f != nullptr; f = f->next) {
-    for (AssertionList *b = list; b != nullptr; b = b->next) ReleaseFrameInBranch(f, b->assertion);
+    list = ReleaseScopeInList(list, f, env);
   }
+  return list;
 }
 
-void ReleaseFramesInReturns(const ExecStateScope *frames, ReturnStateList *states) {
+void ReleaseFramesInReturns(const ExecStateScope *frames, ReturnStateList *states,
+                            SymbolEnv *env) {
   for (ReturnStateList *r = states; r != nullptr; r = r->next) {
     for (const ExecStateScope *f = frames; f != nullptr; f = f->next) {
-      ReleaseFrameInBranch(f, r->assertion);
+      ReleaseScopeInReturnState(r, f, env);
     }
   }
 }
@@ -148,7 +132,7 @@ void ControlFlowExec(SymState *source, SymState **target, const ExecStateScope *
       AssertionListFree(branches);
       SymStateSetWithVal(t, group);
     }
-    if (source->with_val != nullptr) ReleaseFramesInReturns(frames, source->with_val->states);
+    if (source->with_val != nullptr) ReleaseFramesInReturns(frames, source->with_val->states, env);
     (*target)->with_val = ReturnGroupListConcat(source->with_val, (*target)->with_val);
     source->with_val = nullptr;
   } else {
@@ -159,7 +143,7 @@ void ControlFlowExec(SymState *source, SymState **target, const ExecStateScope *
           "unexpected target state type in control flow exec, target type is WITH_VAL, but "
           "expected NORMAL");
     }
-    ReleaseFramesInList(frames, source->normal);
+    source->normal = ReleaseFramesInList(frames, source->normal, env);
     (*target)->normal = AssertionListConcat((*target)->normal, source->normal);
     source->normal = nullptr;
     TraceState("After control flow:", *target, env);
@@ -212,9 +196,7 @@ CexprExecStateSet *ExprStmtExec(SymState **state, const Cexpr *expr, SymbolEnv *
   set->witnesses = nullptr;  // checked and handed on below
   WitnessSetCheck(found, env);
   *witnesses = WitnessSetMerge(found, *witnesses);
-  bool temps = false;
-  for (CexprExecState *e = set->states; e != nullptr; e = e->next) temps = temps || e->temps != nullptr;
-  if (temps) ReleaseStateTemps(set, env);
+  ReleaseStateTemps(set, env);
   SymStateFree(s);
   *state = SymStateNewNormal(CexprExecStateListAssertionsCopy(set->states));
   return set;

@@ -1,5 +1,5 @@
-// Stand-ins for operations whose modules have not landed (see ExecPending.h).
-#include "SymExec/middle_end/ExecPending.h"
+// Stand-ins for operations whose modules have not landed: each stops with
+// "<name> is not available yet"; none succeeds quietly.
 #include "SymExec/middle_end/PSExec.h"
 
 #include "common/diag.h"

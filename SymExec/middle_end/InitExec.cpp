@@ -12,7 +12,6 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/AssignExec.h"
-#include "SymExec/middle_end/ExecPending.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/RecordCopy.h"
 #include "SymExec/middle_end/RecordStorage.h"

@@ -86,6 +86,36 @@ StringList *ScopesOrCore(const StringList *by) {
   return StringListAppend(xstrdup("core"), StringListNew());
 }
 
+using SolveOne = ExecOutcome *(*)(const Assertion *state, const Assertion *target,
+                                  const StringList *scopes, SymbolEnv *env);
+
+// Each branch against its target (all against the only one when there is
+// one). A pair that does not solve ends the run with failure, the pair
+// shown in the hints.
+ExecOutcome *SolvePairs(const AssertionList *branches, const AssertionList *targets,
+                        const StringList *scopes, SymbolEnv *env, SolveOne solve,
+                        const char *mismatch, const char *failure) {
+  int32_t count = Length(targets);
+  if (Length(branches) != count && count != 1) FatalSymexecError("%s", mismatch);
+  ExecOutcome *acc = ExecOutcomeNew(nullptr, nullptr);
+  const AssertionList *t = targets;
+  for (const AssertionList *b = branches; b != nullptr; b = b->next) {
+    ExecOutcome *one = solve(b->assertion, t->assertion, scopes, env);
+    if (one == nullptr) {
+      char *left = AssertionToStr(b->assertion, env);
+      char *right = AssertionToStr(t->assertion, env);
+      AddErrorHint("The left is\n%s\n", left);
+      AddErrorHint("The right is\n%s\n", right);
+      free(left);
+      free(right);
+      FatalSymexecError("%s", failure);
+    }
+    acc = ExecOutcomeMerge(acc, one);
+    if (count != 1) t = t->next;
+  }
+  return acc;
+}
+
 }  // namespace
 
 // ---- Merging -------------------------------------------------------------------------------
@@ -235,15 +265,13 @@ AssertionListPair *PartialInvariantAdopt(AssertionList *branches, const Assertio
     IdList *ids = BinderGroupIdList(&n->assertion->exist_list);
     keep = IdListUnion(keep, ids);
   }
-  ExecOutcome *solved = PartialInvariantSolve(branches, targets, scopes, env);
+  ExecOutcome *solved = SolvePairs(branches, targets, scopes, env, PartialInvariantSolveOne,
+                                   "The number of now assertions and loop inv pre assertions does "
+                                   "not match.",
+                                   "loop invariant cannot be completed from the current symbolic "
+                                   "state. Check that every reachable branch supplies the resources "
+                                   "and pure facts required by this invariant annotation.");
   AssertionListFree(branches);
-  if (solved == nullptr) {
-    IdListFree(keep);
-    FatalSymexecError(
-        "loop invariant cannot be completed from the current symbolic state. Check that every "
-        "reachable branch supplies the resources and pure facts required by this invariant "
-        "annotation.");
-  }
   AssertionList *states = solved->states;
   solved->states = nullptr;
   ExecOutcomeFree(solved);  // its witnesses: the entailment from the arrivals states the same
@@ -266,13 +294,13 @@ AssertionListPair *PartialInvariantAdopt(AssertionList *branches, const Assertio
 
 AssertionList *PartialAssertAdopt(AssertionList *branches, const AssertionList *targets,
                                   const StringList *scopes, SymbolEnv *env) {
-  ExecOutcome *solved = PartialAssertSolve(branches, targets, scopes, env);
+  ExecOutcome *solved = SolvePairs(branches, targets, scopes, env, PartialAssertSolveOne,
+                                   "The number of now assertions and partial assertions does not "
+                                   "match. ",
+                                   "assertion annotation cannot be derived from the current symbolic "
+                                   "state. Check missing heap resources, branch names, and "
+                                   "existential variables in the Assert.");
   AssertionListFree(branches);
-  if (solved == nullptr) {
-    FatalSymexecError(
-        "assertion annotation cannot be derived from the current symbolic state. Check missing "
-        "heap resources, branch names, and existential variables in the Assert.");
-  }
   AssertionList *states = solved->states;
   solved->states = nullptr;
   ExecOutcomeFree(solved);

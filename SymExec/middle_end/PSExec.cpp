@@ -13,7 +13,6 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/AssignExec.h"
-#include "SymExec/middle_end/ExecPending.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/InitExec.h"
 #include "SymExec/middle_end/RecordCopy.h"
@@ -710,7 +709,8 @@ char *PSExecStmtText(const PartialStmt *stmt) {
 
 // ---- The dispatcher ------------------------------------------------------------------------------
 
-int32_t PSExec(SymState *pre, SymState **post, PartialStmt *s, SymbolEnv *env, WitnessSet **wc) {
+int32_t PSExec(SymState *pre_state, SymState **post, PartialStmt *s, SymbolEnv *env, WitnessSet **wc) {
+  SymState *pre = pre_state;
   WitnessSet *w = WitnessSetNew();
   if (s != nullptr && s->start_loc != nullptr) SetCurrentLocationFrom(s->start_loc);
   if (pre == nullptr) {
@@ -718,7 +718,7 @@ int32_t PSExec(SymState *pre, SymState **post, PartialStmt *s, SymbolEnv *env, W
     *post = nullptr;
     return 0;
   }
-  PS_CHECK(pre->t == NORMAL);
+  PS_CHECK(pre_state->t == NORMAL);
   if (pre->normal == nullptr) {
     WitnessSetFree(w);
     *post = pre;

@@ -17,9 +17,6 @@
 // specification's name with its With and parameter binder groups. The groups
 // are borrowed from the function's instances, which outlive the run.
 //
-// The walk of a finished statement tree from the
-// function's entry state to its checked end.
-//
 // The walk keeps the execution-state scope stack in step with the contexts
 // the tree builder counted in exit depths: the root frame for the function,
 // and one frame (with a semantic scope) per block, loop pass, then or else
@@ -36,6 +33,7 @@ struct SymState;
 struct SymbolEnv;
 struct WitnessSet;
 struct func_info;
+
 // Reads func. The entry state as a new list, null when the function has no
 // specification instance.
 AssertionList *FuncEntryState(const func_info *func, SymbolEnv *env);
@@ -66,9 +64,10 @@ void FuncRunReturnCheck(const FuncRun *run, SymState *end, WitnessSet *set, Symb
 // frees the run. Null is ignored.
 void FuncRunLeave(FuncRun *run, SymbolEnv *env);
 
-// Consumes entry; reads the builder's tree (its state slots are emptied
-// again afterwards) and the specification instances (linked through next);
-// *witnesses receives every checked witness of the body, the return checks
-// included. Enters the function's root frame and leaves it at the end.
+// Consumes entry; reads the builder's tree (its state slots and runtime
+// records are emptied again afterwards) and the specification instances
+// (linked through next, as FuncRunSpecs makes them); *witnesses receives
+// every checked witness of the body, the return checks included. Enters the
+// function's root frame and leaves it at the end.
 void PSTreeExecFunction(SymState *entry, ASTBuilder *builder, FuncSpec *instances, SymbolEnv *env,
                         WitnessSet **witnesses);

@@ -8,6 +8,7 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/RecordStorage.h"
+#include "SymExec/middle_end/ReleaseStorage.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
@@ -226,17 +227,6 @@ ExprVal *RecordReturnVarNew(AssertionList *branches, SymbolEnv *env) {
 
 // ---- Applying copies ------------------------------------------------------------
 
-namespace {
-
-// The release of temporary records arrives with the release of local
-// storage; until then a state that holds one stops here.
-Assertion *ReleaseTemps(Assertion *assertion, const TempRecordEntry *temps, SymbolEnv *) {
-  if (temps != nullptr) FatalInternalError("ReleaseTempRecord is not available yet");
-  return assertion;
-}
-
-}  // namespace
-
 void RecordSpecApplyAll(ExecOutcome *out, Assertion *assertion, const FuncSpec *spec,
                         const char *operation, SymbolEnv *env) {
   CallFailureTextsClear();
@@ -333,7 +323,7 @@ void RecordCopyInit(ExecOutcome *out, AssertionList *branches, const ExprVal *ds
     RecordSpecApplyAll(&applied, a, spec, "record copy initialization", env);
     FuncSpecFree(spec);
     for (AssertionList *n = applied.states; n != nullptr; n = n->next) {
-      n->assertion = ReleaseTemps(n->assertion, s->temps, env);
+      n->assertion = ReleaseTempsInAssertion(n->assertion, s->temps, env);
     }
     states = AssertionListConcat(applied.states, states);
     witnesses = WitnessSetMerge(witnesses, applied.witnesses);

@@ -11,6 +11,7 @@
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/RecordCopy.h"
@@ -46,28 +47,38 @@ const char kRecords[] =
     "  /*@ Require a > 0 Ensure emp */\n"
     "{\n"
     "  umake(a);\n"
+    "  make(a);\n"
     "}\n";
 
-// The analysed expression of the first expression statement of a body.
+// The analysed expressions of the first two expression statements of the
+// body: the union call, then the struct call.
 Cexpr *g_expr = nullptr;
+Cexpr *g_struct_call = nullptr;
 
 void Piece(const PartialStmt *stmt, SymbolEnv *) {
   const CSimpleCommand *c = stmt->kind == PS_EXPR ? stmt->expr.exec : nullptr;
-  if (c != nullptr && c->t == C_Eval && c->eval.expr != nullptr && g_expr == nullptr) {
+  if (c == nullptr || c->t != C_Eval || c->eval.expr == nullptr) return;
+  if (g_expr == nullptr) {
     g_expr = CexprDeepCopy(c->eval.expr);
+  } else if (g_struct_call == nullptr) {
+    g_struct_call = CexprDeepCopy(c->eval.expr);
   }
 }
 
 class RecordCopyApplyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Releases check the witnesses of their reshaping at once.
+    VcCheckInstallHooks();
     SemanticSetBodyHooks(BodyDriverHooks{Piece, nullptr});
     world_ = new SpecWorld(kRecords, false);
     SemanticSetBodyHooks(BodyDriverHooks{});
   }
   void TearDown() override {
     CexprFree(g_expr);
+    CexprFree(g_struct_call);
     g_expr = nullptr;
+    g_struct_call = nullptr;
     delete world_;
   }
   SymbolEnv *env() { return world_->env(); }
@@ -83,6 +94,12 @@ class RecordCopyApplyTest : public ::testing::Test {
     }
     abort();
   }
+  SpecWorld *world_ = nullptr;
+
+ public:
+  ExprVal *NewAddress(Assertion *a, const char *name) { return Address(a, name); }
+
+ protected:
   // A new existential address variable of the assertion.
   ExprVal *Address(Assertion *a, const char *name) {
     LogicVar *v = EnvNewLogicVar(LOGIC_GEN_EXISTS, name, env());
@@ -107,7 +124,6 @@ class RecordCopyApplyTest : public ::testing::Test {
     }
     return std::regex_replace(out, std::regex("([A-Za-z])_[0-9]+"), "$1");
   }
-  SpecWorld *world_ = nullptr;
 };
 
 TEST_F(RecordCopyApplyTest, MaterialisedValueLivesInATemporaryRecord) {
@@ -257,20 +273,85 @@ TEST_F(RecordCopyApplyTest, NonRecordMaterialisationIsFatal) {
   EXPECT_EQ(r.err, "fatal error: record right-value materialization requires a record type\n");
 }
 
+// The entry state of `use` with undefined storage of the type at a new d.
+AssertionList *UseEntry(RecordCopyApplyTest *t, SpecWorld *world, const Nimbratype *type,
+                        ExprVal **d) {
+  func_info *use = world->Func("use");
+  const auto *inst = static_cast<const SpecInstance *>(use->instances->instances);
+  AssertionList *entry = AssertionListToAddressable(inst->opened.require, world->env());
+  for (AssertionList *n = entry; n != nullptr; n = n->next) {
+    free(n->assertion->spec_name);
+    n->assertion->spec_name = xstrdup("default");
+  }
+  *d = t->NewAddress(entry->assertion, "d");
+  RecordUndefStorageAdd(entry->assertion, *d, type, world->env());
+  return entry;
+}
+
+TEST_F(RecordCopyApplyTest, StructFromACallIsCopiedLikeAnyStructSource) {
+  // The call's result holds no storage: the state-aware copy, which needs
+  // the source's fields, cannot be established (a whole-value store would
+  // need only the destination and go through).
+  ASSERT_NE(g_struct_call, nullptr);
+  ASSERT_EQ(g_struct_call->t, C_CALL);
+  ChildResult r = RunPlainInChild([&] {
+    Nimbratype *p = Nt("T_P");
+    ExprVal *d = nullptr;
+    AssertionList *entry = UseEntry(this, world_, p, &d);
+    ExecOutcome out{};
+    RecordCopyInit(&out, entry, d, g_struct_call, p, env());
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("fatal error: cannot establish the memory requirements for record copy "
+                        "initialization",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("record copy initialization failed because the current assertion does not "
+                       "entail the required memory assertion.\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(RecordCopyApplyTest, StructFromAVariableIsCopiedAndTheTemporaryReleased) {
+  // `use`'s parameter-free struct source: a local whose fields are cells.
+  Nimbratype *p = Nt("T_P");
+  ExprVal *d = nullptr;
+  AssertionList *entry = UseEntry(this, world_, p, &d);
+  ProgVar *src = EnvNewLocalProgVar("src", CTypeResolveAlias(EnvLookupTypeAlias("T_P", env())->ctype),
+                                    env());
+  ExprVal *addr = ExprValNewVar(src->addr_var->id);
+  LocalInsert(src->id, addr, entry->assertion->local_list);
+  AssertionDeclareExistVar(entry->assertion, src->addr_var->id, env());
+  FieldCells(entry->assertion, addr, 5, 6);
+  Cexpr *read = CexprNewVar(src->id, NimbratypeDeepCopy(p));
+  ExecOutcome out{};
+  RecordCopyInit(&out, entry, d, read, p, env());
+  ASSERT_NE(out.states, nullptr);
+  EXPECT_EQ(out.states->next, nullptr);
+  std::string seps = Seps(out.states->assertion);
+  // d holds the values; the materialised temporary is gone again.
+  EXPECT_NE(seps.find("&(d->x)"), std::string::npos) << seps;
+  EXPECT_NE(seps.find("&(src_p->x)"), std::string::npos) << seps;
+  EXPECT_EQ(seps.find("record_return"), std::string::npos) << seps;
+  EXPECT_EQ(seps.find("UndefStructPred"), std::string::npos) << seps;
+  ASSERT_NE(out.witnesses, nullptr);
+  EXPECT_NE(out.witnesses->func_call, nullptr);
+  CexprFree(read);
+  AssertionListFree(out.states);
+  WitnessSetFree(out.witnesses);
+  ExprValFree(addr);
+  ExprValFree(d);
+  NimbratypeFree(p);
+}
+
 TEST_F(RecordCopyApplyTest, UnionFromACallIsRefused) {
   ASSERT_NE(g_expr, nullptr);
   ASSERT_EQ(g_expr->t, C_CALL);
   ChildResult r = RunPlainInChild([&] {
     Nimbratype *u = Nt("T_U");
-    func_info *use = world_->Func("use");
-    const auto *inst = static_cast<const SpecInstance *>(use->instances->instances);
-    AssertionList *entry = AssertionListToAddressable(inst->opened.require, env());
-    for (AssertionList *n = entry; n != nullptr; n = n->next) {
-      free(n->assertion->spec_name);
-      n->assertion->spec_name = xstrdup("default");
-    }
-    ExprVal *d = Address(entry->assertion, "d");
-    RecordUndefStorageAdd(entry->assertion, d, u, env());
+    ExprVal *d = nullptr;
+    AssertionList *entry = UseEntry(this, world_, u, &d);
     ExecOutcome out{};
     RecordCopyInit(&out, entry, d, g_expr, u, env());
   });

@@ -1,7 +1,7 @@
 // Runs the functions of a C file as the verifier does, as far as the executor
 // goes so far:
 //
-//   tool_exec [verifier options] [--storage] [--states] FILE.c
+//   tool_exec [verifier options] [--storage] [--states] [--trace] FILE.c
 //
 // The verifier's option groups are those tool_verifier_options registers;
 // the check hooks are installed before parsing. For every function
@@ -18,9 +18,12 @@
 //   KIND LINE: proved|unproved           one line per obligation of the set
 //   end NAME: P proved, U unproved
 //
-// Statements are not run yet: the end state is the entry state after the
-// releases of --storage, checked against the postconditions as a function
-// that falls off its end. Obligations are listed by kind in the report's
+// Without --storage every body runs from its entry state through
+// PSTreeExecFunction (whose trace --trace turns on), which checks the end
+// against the postconditions and releases the runtime records of its
+// statements. With --storage no statement runs: the end state is the entry
+// state after the releases, checked as a function that falls off its end.
+// Obligations are listed by kind in the report's
 // order (entailment, safety, return_entailment, partial_solve,
 // which_implies), each kind oldest first. A fatal error prints its diagnostic
 // on standard error and ends with status 1.
@@ -35,6 +38,7 @@
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/VerifyReport.h"
+#include "SymExec/middle_end/PSExec.h"
 #include "SymExec/middle_end/PSTreeExec.h"
 #include "SymExec/middle_end/RecordStorage.h"
 #include "SymExec/middle_end/ReleaseStorage.h"
@@ -47,6 +51,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/settings.h"
+#include "common/trace.h"
 #include "frontend/include.h"
 #include "frontend/partial_stmt.h"
 #include "frontend/stmt_tree.h"
@@ -63,6 +68,7 @@ constexpr const char *kDescription =
 
 int32_t g_storage = 0;
 int32_t g_states = 0;
+int32_t g_trace = 0;
 
 // The locals the body declares, in source order. The tree's depth is
 // bounded, so the walk recurses per level.
@@ -132,7 +138,8 @@ void GiveUndefStorage(AssertionList *states, ProgVar *var, SymbolEnv *env) {
     } else if (NimbratypeIsRecord(type)) {
       RecordUndefStorageAdd(a, addr, type, env);
     } else {
-      AssertionAddSep(a, SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type)));
+      a->sep_list = SepListPrepend(
+          SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type)), a->sep_list);
     }
   }
   ExprValFree(addr);
@@ -141,8 +148,11 @@ void GiveUndefStorage(AssertionList *states, ProgVar *var, SymbolEnv *env) {
 
 // Releases the locals newest first in every branch.
 void ReleaseLocals(AssertionList *states, const std::vector<ProgVar *> &locals, SymbolEnv *env) {
-  (void)locals;
-  for (AssertionList *s = states; s != nullptr; s = s->next) LocalsReleaseAll(s->assertion, env);
+  for (AssertionList *s = states; s != nullptr; s = s->next) {
+    for (auto v = locals.rbegin(); v != locals.rend(); ++v) {
+      s->assertion = LocalRelease(s->assertion, (*v)->id, env);
+    }
+  }
 }
 
 struct Tally {
@@ -162,7 +172,7 @@ void PrintKind(const char *kind, const PrintableWitness *list, bool newest_first
   }
 }
 
-void FunctionDone(func_info *func, ASTBuilder *, PSTreeNode *tree, SymbolEnv *env) {
+void FunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *tree, SymbolEnv *env) {
   if (func == nullptr) return;
   FuncRun *run = FuncRunEnter(func, env);
   if (run == nullptr) {
@@ -172,20 +182,27 @@ void FunctionDone(func_info *func, ASTBuilder *, PSTreeNode *tree, SymbolEnv *en
   }
   printf("function %s\n", func->name);
   fflush(stdout);
-  AssertionList *states = AssertionListDeepCopy(run->entry);
-  if (g_states) PrintState("entry:", states, env);
+  if (g_states) PrintState("entry:", run->entry, env);
+  AssertionList *released = nullptr;
   if (g_storage) {
+    AssertionList *states = AssertionListDeepCopy(run->entry);
     std::vector<ProgVar *> locals;
     CollectLocals(tree, &locals);
     for (ProgVar *var : locals) GiveUndefStorage(states, var, env);
     PrintState("declared:", states, env);
     ReleaseLocals(states, locals, env);
     PrintState("released:", states, env);
+    released = states;
   }
   WitnessSet *set = WitnessSetNew();
-  SymState *end = SymStateNewNormal(states);
-  FuncRunReturnCheck(run, end, set, env);
-  SymStateFree(end);
+  if (g_storage) {
+    SymState *end = SymStateNewNormal(released);
+    FuncRunReturnCheck(run, end, set, env);
+    SymStateFree(end);
+  } else {
+    PSTreeExecFunction(SymStateNewNormal(AssertionListDeepCopy(run->entry)), builder, run->specs,
+                       env, &set);
+  }
   PrintableWitnessSet *printable = WitnessSetToPrintable(set, env);
   Tally tally;
   PrintKind("entailment", printable->entail, true, &tally);
@@ -210,14 +227,15 @@ int main(int argc, char **argv) {
   ParasStrategyFolderLogicPaths = charMappingNew(1);
   ParasStrategyFolders = StringListNew();
 
-  CliOption own[2];
+  CliOption own[3];
   CliFlagOption(&own[0], "--storage", &g_storage, 1,
-                "Give each local its undefined storage, then release it");
+                "Give each local its undefined storage, then release it (runs no statement)");
   CliFlagOption(&own[1], "--states", &g_states, 1, "Print each function's entry state");
+  CliFlagOption(&own[2], "--trace", &g_trace, 1, "Trace the state before and after every statement");
 
   CliOptionTable table;
   CliOptionTableInit(&table);
-  CliOptionsAppend(&table, CLI_CATEGORY_GENERAL, own, 2);
+  CliOptionsAppend(&table, CLI_CATEGORY_GENERAL, own, 3);
   ParasAddInputOptions(&table);
   ParasAddOutputOptions(&table);
   ParasAddLogicOptions(&table);
@@ -235,6 +253,7 @@ int main(int argc, char **argv) {
     return 2;
   }
 
+  if (g_trace) ExecInfoOutput = 1;
   VcCheckInstallHooks();
   InstallLocalListCallbacks();
   SymbolEnv env{};
