@@ -58,7 +58,7 @@ const Run kRuns[] = {
 };
 
 TEST(FlowTool, MatchesGoldenOutputs) {
-  for (const Run &run : kRuns) {
+  for (const auto &run : kRuns) {
     SCOPED_TRACE(run.name);
     ChildResult r = RunProgramInChild(kTool, run.args, [] {
       if (chdir(kCases.c_str()) != 0) _exit(126);

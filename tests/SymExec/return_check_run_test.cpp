@@ -34,7 +34,7 @@ using spec_apply_test::SpecWorld;
 using Hook = std::function<void(func_info *, FuncRun *, SymbolEnv *)>;
 Hook g_hook;
 
-void Done(func_info *func, const PSTreeNode *, SymbolEnv *env) {
+void Done(func_info *func, ASTBuilder *, PSTreeNode *, SymbolEnv *env) {
   if (!g_hook) return;
   FuncRun *run = FuncRunEnter(func, env);
   if (run == nullptr) return;
