@@ -8,7 +8,7 @@ int count(int *a, int n)
 {
   int i = 0;
   int c = 0;
-  /*@ Inv Assert 0 <= i && n < 1000 && c == i && c < 1000 && IntArray::full(a, n, l) */
+  /*@ Inv Assert 0 <= i && n == n@pre && a == a@pre && n < 1000 && c == i && c < 1000 && IntArray::full(a, n, l) */
   while (i < n) {
     int v = a[i];
     c = c + 1;

@@ -1,4 +1,4 @@
-// expect: unproved
+// expect: failed
 /* False twin of branch_if: the result is not strictly above a when a wins. */
 int max(int a, int b)
   /*@ Require emp

@@ -1,4 +1,4 @@
-// expect: unproved
+// expect: failed
 /* False twin of branch_switch: the default's value is left out. */
 int pick(int x)
   /*@ Require 0 <= x && x < 3

@@ -1,4 +1,5 @@
 // expect: unproved
+// expect --full-auto: unproved
 /* A written derivation is never solved by this system: the function's
    body is proved but the derivation stays unproved. */
 int clamp(int x, int lo, int hi)

@@ -1,4 +1,4 @@
-// expect: unproved
+// expect: failed
 /* False twin of goto_forward: the jump carries zero, not a positive value. */
 int clamp(int x)
   /*@ Require -1000 < x && x < 1000

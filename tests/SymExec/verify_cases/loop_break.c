@@ -5,7 +5,7 @@ int stop_at_five(int n)
       Ensure 0 <= __return && __return <= n */
 {
   int i = 0;
-  /*@ Inv Assert 0 <= i && i <= n && n < 100 */
+  /*@ Inv Assert 0 <= i && i <= n && n == n@pre && n < 100 */
   while (i < n) {
     if (i == 5) {
       break;

@@ -6,7 +6,7 @@ int evens(int n)
 {
   int c = 0;
   int i;
-  /*@ Inv Assert 0 <= i && i <= n && 0 <= c && c <= i && n < 100 */
+  /*@ Inv Assert 0 <= i && i <= n && 0 <= c && c <= i && n == n@pre && n < 100 */
   for (i = 0; i < n; i++) {
     if (i % 2 == 1) {
       continue;

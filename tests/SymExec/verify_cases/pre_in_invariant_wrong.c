@@ -1,4 +1,4 @@
-// expect: unproved
+// expect: failed
 /* False twin of pre_in_invariant: the invariant is off by one at entry. */
 int countdown(int n)
   /*@ With n0

@@ -1,6 +1,5 @@
 // expect: failed
-/* False twin of call_spec: the caller's bound does not give the callee's
-   precondition. */
+/* False twin of call_spec: the caller's Ensure adds one too many. */
 int inc(int x)
   /*@ Require 0 <= x && x < 100
       Ensure __return == x + 1 */
@@ -9,8 +8,8 @@ int inc(int x)
 }
 
 int inc2(int x)
-  /*@ Require 0 <= x && x < 200
-      Ensure __return == x + 2 */
+  /*@ Require 0 <= x && x < 50
+      Ensure __return == x + 3 */
 {
   int y = inc(x);
   return inc(y);
