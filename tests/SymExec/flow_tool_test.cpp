@@ -17,14 +17,14 @@ namespace {
 const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_exec";
 const std::string kCases = std::string(ORVO_TEST_DATA) + "/SymExec/flow_cases";
 
-struct Run {
+struct FlowRun {
   const char *name;
   std::vector<std::string> args;
   const char *stem;  // golden files STEM.out and STEM.err
   int status;
 };
 
-const Run kRuns[] = {
+const FlowRun kRuns[] = {
     // if/else: both returns meet the bound; the twin's strict bound does not.
     {"MaxByIfElse", {"max.c"}, "max", 1},
     // An invariant tied to a With variable carries the count to the return.
@@ -58,7 +58,7 @@ const Run kRuns[] = {
 };
 
 TEST(FlowTool, MatchesGoldenOutputs) {
-  for (const auto &run : kRuns) {
+  for (const FlowRun &run : kRuns) {
     SCOPED_TRACE(run.name);
     ChildResult r = RunProgramInChild(kTool, run.args, [] {
       if (chdir(kCases.c_str()) != 0) _exit(126);
