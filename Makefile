@@ -6,7 +6,8 @@
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench
+.PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench \
+        bench-verify
 
 N    ?= 1000
 SEED ?= 1
@@ -47,6 +48,16 @@ strategy-bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target tool_strategybench
 	./build/release/tests/tool_strategybench $(STRATEGY_BENCH_ARGS)
+
+# Verification time per function of tool_verify over its corpus, in the
+# release build (not part of make test): median and maximum over
+# VERIFY_ROUNDS runs, and the total.
+VERIFY_ROUNDS ?= 5
+bench-verify: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target tool_verify
+	python3 bench/bench_verify.py --tool $(CURDIR)/build/release/tests/tool_verify \
+	  --corpus tests/SymExec/verify_cases --rounds $(VERIFY_ROUNDS)
 
 asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON

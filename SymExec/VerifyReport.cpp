@@ -214,7 +214,11 @@ JsonValue *OutcomeJson(const VerifyReport *report) {
 
 // ---- Conditions ----
 
-const char *Summary(const char *kind) {
+const char *Summary(const char *kind) { return VerifyObligationSummary(kind); }
+
+}  // namespace
+
+const char *VerifyObligationSummary(const char *kind) {
   struct Row {
     const char *kind;
     const char *summary;
@@ -229,9 +233,11 @@ const char *Summary(const char *kind) {
       {"spec_entailment", "Cannot automatically prove a function spec entailment."},
   };
   for (const Row &row : kRows)
-    if (strcmp(row.kind, kind) == 0) return row.summary;
+    if (kind != nullptr && strcmp(row.kind, kind) == 0) return row.summary;
   return "Cannot automatically prove this verification condition.";
 }
+
+namespace {
 
 JsonValue *ObligationJson(const char *kind, const PrintableWitness *w) {
   char *goal = xformat("%s\n|--\n%s", w->source != nullptr ? w->source : "",
@@ -404,6 +410,8 @@ const char *ComputedStatus(const VerifyReport *report) {
 }
 
 }  // namespace
+
+const char *VerifyReportStatus(const VerifyReport *report) { return ComputedStatus(report); }
 
 // ---- Small list operations -----------------------------------------------------
 

@@ -173,6 +173,10 @@ void VerifyReportAddFunctionEntry(VerifyReport *report, FunctionVCEntry *entry);
 FunctionVCEntry *VerifyReportCurrentEntry(const VerifyReport *report);
 
 JsonValue *VerifyReportToJson(const VerifyReport *report);
+// The "status" the JSON would show: "proved", "unproved" or "failed".
+const char *VerifyReportStatus(const VerifyReport *report);
+// The "summary" of a manual obligation of the given kind word.
+const char *VerifyObligationSummary(const char *kind);
 // Prints the report to standard output (no line feed at the end), the
 // environment's Extern Coq items in declaration order while it is built.
 void VerifyReportPrintJson(const VerifyReport *report);

@@ -12,6 +12,7 @@
 #include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
+#include "SymExec/VerifyDriver.h"
 #include "SymExec/VerifyReport.h"
 #include "SymExec/middle_end/SymState.h"
 #include "SymExec/middle_end/SymExecutor.h"
@@ -53,6 +54,7 @@ void ResetProcessState() {
   ParasReset();
   AutoVcReportReset();
   SettingsReset();
+  VerifyDriverReset();
   VerifyReportReset();
   ProofOutputReset();
   StagedOutputCleanup();

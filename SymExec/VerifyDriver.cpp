@@ -1,0 +1,348 @@
+#include "SymExec/VerifyDriver.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "SymExec/Cli.h"
+#include "SymExec/Paras.h"
+#include "SymExec/ProofOutput.h"
+#include "SymExec/SymExec/VcCheck.h"
+#include "SymExec/SymExec/Witness.h"
+#include "SymExec/VerifyReport.h"
+#include "SymExec/middle_end/PSTreeExec.h"
+#include "SymExec/middle_end/SymState.h"
+#include "assertions/assertion.h"
+#include "assertions/func_spec.h"
+#include "assertions/mapping.h"
+#include "common/diag.h"
+#include "common/list.h"
+#include "common/settings.h"
+#include "common/trace.h"
+#include "frontend/include.h"
+#include "frontend/parse_tree.h"
+#include "frontend/partial_program.h"
+#include "semantics/env.h"
+#include "semantics/func_specs.h"
+#include "semantics/pipeline.h"
+
+int32_t VerifyListWitnesses = 0;
+int32_t VerifyTiming = 0;
+
+namespace {
+
+// The run's state: the program list (newest first, the sets live until the
+// end of the run) and the number of functions run.
+VerifiedProgram *program_list = nullptr;
+int32_t verified_count = 0;
+
+bool NonEmpty(const char *s) { return s != nullptr && s[0] != '\0'; }
+
+bool SameText(const char *a, const char *b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return strcmp(a, b) == 0;
+}
+
+int32_t CountUnproved(const PrintableWitness *list) {
+  int32_t n = 0;
+  for (; list != nullptr; list = list->next)
+    if (list->result == 0) n++;
+  return n;
+}
+
+int32_t CountAll(const PrintableWitness *list) {
+  int32_t n = 0;
+  for (; list != nullptr; list = list->next) n++;
+  return n;
+}
+
+// Each line of text after indent.
+void PrintIndented(FILE *out, const char *indent, const char *text) {
+  const char *p = text != nullptr ? text : "";
+  do {
+    const char *end = strchr(p, '\n');
+    size_t n = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
+    fprintf(out, "%s%.*s\n", indent, static_cast<int>(n), p);
+    p = end != nullptr ? end + 1 : nullptr;
+  } while (p != nullptr && *p != '\0');
+}
+
+void PrintObligations(FILE *out, const char *kind, const PrintableWitness *list,
+                      int32_t list_witnesses) {
+  for (const PrintableWitness *w = list; w != nullptr; w = w->next) {
+    const char *file = w->location != nullptr && w->location->file != nullptr
+                           ? w->location->file
+                           : "?";
+    int32_t line = w->location != nullptr ? w->location->line : 0;
+    if (w->result != 0) {
+      fprintf(out, "proved %s %s:%d\n", kind, file, line);
+    } else {
+      fprintf(out, "manual %s %s:%d: %s\n", kind, file, line, VerifyObligationSummary(kind));
+    }
+    if (list_witnesses) {
+      fprintf(out, "  source:\n");
+      PrintIndented(out, "    ", w->source);
+      fprintf(out, "  target:\n");
+      PrintIndented(out, "    ", w->target);
+    }
+  }
+}
+
+// In JSON output the dispatcher records the written derivations; in text
+// output the driver records the same ones, so that both count alike.
+void RecordDerivationsText(const PartialProgram *item) {
+  if (JsonOutput || (item->kind != PP_FUNC_DEF && item->kind != PP_FUNC_DECL)) return;
+  const ParsedTypeName *head = item->func.type_name;
+  const char *name = head != nullptr ? ParsedDeclaratorName(head->declarator) : nullptr;
+  int32_t line = item->start != nullptr ? item->start->line : 0;
+  int32_t end_line = item->end != nullptr ? item->end->line : line;
+  for (const ParsedFuncSpecList *s = item->func.specs; s != nullptr; s = s->next) {
+    const ParsedFuncSpec *spec = s->spec;
+    if (spec->name == nullptr || spec->derived_from == nullptr) continue;
+    VerifyReportAddDerivation(VerifyReportCurrent(),
+                              SpecDerivationNew(name, spec->name, spec->derived_from, line,
+                                                end_line, 0, nullptr, nullptr, nullptr, nullptr));
+  }
+}
+
+void OnItem(PartialProgram *item, SymbolEnv *env) {
+  RecordDerivationsText(item);
+  SemanticProcessItem(item, OnItem, env);
+  PartialProgramFree(item);
+}
+
+// After the fatal diagnostic: the last line of a text run.
+void OnFatal(int32_t) {
+  if (JsonOutput) return;
+  fflush(stderr);
+  fputs("RESULT: failed\n", stdout);
+  fflush(stdout);
+}
+
+bool HasInstance(const func_info *func) {
+  return func->instances != nullptr && func->instances->instances != nullptr;
+}
+
+}  // namespace
+
+void VerifyDriverAddOptions(CliOptionTable *table) {
+  CliOption general[10];
+  CliFlagOption(&general[0], "--Json-output", &JsonOutput, 1, nullptr);
+  CliFlagOption(&general[1], "--json", &JsonOutput, 1, nullptr);
+  CliStringOption(&general[2], "--input-file-name", &ParasInputFileName, "name", nullptr);
+  CliStringOption(&general[3], "--program-path", &coq_prog_path, "path", nullptr);
+  CliFlagOption(&general[4], "--soundness-proof", &ParasSoundnessProof, 1, nullptr);
+  CliFlagOption(&general[5], "--exec-info", &ExecInfoOutput, 1, nullptr);
+  CliStringOption(&general[6], "--auto-vc-report", &ParasAutoVCCheckingReportPath, "file",
+                  nullptr);
+  CliStringOption(&general[7], "--smt-unknown-dump", &ParasSmtUnknownDumpPath, "file", nullptr);
+  CliFlagOption(&general[8], "--list-witnesses", &VerifyListWitnesses, 1, nullptr);
+  CliFlagOption(&general[9], "--timing", &VerifyTiming, 1, nullptr);
+  CliOptionsAppend(table, CLI_CATEGORY_GENERAL, general, 10);
+  ParasAddInputOptions(table);
+  ParasAddOutputOptions(table);
+  ParasAddLogicOptions(table);
+  ParasAddStrategyOptions(table);
+  ParasAddExecutionOptions(table);
+  ParasAddDiagnosticsOptions(table);
+  ParasAddAssertionFormatOptions(table);
+}
+
+int32_t VerifyFunctionVerdictOf(const PrintableWitnessSet *set, int32_t unsolved_derivations) {
+  if (set == nullptr) return VERIFY_FUNCTION_SKIPPED;
+  int32_t unproved = set->asm_obligations + unsolved_derivations + CountUnproved(set->entail) +
+                     CountUnproved(set->safety) + CountUnproved(set->return_check) +
+                     CountUnproved(set->partial_solve) + CountUnproved(set->which_implies);
+  return unproved == 0 ? VERIFY_FUNCTION_PROVED : VERIFY_FUNCTION_UNPROVED;
+}
+
+const char *VerifyFunctionVerdictName(int32_t verdict) {
+  switch (static_cast<VerifyFunctionVerdict>(verdict)) {
+    case VERIFY_FUNCTION_PROVED:
+      return "proved";
+    case VERIFY_FUNCTION_UNPROVED:
+      return "unproved";
+    case VERIFY_FUNCTION_SKIPPED:
+      return "skipped";
+  }
+  FatalInternalError("VerifyFunctionVerdictName: unknown verdict %d", verdict);
+}
+
+int32_t VerifyUnsolvedDerivations(const VerifyReport *report, const char *function) {
+  int32_t n = 0;
+  for (const SpecDerivation *s = report != nullptr ? report->derivations : nullptr; s != nullptr;
+       s = s->next) {
+    if (s->solved == 0 && (function == nullptr || SameText(s->function, function))) n++;
+  }
+  return n;
+}
+
+void VerifyPrintFunctionText(FILE *out, const char *name, int32_t verdict,
+                             const PrintableWitnessSet *set, int32_t list_witnesses) {
+  fprintf(out, "function %s: %s\n", name != nullptr ? name : "?",
+          VerifyFunctionVerdictName(verdict));
+  if (set == nullptr) return;
+  struct Kind {
+    const char *word;
+    const PrintableWitness *list;
+  };
+  // The counts line has its own order; the obligations follow the report's.
+  const Kind counted[] = {{"safety", set->safety},
+                          {"entailment", set->entail},
+                          {"return_entailment", set->return_check},
+                          {"partial_solve", set->partial_solve},
+                          {"which_implies", set->which_implies}};
+  for (const Kind &k : counted) {
+    fprintf(out, "%s %d/%d ", k.word, CountAll(k.list) - CountUnproved(k.list), CountAll(k.list));
+  }
+  fprintf(out, "asm %d\n", set->asm_obligations);
+  const Kind listed[] = {{"entailment", set->entail},
+                         {"safety", set->safety},
+                         {"return_entailment", set->return_check},
+                         {"partial_solve", set->partial_solve},
+                         {"which_implies", set->which_implies}};
+  for (const Kind &k : listed) PrintObligations(out, k.word, k.list, list_witnesses);
+}
+
+void VerifyPrintDerivationsText(FILE *out, const VerifyReport *report) {
+  for (const SpecDerivation *s = report != nullptr ? report->derivations : nullptr; s != nullptr;
+       s = s->next) {
+    if (s->solved != 0) continue;
+    fprintf(out, "derivation %s: %s <= %s: manual spec_entailment line %d: %s\n",
+            s->function != nullptr ? s->function : "?",
+            s->targetSpec != nullptr ? s->targetSpec : "?",
+            s->sourceSpec != nullptr ? s->sourceSpec : "?",
+            s->location != nullptr ? s->location->line : 0,
+            VerifyObligationSummary("spec_entailment"));
+  }
+}
+
+const char *VerifyRunResult(const VerifyReport *report, int32_t verified) {
+  const char *status = VerifyReportStatus(report);
+  // Obligations left unproved (a written derivation of a declared function)
+  // keep a run without verified functions unproved.
+  if (verified == 0 && strcmp(status, "proved") == 0) return "nothing verified";
+  return status;
+}
+
+int32_t VerifyExitStatusOf(const char *result) {
+  if (strcmp(result, "proved") == 0) return VERIFY_EXIT_PROVED;
+  if (strcmp(result, "unproved") == 0) return VERIFY_EXIT_UNPROVED;
+  if (strcmp(result, "nothing verified") == 0) return VERIFY_EXIT_NOTHING_VERIFIED;
+  return VERIFY_EXIT_FAILED;
+}
+
+void VerifyDriverFunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *,
+                              SymbolEnv *env) {
+  if (ParasSyntaxOnly || func == nullptr) return;
+  const char *name = func->name;
+  FuncRun *run = FuncRunEnter(func, env);
+  if (run == nullptr) {
+    if (!JsonOutput) {
+      VerifyPrintFunctionText(stdout, name, VERIFY_FUNCTION_SKIPPED, nullptr, 0);
+      fflush(stdout);
+    }
+    return;
+  }
+  // The entry is linked in both output modes: the RESULT line reads the
+  // same status rule as the JSON report.
+  VerifyReport *report = VerifyReportCurrent();
+  FunctionVCEntry *entry = FunctionVCEntryNew(name);
+  VerifyReportAddFunctionEntry(report, entry);
+  VerifyReportSetFunction(report, name);
+  WitnessSet *set = WitnessSetNew();
+  auto start = std::chrono::steady_clock::now();
+  PSTreeExecFunction(SymStateNewNormal(AssertionListDeepCopy(run->entry)), builder, run->specs,
+                     env, &set);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  FuncRunLeave(run, env);
+  FunctionVCEntrySetWitnesses(entry, set, env);
+  program_list = VerifiedProgramPrepend(name, set, program_list);
+  verified_count++;
+  if (!JsonOutput) {
+    int32_t verdict =
+        VerifyFunctionVerdictOf(entry->witnesses, VerifyUnsolvedDerivations(report, name));
+    VerifyPrintFunctionText(stdout, name, verdict, entry->witnesses, VerifyListWitnesses);
+    fflush(stdout);
+  }
+  if (VerifyTiming) {
+    fprintf(stderr, "time %s %lld\n", name != nullptr ? name : "?",
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+  }
+}
+
+VerifiedProgram *VerifyDriverProgram() { return program_list; }
+int32_t VerifyDriverVerifiedCount() { return verified_count; }
+
+int VerifyDriverMain(int argc, char **argv, const char *program, const char *description) {
+  VerifyReportInstallSink();
+  SetFatalErrorHook(OnFatal);
+  // Settings no option sets, before the options run. Plain messages: the
+  // text output is read by programs, and progress lines would mix into it.
+  PlainOutput = 1;
+  ExecInfoOutput = 0;
+  SetIncludeFolders(StringListNew());
+  ParasStrategyFolderLogicPaths = charMappingNew(1);
+  ParasStrategyFolders = StringListNew();
+  VcCheckInstallHooks();
+
+  CliOptionTable table;
+  CliOptionTableInit(&table);
+  VerifyDriverAddOptions(&table);
+  if (argc > 0) argv[0] = const_cast<char *>(program);
+  CliParse(argc, argv, description, &table);
+  CliOptionTableFree(&table);
+  ParasCheckOptions();
+  if (!NonEmpty(CurrentInputPath)) FatalCliError("no input file");
+
+  // Lean mode prints Lean files; the Coq switch is on at start, so Coq files
+  // are printed only when a goal path is set too.
+  bool lean_files = LeanOutput != 0;
+  bool coq_files = !lean_files && CoqOutput != 0 && NonEmpty(ParasGoalPath);
+  if (lean_files) {
+    LeanOpenOutputFiles();
+  } else if (coq_files) {
+    CoqOpenOutputFiles(ParasGenAndBackup);
+  }
+
+  SymbolEnv env{};
+  VerifyReport *report = VerifyReportCurrent();
+  VerifyReportSetFile(report, CurrentInputPath);
+  VerifyReportSetEnvironment(report, &env);
+  SemanticSetBodyHooks(BodyDriverHooks{nullptr, VerifyDriverFunctionDone});
+  SemanticCheckFile(CurrentInputPath, &env, OnItem);
+  SemanticSetBodyHooks(BodyDriverHooks{nullptr, nullptr});
+
+  if (lean_files) {
+    LeanPrintProgramFiles(program_list, &env);
+  } else if (coq_files) {
+    CoqPrintProgramFiles(program_list, &env);
+  } else if (ParasAutoVCCheckingReportStream != nullptr) {
+    WitnessSetListCheck(program_list, &env);
+  }
+
+  const char *result = VerifyRunResult(report, verified_count);
+  if (JsonOutput) {
+    VerifyReportPrintJson(report);
+    printf("\n");
+  } else {
+    VerifyPrintDerivationsText(stdout, report);
+    printf("RESULT: %s\n", result);
+  }
+  fflush(stdout);
+  int status = VerifyExitStatusOf(result);
+
+  VerifyReportSetEnvironment(report, nullptr);
+  VerifyDriverReset();
+  EnvFree(&env);
+  return status;
+}
+
+void VerifyDriverReset() {
+  VerifiedProgramFree(program_list);
+  program_list = nullptr;
+  verified_count = 0;
+  VerifyListWitnesses = 0;
+  VerifyTiming = 0;
+}

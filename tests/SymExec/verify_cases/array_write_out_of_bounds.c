@@ -1,0 +1,10 @@
+// expect: failed
+/* False twin of array_write: with n == 0 allowed the index may be out of
+   bounds. */
+void set_first(int *a, int n)
+  /*@ With (l : list Z)
+      Require 0 <= n && n < 1000 && IntArray::full(a, n, l)
+      Ensure exists l2, IntArray::full(a, n, l2) */
+{
+  a[0] = 7;
+}

@@ -1,0 +1,11 @@
+// expect: proved
+/* Early returns on each side of zero. */
+int magnitude(int x)
+  /*@ Require -100 < x && x < 100
+      Ensure 0 <= __return && __return < 100 */
+{
+  if (x < 0) {
+    return -x;
+  }
+  return x;
+}

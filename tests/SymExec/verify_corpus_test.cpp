@@ -1,0 +1,183 @@
+// The tool_verify corpus: every NAME.c of verify_cases/ starts with
+// "// expect: proved|unproved|failed|nothing verified" and is run from inside
+// the corpus folder in two modes, plain and --full-auto, each compared with
+// its golden (NAME.golden, NAME.full_auto.golden):
+//
+//   <standard output>
+//   --- status <exit status>
+//   <standard error, colour codes removed>
+//
+// Beside the goldens: the RESULT line is the expected one (with --full-auto an
+// unproved case stops, so it fails), the JSON report's status agrees with the
+// text, a run with the Auto-VC-Checking report proves exactly what a run
+// without it proves, and every proved case has a false twin (a case named
+// NAME_something) that is not proved. A generated family of one template with
+// one bound per function is proved exactly for the bounds that hold.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/checker/run_helper.h"
+
+namespace {
+
+const std::string kCases = std::string(ORVO_TEST_DATA) + "/SymExec/verify_cases";
+const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
+
+using testrun::ReadFile;
+
+std::string Expected(const std::string &name) {
+  std::string text = ReadFile(kCases + "/" + name + ".c");
+  const std::string prefix = "// expect: ";
+  if (text.compare(0, prefix.size(), prefix) != 0) return "(no expect line)";
+  return text.substr(prefix.size(), text.find('\n') - prefix.size());
+}
+
+struct CaseRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CaseRun RunIn(const std::string &dir, const std::vector<std::string> &args) {
+  testrun::ScratchDir scratch;
+  std::string cmd = "cd '" + dir + "' && '" + kTool + "'";
+  for (const std::string &a : args) cmd += " '" + a + "'";
+  cmd += " >'" + scratch / "out" + "' 2>'" + scratch / "err" + "'";
+  int rc = std::system(cmd.c_str());
+  CaseRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(scratch / "out"),
+        std::regex_replace(ReadFile(scratch / "err"), std::regex("\x1b\\[[0-9;]*m"), "")};
+  return r;
+}
+
+std::string Shown(const CaseRun &r) {
+  return r.out + "--- status " + std::to_string(r.status) + "\n" + r.err;
+}
+
+std::string ResultLine(const std::string &out) {
+  size_t at = out.rfind("RESULT: ");
+  if (at == std::string::npos) return "(none)";
+  return out.substr(at + 8, out.find('\n', at) - at - 8);
+}
+
+std::string JsonStatus(const std::string &json) {
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex("\"status\": \"([a-z]+)\""))) return "(none)";
+  return m[1];
+}
+
+// With --full-auto the first unproved obligation stops the run; a case
+// whose only open obligations are never checked (written derivations) says
+// so on its second line, "// expect --full-auto: ...".
+std::string ExpectedFullAuto(const std::string &name, const std::string &expect) {
+  std::string text = ReadFile(kCases + "/" + name + ".c");
+  const std::string prefix = "// expect --full-auto: ";
+  size_t second = text.find('\n') + 1;
+  if (text.compare(second, prefix.size(), prefix) == 0) {
+    return text.substr(second + prefix.size(), text.find('\n', second) - second - prefix.size());
+  }
+  return expect == "unproved" ? "failed" : expect;
+}
+
+class VerifyCorpusTest : public testing::TestWithParam<const char *> {};
+
+TEST_P(VerifyCorpusTest, EveryCaseMatchesItsGolden) {
+  const std::string mode = GetParam();
+  const std::vector<std::string> names = testrun::CaseNames(kCases, ".c");
+  ASSERT_FALSE(names.empty());
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name + " " + mode);
+    std::vector<std::string> args;
+    if (!mode.empty()) args.push_back(mode);
+    args.push_back(name + ".c");
+    CaseRun r = RunIn(kCases, args);
+    const std::string golden = kCases + "/" + name + (mode.empty() ? "" : ".full_auto") + ".golden";
+    EXPECT_EQ(Shown(r), ReadFile(golden));
+    const std::string expect = Expected(name);
+    EXPECT_EQ(ResultLine(r.out), mode.empty() ? expect : ExpectedFullAuto(name, expect));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, VerifyCorpusTest, testing::Values("", "--full-auto"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param[0] == '\0' ? "Plain" : "FullAuto");
+                         });
+
+TEST(VerifyCorpusAgreementTest, JsonStatusAgreesWithText) {
+  for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
+    SCOPED_TRACE(name);
+    CaseRun text = RunIn(kCases, {name + ".c"});
+    CaseRun json = RunIn(kCases, {"--json", name + ".c"});
+    EXPECT_EQ(json.status, text.status);
+    const std::string result = ResultLine(text.out);
+    // The JSON has no word for "nothing verified": its status is "proved".
+    EXPECT_EQ(JsonStatus(json.out), result == "nothing verified" ? "proved" : result);
+    EXPECT_EQ(json.out.find("RESULT"), std::string::npos);
+  }
+}
+
+TEST(VerifyCorpusAgreementTest, AutoVcReportChangesNoVerdict) {
+  for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
+    SCOPED_TRACE(name);
+    testrun::ScratchDir scratch;
+    CaseRun plain = RunIn(kCases, {name + ".c"});
+    CaseRun reported = RunIn(kCases, {"--auto-vc-report", scratch / "report.c", name + ".c"});
+    // A check the report needs and that is not built yet stops the run at
+    // the end (never a verdict better than the plain run's): shown, not
+    // compared.
+    if (reported.err.find("is not available yet") != std::string::npos) {
+      EXPECT_EQ(reported.status, 1);
+      EXPECT_EQ(ResultLine(reported.out), "failed");
+      std::cerr << "note: " << name << " with the report stops at a stand-in: " << reported.err;
+      continue;
+    }
+    EXPECT_EQ(reported.status, plain.status);
+    EXPECT_EQ(reported.out, plain.out);
+  }
+}
+
+// Soundness: every proved case has a false twin that is not proved.
+TEST(VerifyCorpusAgreementTest, EveryProvedCaseHasAFalseTwin) {
+  const std::vector<std::string> names = testrun::CaseNames(kCases, ".c");
+  for (const std::string &name : names) {
+    if (Expected(name) != "proved") continue;
+    SCOPED_TRACE(name);
+    int twins = 0;
+    for (const std::string &other : names) {
+      if (other.compare(0, name.size() + 1, name + "_") == 0 && Expected(other) != "proved") twins++;
+    }
+    EXPECT_GT(twins, 0) << "no false twin";
+  }
+}
+
+// One template, one function per candidate bound: x + 1 < K holds for every
+// 0 <= x < 10 exactly when K >= 11.
+TEST(VerifyCorpusAgreementTest, BoundFamilyIsProvedExactlyWhereTheBoundHolds) {
+  testrun::ScratchDir scratch;
+  for (int k = 8; k <= 14; k++) {
+    SCOPED_TRACE(k);
+    std::string file = "bound_" + std::to_string(k) + ".c";
+    scratch.Put(file, "int bound(int x)\n"
+                      "  /*@ Require 0 <= x && x < 10\n"
+                      "      Ensure __return < " + std::to_string(k) + " */\n"
+                      "{\n"
+                      "  return x + 1;\n"
+                      "}\n");
+    const bool holds = k >= 11;
+    for (const char *mode : {"", "--full-auto"}) {
+      SCOPED_TRACE(mode);
+      std::vector<std::string> args;
+      if (mode[0] != '\0') args.push_back(mode);
+      args.push_back(file);
+      CaseRun r = RunIn(scratch.path, args);
+      EXPECT_EQ(ResultLine(r.out), holds ? "proved" : (mode[0] != '\0' ? "failed" : "unproved"))
+          << r.out << r.err;
+      EXPECT_EQ(r.status, holds ? 0 : (mode[0] != '\0' ? 1 : 2));
+    }
+  }
+}
+
+}  // namespace

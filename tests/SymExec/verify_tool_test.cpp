@@ -1,0 +1,170 @@
+// tool_verify run as a program: skipped functions, runs that verify
+// nothing, written derivations, fatal runs in text and JSON output, options,
+// and the proof files and Auto-VC-Checking report written only when asked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/checker/run_helper.h"
+
+namespace {
+
+const std::string kCases = std::string(ORVO_TEST_DATA) + "/SymExec/verify_cases";
+const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
+
+testrun::Result Verify(const std::vector<std::string> &args, const testrun::ScratchDir &scratch) {
+  std::vector<std::string> all = {kTool};
+  all.insert(all.end(), args.begin(), args.end());
+  return testrun::RunProgram(all, scratch.path);
+}
+
+bool Exists(const std::string &path) { return std::filesystem::exists(path); }
+
+// The members of the JSON report a test reads, as printed.
+std::string StatusLine(const std::string &json) {
+  size_t at = json.find("\"status\": ");
+  if (at == std::string::npos) return "(none)";
+  size_t end = json.find('\n', at);
+  return json.substr(at, end - at);
+}
+
+TEST(VerifyToolTest, FunctionsWithoutSpecificationAreSkipped) {
+  testrun::ScratchDir scratch;
+  testrun::Result text = Verify({kCases + "/no_spec.c"}, scratch);
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.out,
+            "function plain: skipped\n"
+            "function nothing: skipped\n"
+            "RESULT: nothing verified\n");
+  EXPECT_EQ(text.err, "");
+
+  testrun::Result json = Verify({"--json", kCases + "/no_spec.c"}, scratch);
+  EXPECT_EQ(json.status, 3);
+  ASSERT_FALSE(json.out.empty());
+  EXPECT_EQ(json.out[0], '{');
+  EXPECT_EQ(json.out.find("RESULT"), std::string::npos);
+  EXPECT_EQ(json.out.find("function plain"), std::string::npos);
+  EXPECT_EQ(StatusLine(json.out), "\"status\": \"proved\",");
+  // No function entry: nothing was run.
+  EXPECT_NE(json.out.find("\"verification_conditions\": []"), std::string::npos) << json.out;
+}
+
+TEST(VerifyToolTest, SyntaxOnlyVerifiesNothing) {
+  testrun::ScratchDir scratch;
+  for (const char *file : {"arith_add.c", "call_spec.c"}) {
+    SCOPED_TRACE(file);
+    testrun::Result r = Verify({"--syntax-only", kCases + "/" + file}, scratch);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "RESULT: nothing verified\n");
+  }
+}
+
+// A written derivation is never solved: a file whose only obligation is one
+// comes out unproved in both output modes, with the derivation named.
+TEST(VerifyToolTest, WrittenDerivationCountsUnproved) {
+  testrun::ScratchDir scratch;
+  scratch.Put("derived.c",
+              "int clamp(int x, int lo, int hi)\n"
+              "  /*@ exact\n"
+              "      Require lo <= hi\n"
+              "      Ensure lo <= __return && __return <= hi */\n"
+              "  /*@ lower <= exact\n"
+              "      Require lo <= hi\n"
+              "      Ensure lo <= __return */\n"
+              "  ;\n");
+  testrun::Result text = Verify({scratch / "derived.c"}, scratch);
+  EXPECT_EQ(text.status, 2) << text.err;
+  EXPECT_EQ(text.out,
+            "derivation clamp: lower <= exact: manual spec_entailment line 1: Cannot "
+            "automatically prove a function spec entailment.\n"
+            "RESULT: unproved\n");
+  testrun::Result json = Verify({"--Json-output", scratch / "derived.c"}, scratch);
+  EXPECT_EQ(json.status, 2) << json.err;
+  EXPECT_EQ(StatusLine(json.out), "\"status\": \"unproved\",");
+  EXPECT_NE(json.out.find("\"kind\": \"spec_entailment\""), std::string::npos) << json.out;
+}
+
+TEST(VerifyToolTest, FatalRunsInBothOutputModes) {
+  testrun::ScratchDir scratch;
+  testrun::Result text = Verify({kCases + "/syntax_error.c"}, scratch);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "RESULT: failed\n");
+  EXPECT_NE(text.err.find("fatal error: Syntax error: unexpected token ';' in "),
+            std::string::npos)
+      << text.err;
+  EXPECT_NE(text.err.find("syntax_error.c:7:12"), std::string::npos) << text.err;
+
+  testrun::Result json = Verify({"--json", kCases + "/syntax_error.c"}, scratch);
+  EXPECT_EQ(json.status, 1);
+  ASSERT_FALSE(json.out.empty());
+  EXPECT_EQ(json.out[0], '{');
+  EXPECT_EQ(json.out.find("RESULT"), std::string::npos);
+  EXPECT_EQ(StatusLine(json.out), "\"status\": \"failed\",");
+  EXPECT_NE(json.out.find("\"severity\": \"error\""), std::string::npos) << json.out;
+}
+
+TEST(VerifyToolTest, CommandLineErrors) {
+  testrun::ScratchDir scratch;
+  struct Row {
+    std::vector<std::string> args;
+    const char *message;
+  };
+  const std::vector<Row> rows = {
+      {{"--no-such-option", kCases + "/no_spec.c"}, "--no-such-option"},
+      {{}, "no input file"},
+      {{kCases + "/does_not_exist.c"}, "does_not_exist.c"},
+      {{"--auto-vc-report", scratch / "no/such/folder/report.c", kCases + "/no_spec.c"},
+       "cannot open file"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.message);
+    testrun::Result r = Verify(row.args, scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "RESULT: failed\n");
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+  }
+  testrun::Result help = Verify({"--help"}, scratch);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("tool_verify"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("RESULT"), std::string::npos);
+}
+
+// Proof files are opened and printed only when an output folder asks for
+// them; the Auto-VC-Checking report only with its option.
+TEST(VerifyToolTest, ProofFilesOnlyWhenAsked) {
+  testrun::ScratchDir scratch;
+  testrun::Result none = Verify({kCases + "/no_spec.c"}, scratch);
+  EXPECT_EQ(none.status, 3);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path));
+
+  testrun::Result coq = Verify({"--coq-output-dir", scratch / "coq", kCases + "/no_spec.c"}, scratch);
+  EXPECT_EQ(coq.status, 3) << coq.err;
+  EXPECT_TRUE(Exists(scratch / "coq/no_spec_goal.v"));
+  EXPECT_TRUE(Exists(scratch / "coq/no_spec_proof_auto.v"));
+  EXPECT_TRUE(Exists(scratch / "coq/no_spec_proof_manual.v"));
+  EXPECT_TRUE(Exists(scratch / "coq/no_spec_goal_check.v"));
+  EXPECT_EQ(coq.out, "function plain: skipped\nfunction nothing: skipped\nRESULT: nothing verified\n");
+
+  testrun::Result lean =
+      Verify({"--lean-output-dir", scratch / "lean", kCases + "/no_spec.c"}, scratch);
+  EXPECT_EQ(lean.status, 3) << lean.err;
+  EXPECT_TRUE(Exists(scratch / "lean/no_spec_goal.lean"));
+  EXPECT_FALSE(Exists(scratch / "lean/no_spec_goal.v"));
+
+  testrun::Result report =
+      Verify({"--auto-vc-report", scratch / "report.c", kCases + "/no_spec.c"}, scratch);
+  EXPECT_EQ(report.status, 3) << report.err;
+  std::string copy = testrun::ReadFile(scratch / "report.c");
+  EXPECT_NE(copy.find("int plain(int x)"), std::string::npos) << copy;
+}
+
+TEST(VerifyToolTest, TimingNamesOnlyVerifiedFunctions) {
+  testrun::ScratchDir scratch;
+  testrun::Result r = Verify({"--timing", kCases + "/no_spec.c"}, scratch);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err.find("time "), std::string::npos) << r.err;
+}
+
+}  // namespace
