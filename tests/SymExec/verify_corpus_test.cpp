@@ -125,15 +125,6 @@ TEST(VerifyCorpusAgreementTest, AutoVcReportChangesNoVerdict) {
     testrun::ScratchDir scratch;
     CaseRun plain = RunIn(kCases, {name + ".c"});
     CaseRun reported = RunIn(kCases, {"--auto-vc-report", scratch / "report.c", name + ".c"});
-    // A check the report needs and that is not built yet stops the run at
-    // the end (never a verdict better than the plain run's): shown, not
-    // compared.
-    if (reported.err.find("is not available yet") != std::string::npos) {
-      EXPECT_EQ(reported.status, 1);
-      EXPECT_EQ(ResultLine(reported.out), "failed");
-      std::cerr << "note: " << name << " with the report stops at a stand-in: " << reported.err;
-      continue;
-    }
     EXPECT_EQ(reported.status, plain.status);
     EXPECT_EQ(reported.out, plain.out);
   }
