@@ -13,6 +13,7 @@
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/Witness.h"
+#include "SymExec/middle_end/InvMerge.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
@@ -93,11 +94,6 @@ int32_t Length(const AssertionList *list) {
   return n;
 }
 
-void SetBranchName(Assertion *a, const char *name) {
-  free(a->branch_name);
-  a->branch_name = name != nullptr ? xstrdup(name) : nullptr;
-}
-
 void SetSpecName(Assertion *a, const char *name) {
   if (name == nullptr) FatalInternalError("cannot clear a symbolic state's specification name");
   free(a->spec_name);
@@ -106,85 +102,17 @@ void SetSpecName(Assertion *a, const char *name) {
 
 // ---- Selecting branches and putting them back ----------------------------------
 
-// Both lists own their branches; positions are 0-based places in the list
-// that was split, and stay empty when there is no selector.
-struct Selection {
-  std::vector<int32_t> positions;
-  AssertionList *selected = nullptr;
-  AssertionList *rest = nullptr;
-};
-
-// Consumes list.
-Selection SelectBranches(AssertionList *list, const StringList *selectors) {
-  Selection out;
-  int32_t i = 0;
-  AssertionList **selected_tail = &out.selected;
-  AssertionList **rest_tail = &out.rest;
-  while (list != nullptr) {
-    AssertionList *node = list;
-    list = list->next;
-    node->next = nullptr;
-    if (selectors == nullptr || InvCaseSelectorIndex(node->assertion->branch_name, selectors) > 0) {
-      if (selectors != nullptr) out.positions.push_back(i);
-      *selected_tail = node;
-      selected_tail = &node->next;
-    } else {
-      *rest_tail = node;
-      rest_tail = &node->next;
-    }
-    i++;
-  }
+// Consumes the selection's rest and positions and fresh: the branches put
+// back in their places (with at_first, all of fresh at the first selected
+// place).
+AssertionList *PutBack(BranchSelection *sel, AssertionList *fresh, bool at_first) {
+  AssertionList *out = at_first ? BranchSelectionInsertAt(sel->positions, fresh, sel->rest)
+                                : BranchSelectionRebuild(sel->positions, fresh, sel->rest);
+  IntListFree(sel->positions);
+  sel->positions = nullptr;
+  sel->rest = nullptr;
   return out;
 }
-
-AssertionList *PopFront(AssertionList **list) {
-  AssertionList *node = *list;
-  *list = node->next;
-  node->next = nullptr;
-  return node;
-}
-
-// Consumes fresh and rest. A selected position takes the next branch of
-// fresh, any other the next of rest; whatever is left follows, fresh first.
-// With at_first, the whole of fresh goes to the first selected position.
-AssertionList *Rebuild(const std::vector<int32_t> &positions, AssertionList *fresh,
-                       AssertionList *rest, bool at_first) {
-  AssertionList *out = nullptr;
-  AssertionList **tail = &out;
-  size_t k = 0;
-  bool inserted = false;
-  for (int32_t i = 0; k < positions.size(); i++) {
-    if (positions[k] == i) {
-      k++;
-      if (at_first) {
-        if (inserted) continue;
-        inserted = true;
-        *tail = fresh;
-        while (*tail != nullptr) tail = &(*tail)->next;
-        fresh = nullptr;
-        continue;
-      }
-      if (fresh == nullptr) break;
-      *tail = PopFront(&fresh);
-    } else {
-      if (rest == nullptr) break;
-      *tail = PopFront(&rest);
-    }
-    tail = &(*tail)->next;
-  }
-  *tail = fresh;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = rest;
-  return out;
-}
-
-const char *CommonSpec(const AssertionList *list, const char *message) {
-  const char *name = nullptr;
-  if (!AssertionListCommonSpecName(list, &name)) FatalSymexecError("%s", message);
-  return name;
-}
-
-const char kDifferentSpecs[] = "cannot merge states from different function specifications";
 
 // ---- Existentials by name ------------------------------------------------------------
 
@@ -651,7 +579,7 @@ ExecOutcome *BranchNameExec(const PartialStmt *stmt, AssertionList *states, Symb
       }
       named[i] = true;
       some = true;
-      SetBranchName(n->assertion, name);
+      AssertionSetBranchName(n->assertion, name);
     }
     if (!some && states != nullptr) {
       FatalSymexecError("no branch satisfying the condition of %s", name);
@@ -736,19 +664,20 @@ ExecOutcome *BranchJoinExec(const PartialStmt *stmt, AssertionList *states, Symb
     TraceLine("Target branches: `%s`", names);
     free(names);
   }
-  Selection sel = SelectBranches(states, j.names);
+  BranchSelection sel;
+  BranchSelectByName(&sel, states, j.names);
   if (sel.selected == nullptr) {
     Warning("Warning: no branch to join");
-    return ExecOutcomeNew(Rebuild(sel.positions, nullptr, sel.rest, false), WitnessSetNew());
+    return ExecOutcomeNew(PutBack(&sel, nullptr, false), WitnessSetNew());
   }
-  const char *spec = CommonSpec(sel.selected, kDifferentSpecs);
+  const char *spec = CommonSpecNameOf(sel.selected);
   JoinGivenNormalize(sel.selected, env);
   AssertionList *lowered = CheckAssertionAnnot(j.assertion, sel.selected, env);
   WitnessSet *witnesses = WitnessSetNew();
   AssertionList *joined = nullptr;
   if (!j.plain) {
     for (AssertionList *n = lowered; n != nullptr; n = n->next) {
-      SetBranchName(n->assertion, j.target);
+      AssertionSetBranchName(n->assertion, j.target);
       SetSpecName(n->assertion, spec);
     }
     joined = lowered;
@@ -773,27 +702,29 @@ ExecOutcome *BranchJoinExec(const PartialStmt *stmt, AssertionList *states, Symb
       // witnesses are this step's and are checked with it.
       ExecOutcomeFree(solved);
       AssertionListFree(sel.selected);
+      IntListFree(sel.positions);
       return ExecOutcomeNew(sel.rest, witnesses);
     }
     Assertion *join = PartialBranchJoin(solved->states, env);
     ExecOutcomeFree(solved);
-    SetBranchName(join, j.target);
+    AssertionSetBranchName(join, j.target);
     joined = AssertionListPrepend(join, nullptr);
   }
   witnesses->entail =
       EntailWitAdd(sel.selected, joined, CoreThen(j.by_names), env, witnesses->entail, 0);
   AssertionListFree(sel.selected);
-  return ExecOutcomeNew(Rebuild(sel.positions, joined, sel.rest, !j.plain), witnesses);
+  return ExecOutcomeNew(PutBack(&sel, joined, !j.plain), witnesses);
 }
 
 // ---- Destruct -------------------------------------------------------------------------
 
 ExecOutcome *DestructExec(const PartialStmt *stmt, AssertionList *states, SymbolEnv *env) {
   RequireAnalysed(stmt, "branch destruct reached execution before semantic analysis.");
-  Selection sel = SelectBranches(states, stmt->destruct.names);
+  BranchSelection sel;
+  BranchSelectByName(&sel, states, stmt->destruct.names);
   WitnessSet *witnesses = WitnessSetNew();
   if (sel.selected == nullptr) {
-    return ExecOutcomeNew(Rebuild(sel.positions, nullptr, sel.rest, false), witnesses);
+    return ExecOutcomeNew(PutBack(&sel, nullptr, false), witnesses);
   }
   int32_t count = Length(sel.selected);
   for (const ParsedBranchCase *c = stmt->destruct.cases; c != nullptr; c = c->next) {
@@ -819,7 +750,7 @@ ExecOutcome *DestructExec(const PartialStmt *stmt, AssertionList *states, Symbol
       branch->prop_list = PropListConcat(branch->prop_list, PropListDeepCopy(p->prop_list));
       const StringListNode *name = c->names->head;
       for (int32_t k = 0; k < i; k++) name = name->next;
-      SetBranchName(branch, name->str);
+      AssertionSetBranchName(branch, name->str);
       fresh = AssertionListAppend(branch, fresh);
       Prop *conj = Conjunction(p->prop_list);
       cover = cover == nullptr ? conj : PropNewBinop(PROP_OR, cover, conj);
@@ -831,7 +762,7 @@ ExecOutcome *DestructExec(const PartialStmt *stmt, AssertionList *states, Symbol
                                             witnesses->safety, env);
   }
   AssertionListFree(sel.selected);
-  return ExecOutcomeNew(Rebuild(sel.positions, fresh, sel.rest, false), witnesses);
+  return ExecOutcomeNew(PutBack(&sel, fresh, false), witnesses);
 }
 
 // ---- Dispatch -------------------------------------------------------------------------
