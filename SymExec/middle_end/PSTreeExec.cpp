@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "SymExec/VerifyReport.h"
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/LocalList.h"
@@ -520,6 +521,8 @@ void PSTreeExecFunction(SymState *entry, ASTBuilder *builder, FuncSpec *instance
   ControlFlowExecWithScopes(out, &end, 1, env);
   ControlFlowExec(Take(&root->block.states), &end, nullptr, env);
   if (end != nullptr) ReturnCheckWitCollect(end, instances, env, *witnesses);
+  // The JSON report shows where the function ended.
+  if (JsonOutput) VerifyReportSetOutcome(VerifyReportCurrent(), end);
   SymStateFree(end);
   ExecScopeLeave(env, witnesses);
   ReleaseRun(root);

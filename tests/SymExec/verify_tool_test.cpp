@@ -51,6 +51,17 @@ TEST(VerifyToolTest, FunctionsWithoutSpecificationAreSkipped) {
   EXPECT_NE(json.out.find("\"verification_conditions\": []"), std::string::npos) << json.out;
 }
 
+// The JSON report shows the state a verified function ended in: the
+// copied struct's cells, both holding the source's values.
+TEST(VerifyToolTest, JsonShowsTheEndState) {
+  testrun::ScratchDir scratch;
+  testrun::Result json = Verify({"--json", kCases + "/struct_copy.c"}, scratch);
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.find("\"assertions\": null"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("store(&(dst->x), a, I32)"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("store(&(src->x), a, I32)"), std::string::npos) << json.out;
+}
+
 TEST(VerifyToolTest, SyntaxOnlyVerifiesNothing) {
   testrun::ScratchDir scratch;
   for (const char *file : {"arith_add.c", "call_spec.c"}) {
