@@ -496,28 +496,16 @@ void ReportOneCall(FuncCallWit *wit, const FuncCallContext *entry, SymbolEnv *en
     AssertionFree(source);
   }
   AssertionFree(target);
-  // The residue of the call's partial solve, checked again for its texts only:
-  // the verdict is the partial-solve witness's own check.
+  // The residue of the call's partial solve, checked again for its texts only
+  // (they stay unset when it does not follow): the verdict is the
+  // partial-solve witness's own check.
   char *mapping = nullptr;
   char *leftover = nullptr;
   if (HasPurePart(entry->partial)) {
     const PartialSolveWit *partial = entry->partial;
-    const Assertion *pure_source =
-        partial->pure_source != nullptr ? partial->pure_source : partial->print_source;
-    const AssertionList *pure_targets =
-        partial->pure_source != nullptr ? partial->pure_targets : partial->print_targets;
-    if (pure_source != nullptr && pure_targets != nullptr) {
-      int32_t checking = VcCheckingActive;
-      VcCheckingActive = 0;
-      if (!VcCheckAnyBranchPartial(AssertionDeepCopy(pure_source),
-                                   AssertionListDeepCopy(pure_targets), env, partial->scopes,
-                                   &mapping, &leftover)) {
-        free(mapping);
-        free(leftover);
-        mapping = leftover = nullptr;
-      }
-      VcCheckingActive = checking;
-    }
+    VcCheckAnyBranchPartial(AssertionDeepCopy(partial->pure_source),
+                            AssertionListDeepCopy(partial->pure_targets), env, partial->scopes,
+                            &mapping, &leftover);
   }
   const char *callee = entry->callee != nullptr ? entry->callee
                        : wit->spec_name != nullptr ? wit->spec_name
