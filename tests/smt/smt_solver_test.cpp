@@ -311,6 +311,9 @@ ChildResult RunSelf(const char *flag, const char *test, const char *asan_options
   return RunInChild([&] {
     setenv(flag, "1", 1);
     setenv("ASAN_OPTIONS", asan_options, 1);
+    // The one test must run whichever shard this process was.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
     std::string filter = std::string("--gtest_filter=") + test;
     execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char *>(nullptr));
     _exit(127);
