@@ -65,8 +65,9 @@ TEST(ExecTool, BranchAnnotations) {
       // do with the scopes of a strategy file: a sound rule, and a rule
       // adding a false fact whose rewrite is refuted.
       {{"branch_do.c"}, "branch_do", 1},
-      // Given inside a block; after the block the variable is an
-      // existential again, inside it a second Given does not find it.
+      // Given inside a block; once the block is left (at its end, by break
+      // or by goto) the variable is an existential again, while inside it
+      // a second Given does not find it.
       {{"branch_given.c"}, "branch_given", 1},
       // A Given naming a variable the branch already holds as given.
       {{"branch_given_dup.c"}, "branch_given_dup", 1},

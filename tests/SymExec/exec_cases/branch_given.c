@@ -27,6 +27,57 @@ void fix_wrong(int *p)
   /*@ Assert p == p@pre && data_at(p, int, z + 1) && 0 < z && z < 100 */
 }
 
+/* Leaving the block by break or goto releases the Given the same way. */
+void leave_by_break(int *p, int n)
+  /*@ Require exists k, data_at(p, int, k) && 0 < k && k < 100 && n == 1
+      Ensure exists k, data_at(p, int, k) && 0 < k && k < 100 */
+{
+  /*@ Assert p == p@pre && n == 1 && exists k, data_at(p, int, k) && 0 < k && k < 100 */
+  while (n > 0) {
+    /*@ Given w from k */
+    break;
+  }
+  /*@ Given z from w */
+}
+
+void leave_by_break_wrong(int *p, int n)
+  /*@ Require exists k, data_at(p, int, k) && 0 < k && k < 100 && n == 1
+      Ensure exists k, data_at(p, int, k) && 0 < k && k < 50 */
+{
+  /*@ Assert p == p@pre && n == 1 && exists k, data_at(p, int, k) && 0 < k && k < 100 */
+  while (n > 0) {
+    /*@ Given w from k */
+    break;
+  }
+  /*@ Given z from w */
+}
+
+void leave_by_goto(int *p)
+  /*@ Require exists k, data_at(p, int, k) && 0 < k && k < 100
+      Ensure exists k, data_at(p, int, k) && 0 < k && k < 100 */
+{
+  {
+    /*@ Given w from k */
+    goto out;
+  }
+out:
+  /*@ Given z from w */
+  return;
+}
+
+void leave_by_goto_wrong(int *p)
+  /*@ Require exists k, data_at(p, int, k) && 0 < k && k < 100
+      Ensure exists k, data_at(p, int, k) && 0 < k && k < 50 */
+{
+  {
+    /*@ Given w from k */
+    goto out;
+  }
+out:
+  /*@ Given z from w */
+  return;
+}
+
 /* Last, it stops the run: inside the block w is given, not existential. */
 void still_given(int *p)
   /*@ Require exists k, data_at(p, int, k) && 0 < k && k < 100
