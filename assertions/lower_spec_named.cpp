@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
@@ -91,12 +93,60 @@ bool UsableReplacement(const ExprVal *y, const Assertion *recorded, const NamedA
   return ok;
 }
 
-ExprVal *RewriteSide(ExprVal *value, const ExprVal *x, const ExprVal *y,
-                     const Assertion *recorded, const NamedAssertionRef *ref, SymbolEnv *env) {
+// The existentials of the recorded state that its equalities fix, each with
+// a usable replacement, in the order they were found.
+struct Solutions {
+  std::vector<std::pair<ExprVal *, ExprVal *>> pairs;
+  ~Solutions() {
+    for (auto &p : pairs) {
+      ExprValFree(p.first);
+      ExprValFree(p.second);
+    }
+  }
+  bool Solved(int32_t id) const {
+    for (const auto &p : pairs) {
+      if (BareVarId(p.first) == id) return true;
+    }
+    return false;
+  }
+  ExprVal *Apply(ExprVal *term) const {
+    for (const auto &p : pairs) term = ExprValSubst(term, p.first, p.second);
+    return term;
+  }
+};
+
+bool TrySolve(Solutions *sol, const ExprVal *x, const ExprVal *y, const Assertion *recorded,
+              const NamedAssertionRef *ref, SymbolEnv *env) {
   int32_t id = BareVarId(x);
-  if (id == 0 || !InExistList(recorded, id)) return value;
-  if (!UsableReplacement(y, recorded, ref, env)) return value;
-  return ExprValSubst(value, x, y);
+  if (id == 0 || !InExistList(recorded, id) || sol->Solved(id)) return false;
+  if (!UsableReplacement(y, recorded, ref, env)) return false;
+  sol->pairs.emplace_back(ExprValDeepCopy(x), ExprValDeepCopy(y));
+  return true;
+}
+
+// Solves the recorded equalities for the state's existentials until nothing
+// new is found. One pass in prop order is not enough: in `i == 0 && p_v ==
+// v + 1 + i` the second equality becomes usable only once the first has
+// fixed i. Every replacement is an equality of the recorded state and holds
+// no existential, so each is applied once; a value that still names an
+// existential afterwards is refused by the caller.
+void SolveEqualities(Solutions *sol, const Assertion *recorded, const NamedAssertionRef *ref,
+                     SymbolEnv *env) {
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (const PropList *p = recorded->prop_list; p != nullptr; p = p->next) {
+      const Prop *prop = p->prop;
+      if (prop == nullptr || prop->tag != PROP_KIND_COMPARE || prop->compare.op != PROP_EQ) continue;
+      ExprVal *left = sol->Apply(ExprValDeepCopy(prop->compare.left));
+      ExprVal *right = sol->Apply(ExprValDeepCopy(prop->compare.right));
+      if (TrySolve(sol, left, right, recorded, ref, env) ||
+          TrySolve(sol, right, left, recorded, ref, env)) {
+        progress = true;
+      }
+      ExprValFree(left);
+      ExprValFree(right);
+    }
+  }
 }
 
 }  // namespace
@@ -245,11 +295,10 @@ ExprVal *NamedAssertionCheckValue(ExprVal *value, const Assertion *recorded,
                                   const NamedAssertionRef *ref, const char *name,
                                   SymbolEnv *env) {
   if (value == nullptr) FatalSyntaxError("named assertion `%s' has no expression value", name);
-  for (const PropList *p = recorded->prop_list; p != nullptr; p = p->next) {
-    const Prop *prop = p->prop;
-    if (prop == nullptr || prop->tag != PROP_KIND_COMPARE || prop->compare.op != PROP_EQ) continue;
-    value = RewriteSide(value, prop->compare.left, prop->compare.right, recorded, ref, env);
-    value = RewriteSide(value, prop->compare.right, prop->compare.left, recorded, ref, env);
+  {
+    Solutions sol;
+    SolveEqualities(&sol, recorded, ref, env);
+    value = sol.Apply(value);
   }
   IdList *vars = ExprValFreeVars(value, env);
   for (const IdList *v = vars; v != nullptr; v = v->next) {

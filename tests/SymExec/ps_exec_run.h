@@ -4,7 +4,8 @@
 //   function NAME spec SPEC
 //   piece LINE KIND -> RESULT         after each piece
 //   state N / <assertion>             its post states (inner format), or
-//   returns N                         the number of return states
+//   returns N                         the number of return states,
+//   return branch NAME                then each one's branch name in order
 //   <kind> proved|unproved <target>   the piece's witnesses after the check
 //   control flow LINE                 a construct the straight-line run stops at
 //   end NAME
@@ -92,6 +93,13 @@ inline void PrintState(const SymState *state, SymbolEnv *env) {
       for (ReturnStateList *r = g->states; r != nullptr; r = r->next) n++;
     }
     printf("returns %d\n", n);
+    // Then each return state's branch name, in list order.
+    for (ReturnGroupList *g = state->with_val; g != nullptr; g = g->next) {
+      for (ReturnStateList *r = g->states; r != nullptr; r = r->next) {
+        const char *name = r->assertion != nullptr ? r->assertion->branch_name : nullptr;
+        printf("return branch %s\n", name != nullptr ? name : "(none)");
+      }
+    }
     return;
   }
   int n = 1;

@@ -312,6 +312,12 @@ TEST_F(PSExecTest, DeclarationsAndStrings) {
   std::vector<BodyCase> rows = {
       {"TwoDimensionalArray", Fn("int x", "Require emp", "  int a[2][3];\n"), {}, {}, 1,
        "Error: multidimensional local array declarations are not supported until dedicated predicates are available"},
+      // A union assigned from a call stops at the record copy, before any
+      // piece completes.
+      {"UnionFromCall",
+       "union u { int a; char b; };\nunion u mk(int x)\n  /*@ Require emp\n      Ensure emp */;\n"
+       "void f(union u *q, int x)\n  /*@ Require emp\n      Ensure emp */\n{\n  *q = mk(x);\n}\n",
+       {}, {"piece 9 0"}, 1, "whole record value initializer currently supports struct only"},
       {"LocalUnion", Fn("int x", "Require emp", "  union u v;\n", "union u { int a; char b; };\n"), {}, {}, 1,
        "Error: local union declaration is not supported in this phase. Please switch to manual annotation by "
        "pointer-based APIs first."},
@@ -340,6 +346,28 @@ TEST_F(PSExecTest, ReturnsAndTrace) {
       {"ReturnWithoutValue", "void f(int x)\n  /*@ Require emp\n      Ensure emp */\n{\n  return;\n}\n", {"piece 5 5 -> 0", "returns 1"}, {}, 0, nullptr},
   };
   CheckRows(this, rows, [this](const std::string &src) { return RunSource(src); });
+  // Two named branches reach each return: a record-typed value gives its
+  // return states in reverse branch order, any other value in branch order.
+  const std::string names =
+      "  /*@ Require 0 < x && x < 10 || -10 < x && x < 0\n      Ensure emp */\n{\n"
+      "  /*@ Branch name pos : x > 0; neg : x < 0 */\n";
+  const struct {
+    const char *name;
+    std::string src;
+    const char *order;
+  } orders[] = {
+      {"RecordReversed",
+       "struct pt { int x; int y; };\nstruct pt f(int x)\n" + names + "  struct pt r = {x, 1};\n  return r;\n}\n",
+       "returns 2\nreturn branch neg\nreturn branch pos\n"},
+      {"ScalarInOrder", "int f(int x)\n" + names + "  return x;\n}\n",
+       "returns 2\nreturn branch pos\nreturn branch neg\n"},
+  };
+  for (const auto &o : orders) {
+    SCOPED_TRACE(o.name);
+    ChildResult r = RunSource(o.src);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(o.order), std::string::npos) << r.out;
+  }
   ps_run::Options trace;
   trace.trace = true;
   ChildResult r = RunSource(Fn("int *p", "Require *p == 1", "  *p = 2;\n"), trace);

@@ -166,6 +166,28 @@ TEST_F(NamedAssertionTest, ValuesAreRewrittenThroughTheRecordedEqualities) {
   AssertionFree(recorded);
 }
 
+TEST_F(NamedAssertionTest, EqualitiesAreSolvedWhateverTheirOrder) {
+  // Recorded: exists e f g, e == f + x && g == e + 1 && f == 2. Neither e
+  // nor g has a usable side until f is fixed by the last equality.
+  Assertion *recorded = AssertionNew();
+  DeclareIn(&recorded->exist_list, "e");
+  DeclareIn(&recorded->exist_list, "f");
+  DeclareIn(&recorded->exist_list, "g");
+  AssertionAddProp(recorded, Eq(V("e"), Add(V("f"), V("x"))));
+  AssertionAddProp(recorded, Eq(V("g"), Add(V("e"), C(1))));
+  AssertionAddProp(recorded, Eq(V("f"), C(2)));
+  NamedAssertionRef ref{};
+  ref.ids = IdListCons(static_cast<uint32_t>(Id("x")), nullptr);
+  ref.states = States({AssertionNew()});
+  ExprVal *got = NamedAssertionCheckValue(V("g"), recorded, &ref, "inv", &env);
+  ExprPtr want(Add(Add(C(2), V("x")), C(1)));
+  EXPECT_EQ(D(got), D(want.get()));
+  ExprValFree(got);
+  AssertionListFree(ref.states);
+  IdListFree(ref.ids);
+  AssertionFree(recorded);
+}
+
 TEST_F(NamedAssertionTest, TablesLeaveWithTheirLevel) {
   EnvEnterEphemeralEnv(&env.ephemeral);
   AssertionListPtr states(States({State("s", 1)}));
@@ -277,6 +299,18 @@ TEST_F(NamedAssertionDeathTest, Failures) {
          DeclareIn(&r->exist_list, "e");
          DeclareIn(&r->exist_list, "f");
          AssertionAddProp(r.get(), Eq(V("e"), V("f")));
+         NamedAssertionRef ref{};
+         NamedAssertionCheckValue(V("e"), r.get(), &ref, "inv", &env);
+       },
+       "reference to `inv' depends on an assertion-local existential"},
+      {"existentials that fix only each other",
+       [&] {
+         // e == f + 1 && f == e + 1: each waits on the other, none is fixed.
+         AssertionPtr r(AssertionNew());
+         DeclareIn(&r->exist_list, "e");
+         DeclareIn(&r->exist_list, "f");
+         AssertionAddProp(r.get(), Eq(V("e"), Add(V("f"), C(1))));
+         AssertionAddProp(r.get(), Eq(V("f"), Add(V("e"), C(1))));
          NamedAssertionRef ref{};
          NamedAssertionCheckValue(V("e"), r.get(), &ref, "inv", &env);
        },

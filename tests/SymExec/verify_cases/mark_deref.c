@@ -1,0 +1,14 @@
+// expect: proved
+/* A marked Assert reads *p through a local's value; a later Assert refers
+   to it. The reference is fixed only once i == 0 has fixed the local. */
+void bump_twice(int *p)
+  /*@ With v
+      Require 0 <= v && v < 100 && data_at(p, int, v)
+      Ensure data_at(p, int, v + 2) */
+{
+  int i = 0;
+  *p = *p + 1;
+  /*@ Assert i == 0 && p == p@pre && 0 <= v && v < 100 && *p == v + 1 + i @mark one */
+  *p = *p + 1;
+  /*@ Assert i == 0 && p == p@pre && *p == (*p)@one + 1 */
+}
