@@ -154,6 +154,8 @@ def main():
         semantic_growth(args, semcheck, out)
     if "corpus" in sections and semcheck:
         corpus_units(args, semcheck, out)
+    if "semantic" in sections and semcheck:
+        macro_bounds(semcheck, varnel, out, record)
     status = big_file(varnel, out, record) if "big" in sections else 0
     if args.out is None:
         shutil.rmtree(out)
@@ -357,6 +359,36 @@ def corpus_units(args, semcheck, out):
         real = sum(1 for _ in open(unit))
         print("%10d %12.3f %10.3f %8.2f %12.1f %10.1f %8.2f" % (
             real, ca, cb, ca / cb, ma, mb, ma / mb))
+    print()
+
+
+def tenfold_macros(decl, stmt):
+    text = "#define M0 %s\n" % stmt
+    for i in range(1, 10):
+        text += "#define M%d%s\n" % (i, " M%d" % (i - 1) * 10)
+    return text + "int f(void) { %s M9 return 0; }\n" % decl
+
+
+def macro_bounds(semcheck, varnel, out, record):
+    # Ten levels of tenfold macros end at the expansion bounds: statements at
+    # the token bound, statements copying a 60,000-byte string literal at the
+    # text bound. The semantic check keeps a function's statements until its
+    # end, so its peak memory is what the bounds cap (goal: under 500 MiB);
+    # the worker keeps none.
+    cases = [
+        ("statements (token bound)", tenfold_macros("int x = 0;", "x++;")),
+        ("long literals (text bound)",
+         tenfold_macros("char *p;", 'p = "%s";' % ("a" * 60000))),
+    ]
+    print("== macro expansion bounds: status, seconds, peak MiB ==")
+    for name, text in cases:
+        path = os.path.join(out, "macros_%s.c" % name.split()[0])
+        write(path, text)
+        a = run([semcheck, "--specs", path])
+        b = run([varnel, "--scan-unit", path, record])
+        print("%-27s tool_semcheck exit %d %.2f s %.0f MiB   worker exit %d %.2f s %.0f MiB" % (
+            name, os.waitstatus_to_exitcode(a.status), a.wall, a.rss_kib / 1024,
+            os.waitstatus_to_exitcode(b.status), b.wall, b.rss_kib / 1024))
     print()
 
 

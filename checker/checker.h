@@ -28,11 +28,12 @@ void worker_reset();
 // started for each unit; null means this executable itself. Returns the exit
 // status 0, 1 or 2.
 // jobs is the most workers that run at once, 0 meaning one per processor;
-// every worker may use cpu_limit_seconds of CPU time and as many seconds of
-// wall-clock time. Both change only how
+// every worker may use cpu_limit_seconds of CPU time and wall_limit_seconds
+// of wall-clock time (negative: as many as of CPU time). They change only how
 // fast a run goes, never what it prints or writes.
 int checker_main(int argc, char **argv, const char *worker, int32_t jobs = 0,
-                 int32_t cpu_limit_seconds = kWorkerCpuLimitSeconds);
+                 int32_t cpu_limit_seconds = kWorkerCpuLimitSeconds,
+                 int32_t wall_limit_seconds = -1);
 
 // Whether the text after the last '.' of the whole path is exactly ext.
 bool has_extension(const char *path, const char *ext);

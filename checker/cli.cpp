@@ -144,11 +144,12 @@ int Run(CheckerRun *run, int argc, char **argv, const char *worker) {
 }  // namespace
 
 int checker_main(int argc, char **argv, const char *worker, int32_t jobs,
-                 int32_t cpu_limit_seconds) {
+                 int32_t cpu_limit_seconds, int32_t wall_limit_seconds) {
   CheckerRun run;
   CheckerRunInit(&run);
   run.jobs = jobs > 0 ? jobs : ProcessCpuCount();
   run.cpu_limit_seconds = cpu_limit_seconds;
+  run.wall_limit_seconds = wall_limit_seconds >= 0 ? wall_limit_seconds : cpu_limit_seconds;
   int status = Run(&run, argc, argv, worker);
   CheckerRunFree(&run);
   return status;

@@ -106,6 +106,7 @@ void CheckerRunInit(CheckerRun *run) {
   run->keep_issue_json = true;
   run->jobs = 1;
   run->cpu_limit_seconds = kWorkerCpuLimitSeconds;
+  run->wall_limit_seconds = kWorkerCpuLimitSeconds;
 }
 
 void CheckerRunFree(CheckerRun *run) {

@@ -83,6 +83,7 @@ struct CheckerRun {
   int32_t units_run;
   int32_t jobs;               // workers that may run at once (at least 1)
   int32_t cpu_limit_seconds;  // CPU time each worker may use
+  int32_t wall_limit_seconds; // wall-clock time each worker may take (before the grace)
 
   // Issues, as JSON objects in the order added; kept only while
   // keep_issue_json is set (a run without "--json" prints them and counts

@@ -64,7 +64,7 @@ void unit_start(CheckerRun *run, const char *worker, const char *unit, UnitJob *
   argv.push_back(nullptr);
   job->deadline_ms =
       ProcessClockMs() +
-      (static_cast<int64_t>(run->cpu_limit_seconds) + kWorkerWallGraceSeconds) * 1000;
+      (static_cast<int64_t>(run->wall_limit_seconds) + kWorkerWallGraceSeconds) * 1000;
   job->pid = ProcessStartCaptured(argv.data(), job->output_path, run->cpu_limit_seconds);
 }
 
@@ -121,9 +121,10 @@ void unit_finish(CheckerRun *run, UnitJob *job) {
     free(got.items);
   } else if (limited != PROCESS_LIMIT_NONE) {
     WorkerRecordTableClear(&got);
+    bool cpu = limited == PROCESS_LIMIT_CPU;
     char *message = xformat("Worker stopped: it used more than its %s time limit of %d seconds",
-                            limited == PROCESS_LIMIT_CPU ? "CPU" : "wall-clock",
-                            run->cpu_limit_seconds);
+                            cpu ? "CPU" : "wall-clock",
+                            cpu ? run->cpu_limit_seconds : run->wall_limit_seconds);
     report_path_error(run, unit, message);
     free(message);
   } else {

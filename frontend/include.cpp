@@ -199,8 +199,11 @@ char *JoinIncludeFolder(const char *folder, const char *name) {
   if (name == nullptr) return nullptr;
   size_t length = folder != nullptr ? strlen(folder) : 0;
   if (length == 0 || IncludeNameIsAbsolute(name)) return xstrdup(name);
-  if (IsSeparator(folder[length - 1])) return xformat("%s%s", folder, name);
-  return xformat("%s/%s", folder, name);
+  if (!IsSeparator(folder[length - 1])) return xformat("%s/%s", folder, name);
+  // "dir/" and "dir//" name the folder "dir": its last separator joins.
+  size_t stem = length - 1;
+  while (stem > 0 && IsSeparator(folder[stem - 1])) stem--;
+  return xformat("%.*s%c%s", static_cast<int>(stem), folder, folder[length - 1], name);
 }
 
 char *ResolveIncludePath(const char *including_file, const char *name) {

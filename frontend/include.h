@@ -62,7 +62,8 @@ char *ResolveIncludePath(const char *including_file, const char *name);
 // base's folder part (through its last '/' or '\') followed by name. New string.
 char *JoinIncludePath(const char *base, const char *name);
 // The include folder followed by name, with one separator between whether or
-// not the folder ends in one ("" or null gives name). New string.
+// not the folder ends in one or more ("" or null gives name, and so does an
+// absolute name). New string.
 char *JoinIncludeFolder(const char *folder, const char *name);
 
 // The entry of the canonical path, made (by scanning the file) on first use.

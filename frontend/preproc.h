@@ -34,6 +34,13 @@ constexpr int32_t kPreprocMaxCondDepth = 128;
 // the whole of the C library's headers with _GNU_SOURCE, expanded, are
 // some 75,000 tokens.
 constexpr int64_t kPreprocMaxExpandedTokens = 1000000;
+// Most bytes of token text (identifiers, literals, raw text) that macro
+// expansion may insert during one outermost parse. The token bound alone
+// would let a few lines of tenfold macros copy one long string literal a
+// million times; the parse keeps about two bytes per byte of text, so this
+// bound stays near 100 MB. It allows 50 bytes for each token the count
+// allows, where real identifiers and literals take a few.
+constexpr int64_t kPreprocMaxExpandedTextBytes = 50000000;
 
 struct PreprocToken {
   int32_t number;  // PT_* or 0 for the end of input
@@ -137,6 +144,7 @@ struct PreprocMacro {
   char **params;
   PreprocToken *body;  // texts owned; locations where the body was written
   int32_t body_length;
+  int64_t body_text_bytes;  // the lengths of the body's texts, summed
   TokenValue literal;  // copy of the single literal's value (text owned)
   PreprocMacro *next;  // table order, newest first
   PreprocMacro *bucket_next;
@@ -160,9 +168,10 @@ int32_t PreprocMacroLiteralLookup(const char *name, TokenValue *value);
 // The same in the form of ScannerEnv::macro_literal (the context is unused).
 int32_t PreprocScannerMacroLiteral(void *context, const char *name, TokenValue *value);
 
-// Tokens inserted by expansions since the last reset; the parse driver
-// resets it when an outermost parse starts.
+// Tokens inserted by expansions since the last reset, and the bytes of their
+// texts; the parse driver resets both when an outermost parse starts.
 int64_t PreprocExpandedTokenCount();
+int64_t PreprocExpandedTextBytes();
 void PreprocExpandedTokenCountReset();
 
 void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);

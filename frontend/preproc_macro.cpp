@@ -25,13 +25,26 @@ PreprocMacro **g_buckets = nullptr;
 uint32_t g_bucket_count = 0;  // a power of two, or 0 before the first macro
 int32_t g_macro_count = 0;
 int64_t g_expanded_tokens = 0;
+int64_t g_expanded_text_bytes = 0;
 
-// Counts the tokens an expansion of macro is about to insert.
-void CountExpansion(const PreprocMacro *macro, int32_t count) {
+int64_t TextBytes(const PreprocToken *t) {
+  if (!TokenCarriesText(t->number) || t->value.text == nullptr) return 0;
+  return static_cast<int64_t>(strlen(t->value.text));
+}
+
+// Counts the tokens an expansion of macro is about to insert, and the bytes
+// of their texts.
+void CountExpansion(const PreprocMacro *macro, int32_t count, int64_t text_bytes) {
   g_expanded_tokens += count;
+  g_expanded_text_bytes += text_bytes;
   if (g_expanded_tokens > kPreprocMaxExpandedTokens) {
     FatalSyntaxError("Macro expansion produces more than %lld tokens in this unit (expanding `%s`)",
                      static_cast<long long>(kPreprocMaxExpandedTokens), macro->name);
+  }
+  if (g_expanded_text_bytes > kPreprocMaxExpandedTextBytes) {
+    FatalSyntaxError(
+        "Macro expansion produces more than %lld bytes of token text in this unit (expanding `%s`)",
+        static_cast<long long>(kPreprocMaxExpandedTextBytes), macro->name);
   }
 }
 
@@ -92,7 +105,10 @@ void SetBody(PreprocMacro *m, int32_t count, const PreprocToken *tokens) {
   m->body_length = count;
   if (count == 0) return;
   m->body = static_cast<PreprocToken *>(xmalloc(sizeof(PreprocToken) * count));
-  for (int32_t i = 0; i < count; i++) PreprocTokenCopy(&m->body[i], &tokens[i]);
+  for (int32_t i = 0; i < count; i++) {
+    PreprocTokenCopy(&m->body[i], &tokens[i]);
+    m->body_text_bytes += TextBytes(&m->body[i]);
+  }
 }
 
 void FreeMacro(PreprocMacro *m) {
@@ -278,6 +294,7 @@ void PreprocMacroClear(PreprocMacro *macro) {
   macro->params = nullptr;
   macro->body = nullptr;
   macro->body_length = 0;
+  macro->body_text_bytes = 0;
 }
 
 void PreprocMacroDefine(const char *name, const PreprocTokenVec *body) {
@@ -339,6 +356,10 @@ void PreprocDefineStdbool() {
 int32_t PreprocMacroLiteralLookup(const char *name, TokenValue *value) {
   const PreprocMacro *m = PreprocMacroFind(name);
   if (m == nullptr || m->unsupported || m->function_like || m->literal_kind == 0) return 0;
+  // The scanner's shortcut is an expansion too: one short name in the
+  // source may stand for a long string literal.
+  if (TokenCarriesText(m->literal_kind) && m->literal.text != nullptr)
+    CountExpansion(m, 0, static_cast<int64_t>(strlen(m->literal.text)));
   *value = m->literal;
   if (TokenCarriesText(m->literal_kind) && m->literal.text != nullptr)
     value->text = xstrdup(m->literal.text);
@@ -417,11 +438,16 @@ int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *
 
 int64_t PreprocExpandedTokenCount() { return g_expanded_tokens; }
 
-void PreprocExpandedTokenCountReset() { g_expanded_tokens = 0; }
+int64_t PreprocExpandedTextBytes() { return g_expanded_text_bytes; }
+
+void PreprocExpandedTokenCountReset() {
+  g_expanded_tokens = 0;
+  g_expanded_text_bytes = 0;
+}
 
 void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro) {
   if (macro->body_length == 0) return;
-  CountExpansion(macro, macro->body_length);
+  CountExpansion(macro, macro->body_length, macro->body_text_bytes);
   PreprocInsertTokens(input, macro->body_length, macro->body);
   PreprocPushFrame(input, macro->name, input->pos + macro->body_length);
 }
@@ -471,12 +497,15 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
       for (int32_t p = 0; p < macro->param_count && param < 0; p++)
         if (strcmp(macro->params[p], b->value.text) == 0) param = p;
     if (param < 0) {
-      CountExpansion(macro, 1);
+      CountExpansion(macro, 1, TextBytes(b));
       TokenListCopy(&result, b);
       continue;
     }
-    CountExpansion(macro, args.args[param].count);
-    for (int32_t k = 0; k < args.args[param].count; k++) TokenListCopy(&result, &args.args[param].tokens[k]);
+    const TokenList &arg = args.args[param];
+    int64_t arg_bytes = 0;
+    for (int32_t k = 0; k < arg.count; k++) arg_bytes += TextBytes(&arg.tokens[k]);
+    CountExpansion(macro, arg.count, arg_bytes);
+    for (int32_t k = 0; k < arg.count; k++) TokenListCopy(&result, &arg.tokens[k]);
   }
   if (PreprocessorDebug) {
     FILE *out = PreprocTraceStream();

@@ -136,17 +136,54 @@ TEST(EndToEndTest, CrlfSources) {
                 kNoProof);
 }
 
-// A header that is a FIFO: the scan reports it, and the unit that includes
-// it ends with the same fault at once instead of blocking in open() for good.
-TEST(EndToEndTest, IncludedFifoIsNotOpened) {
-  ScratchDir d;
-  d.Put("src/a.c", "#include \"pipe.h\"\nint g(void) { return 0; }\n");
-  ASSERT_EQ(mkfifo((d / "src/pipe.h").c_str(), 0600), 0);
-  Result r = Varnel(d / "src");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "CHECK_ERROR: <f>/pipe.h: Not a regular file\n"
-            "CHECK_ERROR: <f>/a.c: fatal error: <f>/pipe.h: Not a regular file in <f>/a.c:1:2\n\n");
+// An include that names something other than a regular file ends its unit
+// with "Not a regular file" at once instead of blocking in open() for good (a
+// FIFO) or reading a folder or a device; a FIFO in the scanned folder is also
+// reported by the scan. The checker runs the real worker with a CPU limit of
+// 5 seconds, so that a worker that blocked would meet its wall-clock limit
+// within seconds and the test could not hang.
+TEST(EndToEndTest, IncludeOfSomethingOtherThanARegularFile) {
+  enum Fault { kFifo, kFolder, kNone };
+  struct Case {
+    const char *name;
+    const char *include;  // as written in the #include line
+    const char *fault;    // made under the scratch folder, or ""
+    Fault kind;
+    bool include_folder;  // "-I <scratch>/inc"
+    const char *err;      // the scratch folder shown as <d>
+  };
+  const Case kCases[] = {
+      {"FifoBesideTheUnit", "pipe.h", "src/pipe.h", kFifo, false,
+       "CHECK_ERROR: <d>/src/pipe.h: Not a regular file\n"
+       "CHECK_ERROR: <d>/src/a.c: fatal error: <d>/src/pipe.h: Not a regular file in "
+       "<d>/src/a.c:1:2\n\n"},
+      {"FifoInAnIncludeFolder", "pipe.h", "inc/pipe.h", kFifo, true,
+       "CHECK_ERROR: <d>/src/a.c: fatal error: <d>/inc/pipe.h: Not a regular file in "
+       "<d>/src/a.c:1:2\n\n"},
+      {"Folder", "d.h", "src/d.h", kFolder, false,
+       "CHECK_ERROR: <d>/src/a.c: fatal error: <d>/src/d.h: Not a regular file in "
+       "<d>/src/a.c:1:5\n\n"},
+      {"Device", "/dev/null", "", kNone, false,
+       "CHECK_ERROR: <d>/src/a.c: fatal error: /dev/null: Not a regular file in "
+       "<d>/src/a.c:1:9\n\n"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir d;
+    d.Put("src/a.c", std::string("#include \"") + c.include + "\"\nint g(void) { return 0; }\n");
+    d.Put("inc/keep.h", "");
+    const std::string fault = d / c.fault;
+    if (c.kind == kFifo) ASSERT_EQ(mkfifo(fault.c_str(), 0600), 0);
+    if (c.kind == kFolder) ASSERT_EQ(mkdir(fault.c_str(), 0700), 0);
+    std::vector<std::string> args = {testrun::FakeChecker(), "--cpu-limit", "5", testrun::Varnel(),
+                                     d / "src"};
+    if (c.include_folder) args.insert(args.end(), {"-I", d / "inc"});
+    ScratchDir scratch;
+    Result r = testrun::RunProgram(args, scratch.path);
+    Replace(&r.err, d.path, "<d>");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(EndToEndTest, MissingHeader) {

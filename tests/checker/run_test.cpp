@@ -408,13 +408,16 @@ TEST(CheckerRunTest, SpecialFilesNamedLikeUnitsAreNotRun) {
   EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 1, 2));
 }
 
+// The wall-clock limit is set far above the CPU limit here: on a loaded
+// machine a spinning worker may take many seconds to use one of CPU time.
 TEST(CheckerRunTest, WorkerOverItsCpuTimeLimitIsStopped) {
   ScratchDir dir;
   dir.Put("src/a.c", Cmd({"say", "working\\n"}) + Cmd({"spin"}));
   dir.Put("src/b.c", SpecCmd("B", 1));
   for (const char *jobs : {"1", "2"}) {
     SCOPED_TRACE(jobs);
-    Result r = testrun::CheckWith({"--jobs", jobs, "--cpu-limit", "1"}, {dir / "src"}, dir.path);
+    Result r = testrun::CheckWith({"--jobs", jobs, "--cpu-limit", "1", "--wall-limit", "300"},
+                                  {dir / "src"}, dir.path);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "CHECK_ERROR: " + dir / "src/a.c" +
                          ": Worker stopped: it used more than its CPU time limit of 1 seconds\n");
@@ -430,12 +433,23 @@ TEST(CheckerRunTest, WorkerOverItsWallClockLimitIsStopped) {
   ScratchDir dir;
   dir.Put("src/a.c", Cmd({"say", "waiting\\n"}) + Cmd({"sleep", "600000"}));
   dir.Put("src/b.c", SpecCmd("B", 1));
-  Result r = testrun::CheckWith({"--jobs", "2", "--cpu-limit", "1"}, {dir / "src"}, dir.path);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "CHECK_ERROR: " + dir / "src/a.c" +
-                       ": Worker stopped: it used more than its wall-clock time limit of 1 "
-                       "seconds\n");
-  EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 2, 1));
+  // The same number of seconds as the CPU limit, or a wall-clock limit of its
+  // own, which the message names.
+  const std::vector<std::vector<std::string>> kLimits = {
+      {"--cpu-limit", "1"},
+      {"--cpu-limit", "30", "--wall-limit", "1"},
+  };
+  for (const std::vector<std::string> &limits : kLimits) {
+    SCOPED_TRACE(limits.size());
+    std::vector<std::string> options = {"--jobs", "2"};
+    options.insert(options.end(), limits.begin(), limits.end());
+    Result r = testrun::CheckWith(options, {dir / "src"}, dir.path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "CHECK_ERROR: " + dir / "src/a.c" +
+                         ": Worker stopped: it used more than its wall-clock time limit of 1 "
+                         "seconds\n");
+    EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 2, 1));
+  }
 }
 
 // Several workers at once give the same output as one at a time, byte for

@@ -50,6 +50,28 @@ TEST(IncludeTest, JoinIncludePath) {
   }
 }
 
+// An include folder names the same folder with or without trailing
+// separators, and the joined path has one separator between.
+TEST(IncludeTest, JoinIncludeFolder) {
+  const JoinCase kCases[] = {
+      {"dir", "common/x.h", "dir/common/x.h"},
+      {"dir/", "common/x.h", "dir/common/x.h"},
+      {"dir//", "common/x.h", "dir/common/x.h"},
+      {"dir\\", "x.h", "dir\\x.h"},
+      {"/abs/dir/", "x.h", "/abs/dir/x.h"},
+      {"/", "x.h", "/x.h"},
+      {"//", "x.h", "/x.h"},
+      {"", "x.h", "x.h"},
+      {nullptr, "x.h", "x.h"},
+      {"dir/", "/x.h", "/x.h"},
+      {"dir", nullptr, "<null>"},
+  };
+  for (const JoinCase &c : kCases) {
+    SCOPED_TRACE(std::string(c.base ? c.base : "<null>") + " + " + (c.name ? c.name : "<null>"));
+    EXPECT_EQ(Str(JoinIncludeFolder(c.base, c.name)), c.want);
+  }
+}
+
 TEST(IncludeTest, AbsoluteNames) {
   const struct {
     const char *name;

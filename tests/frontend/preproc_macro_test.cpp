@@ -172,12 +172,75 @@ TEST(PreprocMacroTest, ExpansionTokenCount) {
   EXPECT_EQ(PreprocExpandedTokenCount(), 7);
 }
 
+// The bytes of token text an expansion inserts: body texts, substituted
+// argument texts, and the literal a name stands for in the scanner's shortcut.
+TEST(PreprocMacroTest, ExpansionTextBytes) {
+  struct Case {
+    const char *name;
+    std::string src;
+    const char *want;
+    int64_t tokens;
+    int64_t bytes;
+  };
+  const Case kCases[] = {
+      // Every inserted token is a two-letter name A0 to A9.
+      {"ObjectLike", Doubling(10), "x y", 2046, 4092},
+      {"CallArguments", "#define F(x, y) [x y x]\nF(abc d, efgh)\n", "[ abc d efgh abc d ]", 7,
+       12},
+      {"LiteralShortcut", "#define S \"hello\"\nS S\n", "hello hello", 0, 10},
+      {"NumbersHaveNoText", "#define N 12345\n#define M N N\nM\n", "12345 12345", 4, 2},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Preprocess(c.src), c.want);
+    EXPECT_EQ(PreprocExpandedTokenCount(), c.tokens);
+    EXPECT_EQ(PreprocExpandedTextBytes(), c.bytes);
+  }
+}
+
 // The bound is crossed in the middle of the expansion of A20's innermost
 // doubling macros; nothing is left over at that point.
 TEST(PreprocMacroDeathTest, ExpansionTokenBound) {
   EXPECT_EXIT(Preprocess(Doubling(20)), testing::ExitedWithCode(1),
               Literal("Macro expansion produces more than 1000000 tokens in this unit "
                       "(expanding `A1`)"));
+}
+
+// Copies of one long string literal stop at the text bound long before the
+// token bound: through object-like bodies, through the arguments of calls and
+// through the scanner's shortcut for a name that stands for a literal.
+TEST(PreprocMacroDeathTest, ExpansionTextBound) {
+  const std::string literal = "\"" + std::string(60000, 'a') + "\"";
+  auto tenfold = [](const std::string &name, const std::string &use) {
+    std::string body;
+    for (int k = 0; k < 10; k++) body += " " + use;
+    return "#define " + name + body + "\n";
+  };
+  std::string shortcut = "#define S " + literal + "\n";
+  for (int k = 0; k < 900; k++) shortcut += "S ";
+  struct Case {
+    const char *name;
+    std::string src;
+    const char *macro;
+  };
+  const Case kCases[] = {
+      {"ObjectLikeBodies",
+       "#define S0 " + literal + "\n" + tenfold("S1", "S0") + tenfold("S2", "S1") +
+           tenfold("S3", "S2") + "S3\n",
+       "S0"},
+      {"CallArguments",
+       "#define T(x) x x x x x x x x x x\n" + tenfold("U(x)", "T(x)") + tenfold("V(x)", "U(x)") +
+           "V(" + literal + ")\n",
+       "T"},
+      {"LiteralShortcut", shortcut + "\n", "S"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(Preprocess(c.src), testing::ExitedWithCode(1),
+                Literal(std::string("Macro expansion produces more than 50000000 bytes of token "
+                                    "text in this unit (expanding `") +
+                        c.macro + "`)"));
+  }
 }
 
 // ---- The table ------------------------------------------------------------
