@@ -328,7 +328,15 @@ std::vector<Arrival> RunAnnotation(const AsmInstr *instr, CutpointCache *cache,
                                    CexprExecState *state, AsmInvocation *inv,
                                    AsmInvocationEvidence *evidence, WitnessSet **witnesses,
                                    SymbolEnv *env) {
-  if (cache->stmts == nullptr) cache->stmts = ParsedStmtToPartialStmts(instr->annotation, nullptr);
+  if (cache->stmts == nullptr) {
+    cache->stmts = ParsedStmtToPartialStmts(instr->annotation, nullptr);
+    // An asm annotation: its expressions were checked with the unit, where
+    // the operands were declared under their Operands names.
+    for (PartialStmtListNode *n = cache->stmts != nullptr ? cache->stmts->head : nullptr;
+         n != nullptr; n = n->next) {
+      if (n->stmt != nullptr) n->stmt->checked = 1;
+    }
+  }
   PartialStmt *first = cache->stmts != nullptr && cache->stmts->head != nullptr
                            ? cache->stmts->head->stmt
                            : nullptr;
@@ -536,7 +544,15 @@ CexprExecState *Worklist(const std::vector<const AsmInstr *> &by_index, CexprExe
   auto release = [&]() {
     for (WorkItem &item : queue) CexprExecStateFree(item.state);
     queue.clear();
-    for (auto &entry : caches) PartialStmtListFree(entry.second.stmts);
+    // The statement runtime records belong to this run (one per invocation).
+    for (auto &entry : caches) {
+      PartialStmtList *stmts = entry.second.stmts;
+      for (PartialStmtListNode *s = stmts != nullptr ? stmts->head : nullptr; s != nullptr;
+           s = s->next) {
+        PartialStmtRuntimeRecordsRelease(s->stmt);
+      }
+      PartialStmtListFree(stmts);
+    }
     caches.clear();
   };
   try {
