@@ -329,7 +329,11 @@ std::vector<Arrival> RunAnnotation(const AsmInstr *instr, CutpointCache *cache,
                                    AsmInvocationEvidence *evidence, WitnessSet **witnesses,
                                    SymbolEnv *env) {
   if (cache->stmts == nullptr) {
-    cache->stmts = ParsedStmtToPartialStmts(instr->annotation, nullptr);
+    // Lowering takes the item's parts over: every run lowers its own copy,
+    // so the next invocation finds the program's annotation whole.
+    PartialProgram *item = AsmAnnotationItemCopy(instr->annotation);
+    cache->stmts = ParsedStmtToPartialStmts(item, nullptr);
+    PartialProgramFree(item);
     // An asm annotation: its expressions were checked with the unit, where
     // the operands were declared under their Operands names.
     for (PartialStmtListNode *n = cache->stmts != nullptr ? cache->stmts->head : nullptr;
