@@ -800,7 +800,14 @@ CexprExecState *AsmDropIfInfeasible(CexprExecState *state, AsmInvocation *inv,
     AssertionFree(copy);
     return state;
   }
-  AsmPartsReattach(copy, &parts, env);
+  // The witness claims what was refuted: the state without its register
+  // cells and asm LOCAL bindings (a contradiction stays one with more
+  // resources). Those parts have no C reading, and the report and the proof
+  // files show a witness's source as a C assertion.
+  SepListFree(parts.cells);
+  LocalListFree(parts.operands);
+  BinderGroupFree(&parts.exists);
+  PropListFree(parts.props);
   witnesses->safety = SafetyCheckerWitNew(copy, PropListPrepend(PropNewFalse(), nullptr),
                                           witnesses->safety, env);
   CexprExecStateFree(state);

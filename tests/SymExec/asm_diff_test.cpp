@@ -8,8 +8,8 @@
 //   input A B            (C expressions without blanks, one per parameter)
 //   sweep V1 V2 ...      (optional: every tuple of these in the sweep)
 //   body
-//   ...C statements...
-//   end
+//   ...C statements...   (@K@ stands for the value of input K, for
+//   end                   annotations that must name it)
 //
 // A harness built with the C compiler CMake found runs every body on the
 // processor. For each input two annotated functions state the processor's
@@ -18,7 +18,8 @@
 // entailment of both (the run stays unproved: the asm proofs are pending).
 // A twin whose Ensure is off by one must never be proved. The test runs one
 // twin per case; ORVO_ASM_DIFF_SWEEP=1 (`make asm-diff-sweep`) runs a twin for
-// every input and variant and adds the sweep tuples to the tables.
+// every input and variant and adds the sweep tuples to the tables;
+// ORVO_ASM_DIFF_KEEP=DIR keeps the generated files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -231,7 +232,14 @@ std::string Function(const DiffCase &k, const Observed &o, Variant variant, size
            CLiteral(k.params[i].type, o.inputs[i]) + ";\n";
     }
   }
-  return f + k.body + "}\n\n";
+  std::string body = k.body;
+  for (size_t i = 0; i < o.inputs.size(); i++) {
+    const std::string mark = "@" + std::to_string(i) + "@";
+    for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at)) {
+      body.replace(at, mark.size(), std::to_string(o.inputs[i]));
+    }
+  }
+  return f + body + "}\n\n";
 }
 
 long long OffByOne(const std::string &type, long long v) {
@@ -248,6 +256,8 @@ struct Verdicts {
 
 Verdicts Verify(testrun::ScratchDir &scratch, const std::string &file, const std::string &code) {
   scratch.Put(file, code);
+  // ORVO_ASM_DIFF_KEEP=DIR keeps a copy of every generated file there.
+  if (const char *keep = getenv("ORVO_ASM_DIFF_KEEP")) testrun::WriteFile(std::string(keep) + "/" + file, code);
   std::string cmd = "cd '" + scratch.path + "' && '" + kTool + "' --arch 64 --endian little '" + file +
                     "' >'" + scratch / (file + ".out") + "' 2>'" + scratch / (file + ".err") + "'";
   std::system(cmd.c_str());

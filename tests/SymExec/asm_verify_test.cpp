@@ -23,19 +23,19 @@ const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
 
 using testrun::ReadFile;
 
-struct Run {
+struct ToolRun {
   int status;
   std::string out;
   std::string err;
 };
 
-Run Verify(const std::vector<std::string> &args) {
+ToolRun Verify(const std::vector<std::string> &args) {
   testrun::ScratchDir scratch;
   std::string cmd = "cd '" + kCases + "' && '" + kTool + "' --arch 64 --endian little";
   for (const std::string &a : args) cmd += " '" + a + "'";
   cmd += " >'" + scratch / "out" + "' 2>'" + scratch / "err" + "'";
   int rc = std::system(cmd.c_str());
-  return Run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(scratch / "out"),
+  return ToolRun{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(scratch / "out"),
              std::regex_replace(ReadFile(scratch / "err"), std::regex("\x1b\\[[0-9;]*m"), "")};
 }
 
@@ -60,13 +60,13 @@ int Count(const std::string &text, const std::string &what) {
 
 TEST(AsmVerifyReportTest, JsonWarnsOnceWithOneNotePerInvocation) {
   // One statement met in two C states: two invocations.
-  Run r = Verify({"--json", "asm_two_states.c"});
+  ToolRun r = Verify({"--json", "asm_two_states.c"});
   EXPECT_EQ(r.status, 2) << r.err;
   std::string json = Normalise(r.out);
   EXPECT_EQ(Count(json, "\"message\": \"Inline assembly symbolic execution; machine/boundary proof "
                         "dependencies pending\""),
             1);
-  EXPECT_EQ(Count(json, "\"twice_asm_uU_callI: 2 correlated exit(s), machine/boundary proof "
+  EXPECT_EQ(Count(json, "\"twice_asm_uU_callI: 1 correlated exit(s), machine/boundary proof "
                         "dependencies pending.\""),
             2);
   EXPECT_EQ(Count(json, "\"status\": \"unproved\""), 1);
@@ -82,7 +82,7 @@ TEST(AsmVerifyReportTest, TextCountsTwoObligationsPerInvocation) {
                       {"asm_two_states.c", " asm 4\n"}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.file);
-    Run r = Verify({row.file});
+    ToolRun r = Verify({row.file});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(Count(r.out, row.count), 1) << r.out;
     EXPECT_NE(r.out.find("RESULT: unproved\n"), std::string::npos) << r.out;
@@ -91,7 +91,7 @@ TEST(AsmVerifyReportTest, TextCountsTwoObligationsPerInvocation) {
 
 TEST(AsmVerifyReportTest, FullAutoStopsOnThePendingProofs) {
   // Every other obligation of the loop case is proved.
-  Run r = Verify({"--full-auto", "asm_loop_inv.c"});
+  ToolRun r = Verify({"--full-auto", "asm_loop_inv.c"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "RESULT: failed\n");
   EXPECT_EQ(Count(r.err, "fatal error: Inline assembly machine/boundary proof dependencies are pending"), 1)
@@ -101,7 +101,7 @@ TEST(AsmVerifyReportTest, FullAutoStopsOnThePendingProofs) {
 TEST(AsmVerifyTraceTest, ExecInfoShowsTheMachineRun) {
   // cmpl, jl and two moves: both jump paths, their flags, two exits and
   // their C successors.
-  Run r = Verify({"--exec-info", "asm_cmp_jl.c"});
+  ToolRun r = Verify({"--exec-info", "asm_cmp_jl.c"});
   EXPECT_EQ(r.status, 2) << r.err;
   const size_t from = r.out.find("### Stmt `asm_call");
   ASSERT_NE(from, std::string::npos) << r.out;
