@@ -6,6 +6,7 @@
 //   params int a, int b
 //   returns int|unsigned
 //   input A B            (C expressions without blanks, one per parameter)
+//   sweep-input A B      (an input of the sweep only)
 //   sweep V1 V2 ...      (optional: every tuple of these in the sweep)
 //   body
 //   ...C statements...   (@K@ stands for the value of input K, for
@@ -16,9 +17,12 @@
 // result in their Ensure: one with the inputs as constant locals, one with
 // them as parameters pinned by Require; tool_verify must prove every return
 // entailment of both (the run stays unproved: the asm proofs are pending).
-// A twin whose Ensure is off by one must never be proved. The test runs one
-// twin per case; ORVO_ASM_DIFF_SWEEP=1 (`make asm-diff-sweep`) runs a twin for
-// every input and variant and adds the sweep tuples to the tables;
+// A twin whose Ensure is off by one must never be proved. A twin runs in a
+// process of its own (a refuted return ends the run), so the test runs one
+// for every case of shapes, every second case of jumps and every fourth of
+// alu, on a rotating input and variant; ORVO_ASM_DIFF_SWEEP=1
+// (`make asm-diff-sweep`) runs a twin for every input and variant, and adds
+// the sweep inputs and tuples to the tables;
 // ORVO_ASM_DIFF_KEEP=DIR keeps the generated files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -125,6 +129,8 @@ std::vector<DiffCase> ParseCases(const std::string &path) {
       c->returns = line.substr(8);
     } else if (StartsWith(line, "input ")) {
       c->inputs.push_back(Words(line.substr(6)));
+    } else if (StartsWith(line, "sweep-input ")) {
+      if (Sweep()) c->inputs.push_back(Words(line.substr(12)));
     } else if (StartsWith(line, "sweep ")) {
       c->sweep = Words(line.substr(6));
     } else if (line == "body") {
@@ -281,10 +287,16 @@ Verdicts Verify(testrun::ScratchDir &scratch, const std::string &file, const std
   return v;
 }
 
-class AsmDiffTest : public testing::TestWithParam<const char *> {};
+struct Group {
+  const char *name;
+  size_t twin_stride;  // a twin for every this many cases
+};
+
+class AsmDiffTest : public testing::TestWithParam<Group> {};
 
 TEST_P(AsmDiffTest, ProcessorResultsAreProvedAndTheirTwinsAreNot) {
-  const std::string group = GetParam();
+  const std::string group = GetParam().name;
+  const size_t stride = GetParam().twin_stride;
   std::vector<DiffCase> cases = ParseCases(kCases + "/" + group + ".txt");
   ASSERT_FALSE(cases.empty());
   testrun::ScratchDir scratch;
@@ -298,7 +310,9 @@ TEST_P(AsmDiffTest, ProcessorResultsAreProvedAndTheirTwinsAreNot) {
     for (size_t i = 0; i < obs.size(); i++) {
       for (Variant variant : {kConstants, kPinned}) {
         code += Function(k, obs[i], variant, i, obs[i].result, "");
-        const bool twin = Sweep() || (i == twin_at % obs.size() && variant == (twin_at % 2 == 0 ? kConstants : kPinned));
+        const size_t turn = twin_at / stride;
+        const bool twin = Sweep() || (twin_at % stride == 0 && i == turn % obs.size() &&
+                                      variant == (turn % 2 == 0 ? kConstants : kPinned));
         if (!twin) continue;
         std::string name = k.name + (variant == kConstants ? "_c" : "_p") + std::to_string(i) + "_off";
         twins.push_back({name, Function(k, obs[i], variant, i, OffByOne(k.returns, obs[i].result), "_off")});
@@ -327,6 +341,8 @@ TEST_P(AsmDiffTest, ProcessorResultsAreProvedAndTheirTwinsAreNot) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, AsmDiffTest, testing::Values("alu", "jumps", "shapes"));
+INSTANTIATE_TEST_SUITE_P(Groups, AsmDiffTest,
+                         testing::Values(Group{"alu", 4}, Group{"jumps", 2}, Group{"shapes", 1}),
+                         [](const testing::TestParamInfo<Group> &info) { return std::string(info.param.name); });
 
 }  // namespace
