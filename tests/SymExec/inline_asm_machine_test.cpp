@@ -516,6 +516,13 @@ TEST_F(AsmMachineTest, InfeasiblePathIsDroppedWithAWitness) {
   ASSERT_EQ(SuccessorCount(), 1) << Successors();
   EXPECT_NE(Successors().find("store(r_p, 1, I32)"), std::string::npos) << Successors();
   EXPECT_EQ(FalseTargets(), 1);
+  // The witness holds the refuted state without its register parts, so the
+  // report and the proof files can show it as a C assertion.
+  const SafetyCheckerWit *w = outcome_.witnesses->safety;
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->assertion->local_list == nullptr || LocalHasAsmBinding(w->assertion->local_list) == 0);
+  EXPECT_EQ(Text(w->assertion).find("(reg_location"), std::string::npos) << Text(w->assertion);
+  EXPECT_NE(Text(w->assertion).find("store(r_p, 0, I32)"), std::string::npos) << Text(w->assertion);
 }
 
 TEST_F(AsmMachineTest, TestOfAnUnsignedSignBitTakesTheJump) {

@@ -1,0 +1,14 @@
+// expect: unproved
+// args: --arch 64 --endian little
+/* testl and jl on an unsigned value with the sign bit set: the processor
+   takes the jump (SF = 1). The path that falls through is infeasible and is
+   dropped with a witness that the report shows as a C assertion. */
+int sign(unsigned u)
+  /*@ Require u == 2147483648
+      Ensure __return == 1 */
+{
+  int r = 0;
+  /*@ Operands op%0 : register<int>(r, "w") op%1 : register<unsigned>(u, "r") */
+  asm("testl %1, %1\n\tjl 1f\n\tmovl $0, %0\n\tjmp 2f\n1:\tmovl $1, %0\n2:" : "=r"(r) : "r"(u) : "cc");
+  return r;
+}
