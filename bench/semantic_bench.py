@@ -65,13 +65,13 @@ def with_binders(n):
             "Ensure __return == v */;\n" % names)
 
 
-# Each else nests one statement level and statements nest at most 10,000
-# levels (the function's own levels included): the longest chain that is
-# accepted has 9,998 links, so the largest row stops at 9,990.
+# Each else nests one statement level, and statements nest at most 10,000
+# levels with the function's own: the longest chain accepted has 9,999 ifs,
+# which stands for the 10,000 row.
 GROWTH_CASES = [
     ("flat structs", flat_structs, [500, 1000, 2000]),
     ("nested structs", nested_structs, [50, 100, 200]),
-    ("else-if chain", else_if_chain, [2500, 5000, 9990]),
+    ("else-if chain", else_if_chain, [2500, 5000, 9999]),
     ("With binders", with_binders, [500, 1000, 2000]),
 ]
 
