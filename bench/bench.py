@@ -20,6 +20,8 @@ import sys
 import tempfile
 import time
 
+import semantic_bench
+
 FUNCTION = """typedef int t{u}_{i};
 int f{u}_{i}(int a, int b)
   /*@ Require 0 <= a && a < 100
@@ -125,9 +127,6 @@ def main():
                          "semantic, corpus")
     ap.add_argument("--semcheck", default=None,
                     help="tests/tool_semcheck of the same build (semantic and corpus sections)")
-    ap.add_argument("--gen-corpus", default=os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "bench", "gen-corpus.py"),
-        help="the corpus generator of the corpus section")
     ap.add_argument("--pin", type=int, default=None,
                     help="CPU to pin single-process runs to (best on a quiet machine)")
     args = ap.parse_args()
@@ -151,9 +150,9 @@ def main():
         start_up(args, varnel, out, record)
     semcheck = os.path.abspath(args.semcheck) if args.semcheck else None
     if "semantic" in sections and semcheck:
-        semantic_growth(args, semcheck, out)
+        semantic_bench.semantic_growth(semcheck, out, args.repeat)
     if "corpus" in sections and semcheck:
-        corpus_units(args, semcheck, out)
+        semantic_bench.corpus_units(semcheck, args.gcc, out, args.repeat, args.quick)
     if "semantic" in sections and semcheck:
         macro_bounds(semcheck, varnel, out, record)
     status = big_file(varnel, out, record) if "big" in sections else 0
@@ -270,98 +269,6 @@ def start_up(args, varnel, out, record):
     print()
 
 
-# Generated programs that once cost far more than their size in the semantic
-# pipeline (tool_semcheck, which the verifier shares): n and the text.
-def flat_structs(n):
-    return "".join("struct s%d { int x; int y; };\n" % i for i in range(n))
-
-
-def nested_structs(n):
-    opening = "".join("struct s%d { " % i for i in range(n))
-    closing = "".join("} m%d; " % i for i in reversed(range(n)))
-    return opening + "int x; " + closing.rstrip() + "\n"
-
-
-def else_if_chain(n):
-    body = "".join("  else if (x == %d) return %d;\n" % (i, i) for i in range(1, n))
-    return "int f(int x) {\n  if (x == 0) return 0;\n" + body + "  return -1;\n}\n"
-
-
-def with_binders(n):
-    names = " ".join(["x"] * n)
-    return ("int g(int v) /*@ With {A} (v0 : A) (%s f : A -> Z) Require f(v0) == v "
-            "Ensure __return == v */;\n" % names)
-
-
-def semantic_growth(args, semcheck, out):
-    # CPU time (user and system) of tool_semcheck --specs, the median of the
-    # repeats; the exponent is fitted from the smallest to the largest n.
-    # The else-if chain stops at 9,990: a chain nests a level per else, and
-    # statements nest at most 10,000 levels.
-    cases = [
-        ("flat structs", flat_structs, [500, 1000, 2000]),
-        ("nested structs", nested_structs, [50, 100, 200]),
-        ("else-if chain", else_if_chain, [2500, 5000, 9990]),
-        ("With binders", with_binders, [500, 1000, 2000]),
-    ]
-    print("== semantic pipeline growth: tool_semcheck --specs (cpu s, median of %d) ==" %
-          args.repeat)
-    status = 0
-    for name, make, sizes in cases:
-        cpu = []
-        for n in sizes:
-            path = os.path.join(out, "sem_%s_%d.c" % (name.replace(" ", "_"), n))
-            write(path, make(n))
-            runs = [run([semcheck, "--specs", path]) for _ in range(args.repeat)]
-            if any(r.status != 0 for r in runs):
-                print("tool_semcheck failed on %s" % path)
-                status = 1
-            cpu.append((statistics.median(r.cpu for r in runs),
-                        max(r.rss_kib for r in runs) / 1024))
-        growth = math.log(max(cpu[-1][0], 1e-3) / max(cpu[0][0], 1e-3)) / math.log(
-            sizes[-1] / sizes[0])
-        print("%-15s %s  exponent %.2f" % (name, "  ".join(
-            "n=%d %.3f s %.0f MiB" % (n, c, m) for n, (c, m) in zip(sizes, cpu)), growth))
-    print()
-    return status
-
-
-def corpus_units(args, semcheck, out):
-    # One gen-corpus unit with its contracts on the definitions: the semantic
-    # check against gcc -fsyntax-only, CPU time and peak memory.
-    if not os.path.exists(args.gen_corpus):
-        print("== corpus units: %s not found, skipped ==\n" % args.gen_corpus)
-        return
-    sizes = [10000, 40000] if args.quick else [100000, 400000]
-    print("== gen-corpus unit (--specs-on-definitions): tool_semcheck --specs / gcc "
-          "-fsyntax-only (median of %d) ==" % args.repeat)
-    print("%10s %12s %10s %8s %12s %10s %8s" % (
-        "lines", "semcheck s", "gcc s", "ratio", "semcheck MiB", "gcc MiB", "ratio"))
-    for lines in sizes:
-        path = os.path.join(out, "corpus_%d" % lines)
-        if os.path.exists(path):
-            shutil.rmtree(path)
-        subprocess.run([sys.executable, args.gen_corpus, "--out", path, "--one-unit", "--lines",
-                        str(lines), "--specs-on-definitions"], check=True,
-                       stdout=subprocess.DEVNULL)
-        units = sorted(os.path.join(dp, f) for dp, _, fs in os.walk(path) for f in fs
-                       if f.endswith(".c"))
-        unit = units[0]
-        ra, rb, _, _, _ = paired(
-            lambda: run([semcheck, "--specs", unit, path]),
-            lambda: run([args.gcc, "-fsyntax-only", "-I", path, unit]), args.repeat)
-        if any(r.status != 0 for r in ra):
-            print("tool_semcheck failed on %s" % unit)
-        ca = statistics.median(r.cpu for r in ra)
-        cb = statistics.median(r.cpu for r in rb)
-        ma = max(r.rss_kib for r in ra) / 1024
-        mb = max(r.rss_kib for r in rb) / 1024
-        real = sum(1 for _ in open(unit))
-        print("%10d %12.3f %10.3f %8.2f %12.1f %10.1f %8.2f" % (
-            real, ca, cb, ca / cb, ma, mb, ma / mb))
-    print()
-
-
 def tenfold_macros(decl, stmt):
     text = "#define M0 %s\n" % stmt
     for i in range(1, 10):
@@ -390,7 +297,6 @@ def macro_bounds(semcheck, varnel, out, record):
             name, os.waitstatus_to_exitcode(a.status), a.wall, a.rss_kib / 1024,
             os.waitstatus_to_exitcode(b.status), b.wall, b.rss_kib / 1024))
     print()
-
 
 def big_file(varnel, out, record):
     # A file of 1,200,000 declarations parses (more items than the parser's

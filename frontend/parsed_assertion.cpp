@@ -2,6 +2,7 @@
 #include "frontend/parsed_assertion.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -66,7 +67,17 @@ Atype *ParserLogicTypeRetain(Atype *type) { return type != nullptr ? AtypeRetain
 
 void ParsedAssertionSetLocationFrom(ParsedAssertion *node, const SourceLocation *loc) {
   if (node == nullptr) return;
-  LocFree(node->loc);
+  // In the same file the held location is updated in place: copies of a
+  // tree set every node's location, and new ones would cost two
+  // allocations a node.
+  SourceLocation *held = node->loc;
+  if (held != nullptr && loc != nullptr && held->file != nullptr && loc->file != nullptr &&
+      strcmp(held->file, loc->file) == 0) {
+    held->line = loc->line;
+    held->column = loc->column;
+    return;
+  }
+  LocFree(held);
   node->loc = LocCopy(loc);
 }
 

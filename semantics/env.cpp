@@ -53,6 +53,27 @@ void EnvMapFree(HashMap *map) {
   if (map != nullptr) HashMapFree(map);
 }
 
+namespace {
+
+// Releases a whole table from its oldest entry to its newest. At the end of
+// a run the tables are large, and the grouped order of HashMapClear visits
+// the entries (and the trees they hold) scattered over the heap: in age
+// order the releases mostly walk memory the way it was handed out.
+void EnvTableFree(HashMap *map) {
+  if (map == nullptr) return;
+  HashMapEntry *oldest = map->newest;
+  while (oldest != nullptr && oldest->older != nullptr) oldest = oldest->older;
+  for (HashMapEntry *e = oldest; e != nullptr; e = e->newer) {
+    if (map->release_key != nullptr) map->release_key(e->key);
+    if (map->release_value != nullptr) map->release_value(e->value);
+  }
+  map->release_key = nullptr;
+  map->release_value = nullptr;
+  HashMapFree(map);
+}
+
+}  // namespace
+
 void EnvMapForEachValue(HashMap *map, void (*visit)(void *value, void *data), void *data) {
   if (map == nullptr) return;
   for (HashMapEntry *entry = map->newest; entry != nullptr;) {
@@ -324,7 +345,7 @@ void EnvFree(SymbolEnv *env) {
   HashMap *maps[] = {t->asm_units, t->progvars,    t->logicvars, t->type_aliases, t->funcs,
                      t->structs,   t->unions,      t->enums,     t->enumerators,  t->fields,
                      t->sepdefs,   t->projections, t->atypes};
-  for (HashMap *map : maps) EnvMapFree(map);
+  for (HashMap *map : maps) EnvTableFree(map);
   ExternCoqItem *item = env->extern_items;
   while (item != nullptr) {
     ExternCoqItem *next = item->next;

@@ -174,6 +174,19 @@ TEST_F(ParsedAssertionTest, LocationsAreIndependentCopies) {
   ParsedAssertionSetLocationFrom(nullptr, copy->loc);
   ParsedAssertionFree(a);
   ParsedAssertionFree(copy);
+
+  // Taking a location in the same file or from another one: the node keeps
+  // a copy of its own either way.
+  ParsedAssertion *q = P(2);
+  char same_file[] = "op", other_file[] = "else.c";
+  SourceLocation same = {same_file, 5, 6}, other = {other_file, 7, 8};
+  for (const SourceLocation *from : {&same, &other, &same}) {
+    ParsedAssertionSetLocationFrom(q, from);
+    EXPECT_EQ(Loc(q->loc), Loc(from));
+    EXPECT_NE(q->loc, from);
+    EXPECT_NE(q->loc->file, from->file);
+  }
+  ParsedAssertionFree(q);
 }
 
 TEST_F(ParsedAssertionTest, CopySharesCountedCTypesAndResolutionSlots) {
