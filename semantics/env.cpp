@@ -526,6 +526,20 @@ ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType 
   return var;
 }
 
+void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
+  EnvTables *t = &env->tables;
+  HashMap *maps[] = {t->asm_units, t->progvars,    t->logicvars, t->type_aliases, t->funcs,
+                     t->structs,   t->unions,      t->enums,     t->enumerators,  t->fields,
+                     t->sepdefs,   t->projections, t->atypes};
+  for (HashMap *map : maps) {
+    // The newest entry heads its bucket's chain, so each removal is one step.
+    while (map->newest != nullptr && HashKeyToInt(map->newest->key) >= first_id) {
+      void *value = HashMapRemove(map, map->newest->key, nullptr);
+      if (map->release_value != nullptr) map->release_value(value);
+    }
+  }
+}
+
 LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables) {
   LogicVar *var = NewLogicVarRecord(category, name, EnvNextId(tables));
   EnvMapPutId(tables->logicvars, var->id, var);
