@@ -122,11 +122,13 @@ def main():
     ap.add_argument("--out", default=None, help="corpus folder (default: a temporary one)")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--quick", action="store_true", help="smaller corpora, for a smoke run")
-    ap.add_argument("--only", default="units,folders,empty,big,semantic,corpus",
-                    help="comma-separated sections to run: units, folders, empty, big, "
+    ap.add_argument("--only", default="units,shape,folders,empty,big,semantic,corpus",
+                    help="comma-separated sections to run: units, shape, folders, empty, big, "
                          "semantic, corpus")
     ap.add_argument("--semcheck", default=None,
                     help="tests/tool_semcheck of the same build (semantic and corpus sections)")
+    ap.add_argument("--gen-corpus", default=SHAPE_GENERATOR,
+                    help="the corpus generator of the shape section")
     ap.add_argument("--pin", type=int, default=None,
                     help="CPU to pin single-process runs to (best on a quiet machine)")
     args = ap.parse_args()
@@ -144,6 +146,8 @@ def main():
     record = os.path.join(out, "records")
     if "units" in sections:
         single_units(args, varnel, out, sizes, pin)
+    if "shape" in sections:
+        shape_units(args, varnel, out, sizes, pin)
     if "folders" in sections:
         folder_runs(args, varnel, out, folders)
     if "empty" in sections:
@@ -212,6 +216,69 @@ def single_units(args, varnel, out, sizes, pin):
                   (lines, allocations, frees, frees / lines))
     print()
 
+
+# ---- Realistic units: the worker on generated annotated C of a real project's
+# shape (bench/gen_shape.py: headers, macros, conditional compilation, loops
+# with invariants, switch, goto, calls with where-annotations, named and
+# derived specifications) against gcc -fsyntax-only with the same include
+# folder, beside the template above.
+SHAPE_GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_shape.py")
+
+
+def run_user(argv, pin, launcher):
+    """Runs argv: (user CPU s, system CPU s, peak RSS MiB, exit status). Through
+    the small C launcher when it could be built: a direct child of Python starts
+    from Python's own peak memory."""
+    if launcher is not None:
+        pinning = ["-c", str(pin)] if pin is not None else []
+        p = subprocess.run([launcher] + pinning + argv, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        fields = p.stderr.split()
+        if p.returncode == 0 and len(fields) == 5 and fields[0] == "usage":
+            return float(fields[1]), float(fields[2]), int(fields[3]) / 1024, int(fields[4])
+        return 0.0, 0.0, 0.0, 1
+    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         preexec_fn=(lambda: os.sched_setaffinity(0, {pin}))
+                         if pin is not None else None)
+    _, status, usage = os.wait4(p.pid, 0)
+    return usage.ru_utime, usage.ru_stime, usage.ru_maxrss / 1024, status
+
+
+def shape_units(args, varnel, out, sizes, pin):
+    # User CPU time, the worker and gcc alternating.
+    launcher = os.path.join(out, "run_usage")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_usage.c")
+    if subprocess.run([args.gcc, "-O2", "-o", launcher, source]).returncode != 0:
+        launcher = None
+    where = "pinned to CPU %d" % pin if pin is not None else "not pinned"
+    print("== one realistic unit (gen_shape.py --seed 1): worker / gcc -fsyntax-only "
+          "(%s, median of %d) ==" % (where, args.repeat))
+    print("%10s %11s %9s %10s %11s %9s %11s %8s" % (
+        "lines", "worker user", "gcc user", "user ratio", "worker sys", "gcc sys",
+        "worker MiB", "gcc MiB"))
+    for lines in sizes:
+        path = os.path.join(out, "shape_%d" % lines)
+        if os.path.exists(path):
+            shutil.rmtree(path)
+        subprocess.run([sys.executable, args.gen_corpus, "--out", path, "--one-unit", "--lines",
+                        str(lines), "--seed", "1"], check=True, stdout=subprocess.DEVNULL)
+        unit = sorted(os.path.join(dp, f) for dp, _, fs in os.walk(path) for f in fs
+                      if f.endswith(".c"))[0]
+        record = os.path.join(out, "records")
+        worker, gcc = [], []
+        for _ in range(args.repeat):
+            worker.append(run_user([varnel, "--scan-unit", unit, record, path], pin, launcher))
+            gcc.append(run_user([args.gcc, "-fsyntax-only", "-I", path, unit], pin, launcher))
+        if any(r[3] != 0 for r in worker + gcc):
+            print("worker or gcc failed on %s" % unit)
+            sys.exit(1)
+        med = lambda runs, i: statistics.median(r[i] for r in runs)
+        real = sum(1 for _ in open(unit))
+        print("%10d %11.3f %9.3f %10.2f %11.3f %9.3f %11.1f %8.1f" % (
+            real, med(worker, 0), med(gcc, 0), med(worker, 0) / max(med(gcc, 0), 1e-6),
+            med(worker, 1), med(gcc, 1), max(r[2] for r in worker), max(r[2] for r in gcc)))
+    print()
+# ---- end of the realistic units
 
 
 def folder_runs(args, varnel, out, folders):

@@ -20,15 +20,6 @@ uint32_t GetU32(const unsigned char *in) {
          static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
-// Bytes of one record in the file.
-long RecordSize(const WorkerRecord *r) {
-  const char *strings[] = {r->kind, r->file, r->function, r->spec,
-                           r->derived_from, r->canonical, r->signature};
-  long size = 12;
-  for (const char *s : strings) size += 4 + static_cast<long>(s == nullptr ? 0 : strlen(s));
-  return size;
-}
-
 [[noreturn]] void WriteFailed() { FatalError("Cannot write varnel worker output"); }
 
 void WriteBytes(FILE *out, const void *bytes, size_t n) {
@@ -150,7 +141,7 @@ void WorkerRecordTableClear(WorkerRecordTable *table) {
   table->capacity = 0;
 }
 
-void write_worker_record(FILE *out, const WorkerRecord *record) {
+void write_worker_record(FILE *out, const WorkerRecord *record, bool flush) {
   WriteString(out, record->kind);
   WriteString(out, record->file);
   WriteString(out, record->function);
@@ -163,11 +154,10 @@ void write_worker_record(FILE *out, const WorkerRecord *record) {
   WriteInt(out, record->storage);
   // The "done" record marks a complete file, so a flush there is enough for
   // the checker, which reads nothing of a file whose worker did not succeed.
-  // The first record is flushed too, so an output that takes no bytes at all
-  // fails before any parsing, as it always did.
+  // The worker flushes its first record too (asking here, not by the stream
+  // position: ftell costs a system call per record).
   if (ferror(out)) WriteFailed();
-  bool first = ftell(out) == RecordSize(record);
-  if ((first || strcmp(record->kind, "done") == 0) && fflush(out) != 0) WriteFailed();
+  if ((flush || strcmp(record->kind, "done") == 0) && fflush(out) != 0) WriteFailed();
 }
 
 bool read_worker_records(FILE *in, WorkerRecordTable *table) {

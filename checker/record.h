@@ -50,9 +50,9 @@ void WorkerRecordTableAppend(WorkerRecordTable *table, WorkerRecord *record);  /
 void WorkerRecordTableClear(WorkerRecordTable *table);  // frees every record and the array
 
 // Writes one record, flushing the stream after the "done" record (the one
-// that completes a file); a failed write ends the process with "Cannot write
-// varnel worker output".
-void write_worker_record(FILE *out, const WorkerRecord *record);
+// that completes a file) and when flush is set; a failed write ends the
+// process with "Cannot write varnel worker output".
+void write_worker_record(FILE *out, const WorkerRecord *record, bool flush = false);
 
 // Reads records up to and including the first "done" record, appending all
 // but "done" to table. Returns true only when "done" was read in full; on

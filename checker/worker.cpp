@@ -43,6 +43,10 @@ namespace {
 FILE *worker_out = nullptr;
 int32_t worker_include_depth = 0;
 int32_t worker_block_depth = 0;
+int32_t worker_records_written = 0;
+// The first id handed out inside the current outermost block: the locals
+// made from it on die with the block.
+int32_t worker_first_local_id = 0;
 SymbolEnv worker_env;
 
 // The loop scopes that end with an open block: `above` were opened inside it
@@ -61,7 +65,9 @@ void write_record(const char *kind, const char *file, const char *function, cons
                   int32_t line, int32_t implementation, int32_t storage) {
   WorkerRecord *record = WorkerRecordNew(kind, file, function, spec, derived_from, canonical,
                                          signature, line, implementation, storage);
-  write_worker_record(worker_out, record);
+  // The first record is flushed, so an output that takes no bytes at all
+  // fails before any parsing.
+  write_worker_record(worker_out, record, worker_records_written++ == 0);
   WorkerRecordFree(record);
 }
 
@@ -157,6 +163,7 @@ void write_declaration_records(const PartialProgram *item, const ParsedTypeName 
 }
 
 void open_block(SymbolEnv *env, int32_t loop_scope_below = 0) {
+  if (worker_block_depth == 0) worker_first_local_id = static_cast<int32_t>(env->tables.next_id);
   worker_block_depth++;
   worker_block_loops.push_back(BlockLoopScopes{0, loop_scope_below});
   EnvPushScope(env);
@@ -170,6 +177,9 @@ void close_block(SymbolEnv *env) {
   for (int32_t i = 0; i < loops.above; i++) EnvPopScope(env);
   EnvPopScope(env);
   for (int32_t i = 0; i < loops.below; i++) EnvPopScope(env);
+  // Nothing outside a function body refers to its parameters and locals:
+  // releasing them here keeps the tables the size of one function.
+  if (worker_block_depth == 0) EnvReleaseEntitiesFrom(worker_first_local_id, env);
 }
 
 // A program variable of that name in the innermost scope hides any typedef
@@ -414,6 +424,8 @@ void worker_reset() {
   worker_out = nullptr;
   worker_include_depth = 0;
   worker_block_depth = 0;
+  worker_records_written = 0;
+  worker_first_local_id = 0;
   EnvFree(&worker_env);
   worker_env = SymbolEnv{};
 }

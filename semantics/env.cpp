@@ -261,15 +261,34 @@ Atype *BuiltinConst(int32_t id, EnvTables *tables, const char *caller) {
 
 // ---- Scopes ----------------------------------------------------------------
 
+namespace {
+
+// A scope and its seven maps come as one allocation: blocks open and close
+// by the thousand, and each would otherwise cost eight.
+struct ScopeBlock {
+  EnvScope scope;  // first, so that the scope's address is the block's
+  HashMap idents, record_tags, enum_tags, fields, atypes, logic_type_defs, projections;
+};
+
+}  // namespace
+
 EnvScope *EnvScopeNew() {
-  EnvScope *scope = Zalloc<EnvScope>();
-  scope->idents = EnvStringMapNew(FreeBinding);
-  scope->record_tags = EnvBorrowedStringMapNew();
-  scope->enum_tags = EnvBorrowedStringMapNew();
-  scope->fields = EnvBorrowedStringMapNew();
-  scope->atypes = EnvBorrowedStringMapNew();
-  scope->logic_type_defs = EnvStringMapNew(AtypeFree);
-  scope->projections = EnvBorrowedStringMapNew();
+  ScopeBlock *block = Zalloc<ScopeBlock>();
+  EnvScope *scope = &block->scope;
+  HashMapInit(&block->idents, StrKeyHash, StrKeyEqual, StrKeyFree, FreeBinding);
+  HashMapInit(&block->record_tags, StrKeyHash, StrKeyEqual, nullptr, nullptr);
+  HashMapInit(&block->enum_tags, StrKeyHash, StrKeyEqual, nullptr, nullptr);
+  HashMapInit(&block->fields, StrKeyHash, StrKeyEqual, nullptr, nullptr);
+  HashMapInit(&block->atypes, StrKeyHash, StrKeyEqual, nullptr, nullptr);
+  HashMapInit(&block->logic_type_defs, StrKeyHash, StrKeyEqual, StrKeyFree, AtypeFree);
+  HashMapInit(&block->projections, StrKeyHash, StrKeyEqual, nullptr, nullptr);
+  scope->idents = &block->idents;
+  scope->record_tags = &block->record_tags;
+  scope->enum_tags = &block->enum_tags;
+  scope->fields = &block->fields;
+  scope->atypes = &block->atypes;
+  scope->logic_type_defs = &block->logic_type_defs;
+  scope->projections = &block->projections;
   return scope;
 }
 
@@ -282,14 +301,15 @@ void EnvScopeFree(EnvScope *scope) {
     free(given);
     given = next;
   }
-  EnvMapFree(scope->idents);
-  EnvMapFree(scope->record_tags);
-  EnvMapFree(scope->enum_tags);
-  EnvMapFree(scope->fields);
-  EnvMapFree(scope->atypes);
-  EnvMapFree(scope->logic_type_defs);
-  EnvMapFree(scope->projections);
-  free(scope);
+  // The maps are part of the scope's block: cleared, not freed.
+  HashMapClear(scope->idents);
+  HashMapClear(scope->record_tags);
+  HashMapClear(scope->enum_tags);
+  HashMapClear(scope->fields);
+  HashMapClear(scope->atypes);
+  HashMapClear(scope->logic_type_defs);
+  HashMapClear(scope->projections);
+  free(reinterpret_cast<ScopeBlock *>(scope));
 }
 
 // The name maps of a scope borrow their keys except the identifier and logic
@@ -545,6 +565,20 @@ ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType 
   ProgVar *var = NewProgVarRecord(kind, nullptr, ctype, env);
   var->addr_var = NewAddressVar(var, display_name, env);
   return var;
+}
+
+void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
+  EnvTables *t = &env->tables;
+  HashMap *maps[] = {t->asm_units, t->progvars,    t->logicvars, t->type_aliases, t->funcs,
+                     t->structs,   t->unions,      t->enums,     t->enumerators,  t->fields,
+                     t->sepdefs,   t->projections, t->atypes};
+  for (HashMap *map : maps) {
+    // The newest entry heads its bucket's chain, so each removal is one step.
+    while (map->newest != nullptr && HashKeyToInt(map->newest->key) >= first_id) {
+      void *value = HashMapRemove(map, map->newest->key, nullptr);
+      if (map->release_value != nullptr) map->release_value(value);
+    }
+  }
 }
 
 LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables) {

@@ -433,6 +433,11 @@ ProgVar *EnvNewGlobalProgVar(const char *name, CType *ctype, SymbolEnv *env);
 ProgVar *EnvNewFunctionProgVar(const char *name, CType *ctype, func_info *func, SymbolEnv *env);
 ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType *ctype,
                               SymbolEnv *env);
+// Releases the entities of the id tables made since first_id was handed out,
+// newest first, stopping at the first older one. For a caller that has popped
+// every scope binding them and holds no other reference (the varnel worker at
+// the end of a function body).
+void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env);
 
 LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables);
 LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, SymbolEnv *env);

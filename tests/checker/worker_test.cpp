@@ -135,6 +135,18 @@ const RecordCase kRecordCases[] = {
      "T after(void);\n",
      "function|<d>/u.c|f||||S|2|1|0\n"
      "function|<d>/u.c|after||||S|6|0|0\n"},
+    {"LocalsOfOneFunctionDoNotOutliveIt",
+     "typedef int T;\n"
+     "int f(int T) { int U = T; { typedef int W; W w = U; return w; } }\n"
+     "typedef int U;\n"
+     "T g(U x) { T y = x; { int T = y; return T; } }\n"
+     "typedef int W;\n"
+     "U h(T a) { W v = a; int U = v; return U; }\n"
+     "W k(U, T);\n",
+     "function|<d>/u.c|f||||S|2|1|0\n"
+     "function|<d>/u.c|g||||S|4|1|0\n"
+     "function|<d>/u.c|h||||S|6|1|0\n"
+     "function|<d>/u.c|k||||S|7|0|0\n"},
     {"ForInitHidesTypedef",
      "typedef int T;\nvoid h(void) { for (int T = 0; T < 3; T++) { } }\nT after(void);\n",
      "function|<d>/u.c|h||||S|2|1|0\n"

@@ -91,6 +91,40 @@ TEST_F(EnvTest, ProgramVariableAndItsAddressVariable) {
   EXPECT_STREQ(anon->addr_var->name, "<anonymous parameter>_p");
 }
 
+TEST_F(EnvTest, ReleasingTheEntitiesOfClosedScopes) {
+  // What a function body made goes; what came before stays, and ids go on
+  // from where they were. LeakSanitizer sees the released entities freed.
+  ProgVar *global = EnvNewGlobalProgVar("g", Int(), &env);
+  TypeAliasInfo *alias = EnvAddTypeAlias(xstrdup("T"), Int(), &env);
+  const int32_t first = static_cast<int32_t>(env.tables.next_id);
+  EnvPushScope(&env);
+  ProgVar *param = EnvNewLocalProgVar("g", Int(), &env);
+  EnvPushScope(&env);
+  ProgVar *local = EnvNewLocalProgVar("T", Int(), &env);
+  TypeAliasInfo *inner_alias = EnvAddTypeAlias(xstrdup("U"), Int(), &env);
+  const int32_t ids[] = {param->id, param->addr_var->id, local->id, local->addr_var->id,
+                         inner_alias->id};
+  EnvPopScope(&env);
+  EnvPopScope(&env);
+  const uint32_t next = env.tables.next_id;
+  EnvReleaseEntitiesFrom(first, &env);
+  for (int32_t id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_GE(id, first);
+    EXPECT_EQ(EnvFindProgVarById(id, &env), nullptr);
+    EXPECT_EQ(EnvFindLogicVarById(id, &env), nullptr);
+    EXPECT_EQ(EnvFindTypeAliasById(id, &env.tables), nullptr);
+  }
+  EXPECT_EQ(env.tables.next_id, next);
+  EXPECT_EQ(EnvFindProgVarById(global->id, &env), global);
+  EXPECT_EQ(EnvFindLogicVarById(global->addr_var->id, &env), global->addr_var);
+  EXPECT_EQ(EnvFindTypeAliasById(alias->id, &env.tables), alias);
+  EXPECT_EQ(EnvLookupProgVar("g", &env), global);
+  // Nothing newer: releasing again changes nothing.
+  EnvReleaseEntitiesFrom(first, &env);
+  EXPECT_EQ(EnvFindProgVarById(global->id, &env), global);
+}
+
 TEST_F(EnvTest, LookupOrderPassesOverOtherKinds) {
   ProgVar *v = EnvNewGlobalProgVar("t", Int(), &env);
   EnvPushScope(&env);
