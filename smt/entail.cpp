@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "assertions/basic_format.h"
 #include "assertions/expr_val.h"
@@ -13,6 +14,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "common/settings.h"
+#include "smt/fme.h"
 #include "smt/proof_check.h"
 #include "smt/quant_inst.h"
 #include "smt/smt_infra.h"
@@ -49,6 +51,104 @@ void DumpClear() {
   SmtPropListFree(g_dump_head);
   g_dump_head = nullptr;
   g_dump_tail = &g_dump_head;
+}
+
+// ---- Answers already computed ------------------------------------------------------
+//
+// A verification asks the same pair again and again (a safety condition, then
+// the same fact for the branch and the entailment reports); the answer
+// depends only on the two formulas and the solver's limits, so it is kept
+// under an exact key of both. Bounded: the table starts over when full.
+
+constexpr size_t kCheckCacheLimit = 16384;
+std::unordered_map<std::string, int32_t> *g_check_cache = nullptr;
+
+void KeyInt(std::string *key, uint64_t v) { key->append(reinterpret_cast<const char *>(&v), sizeof v); }
+
+void KeyText(std::string *key, const char *text) {
+  size_t n = text != nullptr ? strlen(text) : 0;
+  KeyInt(key, text != nullptr ? n : UINT64_MAX);
+  if (n != 0) key->append(text, n);
+}
+
+// The fields a copy keeps (SmtTermCopy); false for a kind the solver does not know.
+bool KeyTerm(std::string *key, const SmtTerm *t) {
+  if (t == nullptr) {
+    KeyInt(key, 0);
+    return true;
+  }
+  KeyInt(key, static_cast<uint64_t>(static_cast<uint32_t>(t->kind)));
+  switch (static_cast<SmtTermKind>(t->kind)) {
+    case SMT_LiaBTerm:
+    case SMT_NiaBTerm:
+      KeyInt(key, static_cast<uint32_t>(t->op));
+      return KeyTerm(key, t->left) && KeyTerm(key, t->right);
+    case SMT_LiaUTerm:
+      KeyInt(key, static_cast<uint32_t>(t->op));
+      return KeyTerm(key, t->left);
+    case SMT_Fp32Term:
+    case SMT_Fp64Term:
+      KeyInt(key, static_cast<uint32_t>(t->op));
+      if (!KeyTerm(key, t->left)) return false;
+      return SmtOpIsUnaryFp(t->op) || KeyTerm(key, t->right);
+    case SMT_UFTerm:
+      if (t->uf == nullptr || t->uf->count < 0) return false;
+      KeyText(key, t->uf->name);
+      KeyInt(key, static_cast<uint32_t>(t->uf->count));
+      for (int32_t i = 0; i < t->uf->count; i++) {
+        if (!KeyTerm(key, t->uf->args[i])) return false;
+      }
+      return true;
+    case SMT_ConstNum:
+    case SMT_VarId:
+      KeyInt(key, t->num);
+      return true;
+    case SMT_VarName:
+      KeyText(key, t->name);
+      return true;
+  }
+  return false;
+}
+
+// The fields a copy keeps (SmtPropCopy); false for a kind the solver does not know.
+bool KeyProp(std::string *key, const SmtProp *p) {
+  if (p == nullptr) {
+    KeyInt(key, 0);
+    return true;
+  }
+  KeyInt(key, static_cast<uint64_t>(static_cast<uint32_t>(p->kind)));
+  switch (static_cast<SmtPropKind>(p->kind)) {
+    case SMTB_PROP:
+      KeyInt(key, static_cast<uint32_t>(p->op));
+      return KeyProp(key, p->prop1) && KeyProp(key, p->prop2);
+    case SMTU_PROP:
+      KeyInt(key, static_cast<uint32_t>(p->op));
+      return KeyProp(key, p->prop1);
+    case SMTAT_PROP_EQ:
+    case SMTAT_PROP_LIA:
+    case SMTAT_PROP_UF_EQ:
+    case SMTAT_PROP_LIA_EQ:
+    case SMTAT_PROP_NIA_EQ:
+      KeyInt(key, static_cast<uint32_t>(p->op));
+      return KeyTerm(key, p->term1) && KeyTerm(key, p->term2);
+    case SMT_PROPVAR:
+      KeyInt(key, static_cast<uint32_t>(p->var));
+      return true;
+    case SMTTF_PROP:
+      KeyInt(key, p->tf);
+      return true;
+  }
+  return false;
+}
+
+// The key of a check: the solver's limits, then both formulas. False when
+// the check must not be kept (solver diagnostics on, or an unknown kind).
+bool CheckKey(const SmtProp *source, const SmtProp *target, std::string *key) {
+  if (smt_diag_enabled()) return false;
+  KeyInt(key, static_cast<uint32_t>(smt_solver_round_limit()));
+  KeyInt(key, reinterpret_cast<uintptr_t>(smt_solver_theory_check()));
+  KeyInt(key, fme_row_budget());
+  return KeyProp(key, source) && KeyProp(key, target);
 }
 
 bool IsPlainVar(const ExprVal *e) {
@@ -378,6 +478,16 @@ int32_t SingleSmtPropCheck(const SmtProp *source, const SmtProp *target) {
     SmtPropFree(t);
     return shortcut;
   }
+  std::string key;
+  bool keep = CheckKey(s, t, &key);
+  if (keep && g_check_cache != nullptr) {
+    auto found = g_check_cache->find(key);
+    if (found != g_check_cache->end()) {
+      SmtPropFree(s);
+      SmtPropFree(t);
+      return found->second;
+    }
+  }
   SmtProp *b = SmtPropNot(SmtPropBin(SMT_IMPLY, SmtPropCopy(s), SmtPropCopy(t)));
   SmtProp *a = SmtPropBin(SMT_AND, s, t);
   int ra = smt_solver(a, 1);
@@ -388,9 +498,13 @@ int32_t SingleSmtPropCheck(const SmtProp *source, const SmtProp *target) {
     smt_diag_printf("SingleSmtPropCheck: internal solver error, return unknown\n");
     return 1;
   }
-  if (ra == 0) return -1;
-  if (rb == 0) return 0;
-  return 1;
+  int32_t answer = ra == 0 ? -1 : rb == 0 ? 0 : 1;
+  if (keep) {
+    if (g_check_cache == nullptr) g_check_cache = new std::unordered_map<std::string, int32_t>();
+    if (g_check_cache->size() >= kCheckCacheLimit) g_check_cache->clear();
+    g_check_cache->emplace(std::move(key), answer);
+  }
+  return answer;
 }
 
 SmtProofResult *SingleSmtPropCheckProof(const SmtProp *source, const SmtProp *target) {
@@ -582,6 +696,11 @@ int32_t SmtUnknownDumpQueued() {
 void SmtUnknownDumpReset() {
   DumpClear();
   g_observer = nullptr;
+}
+
+void SmtCheckCacheReset() {
+  delete g_check_cache;
+  g_check_cache = nullptr;
 }
 
 void SmtEntailSetCheckObserver(SmtEntailCheckObserver observer) { g_observer = observer; }

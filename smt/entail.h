@@ -50,7 +50,9 @@ void PropEntailResultFree(PropEntailResult *result);  // null is fine
 // 1 when the sources are consistent and refute some expanded target, else 0.
 int32_t PropTargetContradicts(const PropList *sources, const PropList *targets, SymbolEnv *env);
 // -1 the target is false under the source; 0 it follows; 1 unknown. The
-// arguments are neither changed nor freed; a null target is unknown.
+// arguments are neither changed nor freed; a null target is unknown. The
+// answer of a pair asked before under the same solver limits is given again
+// without running the solver (not while solver diagnostics are on).
 int32_t SingleSmtPropCheck(const SmtProp *source, const SmtProp *target);
 
 struct SmtProofResult;
@@ -81,6 +83,8 @@ void SmtUnknownDumpWrite();
 int32_t SmtUnknownDumpQueued();
 // Empties the queue without writing and removes the check observer. For tests.
 void SmtUnknownDumpReset();
+// Forgets the answers SingleSmtPropCheck keeps for pairs it was asked before.
+void SmtCheckCacheReset();
 
 // ---- Steps of a check ---------------------------------------------------------
 

@@ -569,6 +569,8 @@ uint64_t fme_set_row_budget(uint64_t rows) {
   return old;
 }
 
+uint64_t fme_row_budget() { return g_row_budget; }
+
 void FmeReset() { g_row_budget = kFmeDefaultRowBudget; }
 
 // --- 64-bit form ----------------------------------------------------------------

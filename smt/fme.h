@@ -93,6 +93,7 @@ int fme_check_gmp(InequListGmp *eqs, InequListGmp *ineqs, int32_t *present, int3
 
 // The row budget of fme_check_gmp (tests lower it); returns the previous one.
 uint64_t fme_set_row_budget(uint64_t rows);
+uint64_t fme_row_budget();
 void FmeReset();  // budget back to kFmeDefaultRowBudget
 
 // --- 64-bit form ----------------------------------------------------------------

@@ -729,7 +729,20 @@ IntInterval EvalTerm(IntIntervalStage *s, const SmtTerm *t) {
 
 }  // namespace
 
-IntIntervalStage *int_stage_new() { return Zalloc<IntIntervalStage>(); }
+namespace {
+
+// The stage of the previous check, emptied and cleared as it was freed: a
+// stage is large (its hash tables), and every check makes one.
+IntIntervalStage *SpareStage = nullptr;
+
+}  // namespace
+
+IntIntervalStage *int_stage_new() {
+  if (SpareStage == nullptr) return Zalloc<IntIntervalStage>();
+  IntIntervalStage *s = SpareStage;
+  SpareStage = nullptr;
+  return s;
+}
 
 void int_stage_free(IntIntervalStage *s) {
   if (s == nullptr) return;
@@ -758,6 +771,9 @@ void int_stage_free(IntIntervalStage *s) {
       free(e);
       e = next;
     }
+    s->const_table[b] = nullptr;
+    s->unary_table[b] = nullptr;
+    s->binary_table[b] = nullptr;
   }
   for (IntIntervalConstraint *c = s->constraints; c != nullptr;) {
     IntIntervalConstraint *next = c->next;
@@ -782,7 +798,23 @@ void int_stage_free(IntIntervalStage *s) {
     free(cell);
     cell = next;
   }
-  free(s);
+  if (SpareStage != nullptr) {
+    free(s);
+    return;
+  }
+  // Tables are empty now; the rest goes back to the zeros of a new stage.
+  s->variables = nullptr;
+  s->nodes = nullptr;
+  s->constraints = nullptr;
+  s->conflict = 0;
+  s->spent = 0;
+  s->work = 0;
+  SpareStage = s;
+}
+
+void IntIntervalStageReset() {
+  free(SpareStage);
+  SpareStage = nullptr;
 }
 
 int int_stage_has_conflict(const IntIntervalStage *s) { return s != nullptr && s->conflict != 0; }

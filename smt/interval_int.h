@@ -124,6 +124,8 @@ struct IntIntervalConstraint {
 
 IntIntervalStage *int_stage_new();
 void int_stage_free(IntIntervalStage *stage);  // null is fine
+// Releases the emptied stage kept for the next int_stage_new.
+void IntIntervalStageReset();
 // Takes in one assigned atom (negated when the model makes it false). A
 // missing atom or stage does nothing; so does any atom once the stage has a
 // conflict.

@@ -29,11 +29,19 @@ HsNode *FindNode(Hs_table *table, const char *key, uint32_t length) {
   return nullptr;
 }
 
+// Every check makes and drops several tables: their bucket arrays, emptied
+// as the table is freed, are kept for the next ones instead of being
+// allocated and cleared again.
+constexpr size_t kSpareBucketArrays = 64;
+HsNode **SpareBuckets[kSpareBucketArrays];
+size_t SpareBucketCount = 0;
+
 void FreeTable(Hs_table *table, bool named) {
   if (table == nullptr) return;
   if (table->buckets != nullptr) {
     for (uint32_t b = 0; b < kHsBuckets; b++) {
       HsNode *n = table->buckets[b];
+      table->buckets[b] = nullptr;
       while (n != nullptr) {
         HsNode *next = n->next;
         if (named && n->value != nullptr) free(static_cast<SmtIdRecord *>(n->value)->name);
@@ -43,9 +51,17 @@ void FreeTable(Hs_table *table, bool named) {
         n = next;
       }
     }
-    free(table->buckets);
+    if (SpareBucketCount < kSpareBucketArrays) {
+      SpareBuckets[SpareBucketCount++] = table->buckets;
+    } else {
+      free(table->buckets);
+    }
   }
   free(table);
+}
+
+void FreeSpareBuckets() {
+  while (SpareBucketCount > 0) free(SpareBuckets[--SpareBucketCount]);
 }
 
 // The fatal path of the shared utilities runs this before it writes: every
@@ -71,6 +87,10 @@ Hs_table *hs_table_new() {
   if (table == nullptr) {
     printf("no enough memory\n");
     return nullptr;
+  }
+  if (SpareBucketCount > 0) {
+    table->buckets = SpareBuckets[--SpareBucketCount];
+    return table;
   }
   table->buckets = static_cast<HsNode **>(calloc(kHsBuckets, sizeof(HsNode *)));
   if (table->buckets == nullptr) {
@@ -373,4 +393,5 @@ void SmtInfraReset() {
   Innermost = nullptr;
   RestoreAllSilenced();
   smt_time_reset();
+  FreeSpareBuckets();
 }

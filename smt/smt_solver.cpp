@@ -176,6 +176,10 @@ int smt_solver_mode0(const SmtProp *prop) { return smt_solver(prop, 0); }
 
 void smt_solver_set_round_limit(int32_t limit) { RoundLimit = limit; }
 
+int32_t smt_solver_round_limit() { return RoundLimit; }
+
+SmtTheoryCheckFn smt_solver_theory_check() { return TheoryCheck; }
+
 void smt_solver_set_theory_check(SmtTheoryCheckFn check) {
   TheoryCheck = check != nullptr ? check : theory_check;
 }

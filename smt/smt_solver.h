@@ -40,12 +40,14 @@ void smt_check_cleanup(void *context);
 // check is bounded, and reaching the bound answers 1 (unknown).
 constexpr int32_t kSmtDefaultRoundLimit = 1000;
 void smt_solver_set_round_limit(int32_t limit);
+int32_t smt_solver_round_limit();
 
 // The theory check the driver calls (theory_check unless a test sets another;
 // null restores it).
 using SmtTheoryCheckFn = int (*)(SmtSolverData *data, const int32_t *model,
                                  TheoryConflict *conflict);
 void smt_solver_set_theory_check(SmtTheoryCheckFn check);
+SmtTheoryCheckFn smt_solver_theory_check();
 
 // Restores the round limit and the theory check.
 void SmtSolverReset();

@@ -35,6 +35,7 @@
 #include "semantics/pipeline.h"
 #include "semantics/dispatch.h"
 #include "smt/fme.h"
+#include "smt/interval_int.h"
 #include "smt/smt_infra.h"
 #include "smt/entail.h"
 #include "smt/smt_solver.h"
@@ -88,6 +89,8 @@ void ResetProcessState() {
   FmeReset();
   SmtQuantNamespaceReset();
   SmtUnknownDumpReset();
+  SmtCheckCacheReset();
+  IntIntervalStageReset();
   ExprValRealsUsedReset();
   PrintNameReset();
   SemanticPipelineReset();

@@ -14,6 +14,9 @@
 #include "semantics/nimbratype.h"
 #include "smt/prop_translate.h"
 #include "smt/quant_inst.h"
+#include "smt/smt_infra.h"
+#include "smt/smt_solver.h"
+#include "smt/theory_combine.h"
 #include "smt/smt_term.h"
 #include "tests/assertions/logic_fixture.h"
 #include "tests/checker/run_helper.h"
@@ -362,6 +365,57 @@ TEST_F(EntailTest, SingleChecks) {
     SmtPropFree(s);
     SmtPropFree(t);
   }
+}
+
+// A pair asked again is answered as the solver would answer it now: an
+// answer is reused only under the same round limit, theory check and row
+// budget, never for a formula that differs in a name, a constant or an
+// operator, and not while solver diagnostics are on.
+int g_theory_calls = 0;
+int RefuteEveryModel(SmtSolverData *, const int32_t *, TheoryConflict *c) {
+  g_theory_calls++;
+  c->kind = THEORY_CONFLICT_COMBINATION;
+  return 0;
+}
+
+TEST_F(EntailTest, RepeatedChecksFollowTheSolverLimits) {
+  auto atom = [](int32_t op, const char *v, uint64_t k) {
+    return SmtPropOwner(SmtPropAtom(SMTAT_PROP_LIA, op, SmtTermVar(v), SmtTermConst(k)));
+  };
+  SmtPropOwner x_lt_0 = atom(SMT_LT, "x", 0);
+  SmtPropOwner x_lt_1 = atom(SMT_LT, "x", 1);
+  EXPECT_EQ(SingleSmtPropCheck(x_lt_0.get(), x_lt_1.get()), 0);
+  EXPECT_EQ(SingleSmtPropCheck(x_lt_0.get(), x_lt_1.get()), 0);
+  EXPECT_EQ(SingleSmtPropCheck(x_lt_0.get(), atom(SMT_LT, "y", 1).get()), 1);
+  EXPECT_EQ(SingleSmtPropCheck(x_lt_0.get(), atom(SMT_LT, "x", 2).get()), 0);
+  EXPECT_EQ(SingleSmtPropCheck(x_lt_0.get(), atom(SMT_GT, "x", 1).get()), -1);
+
+  // Unrelated atoms: unknown, until a theory check refutes every model.
+  SmtPropOwner a = atom(SMT_LE, "a", 0);
+  SmtPropOwner b = atom(SMT_LE, "b", 0);
+  EXPECT_EQ(SingleSmtPropCheck(a.get(), b.get()), 1);
+  EXPECT_EQ(SingleSmtPropCheck(a.get(), b.get()), 1);
+  g_theory_calls = 0;
+  smt_solver_set_theory_check(RefuteEveryModel);
+  EXPECT_EQ(SingleSmtPropCheck(a.get(), b.get()), -1);
+  EXPECT_GT(g_theory_calls, 0);
+  // No theory round allowed: unknown again; the limit back, refuted again.
+  smt_solver_set_round_limit(0);
+  EXPECT_EQ(SingleSmtPropCheck(a.get(), b.get()), 1);
+  smt_solver_set_round_limit(kSmtDefaultRoundLimit);
+  EXPECT_EQ(SingleSmtPropCheck(a.get(), b.get()), -1);
+  // With diagnostics on the solver runs every time.
+  g_theory_calls = 0;
+  smt_diag_set(1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SingleSmtPropCheck(a.get(), b.get()), -1);
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  smt_diag_set(0);
+  EXPECT_GT(g_theory_calls, 0);
+  smt_solver_set_theory_check(nullptr);
+  EXPECT_EQ(SingleSmtPropCheck(a.get(), b.get()), 1);
 }
 
 TEST_F(EntailTest, TargetWithoutSolverFormIsUndecided) {
