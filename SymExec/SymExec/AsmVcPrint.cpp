@@ -651,14 +651,14 @@ void AsmVcReplay(AsmVcSegment *seg, const AsmInstr *instr, AsmVcState *state, ui
       instr = instr->next;
       continue;
     }
-    if (kind == ASM_JMP) {
-      instr = AfterTarget(seg, instr);
-      continue;
-    }
     char comment[64];
     snprintf(comment, sizeof comment, lean ? "/- i%u %s -/ " : "(* i%u %s *) ", instr->index,
              AsmMnemonicName(kind));
     Put(seg, comment);
+    if (kind == ASM_JMP) {
+      instr = AfterTarget(seg, instr);
+      continue;
+    }
     if (kind >= ASM_JE && kind <= ASM_JAE) {
       ValuePtr condition(AsmJccCondition(kind, &state->flags));
       if (condition == nullptr) {
