@@ -194,6 +194,18 @@ ExprVal *Wrap(int32_t id, const ExprVal *value, uint64_t bits, SymbolEnv *env) {
 
 // ---- Goals ------------------------------------------------------------------------
 
+// The register locations are existentials of a machine state; once its
+// register cells are gone nothing mentions them.
+void DropLocationBinders(const AsmInvocationEvidence *e, Assertion *a) {
+  std::vector<int32_t> gone;
+  for (size_t i = 0; i < BinderGroupSize(&a->exist_list); i++) {
+    int32_t id = BinderGroupAt(&a->exist_list, i)->id;
+    ValuePtr var(ExprValNewVar(id));
+    if (GroupOfLocation(e, var.get()) >= 0) gone.push_back(id);
+  }
+  for (int32_t id : gone) BinderGroupRemoveById(&a->exist_list, id);
+}
+
 // Gives every existential of a goal a fresh variable, so that a register
 // value written into the goal never falls under one of its binders.
 void FreshenExistentials(Assertion *goal, SymbolEnv *env) {
@@ -235,10 +247,12 @@ void WriteCutpointGoal(AsmVcSegment *seg, const AsmInstr *instr, const AsmVcStat
   bool first = true;
   for (const Assertion *a : goals) {
     AssertionPtr goal(AssertionDeepCopy(a));
-    AsmVcState *scratch = AsmVcStateCopy(state);
-    AsmVcRegistersFromAssertion(seg->evidence, goal.get(), scratch, 1);
-    AsmVcStateFree(scratch);
+    // Renamed before the register values join, which may name the start's
+    // variables of the same ids; the register locations keep theirs, so that
+    // the cells are still found.
+    DropLocationBinders(seg->evidence, goal.get());
     FreshenExistentials(goal.get(), seg->env);
+    AsmVcRegistersFromAssertion(seg->evidence, goal.get(), const_cast<AsmVcState *>(state), 1);
     CollectAssertionPrintNames(goal.get(), seg->map, seg->env);
     if (!first) Put(seg, " || ");
     first = false;
@@ -583,6 +597,7 @@ void AsmVcRegistersFromAssertion(const AsmInvocationEvidence *e, Assertion *asse
     }
     SepListFree(node);
   }
+  DropLocationBinders(e, assertion);
   LocalList *table = assertion->local_list;
   if (table == nullptr) return;
   std::vector<int32_t> asm_ids;
