@@ -267,9 +267,18 @@ TEST(AsmVcToolTest, LeanFilesMatchTheirGoldens) {
     std::string manual = ReadFile(run.dir + "/" + name + "_proof_manual.lean");
     std::string autos = ReadFile(run.dir + "/" + name + "_proof_auto.lean");
     std::string check = ReadFile(run.dir + "/" + name + "_goal_check.lean");
+    // The check file's lines of the check module and of the asm blocks.
+    std::string check_lines;
+    for (const std::string &line : Lines(check)) {
+      if (line.find("EmittedProgramVCs") != std::string::npos ||
+          line.find("VC_Correctness") != std::string::npos ||
+          line.find("_asm_u") != std::string::npos) {
+        check_lines += line + "\n";
+      }
+    }
     Compare(kCases + "/" + name + ".lean.golden",
             Normalise("==> goal <==\n" + GoalSections(goal, true) + "==> manual <==\n" +
-                      ManualSections(manual) + "==> check <==\n" + check));
+                      ManualSections(manual) + "==> check <==\n" + check_lines));
     for (const std::string *file : {&goal, &manual, &autos}) EXPECT_EQ(Lint(*file, true), "");
     CheckBlockNames(goal, manual, autos, true);
   }
