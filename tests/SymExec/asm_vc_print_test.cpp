@@ -242,6 +242,62 @@ TEST_F(AsmVcPrintTest, NoSuccessorIsFalse) {
   EXPECT_NE(text.find(" -* (“ False ”))).\n"), std::string::npos) << text;
 }
 
+const char kInv[] =
+    "int f(int x) {\n  int r = 0;\n"
+    "  /*@ Operands v : register<int>(r, \"rw\") op%1 : register<int>(x, \"r\") */\n"
+    "  asm(\"1:\" /*@ Inv 0 <= v */ \"decl %[v]\\n\\tjne 1b\" : [v] \"+r\"(r) : \"r\"(x) : \"cc\");\n"
+    "  return r;\n}\n";
+
+// One Inv with one recorded machine state (hand-built, as the machine keeps
+// it: the register cell of v holds an existential w with 0 <= w): the entry
+// segment ends at the invariant, the cut segment starts after it from w and
+// loops back to it, and the condition is their conjunction.
+TEST_F(AsmVcPrintTest, InvariantGivesEntryAndCutSegments) {
+  Evidence(kInv, true);
+  RecordExit();
+  uint32_t index = 0;
+  for (const AsmInstr *i = evidence_->program->head; i != nullptr; i = i->next) {
+    if (i->kind == ASM_ANNOTATION) index = i->index;
+  }
+  ASSERT_EQ(index, 2u);
+  LogicVar *w = EnvNewLogicVar(LOGIC_FREE, "w", &env_);
+  LogicVarTypeSetMono(w, CoreTypeNewFreeRef(kZ));
+  Assertion *inv = AssertionDeepCopy(evidence_->captured);
+  AssertionDeclareExistVar(inv, w->id, &env_);
+  AssertionAddSep(inv, SepNewDataAt(ExprValDeepCopy(evidence_->register_locations->head->value),
+                                    NimbratypeInt(0), ExprValNewVar(w->id)));
+  AssertionAddProp(inv, PropNewCompare(PROP_LE, ExprValNewConst(0), ExprValNewVar(w->id)));
+  auto *cut = static_cast<AsmCutpoint *>(calloc(1, sizeof(AsmCutpoint)));
+  cut->annotation = index;
+  cut->cases = AssertionListAppend(AssertionDeepCopy(inv), nullptr);
+  ExprValList *stack = ExprValListNew();
+  for (int k = 0; k < 8; k++) stack = ExprValListAppend(nullptr, stack);
+  BinderGroup none;
+  BinderGroupInit(&none);
+  cut->states = CexprExecStateNew(inv, stack, nullptr, none, nullptr);
+  evidence_->cutpoints = cut;
+  int32_t written = 0;
+  std::string text = Print(&CoqPrinterCallbacks, &written);
+  EXPECT_EQ(written, 1);
+  for (const char *want : {
+           "\nDefinition f_block_entry : Prop :=\n",
+           "\nDefinition f_block_cut2_1 : Prop :=\n",
+           "\nDefinition f_block : Prop := f_block_entry /\\ f_block_cut2_1.\n",
+           // The entry reaches the invariant at once: register a, the
+           // case's existential renamed.
+           "|-- (  (EX (w_2: Z) ,\n  “ (0 <= a) ”\n  &&  “ (0 <= w_2) ”\n  &&  “ (a = w_2) ”",
+           // The cut segment starts from w, after the invariant.
+           "forall (a: Z) (w: Z)  (PreH1 : (0 <= a)) (PreH2 : (0 <= w)),",
+           "|-- ((* i3 decl *) (* i4 jne *) ((“ ",
+           // Back at the invariant, the new register value names the start's w.
+           "“ ((signed_last_nbits ((w - 1 )) (32)) = w_2) ”",
+       }) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  }
+  EXPECT_EQ(text.find("reg_location"), std::string::npos) << text;
+  EXPECT_TRUE(Balanced(text)) << text;
+}
+
 // The replay state: copies are deep and independent; free takes null.
 TEST_F(AsmVcPrintTest, StateCopyIsDeep) {
   AsmVcState *state = AsmVcStateNew(2);
