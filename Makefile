@@ -7,7 +7,7 @@ SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench \
-        bench-verify
+        bench-verify asm-diff-sweep
 
 N    ?= 1000
 SEED ?= 1
@@ -48,6 +48,11 @@ strategy-bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target tool_strategybench
 	./build/release/tests/tool_strategybench $(STRATEGY_BENCH_ARGS)
+
+# The inline-asm model against the processor with a twin for every input
+# and the sweep tuples of every case (not part of make test).
+asm-diff-sweep: deps asan
+	cd build/asan && ORVO_ASM_DIFF_SWEEP=1 ./tests/SymExec_tests --gtest_filter='Groups/AsmDiffTest.*'
 
 # Verification time per function of tool_verify over its corpus, in the
 # release build (not part of make test): median and maximum over

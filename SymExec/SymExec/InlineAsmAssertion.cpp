@@ -820,5 +820,8 @@ void InlineAsmInvocationExec(ExecOutcome *result, AssertionList *states, AsmUnit
   if (report == nullptr) DiagnosticFree(warning);
   AsmProgramFree(program);
   AsmCaptureFree(capture);
+  // Annotations inside the template moved the current location; what the
+  // caller reports next (the checks of these witnesses) is the statement's.
+  if (location != nullptr) SetCurrentLocationFrom(location);
   ExecOutcomeSet(result, successors, witnesses);
 }

@@ -328,7 +328,19 @@ std::vector<Arrival> RunAnnotation(const AsmInstr *instr, CutpointCache *cache,
                                    CexprExecState *state, AsmInvocation *inv,
                                    AsmInvocationEvidence *evidence, WitnessSet **witnesses,
                                    SymbolEnv *env) {
-  if (cache->stmts == nullptr) cache->stmts = ParsedStmtToPartialStmts(instr->annotation, nullptr);
+  if (cache->stmts == nullptr) {
+    // Lowering takes the item's parts over: every run lowers its own copy,
+    // so the next invocation finds the program's annotation whole.
+    PartialProgram *item = AsmAnnotationItemCopy(instr->annotation);
+    cache->stmts = ParsedStmtToPartialStmts(item, nullptr);
+    PartialProgramFree(item);
+    // An asm annotation: its expressions were checked with the unit, where
+    // the operands were declared under their Operands names.
+    for (PartialStmtListNode *n = cache->stmts != nullptr ? cache->stmts->head : nullptr;
+         n != nullptr; n = n->next) {
+      if (n->stmt != nullptr) n->stmt->checked = 1;
+    }
+  }
   PartialStmt *first = cache->stmts != nullptr && cache->stmts->head != nullptr
                            ? cache->stmts->head->stmt
                            : nullptr;
@@ -536,7 +548,15 @@ CexprExecState *Worklist(const std::vector<const AsmInstr *> &by_index, CexprExe
   auto release = [&]() {
     for (WorkItem &item : queue) CexprExecStateFree(item.state);
     queue.clear();
-    for (auto &entry : caches) PartialStmtListFree(entry.second.stmts);
+    // The statement runtime records belong to this run (one per invocation).
+    for (auto &entry : caches) {
+      PartialStmtList *stmts = entry.second.stmts;
+      for (PartialStmtListNode *s = stmts != nullptr ? stmts->head : nullptr; s != nullptr;
+           s = s->next) {
+        PartialStmtRuntimeRecordsRelease(s->stmt);
+      }
+      PartialStmtListFree(stmts);
+    }
     caches.clear();
   };
   try {
@@ -780,7 +800,14 @@ CexprExecState *AsmDropIfInfeasible(CexprExecState *state, AsmInvocation *inv,
     AssertionFree(copy);
     return state;
   }
-  AsmPartsReattach(copy, &parts, env);
+  // The witness claims what was refuted: the state without its register
+  // cells and asm LOCAL bindings (a contradiction stays one with more
+  // resources). Those parts have no C reading, and the report and the proof
+  // files show a witness's source as a C assertion.
+  SepListFree(parts.cells);
+  LocalListFree(parts.operands);
+  BinderGroupFree(&parts.exists);
+  PropListFree(parts.props);
   witnesses->safety = SafetyCheckerWitNew(copy, PropListPrepend(PropNewFalse(), nullptr),
                                           witnesses->safety, env);
   CexprExecStateFree(state);

@@ -11,6 +11,7 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExec.h"
+#include "SymExec/SymExec/InlineAsmAssertion.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/middle_end/InvMerge.h"
@@ -673,6 +674,10 @@ ExecOutcome *BranchJoinExec(const PartialStmt *stmt, AssertionList *states, Symb
   const char *spec = CommonSpecNameOf(sel.selected);
   JoinGivenNormalize(sel.selected, env);
   AssertionList *lowered = CheckAssertionAnnot(j.assertion, sel.selected, env);
+  if (env->asm_invocation != nullptr) {
+    AsmAnnotationFrameInfer(lowered, sel.selected,
+                            static_cast<AsmInvocation *>(env->asm_invocation), j.by_names, env);
+  }
   WitnessSet *witnesses = WitnessSetNew();
   AssertionList *joined = nullptr;
   if (!j.plain) {

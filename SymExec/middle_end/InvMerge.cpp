@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SymExec/SymExec/AutoVcReport.h"
+#include "SymExec/SymExec/InlineAsmAssertion.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
@@ -158,6 +159,12 @@ AssertionList *MergeIntoInvariantCases(const AssertionList *branches, InvCase *c
       }
     } else {
       AssertionList *lowered = CheckAssertionAnnot(c->assertion, b, env);
+      // Inside a template the annotation names operands only: the C
+      // resources the machine state holds beyond it are its frame.
+      if (env->asm_invocation != nullptr) {
+        AsmAnnotationFrameInfer(lowered, b, static_cast<AsmInvocation *>(env->asm_invocation),
+                                c->by_names, env);
+      }
       AssertionList *first = nullptr;
       AssertionList *second = nullptr;
       if (!c->plain) {

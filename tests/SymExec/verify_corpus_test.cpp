@@ -1,5 +1,7 @@
 // The tool_verify corpus: every NAME.c of verify_cases/ starts with
-// "// expect: proved|unproved|failed|nothing verified" and is run from inside
+// "// expect: proved|unproved|failed|nothing verified" (a line
+// "// args: ..." among the first three gives options every run of the case
+// takes, such as the machine profile of inline asm) and is run from inside
 // the corpus folder in two modes, plain and --full-auto, each compared with
 // its golden (NAME.golden, NAME.full_auto.golden):
 //
@@ -34,6 +36,38 @@ std::string Expected(const std::string &name) {
   const std::string prefix = "// expect: ";
   if (text.compare(0, prefix.size(), prefix) != 0) return "(no expect line)";
   return text.substr(prefix.size(), text.find('\n') - prefix.size());
+}
+
+// The options of a case's "// args: " line (none without one).
+std::vector<std::string> CaseArgs(const std::string &name) {
+  std::string text = ReadFile(kCases + "/" + name + ".c");
+  std::vector<std::string> args;
+  size_t at = 0;
+  for (int line = 0; line < 3 && at < text.size(); line++) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string prefix = "// args: ";
+    if (text.compare(at, prefix.size(), prefix) == 0) {
+      std::string word;
+      for (size_t k = at + prefix.size(); k <= end; k++) {
+        if (k == end || text[k] == ' ') {
+          if (!word.empty()) args.push_back(word);
+          word.clear();
+        } else {
+          word += text[k];
+        }
+      }
+    }
+    at = end + 1;
+  }
+  return args;
+}
+
+// The case's own options, then args.
+std::vector<std::string> WithCaseArgs(const std::string &name, std::vector<std::string> args) {
+  std::vector<std::string> all = CaseArgs(name);
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
 }
 
 struct CaseRun {
@@ -93,7 +127,7 @@ TEST_P(VerifyCorpusTest, EveryCaseMatchesItsGolden) {
     std::vector<std::string> args;
     if (!mode.empty()) args.push_back(mode);
     args.push_back(name + ".c");
-    CaseRun r = RunIn(kCases, args);
+    CaseRun r = RunIn(kCases, WithCaseArgs(name, args));
     const std::string golden = kCases + "/" + name + (mode.empty() ? "" : ".full_auto") + ".golden";
     EXPECT_EQ(Shown(r), ReadFile(golden));
     const std::string expect = Expected(name);
@@ -109,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, VerifyCorpusTest, testing::Values("", "--full-au
 TEST(VerifyCorpusAgreementTest, JsonStatusAgreesWithText) {
   for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
     SCOPED_TRACE(name);
-    CaseRun text = RunIn(kCases, {name + ".c"});
-    CaseRun json = RunIn(kCases, {"--json", name + ".c"});
+    CaseRun text = RunIn(kCases, WithCaseArgs(name, {name + ".c"}));
+    CaseRun json = RunIn(kCases, WithCaseArgs(name, {"--json", name + ".c"}));
     EXPECT_EQ(json.status, text.status);
     const std::string result = ResultLine(text.out);
     // The JSON has no word for "nothing verified": its status is "proved".
@@ -123,8 +157,9 @@ TEST(VerifyCorpusAgreementTest, AutoVcReportChangesNoVerdict) {
   for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
     SCOPED_TRACE(name);
     testrun::ScratchDir scratch;
-    CaseRun plain = RunIn(kCases, {name + ".c"});
-    CaseRun reported = RunIn(kCases, {"--auto-vc-report", scratch / "report.c", name + ".c"});
+    CaseRun plain = RunIn(kCases, WithCaseArgs(name, {name + ".c"}));
+    CaseRun reported =
+        RunIn(kCases, WithCaseArgs(name, {"--auto-vc-report", scratch / "report.c", name + ".c"}));
     EXPECT_EQ(reported.status, plain.status);
     EXPECT_EQ(reported.out, plain.out);
   }

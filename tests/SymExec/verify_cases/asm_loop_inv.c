@@ -1,0 +1,17 @@
+// expect: unproved
+// args: --arch 64 --endian little
+/* A counted loop inside the template, cut at its invariant: every obligation
+   of the function is proved, and the run stays unproved only because the
+   machine and boundary proofs of the invocation are pending. */
+int sum(int n)
+  /*@ Require 0 <= n && n <= 100
+      Ensure __return == n */
+{
+  int r = 0;
+  int k = n;
+  /*@ Operands cnt : register<int>(k, "rw") acc : register<int>(r, "rw") */
+  asm("testl %[cnt], %[cnt]\n\tje 2f\n1:"
+      /*@ Inv Assert 0 < cnt && cnt <= n@pre && acc + cnt == n@pre */
+      "incl %[acc]\n\tsubl $1, %[cnt]\n\tjne 1b\n2:" : [cnt] "+r"(k), [acc] "+r"(r) : : "cc");
+  return r;
+}
