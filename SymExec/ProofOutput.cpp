@@ -176,10 +176,6 @@ void LeanPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {
   CloseProofOutputFiles();
 }
 
-void AsmVcPrint(VerifiedProgram *, SymbolEnv *) {
-  FatalInternalError("AsmVcPrint is not available yet");
-}
-
 void ProofOutputReset() {
   for (FILE **stream : {&ProofGoalStream, &ProofGoalCheckStream, &ProofAutoStream,
                         &ProofManualStream, &ProofFieldDefStream, &ProofProgramStream,

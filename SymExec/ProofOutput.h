@@ -35,9 +35,5 @@ void CoqSettleFieldDefinitions(SymbolEnv *env);
 void CoqPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env);
 void LeanPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env);
 
-// Stand-in for the inline-asm printer, not built yet: stops with "AsmVcPrint
-// is not available yet".
-void AsmVcPrint(VerifiedProgram *program, SymbolEnv *env);
-
 // Streams closed without finishing (staging files removed), all null.
 void ProofOutputReset();

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "SymExec/AsmVcBackend.h"
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/AsmVcPrint.h"
 #include "SymExec/SymExec/InlineAsm.h"
+#include "SymExec/SymExec/InlineAsmEvidence.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/EntailmentContext.h"
@@ -229,6 +232,35 @@ std::vector<RecordInfo *> Records(const HashMap *map) {
   return values;
 }
 
+bool UnitHasEvidence(VerifiedProgram *program, uint32_t unit) {
+  for (VerifiedProgram *node = program; node != nullptr; node = node->next) {
+    if (node->witnesses == nullptr) continue;
+    for (const AsmInvocationEvidence *e = node->witnesses->asm_evidence; e != nullptr; e = e->next) {
+      if (e->unit_id == unit) return true;
+    }
+  }
+  return false;
+}
+
+// The inline-asm condition printer's table for Lean text.
+void AsmExprCallback(const ExprVal *expr, SymbolEnv *env, const PrintNameMap *map, FILE *file) {
+  LeanAsmExprPrinter(expr, env, const_cast<PrintNameMap *>(map), file);
+}
+
+void AsmAssertionCallback(const Assertion *assertion, int exact, const char *open,
+                          const char *close, SymbolEnv *env, const PrintNameMap *map, FILE *file) {
+  LeanPrintAssertion(assertion, exact, open, close, env, const_cast<PrintNameMap *>(map), file, 1);
+}
+
+void AsmBindersCallback(const EntailmentContext *ctx, const PrintNameMap *map, SymbolEnv *env,
+                        FILE *file) {
+  LeanAsmContextPrinter(const_cast<EntailmentContext *>(ctx), env, const_cast<PrintNameMap *>(map),
+                        file);
+}
+
+const AsmVcBackend kLeanAsmBackend = {1, AsmExprCallback, AsmAssertionCallback,
+                                      AsmBindersCallback};
+
 bool HasAsmUnits(SymbolEnv *env) {
   return env->tables.asm_units != nullptr && env->tables.asm_units->count != 0;
 }
@@ -351,16 +383,11 @@ void LeanPrintGoalHeader(VerifiedProgram *program, SymbolEnv *env, FILE *goal) {
           "-- Machine and C/asm boundary soundness remain open.\n"
           "example : KytContext.arch.ptr_size = 8 := rfl\n"
           "example : KytContext.endian.n_bytes_to_Z 2 #v[1, 2] = 513 := rfl\n");
-  // Which units were invoked is read from the evidence records, which only
-  // the inline-asm condition printer knows.
-  for (VerifiedProgram *node = program; node != nullptr; node = node->next) {
-    if (node->witnesses != nullptr && node->witnesses->asm_evidence != nullptr) {
-      FatalInternalError("AsmVcPrint is not available yet");
-    }
-  }
+  // A unit no evidence record refers to was never reached.
   std::vector<uint32_t> units;
   for (const HashMapEntry *e = env->tables.asm_units->newest; e != nullptr; e = e->older) {
-    units.push_back(static_cast<const AsmUnit *>(e->value)->id);
+    uint32_t id = static_cast<const AsmUnit *>(e->value)->id;
+    if (!UnitHasEvidence(program, id)) units.push_back(id);
   }
   std::sort(units.begin(), units.end());
   for (uint32_t unit : units) {
@@ -386,7 +413,16 @@ void LeanPrintFunctionVCs(VerifiedProgram *program, SymbolEnv *env, LeanPrinter 
 
 void LeanPrintFunctionWitnesses(const char *function, WitnessSet *set, LeanPrinter *printer) {
   if (set == nullptr) return;
-  if (set->asm_evidence != nullptr) FatalInternalError("AsmVcPrint is not available yet");
+  for (AsmInvocationEvidence *e = set->asm_evidence; e != nullptr; e = e->next) {
+    char *block = xformat("%s_asm_u%u_call%u_block", function, e->unit_id, e->invocation_id);
+    if (AsmVcPrint(e, printer->env, printer->goal, block, &kLeanAsmBackend)) {
+      LeanNameListAdd(printer->goal_names, block);
+      LeanNameListAdd(printer->manual_names, block);
+    } else {
+      LeanPrintf(printer->goal, "-- %s: program VCs pending (capture temporaries)\n", block);
+    }
+    free(block);
+  }
   LeanPrintSafetyWits(function, set->safety, printer);
   LeanPrintEntailWits(function, set->entail, printer);
   LeanPrintReturnWits(function, set->return_check, printer);

@@ -11,6 +11,9 @@
 //
 // Where a condition goes follows only the check results stored in the
 // witnesses: an item whose check did not succeed goes to the manual file.
+// Every inline-asm evidence record becomes the block
+// "<function>_asm_u<unit>_call<invocation>_block" (AsmVcPrint.h), listed for
+// the manual file; a record it cannot write leaves a "pending" comment.
 //
 // Every stream may be null: the text of that file is skipped, the name lists
 // are built all the same. Failures end the run (FatalSymexecError).

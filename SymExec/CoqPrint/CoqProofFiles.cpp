@@ -14,6 +14,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/InlineAsm.h"
+#include "SymExec/SymExec/InlineAsmEvidence.h"
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/expr_val.h"
 #include "assertions/mapping.h"
@@ -220,6 +221,16 @@ std::vector<AsmUnit *> AsmUnitsOf(SymbolEnv *env) {
   return units;
 }
 
+bool AsmUnitHasEvidence(const VerifiedProgram *entries, uint32_t unit) {
+  for (const VerifiedProgram *e = entries; e != nullptr; e = e->next) {
+    if (e->witnesses == nullptr) continue;
+    for (const AsmInvocationEvidence *r = e->witnesses->asm_evidence; r != nullptr; r = r->next) {
+      if (r->unit_id == unit) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t CoqEnvHasAsmUnits(SymbolEnv *env) {
@@ -232,13 +243,10 @@ void CoqPrintAsmLayoutCheck(const VerifiedProgram *entries, SymbolEnv *env, FILE
         "Example orvo_asm_target_layout : ptr_width_Z = 64 /\\\n"
         "  n_bytes_to_Z (Vector.of_list [1; 2]) = 513 := conj eq_refl eq_refl.\n\n",
         out);
-  // The units an evidence record refers to are read through the asm
-  // condition printer, not available yet; without evidence every unit is
-  // pending.
-  for (const VerifiedProgram *e = entries; e != nullptr; e = e->next) {
-    if (e->witnesses != nullptr && e->witnesses->asm_evidence != nullptr) AsmVcPrint(nullptr, env);
-  }
+  // A unit no evidence record refers to was never reached (its statement
+  // sits where no state gets): nothing of it is written, say so.
   for (AsmUnit *unit : AsmUnitsOf(env)) {
+    if (AsmUnitHasEvidence(entries, unit->id)) continue;
     func_info *func = EnvFindFuncInfoById(static_cast<int32_t>(unit->function_id), env);
     const char *name = func != nullptr && func->name != nullptr ? func->name : "";
     fprintf(out, "(* %s: asm unit %u has no recorded invocation; dependencies pending. *)\n", name,

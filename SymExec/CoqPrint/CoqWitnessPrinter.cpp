@@ -12,6 +12,9 @@
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqTermPrinter.h"
 #include "SymExec/ProofOutput.h"
+#include "SymExec/SymExec/AsmVcPrint.h"
+#include "SymExec/SymExec/InlineAsm.h"
+#include "SymExec/SymExec/InlineAsmEvidence.h"
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
@@ -22,6 +25,7 @@
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "semantics/env.h"
 #include "smt/entail.h"
 #include "strategy/strategy_solver.h"
 #include "strategy/unify.h"
@@ -266,6 +270,28 @@ void CoqPrintAssertionCallback(const Assertion *assertion, int exact, const char
   CoqPrintAssertionPlain(assertion, exact, open, close, env, map, out, 1);
 }
 
+int32_t CoqPrintAsmEvidence(AsmInvocationEvidence *evidence, SymbolEnv *env, FILE *goal,
+                            FILE *proof_manual) {
+  if (goal == nullptr) return 0;
+  func_info *func = EnvFindFuncInfoById(static_cast<int32_t>(evidence->function_id), env);
+  const char *function = func != nullptr && func->name != nullptr ? func->name : FunctionName();
+  char *name = xformat("%s_asm_u%u_call%u", function, evidence->unit_id, evidence->invocation_id);
+  char *block = xformat("%s_block", name);
+  int32_t written = AsmVcPrint(evidence, env, goal, block, &CoqPrinterCallbacks);
+  if (written) {
+    CoqRecordProofName(block);
+    if (proof_manual != nullptr) {
+      fprintf(proof_manual, "Lemma proof_of_%s : %s.\nProof. Abort.\n\n", block, block);
+    }
+  } else {
+    fprintf(goal, "(* %s: program VCs pending (capture temporaries). *)\n", name);
+    SymexecWarning("%s: inline asm program VCs pending (capture temporaries)", name);
+  }
+  free(block);
+  free(name);
+  return written;
+}
+
 void CoqSetCurrentFunctionName(const char *name) { current_function = name; }
 const char *CoqCurrentFunctionName() { return current_function; }
 
@@ -287,7 +313,11 @@ void CoqPrintFunctionWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE
   WitnessNamingBegin(FunctionName());
   WitnessSetCheck(set, env);  // sets every print item's result
   WitnessNamingEnd();
-  if (set->asm_evidence != nullptr && goal != nullptr) AsmVcPrint(nullptr, env);
+  if (goal != nullptr) {
+    for (AsmInvocationEvidence *e = set->asm_evidence; e != nullptr; e = e->next) {
+      CoqPrintAsmEvidence(e, env, goal, proof_manual);
+    }
+  }
   CoqPrintCheckedWitnesses(set, env, goal, proof_auto, proof_manual);
 }
 

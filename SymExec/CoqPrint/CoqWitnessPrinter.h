@@ -12,9 +12,9 @@
 // visited first being 1 (lists are visited last to first, return witnesses
 // first to last).
 //
-// The witness check before printing and the inline-asm condition printer
-// are not available yet: reaching them stops with "<name> is not available
-// yet". A function without witnesses needs neither.
+// Every inline-asm evidence record of a set becomes a block of definitions
+// (AsmVcPrint.h) named "<function>_asm_u<unit>_call<invocation>_block",
+// recorded and left open in the manual file ("Proof. Abort.").
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 
 struct Assertion;
 struct AssertionList;
+struct AsmInvocationEvidence;
 struct AsmVcBackend;
 struct PrintNameMap;
 struct StringList;
@@ -55,6 +56,13 @@ void CoqPrintManualGoal(const Assertion *source, const AssertionList *targets,
 // not prove.
 void CoqSimplifyForManualGoal(Assertion *source, Assertion *target, const StringList *scopes,
                               SymbolEnv *env);
+
+// The evidence's block when the goal stream is set: 1 when written (the
+// block name recorded, its lemma aborted in the manual file); 0 gives the
+// goal file's "program VCs pending (capture temporaries)" note and a
+// symexec warning. Reads evidence.
+int32_t CoqPrintAsmEvidence(AsmInvocationEvidence *evidence, SymbolEnv *env, FILE *goal,
+                            FILE *proof_manual);
 
 void CoqSetCurrentFunctionName(const char *name);  // borrowed
 const char *CoqCurrentFunctionName();

@@ -15,6 +15,12 @@
 # else to the empty one.
 # Exit 0 when all compile, 77 when coqc is missing (a skip), 1 otherwise.
 #
+#   coq_check.sh --open-asm OUTDIR STEM [LOGIC_PATH]
+#
+# checks a set with inline-asm blocks: the goal and both proof files must
+# compile, and STEM_goal_check.v must not, because the lemma of an asm block
+# is left open ("Proof. Abort.") and its field of VC_Correct is missing.
+#
 #   coq_check.sh --build-stub DIR
 #
 # compiles the stub once into DIR; a caller checking many sets exports
@@ -46,10 +52,12 @@ if [ "${1:-}" = "--build-stub" ] && [ $# -eq 2 ]; then
 fi
 heap_only=0
 strategy=0
+open_asm=0
 if [ "${1:-}" = "--heap-model-only" ]; then heap_only=1; shift; fi
+if [ "${1:-}" = "--open-asm" ]; then open_asm=1; shift; fi
 if [ "${1:-}" = "--strategy" ]; then strategy=1; shift; fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  echo "usage: coq_check.sh [--heap-model-only | --strategy] OUTDIR STEM [LOGIC_PATH]" >&2
+  echo "usage: coq_check.sh [--heap-model-only | --strategy | --open-asm] OUTDIR STEM [LOGIC_PATH]" >&2
   exit 2
 fi
 outdir=$1
@@ -84,6 +92,15 @@ fi
 for f in $files; do cp "$outdir/$f" "$tmp/set/$f" || exit 1; done
 cd "$tmp/set" || exit 1
 for f in $files; do
+  if [ $open_asm = 1 ] && [ "$f" = "${stem}_goal_check.v" ]; then
+    if coqc $stubflags -Q "$tmp/set" "$logic" "$f" >"$tmp/check.log" 2>&1; then
+      echo "coq_check: $f compiles although an asm block is open" >&2
+      exit 1
+    fi
+    grep -q "The field proof_of_[A-Za-z0-9_]*_block is missing" "$tmp/check.log" ||
+      { cat "$tmp/check.log" >&2; echo "coq_check: $f fails for another reason" >&2; exit 1; }
+    continue
+  fi
   coqc $stubflags -Q "$tmp/set" "$logic" "$f" || { echo "coq_check: $f does not compile" >&2; exit 1; }
 done
 exit 0

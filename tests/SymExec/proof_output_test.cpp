@@ -172,14 +172,6 @@ TEST_F(ProofOutputTest, CoqDriverWritesEveryFileOfAProgramWithoutFunctions) {
   EnvFree(&env);
 }
 
-TEST_F(ProofOutputTest, AsmPrinterStandIn) {
-  SymbolEnv env{};
-  EnvInit(&env);
-  EXPECT_EXIT(AsmVcPrint(nullptr, &env), testing::ExitedWithCode(1),
-              "AsmVcPrint is not available yet");
-  EnvFree(&env);
-}
-
 // The Lean driver writes the four files of an empty program in one run and
 // nothing else into their folder.
 TEST_F(ProofOutputTest, LeanDriverWritesTheFourFiles) {

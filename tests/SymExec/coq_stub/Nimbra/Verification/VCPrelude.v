@@ -203,3 +203,15 @@ Module Snaive_C_Rules. Definition Spec (s : FuncSig) : Type := Z -> Prop. End Sn
 Module Snaive_C_Rules64.
   Definition Spec (s : FuncSig) : Type := Z -> Prop.
 End Snaive_C_Rules64.
+
+(* The C integer model the conditions name. *)
+Parameter unsigned_last_nbits signed_last_nbits : Z -> Z -> Z.
+Parameter INT_MIN INT_MAX UINT_MAX INT64_MIN INT64_MAX UINT64_MAX : Z.
+
+(* The target layout the inline-asm layout example checks: 64-bit pointers
+   and little-endian bytes. *)
+From Coq Require Vectors.Vector.
+Definition ptr_width_Z : Z := 64.
+Fixpoint bytes_to_Z_le (l : list Z) : Z :=
+  match l with nil => 0 | cons b t => b + 256 * bytes_to_Z_le t end.
+Definition n_bytes_to_Z {n : nat} (v : Vector.t Z n) : Z := bytes_to_Z_le (Vector.to_list v).
