@@ -214,7 +214,7 @@ void WriteBody(PrintOut *out, const PartialStmt *s) {
       // The counts live in the executor's analysis record.
       if (asm_call_counts == nullptr) {
         FatalInternalError(
-            "PartialStmtToString: inline-assembly analyses (GnuAsmAnalyze) are not available yet");
+            "PartialStmtToString: inline-assembly analyses (GnuAsmAnalyze) are not installed");
       }
       uint32_t id = 0, operands = 0, groups = 0;
       asm_call_counts(s->asm_call.unit, &id, &operands, &groups);

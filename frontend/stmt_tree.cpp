@@ -636,9 +636,11 @@ bool ASTBuilderHasPendingGotos(const ASTBuilder *builder) {
 
 namespace {
 
-// The executor's state move along a jump; it lands with the executor.
+// The executor's state move along a jump, through the hook it installs.
 void ControlFlowExec(SymState *states, SymState **target, ExecStateScope *scopes, SymbolEnv *env) {
-  if (control_flow_exec == nullptr) FatalInternalError("ControlFlowExec is not available yet");
+  if (control_flow_exec == nullptr) {
+    FatalInternalError("ControlFlowExec is not installed: only the executor moves states along a jump");
+  }
   control_flow_exec(states, target, scopes, env);
 }
 

@@ -296,8 +296,8 @@ struct PSTreeStateOps {
 void PSTreeSetStateOps(const PSTreeStateOps *ops);  // copied
 
 // The executor's state move along a jump: takes over states, merges them
-// into *target, leaving the given scopes. Until the executor installs it the
-// transfer stops with "ControlFlowExec is not available yet".
+// into *target, leaving the given scopes. Without the executor installed the
+// transfer stops with "ControlFlowExec is not installed: ...".
 using ControlFlowExecHook = void (*)(SymState *states, SymState **target, ExecStateScope *scopes,
                                      SymbolEnv *env);
 void PSTreeSetControlFlowExec(ControlFlowExecHook hook);  // null removes it

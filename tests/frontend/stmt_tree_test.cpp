@@ -450,7 +450,7 @@ TEST(StmtTreeDeathTest, GotoTransferStandIns) {
   };
   Fatal r = run(2);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "fatal error: ControlFlowExec is not available yet in t.c:4:0\n");
+  EXPECT_EQ(r.err, "fatal error: ControlFlowExec is not installed: only the executor moves states along a jump in t.c:4:0\n");
   r = run(0);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "fatal error: goto scope snapshot is shorter than exit depth. in t.c:4:0\n");
