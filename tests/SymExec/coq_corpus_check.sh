@@ -60,23 +60,25 @@ done
 # built-in texts loaded.
 for logic in "" "Orvo.Checked"; do
   set_dir="$out/strategy/do${logic:+_lp}"
+  builtin="$out/strategy/builtin${logic:+_lp}"
   extra=""
   [ -n "$logic" ] && extra="--coq-logic-path $logic"
   # shellcheck disable=SC2086
   if (cd "$here/branch_cases" && "$tools/tool_verify" $extra --strategy-soundness-dir "$set_dir" \
-        --builtin-soundness-dir "$out/strategy/builtin" --coq-output-dir "$set_dir" do.c) \
+        --builtin-soundness-dir "$builtin" --coq-output-dir "$set_dir" do.c) \
         >"$out/run.log" 2>&1; then
     echo "$set_dir do ${logic:--}" >>"$out/sets"
   else
     echo "FAIL branch_cases/do under strategy soundness generation"; cat "$out/run.log"; status=1
   fi
-done
-for t in common string_literal; do
-  if "$check" --strategy "$out/strategy/builtin" "$t" >"$out/log" 2>&1; then
-    echo "ok built-in trio $t"
-  else
-    echo "FAIL built-in trio $t"; cat "$out/log"; status=1
-  fi
+  for t in common string_literal; do
+    # shellcheck disable=SC2086
+    if "$check" --strategy "$builtin" "$t" $logic >"$out/log" 2>&1; then
+      echo "ok built-in trio $t ${logic:-(no logical path)}"
+    else
+      echo "FAIL built-in trio $t ${logic:-(no logical path)}"; cat "$out/log"; status=1
+    fi
+  done
 done
 # shellcheck disable=SC2016
 xargs -P "${ORVO_COQ_JOBS:-2}" -L 1 sh -c '
