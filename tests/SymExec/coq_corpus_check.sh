@@ -62,7 +62,9 @@ for logic in "" "Orvo.Checked"; do
   set_dir="$out/strategy/do${logic:+_lp}"
   builtin="$out/strategy/builtin${logic:+_lp}"
   extra=""
-  [ -n "$logic" ] && extra="--coq-logic-path $logic"
+  # Under a logical path the strategy file's folder is mapped to it (-slp),
+  # so that the program's files import the trio from there.
+  [ -n "$logic" ] && extra="--coq-logic-path $logic -slp $here/branch_cases $logic"
   # shellcheck disable=SC2086
   if (cd "$here/branch_cases" && "$tools/tool_verify" $extra --strategy-soundness-dir "$set_dir" \
         --builtin-soundness-dir "$builtin" --coq-output-dir "$set_dir" do.c) \

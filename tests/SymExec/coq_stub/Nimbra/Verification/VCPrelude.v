@@ -142,6 +142,17 @@ End ArrayLib.
 Module ZArrayLib.
   Parameter full : addr -> Z -> list Z -> Assertion.
   Parameter undef_full : addr -> Z -> Assertion.
+  (* The other members of an array family in the logic prelude. *)
+  Parameter missing_i : addr -> Z -> Z -> Z -> list Z -> Assertion.
+  Parameter seg : addr -> Z -> Z -> list Z -> Assertion.
+  Parameter seg_shape : addr -> Z -> Z -> Assertion.
+  Parameter full_shape : addr -> Z -> Assertion.
+  Parameter missing_i_shape : addr -> Z -> Z -> Z -> Assertion.
+  Parameter undef_seg : addr -> Z -> Z -> Assertion.
+  Parameter undef_missing_i : addr -> Z -> Z -> Z -> Assertion.
+  Parameter mixed_full : addr -> Z -> list (option Z) -> Assertion.
+  Parameter mixed_seg : addr -> Z -> Z -> list (option Z) -> Assertion.
+  Parameter mixed_missing_i : addr -> Z -> Z -> Z -> list (option Z) -> Assertion.
   Parameter full_to_undef_full : Prop.
   Parameter undef_full_to_align : Prop.
 End ZArrayLib.
