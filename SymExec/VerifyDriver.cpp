@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SymExec/Cli.h"
+#include "SymExec/CoqPrint/CoqStrategyFiles.h"
 #include "SymExec/Paras.h"
 #include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/VcCheck.h"
@@ -17,17 +18,22 @@
 #include "assertions/mapping.h"
 #include "common/diag.h"
 #include "common/list.h"
+#include "common/path.h"
 #include "common/settings.h"
 #include "common/trace.h"
 #include "frontend/include.h"
 #include "frontend/parse_tree.h"
 #include "frontend/partial_program.h"
+#include "leanprint/LeanStrategyFiles.h"
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
 #include "semantics/pipeline.h"
+#include "strategy/strategy_load.h"
 
 int32_t VerifyListWitnesses = 0;
 int32_t VerifyTiming = 0;
+const char *VerifyBuiltinSoundnessDir = nullptr;
+const char *VerifyStrategySoundnessDir = nullptr;
 
 namespace {
 
@@ -126,7 +132,7 @@ bool HasInstance(const func_info *func) {
 }  // namespace
 
 void VerifyDriverAddOptions(CliOptionTable *table) {
-  CliOption general[10];
+  CliOption general[12];
   CliFlagOption(&general[0], "--Json-output", &JsonOutput, 1, nullptr);
   CliFlagOption(&general[1], "--json", &JsonOutput, 1, nullptr);
   CliStringOption(&general[2], "--input-file-name", &ParasInputFileName, "name", nullptr);
@@ -138,7 +144,11 @@ void VerifyDriverAddOptions(CliOptionTable *table) {
   CliStringOption(&general[7], "--smt-unknown-dump", &ParasSmtUnknownDumpPath, "file", nullptr);
   CliFlagOption(&general[8], "--list-witnesses", &VerifyListWitnesses, 1, nullptr);
   CliFlagOption(&general[9], "--timing", &VerifyTiming, 1, nullptr);
-  CliOptionsAppend(table, CLI_CATEGORY_GENERAL, general, 10);
+  CliStringOption(&general[10], "--builtin-soundness-dir", &VerifyBuiltinSoundnessDir, "dir",
+                  nullptr);
+  CliStringOption(&general[11], "--strategy-soundness-dir", &VerifyStrategySoundnessDir, "dir",
+                  nullptr);
+  CliOptionsAppend(table, CLI_CATEGORY_GENERAL, general, 12);
   ParasAddInputOptions(table);
   ParasAddOutputOptions(table);
   ParasAddLogicOptions(table);
@@ -306,6 +316,16 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
     CoqOpenOutputFiles(ParasGenAndBackup);
   }
 
+  if (NonEmpty(VerifyBuiltinSoundnessDir)) {
+    CoqStrategySoundnessInstall();
+    setStrategyExportFolders(nullptr, VerifyBuiltinSoundnessDir);
+  }
+  if (NonEmpty(VerifyStrategySoundnessDir)) {
+    ParasStrategyGen = 1;
+    strategy_folder_path = VerifyStrategySoundnessDir;
+    LeanStrategyNamesInstall();
+  }
+
   SymbolEnv env{};
   VerifyReport *report = VerifyReportCurrent();
   VerifyReportSetFile(report, CurrentInputPath);
@@ -313,6 +333,20 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   SemanticSetBodyHooks(BodyDriverHooks{nullptr, VerifyDriverFunctionDone});
   SemanticCheckFile(CurrentInputPath, &env, OnItem);
   SemanticSetBodyHooks(BodyDriverHooks{nullptr, nullptr});
+  setStrategyExportFolders(nullptr, nullptr);
+
+  // The strategy files' soundness files come before the program's files,
+  // which import them.
+  if (NonEmpty(VerifyStrategySoundnessDir) && LoadedStrategyFiles != nullptr) {
+    MakeDirectories(VerifyStrategySoundnessDir);
+    for (const StringListNode *n = LoadedStrategyFiles->head; n != nullptr; n = n->next) {
+      if (lean_files) {
+        LeanEmitStrategyFileSoundness(n->str, &env);
+      } else {
+        CoqEmitStrategyFileSoundness(n->str, &env);
+      }
+    }
+  }
 
   if (lean_files) {
     LeanPrintProgramFiles(program_list, &env);
@@ -345,4 +379,6 @@ void VerifyDriverReset() {
   verified_count = 0;
   VerifyListWitnesses = 0;
   VerifyTiming = 0;
+  VerifyBuiltinSoundnessDir = nullptr;
+  VerifyStrategySoundnessDir = nullptr;
 }

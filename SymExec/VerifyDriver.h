@@ -51,6 +51,13 @@ enum VerifyFunctionVerdict : int32_t {
 // The driver's own switches (general options); 0 at start.
 extern int32_t VerifyListWitnesses;  // "--list-witnesses": source and target of each obligation
 extern int32_t VerifyTiming;         // "--timing": "time NAME MS" per function on standard error
+// "--builtin-soundness-dir": the Coq soundness files of every built-in or
+// generated rule text loaded go there.
+extern const char *VerifyBuiltinSoundnessDir;
+// "--strategy-soundness-dir": strategy soundness generation on, its folder;
+// after the run the Coq (Lean mode: Lean) files of every loaded strategy
+// file that is not a built-in text are written there.
+extern const char *VerifyStrategySoundnessDir;
 
 // The general options of the driver ("--Json-output" and "--json",
 // "--input-file-name", "--program-path", "--soundness-proof", "--exec-info",

@@ -159,13 +159,52 @@ void CoqPrintLibraryImports(FILE *out) {
         out);
 }
 
+int32_t CoqExternItemDefinesNothing(const char *text) {
+  static const char *const kLocality[] = {"Local", "Global", "#[local]", "#[global]", "#[export]"};
+  static const char *const kCommands[] = {"Require", "From", "Import", "Export", "Open",
+                                          "Close",   "Set",  "Unset"};
+  std::vector<std::string> words;
+  for (const char *p = text != nullptr ? text : ""; *p != '\0' && words.size() < 2;) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+    const char *start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') p++;
+    if (p != start) words.emplace_back(start, p);
+  }
+  if (words.empty()) return 1;  // prints as a lone period; defines nothing
+  size_t at = 0;
+  for (const char *word : kLocality) {
+    if (words[0] == word) at = 1;
+  }
+  if (at >= words.size()) return 0;
+  for (const char *word : kCommands) {
+    if (words[at] == word) return 1;
+  }
+  return 0;
+}
+
+void CoqPrintExternImportItems(SymbolEnv *env, FILE *out) {
+  if (env == nullptr || out == nullptr) return;
+  // One item at a time through the environment's own writer, which keeps
+  // its rule of the kinds written; the list is put back as it was.
+  ExternCoqItem *all = env->extern_items;
+  for (ExternCoqItem *item = all; item != nullptr; item = item->next) {
+    if (!CoqExternItemDefinesNothing(item->text)) continue;
+    ExternCoqItem *next = item->next;
+    item->next = nullptr;
+    env->extern_items = item;
+    EnvPrintExternCoqItems(env, out);
+    item->next = next;
+  }
+  env->extern_items = all;
+}
+
 void CoqPrintProofHeader(SymbolEnv *env, FILE *out, int32_t manual) {
   if (out == nullptr) return;
   fputs("From Nimbra.Verification Require Import VCPrelude.\n", out);
   if (CoqHeapModelNeeded(env)) PrintImport(out, FieldDefModule());
   PrintImport(out, ModuleName(ParasGoalPath));
   if (manual) PrintImport(out, ModuleName(ParasProofAutoPath));
-  if (env != nullptr) EnvPrintExternCoqItems(env, out);
+  CoqPrintExternImportItems(env, out);
   fputs("Local Open Scope kyt.\n\n", out);
 }
 

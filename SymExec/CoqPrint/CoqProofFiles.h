@@ -26,6 +26,13 @@ void CoqPrintImplicationDefinition(const char *name, const char *premise, const 
 void CoqPrintVCCorrectModuleType(FILE *out);
 void CoqPrintCheckFile(FILE *out, int32_t has_inline_asm);
 void CoqPrintLibraryImports(FILE *out);
+// The Extern Coq items a proof file repeats: only those that import, open a
+// scope or change a setting. A proof file sees the goal file's definitions
+// through its import, and the check module includes every proof file, so
+// an item that defines a name stays in the goal file alone (written in each
+// proof file it would be defined twice in the check module).
+int32_t CoqExternItemDefinesNothing(const char *text);
+void CoqPrintExternImportItems(SymbolEnv *env, FILE *out);
 // Header of the automatic (manual 0) or manual (manual 1) proof file.
 void CoqPrintProofHeader(SymbolEnv *env, FILE *out, int32_t manual);
 void CoqPrintGoalHeader(SymbolEnv *env, FILE *out);

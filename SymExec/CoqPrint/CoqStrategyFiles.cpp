@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "SymExec/CoqPrint/CoqProofFiles.h"
 #include "SymExec/Paras.h"
 #include "SymExec/ProofOutput.h"
 #include "common/diag.h"
@@ -42,7 +43,9 @@ void CoqPrintStrategyProofHeader(FILE *out, const char *name, SymbolEnv *env) {
   if (out == nullptr) return;
   fputs("From Nimbra.Verification Require Import StrategyPrelude.\n", out);
   CoqRequireLine(out, (std::string(name) + "_strategy_goal").c_str());
-  EnvPrintExternCoqItems(env, out);
+  // The program's check module includes this file beside the program's
+  // proof files: definitions stay in the goal file.
+  CoqPrintExternImportItems(env, out);
   fputs("Local Open Scope kyt.\n", out);
 }
 

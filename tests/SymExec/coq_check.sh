@@ -11,8 +11,10 @@
 # unless --heap-model-only is given (then STEM_def.v alone, required), or,
 # with --strategy, a strategy soundness trio: STEM_strategy_goal.v,
 # STEM_strategy_proof.v and STEM_strategy_goal_check.v against the stub's
-# StrategyPrelude. With LOGIC_PATH the set is bound to that logical path,
-# else to the empty one.
+# StrategyPrelude. A program set whose folder also holds strategy soundness
+# trios (STEM2_strategy_goal.v ...; the program imports them under strategy
+# soundness generation) compiles those trios first. With LOGIC_PATH the set
+# is bound to that logical path, else to the empty one.
 # Exit 0 when all compile, 77 when coqc is missing (a skip), 1 otherwise.
 #
 #   coq_check.sh --open-asm OUTDIR STEM [LOGIC_PATH]
@@ -83,6 +85,11 @@ if [ $strategy = 1 ]; then
 elif [ $heap_only = 1 ]; then
   [ -n "$files" ] || { echo "coq_check: missing $outdir/${stem}_def.v" >&2; exit 1; }
 else
+  for g in "$outdir"/*_strategy_goal.v; do
+    [ -f "$g" ] || continue
+    s=$(basename "$g" _strategy_goal.v)
+    files="$files ${s}_strategy_goal.v ${s}_strategy_proof.v ${s}_strategy_goal_check.v"
+  done
   for suffix in goal proof_auto proof_manual goal_check; do
     f="${stem}_${suffix}.v"
     [ -f "$outdir/$f" ] || { echo "coq_check: missing $outdir/$f" >&2; exit 1; }

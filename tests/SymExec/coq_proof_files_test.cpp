@@ -111,6 +111,61 @@ TEST(CoqProofFilesTest, ProofHeaders) {
   EnvFree(&env);
 }
 
+// Which Extern Coq items a proof file repeats: those that import, open a
+// scope or change a setting; an item that defines a name stays in the goal
+// file (the check module includes both proof files).
+TEST(CoqProofFilesTest, ExternItemsThatDefineNothing) {
+  struct Row {
+    const char *text;
+    int32_t repeated;
+  };
+  const Row rows[] = {
+      {"Require Import Coq.Bool.Bool", 1},
+      {"From Stdlib Require Import Reals", 1},
+      {"Import naive_C_Rules", 1},
+      {"Export M", 1},
+      {"Local Open Scope Z_scope", 1},
+      {"Open Scope list_scope", 1},
+      {"#[local] Set Printing All", 1},
+      {"Unset Printing Notations", 1},
+      {" Definition orvo_limit := 100 ", 0},
+      {"Local Definition hidden := 1", 0},
+      {"Notation \"'twice' x\" := (x + x) (at level 10)", 0},
+      {"Ltac done := auto", 0},
+      {"Parameter f : Z -> Z", 0},
+      {"Hint Resolve f : core", 0},
+      {"Local", 0},
+      {"", 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(CoqExternItemDefinesNothing(row.text), row.repeated);
+  }
+  SymbolEnv env{};
+  EnvInit(&env);
+  for (const char *text : {"Require Import Coq.Bool.Bool", " Definition lim := 100 ",
+                           "Local Open Scope Z_scope"}) {
+    EnvAddExternCoqItem(EXTERN_IMPORT_COQ, xstrdup(text), &env.extern_items);
+  }
+  ParasGoalPath = "out/prog_goal.v";
+  ParasProofAutoPath = "out/prog_proof_auto.v";
+  std::string goal = Capture([&](FILE *out) { CoqPrintGoalHeader(&env, out); });
+  EXPECT_NE(goal.find(" Definition lim := 100 .\n"), std::string::npos) << goal;
+  for (int32_t manual : {0, 1}) {
+    SCOPED_TRACE(manual);
+    std::string header = Capture([&](FILE *out) { CoqPrintProofHeader(&env, out, manual); });
+    EXPECT_EQ(header.find("Definition"), std::string::npos) << header;
+    EXPECT_NE(header.find("Local Open Scope Z_scope.\nRequire Import Coq.Bool.Bool.\n"),
+              std::string::npos)
+        << header;
+  }
+  // The environment's list is left as it was.
+  int32_t count = 0;
+  for (const ExternCoqItem *item = env.extern_items; item != nullptr; item = item->next) count++;
+  EXPECT_EQ(count, 3);
+  EnvFree(&env);
+}
+
 // Loaded strategy files: two of a folder -slp maps, one of another folder
 // and the built-in texts (never imported).
 class StrategyImportsTest : public testing::Test {

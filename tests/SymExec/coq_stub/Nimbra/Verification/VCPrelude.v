@@ -39,6 +39,13 @@ Definition Z_to_fp32 (z : Z) : fp32 := z.
 Definition Z_to_fp64 (z : Z) : fp64 := z.
 Definition Z_to_fp128 (z : Z) : fp128 := z.
 Definition repeat_Z {A : Type} (a : A) (n : Z) : list A := repeat a (Z.to_nat n).
+(* List functions of the logic prelude. *)
+Definition Zlength {A : Type} (l : list A) : Z := Z.of_nat (List.length l).
+Definition Znth {A : Type} (n : Z) (l : list A) (d : A) : A := nth (Z.to_nat n) l d.
+Definition sublist {A : Type} (lo hi : Z) (l : list A) : list A :=
+  firstn (Z.to_nat (hi - lo)) (skipn (Z.to_nat lo) l).
+Definition replace_Znth {A : Type} (n : Z) (v : A) (l : list A) : list A :=
+  firstn (Z.to_nat n) l ++ v :: skipn (Z.to_nat n + 1) l.
 
 (* Store words and sizes. *)
 Inductive store_word : Type :=
@@ -61,6 +68,16 @@ Definition FLOAT := 4.
 Definition DOUBLE := 8.
 Definition LONGDOUBLE := 16.
 Definition PTR := 8.
+
+(* The integer bounds the term printer writes for literals and prelude names. *)
+Definition INT_MAX := 2147483647.
+Definition INT_MIN := -2147483648.
+Definition UINT_MAX := 4294967295.
+Definition INT64_MAX := 9223372036854775807.
+Definition INT64_MIN := -9223372036854775808.
+Definition UINT64_MAX := 18446744073709551615.
+(* C's remainder, written "(a % ( b ) )". *)
+Notation "x % y" := (Z.rem x y) (at level 40, left associativity) : kyt.
 
 Ltac simpl_nonptr_sizeof :=
   cbv [sizeof BOOL CHAR UCHAR SHORT USHORT INT UINT INT64 UINT64 INT128 UINT128
@@ -125,6 +142,17 @@ End ArrayLib.
 Module ZArrayLib.
   Parameter full : addr -> Z -> list Z -> Assertion.
   Parameter undef_full : addr -> Z -> Assertion.
+  (* The other members of an array family in the logic prelude. *)
+  Parameter missing_i : addr -> Z -> Z -> Z -> list Z -> Assertion.
+  Parameter seg : addr -> Z -> Z -> list Z -> Assertion.
+  Parameter seg_shape : addr -> Z -> Z -> Assertion.
+  Parameter full_shape : addr -> Z -> Assertion.
+  Parameter missing_i_shape : addr -> Z -> Z -> Z -> Assertion.
+  Parameter undef_seg : addr -> Z -> Z -> Assertion.
+  Parameter undef_missing_i : addr -> Z -> Z -> Z -> Assertion.
+  Parameter mixed_full : addr -> Z -> list (option Z) -> Assertion.
+  Parameter mixed_seg : addr -> Z -> Z -> list (option Z) -> Assertion.
+  Parameter mixed_missing_i : addr -> Z -> Z -> Z -> list (option Z) -> Assertion.
   Parameter full_to_undef_full : Prop.
   Parameter undef_full_to_align : Prop.
 End ZArrayLib.
@@ -185,23 +213,25 @@ Fixpoint args_type (l : list ctype) : Type :=
   | nil => unit
   | cons _ t => match t with nil => Z | _ => (Z * args_type t)%type end
   end.
+(* A void function's postcondition takes the unit value. *)
 Definition post_type (s : FuncSig) : Type :=
   match snd s with
-  | ct_void => args_type (fst s) -> Assertion
+  | ct_void => args_type (fst s) -> unit -> Assertion
   | _ => args_type (fst s) -> Z -> Assertion
   end.
+(* An assertion, so that the With variables of a specification bind with ALL. *)
 Parameter HoareFun : forall (s : FuncSig), (args_type (fst s) -> Assertion) -> post_type s ->
-  Z -> Prop.
+  Z -> Assertion.
 Parameter global_addr : string -> Z.
 Notation "&( s )" := (global_addr s) (at level 0, s at level 0) : kyt.
-Parameter func_ptr_spec : Z -> (Z -> Prop) -> Assertion.
+Parameter func_ptr_spec : Z -> (Z -> Assertion) -> Assertion.
 
 (* The C rule modules the generated files import. *)
-Module naive_C_Rules. Definition Spec (s : FuncSig) : Type := Z -> Prop. End naive_C_Rules.
-Module naive_C_Rules64. Definition Spec (s : FuncSig) : Type := Z -> Prop. End naive_C_Rules64.
-Module Snaive_C_Rules. Definition Spec (s : FuncSig) : Type := Z -> Prop. End Snaive_C_Rules.
+Module naive_C_Rules. Definition Spec (s : FuncSig) : Type := Z -> Assertion. End naive_C_Rules.
+Module naive_C_Rules64. Definition Spec (s : FuncSig) : Type := Z -> Assertion. End naive_C_Rules64.
+Module Snaive_C_Rules. Definition Spec (s : FuncSig) : Type := Z -> Assertion. End Snaive_C_Rules.
 Module Snaive_C_Rules64.
-  Definition Spec (s : FuncSig) : Type := Z -> Prop.
+  Definition Spec (s : FuncSig) : Type := Z -> Assertion.
 End Snaive_C_Rules64.
 
 (* The C integer model the conditions name. *)

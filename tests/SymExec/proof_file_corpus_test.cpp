@@ -1,0 +1,426 @@
+// The Coq and Lean file sets tool_verify writes for the corpus: every case of
+// verify_cases/ and proof_file_cases/ is run with --coq-output-dir and with
+// --lean-output-dir (plus the options of NAME.args) into a fresh folder.
+//
+// - Goldens: the cases listed in proof_file_cases/golden.list ("DIR NAME"
+//   lines, names unique across both folders) must print proof_file_cases/NAME.coq.golden and NAME.lean.golden:
+//   standard output, "--- status N", standard error, then every file of the
+//   folder under "==> FILE <==" (ORVO_UPDATE_GOLDEN=1 rewrites them).
+// - Every set, golden or not, passes the cross-file check: Coq axioms
+//   defined once and proved by one admitted lemma of one proof file, no
+//   lemma without axiom, split goals never axioms (coq_set_check.h); the
+//   Lean structural check (tests/leanprint/lean_structure.h); and the files
+//   agree with the verdicts printed: per function and kind, the automatic
+//   file holds exactly the obligations reported proved and the manual file
+//   exactly those reported manual, so an obligation that was not proved
+//   never stands in the automatic file and none goes missing.
+// - A failed run leaves no file; any other run leaves the four files (Coq:
+//   and the heap-model file when a record is used by value) and nothing else.
+//
+// The CTest coq_corpus_check.sh compiles the same Coq sets with coqc.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/SymExec/coq_set_check.h"
+#include "tests/checker/run_helper.h"
+#include "tests/leanprint/lean_structure.h"
+
+namespace {
+
+const std::string kData = std::string(ORVO_TEST_DATA) + "/SymExec";
+const std::string kCases = kData + "/proof_file_cases";
+const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
+
+using testrun::ReadFile;
+
+struct Case {
+  std::string dir, name;
+};
+
+struct SetRun {
+  int status;
+  std::string out, err;
+  std::map<std::string, std::string> files;  // by file name
+};
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (const char *dir : {"verify_cases", "proof_file_cases"}) {
+    for (const std::string &n : testrun::CaseNames(kData + "/" + dir, ".c")) cases.push_back({dir, n});
+  }
+  return cases;
+}
+
+std::vector<Case> GoldenCases() {
+  std::vector<Case> cases;
+  std::stringstream in(ReadFile(kCases + "/golden.list"));
+  for (std::string dir, name; in >> dir >> name;) cases.push_back({dir, name});
+  return cases;
+}
+
+std::string Args(const Case &c) {
+  std::string args = ReadFile(kData + "/" + c.dir + "/" + c.name + ".args");
+  for (char &ch : args) {
+    if (ch == '\n') ch = ' ';
+  }
+  return args;
+}
+
+SetRun RunSet(const Case &c, const std::string &mode) {
+  testrun::ScratchDir scratch;
+  std::string cmd = "cd '" + kData + "/" + c.dir + "' && '" + kTool + "' " + Args(c) + " " + mode +
+                    " '" + scratch / "set" + "' '" + c.name + ".c' >'" + scratch / "out" + "' 2>'" +
+                    scratch / "err" + "'";
+  int rc = std::system(cmd.c_str());
+  SetRun run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(scratch / "out"),
+             std::regex_replace(ReadFile(scratch / "err"), std::regex("\x1b\\[[0-9;]*m"), ""), {}};
+  if (std::filesystem::exists(scratch / "set")) {
+    for (const auto &entry : std::filesystem::directory_iterator(scratch / "set")) {
+      run.files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    }
+  }
+  return run;
+}
+
+std::string Shown(const SetRun &run) {
+  std::string text = run.out + "--- status " + std::to_string(run.status) + "\n" + run.err;
+  for (const auto &[name, content] : run.files) text += "==> " + name + " <==\n" + content;
+  return text;
+}
+
+// ---- The verdicts printed and the obligations of the files ----------------
+
+// Kinds as the report words them and as the names spell them.
+const std::vector<std::pair<std::string, std::string>> kKinds = {
+    {"safety", "safety"},
+    {"entailment", "entail"},
+    {"return_entailment", "return"},
+    {"partial_solve", "partial_solve"},
+    {"which_implies", "which_implies"}};
+
+struct Verdicts {
+  std::vector<std::string> functions;
+  std::map<std::string, int> proved, manual;  // "f kind"
+  std::map<std::string, int> derivations;     // by function
+};
+
+Verdicts ReadVerdicts(const std::string &out) {
+  Verdicts v;
+  static const std::regex kFunction("^function (\\w+): \\w+$");
+  static const std::regex kItem("^(proved|manual) (\\w+) .*$");
+  static const std::regex kDerivation("^derivation (\\w+): .*$");
+  std::string current;
+  for (const std::string &line : lean_structure::Lines(out)) {
+    std::smatch m;
+    if (std::regex_match(line, m, kFunction)) {
+      current = m[1];
+      v.functions.push_back(current);
+    } else if (std::regex_match(line, m, kItem)) {
+      (m[1] == "proved" ? v.proved : v.manual)[current + " " + m[2].str()]++;
+    } else if (std::regex_match(line, m, kDerivation)) {
+      v.derivations[m[1]]++;
+    }
+  }
+  return v;
+}
+
+// Where the obligation names of one function and kind stand.
+struct Placed {
+  std::map<std::string, int> autos, manuals;  // "f kind" -> count
+  std::map<std::string, int> auto_derivations, manual_derivations;
+  std::vector<std::string> unknown;
+};
+
+// The function and kind of a condition name; "" when it is none of them.
+std::string KeyOf(const Verdicts &v, const std::string &name) {
+  std::string best;
+  for (const std::string &f : v.functions) {
+    for (const auto &[word, spelled] : kKinds) {
+      std::string prefix = f + "_" + spelled + "_wit_";
+      if (name.compare(0, prefix.size(), prefix) == 0 && prefix.size() > best.size()) {
+        best = f + " " + word;
+      }
+    }
+  }
+  return best;
+}
+
+std::string DerivationOf(const Verdicts &v, const std::string &name) {
+  for (const std::string &f : v.functions) {
+    if (name.compare(0, f.size() + 1, f + "_") == 0 && name.find("_entail_", f.size()) != std::string::npos &&
+        name.find("_wit_") == std::string::npos) {
+      return f;
+    }
+  }
+  return "";
+}
+
+void Place(const Verdicts &v, const std::vector<std::string> &names, bool automatic, Placed *p) {
+  for (const std::string &n : names) {
+    std::string key = KeyOf(v, n);
+    bool partial = key.size() > 13 && key.compare(key.size() - 13, 13, "partial_solve") == 0;
+    bool pure = n.size() > 5 && n.compare(n.size() - 5, 5, "_pure") == 0;
+    if (!key.empty()) {
+      // A partial solve's implication stands in the automatic file; its pure
+      // part carries the verdict (in the automatic file only when proved).
+      if (partial && automatic && pure) continue;
+      (automatic ? p->autos : p->manuals)[key]++;
+    } else if (std::string f = DerivationOf(v, n); !f.empty()) {
+      (automatic ? p->auto_derivations : p->manual_derivations)[f]++;
+    } else {
+      p->unknown.push_back(n);
+    }
+  }
+}
+
+// What disagrees between the files and the verdicts printed; empty when
+// they agree.
+std::vector<std::string> CheckAgainstVerdicts(const std::string &out,
+                                              const std::vector<std::string> &auto_names,
+                                              const std::vector<std::string> &manual_names) {
+  Verdicts v = ReadVerdicts(out);
+  Placed p;
+  Place(v, auto_names, true, &p);
+  Place(v, manual_names, false, &p);
+  std::vector<std::string> problems;
+  for (const std::string &n : p.unknown) problems.push_back("no function or kind: " + n);
+  auto expect = [&](const std::string &what, int found, int wanted) {
+    if (found != wanted) {
+      problems.push_back(what + ": " + std::to_string(found) + " in the file, " +
+                         std::to_string(wanted) + " reported");
+    }
+  };
+  for (const std::string &f : v.functions) {
+    for (const auto &[word, spelled] : kKinds) {
+      std::string key = f + " " + word;
+      // Every partial solve is an implication in the automatic file; its
+      // pure part carries the verdict.
+      expect("automatic " + key, p.autos[key],
+             word == "partial_solve" ? v.proved[key] + v.manual[key] : v.proved[key]);
+      expect("manual " + key, p.manuals[key], v.manual[key]);
+    }
+    expect("automatic derivations of " + f, p.auto_derivations[f], 0);
+    expect("manual derivations of " + f, p.manual_derivations[f], v.derivations[f]);
+  }
+  return problems;
+}
+
+// ---- Coq ----------------------------------------------------------------
+
+std::vector<std::string> CoqAdmitted(const std::string &text) {
+  return CoqSetMatches(text, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\.");
+}
+
+void CheckCoqSet(const Case &c, const SetRun &run) {
+  if (run.status == 1) {
+    EXPECT_TRUE(run.files.empty()) << "a failed run left files";
+    return;
+  }
+  const std::string stem = c.name;
+  std::set<std::string> expected = {stem + "_goal.v", stem + "_proof_auto.v", stem + "_proof_manual.v",
+                                    stem + "_goal_check.v"};
+  if (run.files.count(stem + "_def.v") != 0) {
+    expected.insert(stem + "_def.v");
+    EXPECT_NE(run.files.at(stem + "_goal.v").find("Require Import " + stem + "_def.\n"),
+              std::string::npos)
+        << "the heap-model file is imported";
+  }
+  std::set<std::string> written;
+  for (const auto &[name, text] : run.files) written.insert(name);
+  ASSERT_EQ(written, expected);
+  const std::string &goal = run.files.at(stem + "_goal.v");
+  const std::string &autos = run.files.at(stem + "_proof_auto.v");
+  const std::string &manual = run.files.at(stem + "_proof_manual.v");
+  CoqSetCheckAcrossFiles(goal, autos, manual);
+  // The check module includes both proof files: no name may be defined in
+  // both (an Extern Coq definition included twice).
+  for (const std::string &name : CoqSetMatches(autos, "\\n *Definition (\\w+)")) {
+    EXPECT_EQ(manual.find("Definition " + name + " "), std::string::npos) << name;
+  }
+  EXPECT_EQ(CheckAgainstVerdicts(run.out, CoqAdmitted(autos), CoqAdmitted(manual)),
+            std::vector<std::string>());
+}
+
+// ---- Lean ---------------------------------------------------------------
+
+std::vector<std::string> LeanTheorems(const std::string &text) {
+  return CoqSetMatches(text, "\\ntheorem proof_of_([^ ]+) : ");
+}
+
+void CheckLeanSet(const Case &c, const SetRun &run) {
+  if (run.status == 1) {
+    EXPECT_TRUE(run.files.empty()) << "a failed run left files";
+    return;
+  }
+  const std::string stem = c.name;
+  std::set<std::string> written;
+  for (const auto &[name, text] : run.files) written.insert(name);
+  ASSERT_EQ(written, (std::set<std::string>{stem + "_goal.lean", stem + "_goal_check.lean",
+                                            stem + "_proof_auto.lean", stem + "_proof_manual.lean"}));
+  std::string args = Args(c);
+  std::smatch m;
+  std::string prefix;
+  if (std::regex_search(args, m, std::regex("--lean-logic-path (\\S+)"))) prefix = m[1].str() + ".";
+  LeanFileSet set{run.files.at(stem + "_goal.lean"),       run.files.at(stem + "_goal_check.lean"),
+                  run.files.at(stem + "_proof_auto.lean"), run.files.at(stem + "_proof_manual.lean"),
+                  prefix + stem + "_goal",                 prefix + stem + "_proof_auto",
+                  prefix + stem + "_proof_manual"};
+  EXPECT_EQ(lean_structure::Check(set), std::vector<std::string>());
+  EXPECT_EQ(CheckAgainstVerdicts(run.out, LeanTheorems(set.autos), LeanTheorems(set.manual)),
+            std::vector<std::string>());
+}
+
+// ---- The tests ------------------------------------------------------------
+
+class ProofFileCorpusTest : public testing::TestWithParam<const char *> {
+ protected:
+  bool coq() const { return std::string(GetParam()) == "coq"; }
+  std::string mode() const { return coq() ? "--coq-output-dir" : "--lean-output-dir"; }
+};
+
+// One run per case and language: the golden of a listed case, then the
+// checks every set must pass.
+TEST_P(ProofFileCorpusTest, EverySetHangsTogetherAndMatchesTheVerdicts) {
+  std::set<std::string> goldens;
+  for (const Case &c : GoldenCases()) goldens.insert(c.dir + "/" + c.name);
+  ASSERT_FALSE(goldens.empty());
+  int written = 0, compared = 0;
+  for (const Case &c : AllCases()) {
+    SCOPED_TRACE(c.dir + "/" + c.name);
+    SetRun run = RunSet(c, mode());
+    if (goldens.count(c.dir + "/" + c.name) != 0) {
+      compared++;
+      std::string golden = kCases + "/" + c.name + "." + GetParam() + ".golden";
+      if (getenv("ORVO_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << Shown(run);
+      EXPECT_EQ(Shown(run), ReadFile(golden));
+    }
+    if (run.status != 1) written++;
+    if (coq()) {
+      CheckCoqSet(c, run);
+    } else {
+      CheckLeanSet(c, run);
+    }
+  }
+  EXPECT_EQ(compared, static_cast<int>(goldens.size())) << "a listed case is missing";
+  EXPECT_GT(written, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProofFileCorpusTest, testing::Values("coq", "lean"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param) == "coq" ? "Coq" : "Lean";
+                         });
+
+// The checks themselves: a set whose files disagree with its verdicts is
+// caught, whichever way the obligation moved.
+TEST(ProofFileVerdictCheckTest, CatchesAMisplacedObligation) {
+  const std::string out =
+      "function f: unproved\n"
+      "safety 0/0 entailment 0/0 return_entailment 0/1 partial_solve 1/2 which_implies 0/0 asm 0\n"
+      "manual return_entailment a.c:3: Cannot automatically prove that a return path satisfies the "
+      "postcondition.\n"
+      "proved partial_solve a.c:2\n"
+      "manual partial_solve a.c:2: Cannot automatically complete a partial assertion.\n"
+      "derivation f: lo <= hi: manual spec_entailment line 1: x\n";
+  const std::vector<std::string> autos = {"f_partial_solve_wit_1", "f_partial_solve_wit_2",
+                                          "f_partial_solve_wit_2_pure"};
+  const std::vector<std::string> manual = {"f_return_wit_1", "f_partial_solve_wit_1_pure",
+                                           "f_hi_entail_lo"};
+  EXPECT_EQ(CheckAgainstVerdicts(out, autos, manual), std::vector<std::string>());
+  struct Row {
+    const char *what;
+    std::vector<std::string> autos, manual;
+  };
+  const Row rows[] = {
+      {"unproved return in the automatic file", {"f_return_wit_1", "f_partial_solve_wit_1",
+        "f_partial_solve_wit_2", "f_partial_solve_wit_2_pure"},
+       {"f_partial_solve_wit_1_pure", "f_hi_entail_lo"}},
+      {"return obligation missing", {"f_partial_solve_wit_1", "f_partial_solve_wit_2"},
+       {"f_partial_solve_wit_1_pure", "f_hi_entail_lo"}},
+      {"unproved pure part in the automatic file",
+       {"f_partial_solve_wit_1", "f_partial_solve_wit_2", "f_partial_solve_wit_1_pure"},
+       {"f_return_wit_1", "f_hi_entail_lo"}},
+      {"derivation in the automatic file",
+       {"f_partial_solve_wit_1", "f_partial_solve_wit_2", "f_hi_entail_lo"},
+       {"f_return_wit_1", "f_partial_solve_wit_1_pure"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_FALSE(CheckAgainstVerdicts(out, row.autos, row.manual).empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Strategy soundness generation through tool_verify: a user strategy file's
+// trio is written before the program's files, which import it (from the
+// logical path -slp gives its folder), include its module type in
+// VC_Correct and its proofs in the check module; built-in texts get their
+// trios in the built-in folder and never reach the program's files.
+TEST(ProofFileStrategyTest, UserStrategyFileTrioIsImportedAndIncluded) {
+  const std::string cases = kData + "/branch_cases";
+  for (bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "-slp" : "no folder map");
+    testrun::ScratchDir scratch;
+    std::string cmd = "cd '" + cases + "' && '" + kTool + "' --strategy-soundness-dir '" +
+                      scratch / "sound" + "' --builtin-soundness-dir '" + scratch / "builtin" +
+                      "' --coq-output-dir '" + scratch / "coq" + "'" +
+                      (mapped ? " -slp '" + cases + "' Orvo.Rules" : std::string()) +
+                      " do.c >'" + scratch / "out" + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(scratch / "out");
+    for (const char *f : {"do_strategy_goal.v", "do_strategy_proof.v", "do_strategy_goal_check.v"}) {
+      EXPECT_TRUE(std::filesystem::exists(scratch / "sound/" + f)) << f;
+    }
+    for (const char *t : {"common", "string_literal"}) {
+      EXPECT_TRUE(std::filesystem::exists(scratch / "builtin/" + std::string(t) + "_strategy_goal.v")) << t;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "builtin/do_strategy_goal.v"));
+    std::string goal = ReadFile(scratch / "coq/do_goal.v");
+    std::string check = ReadFile(scratch / "coq/do_goal_check.v");
+    const std::string from = mapped ? "From Orvo.Rules " : "";
+    EXPECT_NE(goal.find("Local Open Scope kyt.\n" + from + "Require Import do_strategy_goal.\n" + from +
+                        "Require Import do_strategy_proof.\n\n"),
+              std::string::npos)
+        << goal;
+    EXPECT_NE(goal.find("Module Type VC_Correct.\n\nInclude do_Strategy_Correct.\n\n"), std::string::npos)
+        << goal;
+    EXPECT_NE(check.find("Module VC_Correctness : VC_Correct.\n  Include do_strategy_proof.\n"
+                         "  Include do_proof_auto.\n"),
+              std::string::npos)
+        << check;
+    for (const std::string &text : {goal, check, ReadFile(scratch / "coq/do_proof_auto.v"),
+                                    ReadFile(scratch / "coq/do_proof_manual.v")}) {
+      EXPECT_EQ(text.find("common_"), std::string::npos);
+      EXPECT_EQ(text.find("string_literal"), std::string::npos);
+    }
+  }
+  // Lean mode writes the Lean trio; without the option nothing is written
+  // and the program's files import nothing.
+  testrun::ScratchDir scratch;
+  std::string cmd = "cd '" + cases + "' && '" + kTool + "' --strategy-soundness-dir '" +
+                    scratch / "sound" + "' --lean-output-dir '" + scratch / "lean" + "' do.c >'" +
+                    scratch / "out" + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(scratch / "out");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "sound/do_strategy_goal.v"));
+  bool lean_trio = false;
+  for (const auto &entry : std::filesystem::directory_iterator(scratch / "sound")) {
+    if (entry.path().extension() == ".lean") lean_trio = true;
+  }
+  EXPECT_TRUE(lean_trio);
+  cmd = "cd '" + cases + "' && '" + kTool + "' --coq-output-dir '" + scratch / "plain" + "' do.c >'" +
+        scratch / "out" + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(scratch / "out");
+  EXPECT_EQ(ReadFile(scratch / "plain/do_goal.v").find("strategy"), std::string::npos);
+}
+
+}  // namespace
