@@ -419,7 +419,7 @@ TEST(PartialStmtDeathTest, Refusals) {
       },
       testing::ExitedWithCode(1),
       "^fatal error: PartialStmtToString: inline-assembly analyses \\(GnuAsmAnalyze\\) are not "
-      "available yet( in |\n)");
+      "installed( in |\n)");
 }
 
 // The numbers of a PS_ASM_CALL come from the hook the asm analysis installs.

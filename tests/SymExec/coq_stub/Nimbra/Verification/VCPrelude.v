@@ -236,7 +236,6 @@ End Snaive_C_Rules64.
 
 (* The C integer model the conditions name. *)
 Parameter unsigned_last_nbits signed_last_nbits : Z -> Z -> Z.
-Parameter INT_MIN INT_MAX UINT_MAX INT64_MIN INT64_MAX UINT64_MAX : Z.
 
 (* The target layout the inline-asm layout example checks: 64-bit pointers
    and little-endian bytes. *)
