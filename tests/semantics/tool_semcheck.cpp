@@ -302,7 +302,10 @@ void PrintItemSpecs(const PartialProgram *item, const char *name, func_info *def
     if (binding != nullptr && binding->kind == ENV_BIND_PROGVAR) repeated = binding->progvar->func;
   }
   if (repeated != nullptr && repeated->id < printed_below) PrintLoweredSpecs(repeated, env);
-  // Printing opens instances, which enter logic variables of their own.
+  // Printing opens instances, which enter logic variables of their own;
+  // nothing refers to them once printed, so they go, or a large file would
+  // keep one set per specification to the end.
+  EnvReleaseEntitiesFrom(end, env);
   printed_below = static_cast<int32_t>(env->tables.next_id);
 }
 
