@@ -65,25 +65,6 @@ const ExprVal *ListAt(const ExprValList *list, uint32_t i) {
 
 const AsmUnit *UnitOf(const AsmVcSegment *seg) { return seg->evidence->unit; }
 
-bool IsLiteral(const AsmInstrOperand *op) { return op->immediate && op->member < 0; }
-
-bool IsGnuKind(const AsmUnit *unit, const AsmInstrOperand *op, int32_t kind) {
-  return !op->memory && !op->absolute && !op->immediate && op->member >= 0 &&
-         unit->operands[op->member].kind == kind;
-}
-
-bool IsGnuImmediate(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->immediate && op->member >= 0 && unit->operands[op->member].kind == ASM_IMM;
-}
-
-bool IsRegister(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return IsGnuKind(unit, op, ASM_REG);
-}
-
-bool IsMemoryAccess(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->memory || op->absolute || IsGnuKind(unit, op, ASM_MEM);
-}
-
 struct NimbratypeDeleter {
   void operator()(Nimbratype *t) const { NimbratypeFree(t); }
 };
@@ -311,7 +292,7 @@ bool ReplayInstr(AsmVcSegment *seg, const AsmInstr *instr, AsmVcState *state, in
       return false;
     }
     if (kind == ASM64_MOVQ) {
-      if (IsLiteral(&instr->source)) {
+      if (AsmOperandIsTemplateImmediate(&instr->source)) {
         value.reset(Wrap(kPreludeUnsignedLastNbits, source.get(), 64, env));
       } else {
         value = std::move(source);
@@ -334,11 +315,11 @@ bool ReplayInstr(AsmVcSegment *seg, const AsmInstr *instr, AsmVcState *state, in
     }
   }
   const AsmInstrOperand *dst = &instr->destination;
-  if (IsRegister(unit, dst)) {
+  if (AsmOperandIsRegister(unit, dst)) {
     SetRegister(state, unit->operands[dst->member].group, value.release());
     return true;
   }
-  if (!IsMemoryAccess(unit, dst)) {
+  if (!AsmOperandIsMemory(unit, dst)) {
     FatalInternalError("AsmVcReplay: instruction %u writes no register or memory", instr->index);
   }
   ValuePtr address(AsmVcOperandAddress(seg, dst, state));
@@ -516,7 +497,7 @@ ExprVal *AsmVcOperandAddress(AsmVcSegment *seg, const AsmInstrOperand *op,
                              const AsmVcState *state) {
   const AsmUnit *unit = UnitOf(seg);
   if (op->absolute) return ExprValDeepCopy(op->value);
-  if (IsGnuKind(unit, op, ASM_MEM)) {
+  if (AsmOperandIsGnuKind(unit, op, ASM_MEM)) {
     return ExprValDeepCopy(ListAt(seg->evidence->output_addresses, static_cast<uint32_t>(op->member)));
   }
   if (!op->memory) FatalInternalError("AsmVcOperandAddress: operand without an address");
@@ -540,12 +521,12 @@ ExprVal *AsmVcOperandAddress(AsmVcSegment *seg, const AsmInstrOperand *op,
 ExprVal *AsmVcOperandValue(AsmVcSegment *seg, const AsmInstrOperand *op, const AsmVcState *state,
                            int32_t *open) {
   const AsmUnit *unit = UnitOf(seg);
-  if (IsLiteral(op)) return ExprValDeepCopy(op->value);
-  if (IsGnuImmediate(unit, op)) {
+  if (AsmOperandIsTemplateImmediate(op)) return ExprValDeepCopy(op->value);
+  if (AsmOperandIsGnuImmediate(unit, op)) {
     return ExprValDeepCopy(ListAt(seg->evidence->inputs, static_cast<uint32_t>(op->member)));
   }
-  if (IsRegister(unit, op)) return ExprValDeepCopy(RegisterOf(seg, state, op->member));
-  if (!IsMemoryAccess(unit, op)) FatalInternalError("AsmVcOperandValue: an operand of no kind");
+  if (AsmOperandIsRegister(unit, op)) return ExprValDeepCopy(RegisterOf(seg, state, op->member));
+  if (!AsmOperandIsMemory(unit, op)) FatalInternalError("AsmVcOperandValue: an operand of no kind");
   ValuePtr address(AsmVcOperandAddress(seg, op, state));
   if (address == nullptr) return nullptr;
   char name[32];

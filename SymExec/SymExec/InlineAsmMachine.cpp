@@ -137,27 +137,6 @@ CexprExecState *Dissolve(CexprExecStateSet *set, WitnessSet **witnesses) {
 
 // ---- Operand views ------------------------------------------------------------------
 
-bool IsLiteral(const AsmInstrOperand *op) {
-  return op->immediate && op->member < 0;
-}
-
-bool IsGnuImmediate(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->immediate && op->member >= 0 && unit->operands[op->member].kind == ASM_IMM;
-}
-
-bool IsGnuKind(const AsmUnit *unit, const AsmInstrOperand *op, int32_t kind) {
-  return !op->memory && !op->absolute && !op->immediate && op->member >= 0 &&
-         unit->operands[op->member].kind == kind;
-}
-
-bool IsRegister(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return IsGnuKind(unit, op, ASM_REG);
-}
-
-bool IsMemoryAccess(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->memory || op->absolute || IsGnuKind(unit, op, ASM_MEM);
-}
-
 // The operand's type (new), or null for a literal: the instruction operand's
 // own, else the GNU operand's, through the pointee for a memory form.
 Nimbratype *OperandType(const AsmUnit *unit, const AsmInstrOperand *op) {
@@ -689,7 +668,7 @@ CexprExecStateSet *AsmOperandRead(CexprExecStateSet *set, const AsmInstrOperand 
   for (CexprExecState *s = TakeStates(set); s != nullptr;) {
     CexprExecState *next = s->next;
     s->next = nullptr;
-    if (IsGnuImmediate(unit, op)) {
+    if (AsmOperandIsGnuImmediate(unit, op)) {
       ExprVal *value = ListAt(inv->inputs, static_cast<uint32_t>(op->member));
       ASM_CHECK(value != nullptr, "value != NULL");
       StackPush(s, ExprValDeepCopy(value));
@@ -697,11 +676,11 @@ CexprExecStateSet *AsmOperandRead(CexprExecStateSet *set, const AsmInstrOperand 
     } else if (op->immediate) {
       StackPush(s, ExprValDeepCopy(op->value));
       out = Append(out, s);
-    } else if (IsRegister(unit, op)) {
+    } else if (AsmOperandIsRegister(unit, op)) {
       StackPush(s, RegisterValue(s, inv, static_cast<uint32_t>(op->member), env));
       out = Append(out, s);
     } else {
-      ORVO_CHECK_AT(kPath, IsMemoryAccess(unit, op));
+      ORVO_CHECK_AT(kPath, AsmOperandIsMemory(unit, op));
       ExprVal *address = AsmOperandAddress(s, op, inv, env);
       Nimbratype *type = OperandType(unit, op);
       CexprExecState *read = ReadMemory(s, address, type, inv, &set->witnesses, env);
@@ -720,7 +699,7 @@ CexprExecStateSet *AsmOperandWrite(CexprExecStateSet *set, const AsmInstrOperand
   const AsmUnit *unit = UnitOf(inv);
   for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
     ExprVal *value = StackPop(s);
-    if (IsRegister(unit, op)) {
+    if (AsmOperandIsRegister(unit, op)) {
       Sep *cell = AsmRegisterCell(s->assertion, inv, static_cast<uint32_t>(op->member));
       if (cell->tag == SEP_DATA_AT) {
         ExprValFree(cell->data_at.value);
@@ -735,7 +714,7 @@ CexprExecStateSet *AsmOperandWrite(CexprExecStateSet *set, const AsmInstrOperand
       }
       continue;
     }
-    ORVO_CHECK_AT(kPath, IsMemoryAccess(unit, op));
+    ORVO_CHECK_AT(kPath, AsmOperandIsMemory(unit, op));
     ExprVal *address = AsmOperandAddress(s, op, inv, env);
     Nimbratype *type = OperandType(unit, op);
     AsmDetachedParts parts;
@@ -758,7 +737,7 @@ ExprVal *AsmCompareView(const ExprVal *value, const AsmInstrOperand *op, AsmInvo
                         const PropList *facts, SymbolEnv *env) {
   const AsmUnit *unit = UnitOf(inv);
   bool keep = false;
-  if (!op->immediate && (IsRegister(unit, op) || IsMemoryAccess(unit, op))) {
+  if (!op->immediate && (AsmOperandIsRegister(unit, op) || AsmOperandIsMemory(unit, op))) {
     Nimbratype *type = OperandType(unit, op);
     keep = IsSignedInt32(type);
     NimbratypeFree(type);
@@ -908,7 +887,7 @@ CexprExecStateSet *AsmInstrExec(CexprExecStateSet *set, const AsmInstr *instr, A
   }
   set = AsmOperandRead(set, &instr->source, inv, env);
   if (kind == ASM64_MOVQ) {
-    if (IsLiteral(&instr->source)) {
+    if (AsmOperandIsTemplateImmediate(&instr->source)) {
       ExprVal *n = ExprValNewConst(64);
       for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
         ExprVal *v = StackPop(s);

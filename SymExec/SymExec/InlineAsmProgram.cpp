@@ -295,29 +295,12 @@ void ParseSymbol(AsmInstrOperand *result, const char *text, const AsmSymbolRef *
 
 // ---- Operand views ---------------------------------------------------------------
 
-bool IsLiteral(const AsmInstrOperand *op) {
-  return op->immediate && op->member < 0 && op->symbol_kind == ASM_SYM_NONE;
-}
-
-bool IsGnuKind(const AsmUnit *unit, const AsmInstrOperand *op, int32_t kind) {
-  return !op->memory && !op->absolute && !op->immediate && op->member >= 0 &&
-         unit->operands[op->member].kind == kind;
-}
-
-bool IsGnuImmediate(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->immediate && op->member >= 0 && unit->operands[op->member].kind == ASM_IMM;
-}
-
-bool IsRegister(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return IsGnuKind(unit, op, ASM_REG);
-}
-
-bool IsMemory(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->memory || op->absolute || IsGnuKind(unit, op, ASM_MEM);
+bool IsNumberLiteral(const AsmInstrOperand *op) {
+  return AsmOperandIsTemplateImmediate(op) && op->symbol_kind == ASM_SYM_NONE;
 }
 
 bool IsImmediate(const AsmUnit *unit, const AsmInstrOperand *op) {
-  return op->immediate || IsGnuImmediate(unit, op);
+  return op->immediate || AsmOperandIsGnuImmediate(unit, op);
 }
 
 // Memory the operands do not declare.
@@ -396,12 +379,12 @@ void CheckInstruction(AsmInstr *instr, const AsmUnit *unit) {
   if (IsShift(kind)) {
     bool ok = false;
     int64_t count = 0;
-    if (IsLiteral(src) && src->value != nullptr) {
+    if (IsNumberLiteral(src) && src->value != nullptr) {
       if (src->value->tag == EXPR_VAL_CONST && src->value->const_value <= 255) {
         count = static_cast<int64_t>(src->value->const_value);
         ok = true;
       }
-    } else if (IsGnuImmediate(unit, src) && unit->operands[src->member].object_id == 0) {
+    } else if (AsmOperandIsGnuImmediate(unit, src) && unit->operands[src->member].object_id == 0) {
       count = ConstExprEvalInt64(unit->operands[src->member].gnu->expr);
       ok = count >= 0 && count <= 255;
     }
@@ -409,26 +392,26 @@ void CheckInstruction(AsmInstr *instr, const AsmUnit *unit) {
     ExprValFree(src->value);
     src->value = ExprValNewConst(static_cast<uint64_t>(count % 32));
   }
-  if (kind == ASM32_TEST && IsMemory(unit, src)) Unsupported("a memory source for testl");
+  if (kind == ASM32_TEST && AsmOperandIsMemory(unit, src)) Unsupported("a memory source for testl");
   if (IsImmediate(unit, dst)) Unsupported("an immediate destination");
   bool object_immediate = src->symbol_kind == ASM_SYM_ADDRESS ||
-                          (IsGnuImmediate(unit, src) && unit->operands[src->member].object_id != 0);
+                          (AsmOperandIsGnuImmediate(unit, src) && unit->operands[src->member].object_id != 0);
   if (object_immediate && kind != ASM64_MOVQ) Unsupported("an object-address immediate outside movq");
   if (kind == ASM64_MOVQ) {
-    if (!TypeIs(unit, dst, IsPointerNt) || (!IsLiteral(src) && !TypeIs(unit, src, IsPointerNt))) {
+    if (!TypeIs(unit, dst, IsPointerNt) || (!IsNumberLiteral(src) && !TypeIs(unit, src, IsPointerNt))) {
       Unsupported("movq outside pointer transfers");
     }
-    if (src->movabs && (!IsImmediate(unit, src) || !IsRegister(unit, dst))) {
+    if (src->movabs && (!IsImmediate(unit, src) || !AsmOperandIsRegister(unit, dst))) {
       Unsupported("movabsq without an immediate and register destination");
     }
-    if (IsGnuImmediate(unit, src) && unit->operands[src->member].object_id != 0) {
+    if (AsmOperandIsGnuImmediate(unit, src) && unit->operands[src->member].object_id != 0) {
       src->symbol_kind = ASM_SYM_ADDRESS;
       src->displacement = unit->operands[src->member].object_offset;
     }
-    if (IsMemory(unit, dst) && IsGnuImmediate(unit, src) && unit->operands[src->member].object_id == 0) {
+    if (AsmOperandIsMemory(unit, dst) && AsmOperandIsGnuImmediate(unit, src) && unit->operands[src->member].object_id == 0) {
       Unsupported("a symbolic immediate with unproved sign-extension");
     }
-    if (IsMemory(unit, dst) && IsLiteral(src)) {
+    if (AsmOperandIsMemory(unit, dst) && IsNumberLiteral(src)) {
       const ExprVal *v = src->value;
       bool negative = v->tag == EXPR_VAL_UNOP;
       uint64_t magnitude = negative ? v->unop.operand->const_value : v->const_value;
@@ -436,22 +419,22 @@ void CheckInstruction(AsmInstr *instr, const AsmUnit *unit) {
       if (!fits) Unsupported("an immediate not encodable as sign-extended imm32");
     }
   } else if (kind == ASM64_LEAQ) {
-    if (!IsMemory(unit, src) || !IsRegister(unit, dst) || !TypeIs(unit, dst, IsPointerNt)) {
+    if (!AsmOperandIsMemory(unit, src) || !AsmOperandIsRegister(unit, dst) || !TypeIs(unit, dst, IsPointerNt)) {
       Unsupported("leaq without memory source and pointer register destination");
     }
   } else {
-    bool src_ok = IsLiteral(src) || TypeIs(unit, src, IsInt32);
+    bool src_ok = IsNumberLiteral(src) || TypeIs(unit, src, IsInt32);
     bool dst_ok = TypeIs(unit, dst, IsInt32);
     if (!src_ok || !dst_ok) Unsupported("this operand width/type");
   }
-  if (IsMemory(unit, src) && IsMemory(unit, dst)) Unsupported("a memory-to-memory instruction");
+  if (AsmOperandIsMemory(unit, src) && AsmOperandIsMemory(unit, dst)) Unsupported("a memory-to-memory instruction");
   // What the compiler assumes of an asm statement.
   bool writes = WritesDestination(kind);
   if (writes) {
-    bool input_register = IsRegister(unit, dst) && !unit->operands[dst->member].output &&
+    bool input_register = AsmOperandIsRegister(unit, dst) && !unit->operands[dst->member].output &&
                           unit->groups[unit->operands[dst->member].group].first ==
                               static_cast<uint32_t>(dst->member);
-    bool input_memory = IsGnuKind(unit, dst, ASM_MEM) &&
+    bool input_memory = AsmOperandIsGnuKind(unit, dst, ASM_MEM) &&
                         unit->operands[dst->member].direction == ASM_DIR_READ;
     if (input_register || input_memory) Unsupported("a write to an input-only operand");
   }

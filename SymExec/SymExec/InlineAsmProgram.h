@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "SymExec/SymExec/InlineAsm.h"
+#include "frontend/inline_asm.h"
 
 struct ExprVal;
 struct Nimbratype;
@@ -96,6 +97,26 @@ struct AsmProgram {
   AsmInstr *head;
   int32_t cyclic;
 };
+
+// Operand views shared by the parser, the machine and the proof printer.
+// An immediate written in the template itself ("$5", "$sym"), not a GNU operand.
+inline bool AsmOperandIsTemplateImmediate(const AsmInstrOperand *op) {
+  return op->immediate && op->member < 0;
+}
+// A GNU operand ("%0") of the given kind, used bare (not as an address base).
+inline bool AsmOperandIsGnuKind(const AsmUnit *unit, const AsmInstrOperand *op, int32_t kind) {
+  return !op->memory && !op->absolute && !op->immediate && op->member >= 0 &&
+         unit->operands[op->member].kind == kind;
+}
+inline bool AsmOperandIsGnuImmediate(const AsmUnit *unit, const AsmInstrOperand *op) {
+  return op->immediate && op->member >= 0 && unit->operands[op->member].kind == ASM_IMM;
+}
+inline bool AsmOperandIsRegister(const AsmUnit *unit, const AsmInstrOperand *op) {
+  return AsmOperandIsGnuKind(unit, op, ASM_REG);
+}
+inline bool AsmOperandIsMemory(const AsmUnit *unit, const AsmInstrOperand *op) {
+  return op->memory || op->absolute || AsmOperandIsGnuKind(unit, op, ASM_MEM);
+}
 
 // A new program, or a fatal error.
 AsmProgram *AsmTemplateParse(AsmUnit *unit, SymbolEnv *env);
