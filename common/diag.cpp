@@ -81,7 +81,11 @@ Located Locate(const char *prefix, const char *file, int32_t line, int32_t colum
   if (r.column < 0) r.column = CurrentColumn;
   if (!JsonOutput) {
     if (r.file != nullptr) r.text = DiagnosticAppendFormat(r.text, " in %s:", r.file);
-    if (r.line > 0) r.text = DiagnosticAppendFormat(r.text, "%d:%d", r.line, r.column);
+    // Without a file the position would run into the message's last word.
+    if (r.line > 0) {
+      r.text = DiagnosticAppendFormat(r.text, r.file != nullptr ? "%d:%d" : " at %d:%d", r.line,
+                                      r.column);
+    }
   }
   return r;
 }

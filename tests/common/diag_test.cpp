@@ -45,7 +45,7 @@ const FatalCase kFatalCases[] = {
      "fatal error: only the message\n"},
     {"FileWithoutLineEndsInColon", true, [] { FatalErrorAt("a.c", 0, 0, "m"); },
      "fatal error: m in a.c:\n"},
-    {"LineWithoutFile", true, [] { FatalErrorAt(nullptr, 4, 1, "m"); }, "fatal error: m4:1\n"},
+    {"LineWithoutFile", true, [] { FatalErrorAt(nullptr, 4, 1, "m"); }, "fatal error: m at 4:1\n"},
     {"Colour", false, [] { FatalErrorAt("a.c", 3, 0, "m"); },
      "\033[1;31mfatal error: \033[0mm in a.c:3:0\n"},
     {"ColourWithoutLocation", false, [] { FatalCoqError("m"); },
