@@ -93,6 +93,9 @@ BinderDecl *BinderGroupFindById(BinderGroup *group, int32_t id) {
 
 namespace {
 
+// A merge of at most this many binders in all searches the target directly.
+constexpr size_t kSmallMerge = 64;
+
 // Appends decl under id, which the caller has found absent.
 void PushDecl(BinderGroup *group, int32_t id, BinderDecl decl) {
   decl.id = id;
@@ -193,9 +196,29 @@ void BinderGroupMerge(BinderGroup *target, const BinderGroup *source) {
   if (target == source) return;
   size_t n = BinderGroupSize(source);
   if (n == 0) return;
+  size_t m = BinderGroupSize(target);
+  if (m + n <= kSmallMerge) {
+    // Small groups, nearly all of them, are searched directly: a set would
+    // cost more allocations than the merge itself. The new binders are
+    // counted first, so the target grows once.
+    size_t fresh[kSmallMerge];
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+      int32_t id = DeclAt(source, i)->id;
+      bool held = IndexOfId(target, id) >= 0;
+      for (size_t j = 0; j < k && !held; j++) held = DeclAt(source, fresh[j])->id == id;
+      if (!held) fresh[k++] = i;
+    }
+    if (k == 0) return;
+    vec_reserve(&target->decls, m + k);
+    for (size_t j = 0; j < k; j++) {
+      const BinderDecl *decl = DeclAt(source, fresh[j]);
+      PushDecl(target, decl->id, CopyDecl(decl));
+    }
+    return;
+  }
   // The target's ids in a set, so a merge of large groups stays linear.
   std::unordered_set<int32_t> held;
-  size_t m = BinderGroupSize(target);
   for (size_t i = 0; i < m; i++) held.insert(DeclAt(target, i)->id);
   for (size_t i = 0; i < n; i++) {
     const BinderDecl *decl = DeclAt(source, i);

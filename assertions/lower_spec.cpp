@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "SymExec/SymExec/LocalList.h"
@@ -103,6 +104,12 @@ void FreeBranchTree(ParsedAssertion *tree) {
   }
   ParsedAssertionFree(tree);
 }
+
+// Any annotation tree, split into branches or not.
+struct BranchTreeDeleter {
+  void operator()(ParsedAssertion *tree) const { FreeBranchTree(tree); }
+};
+using HeldTree = std::unique_ptr<ParsedAssertion, BranchTreeDeleter>;
 
 // Copies of the declarations of source that are not existential variables.
 std::vector<int32_t> NonExistIds(BinderGroup *group, SymbolEnv *env) {
@@ -484,6 +491,9 @@ FuncSpec *LowerFuncSpec(IdList *type_ids, IdList *contract_ids, const ParsedAsse
 FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAssertion *require,
                              ParsedAssertion *ensure, SpecBindings *bindings, const char *name,
                              CType *result, SymbolEnv *env) {
+  // Held until lowered, so that a check that unwinds releases them.
+  HeldTree held_require(require);
+  HeldTree held_ensure(ensure);
   if (name == nullptr) FatalInternalError("function specification has no name");
   if (result == nullptr) FatalInternalError("function specification has no return type");
   if (bindings == nullptr) {
@@ -505,10 +515,10 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
   ContractBindersFromIds(&bindings->with_group, contract_ids, env);
   spec->with_count = BinderGroupSize(&bindings->with_group);
 
-  ParsedAssertion *require_tree = BranchTree(require);
+  HeldTree require_tree(BranchTree(held_require.release()));
   spec->require =
-      LowerBranchesWithParams(require_tree, bindings, nullptr, 0, nullptr, 1, env);
-  FreeBranchTree(require_tree);
+      LowerBranchesWithParams(require_tree.get(), bindings, nullptr, 0, nullptr, 1, env);
+  require_tree.reset();
 
   BindPreconditionGlobals(spec->require, bindings, env);
 
@@ -541,10 +551,10 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
     SpecReturnInitValue(&spec->post.ret, binder);
   }
 
-  ParsedAssertion *ensure_tree = BranchTree(ensure);
-  spec->post.ensure = LowerBranchesWithParams(ensure_tree, bindings, is_void ? nullptr : &ret, 1,
-                                              nullptr, 1, env);
-  FreeBranchTree(ensure_tree);
+  HeldTree ensure_tree(BranchTree(held_ensure.release()));
+  spec->post.ensure = LowerBranchesWithParams(ensure_tree.get(), bindings,
+                                              is_void ? nullptr : &ret, 1, nullptr, 1, env);
+  ensure_tree.reset();
 
   FreshLocalLists(spec->require);
   FreshLocalLists(spec->post.ensure);

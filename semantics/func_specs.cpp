@@ -1,6 +1,7 @@
 #include "semantics/func_specs.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "SymExec/SymExec/LocalList.h"
 #include "assertions/assertion.h"
@@ -27,6 +28,23 @@
 #include "strategy/array_builtin.h"
 
 namespace {
+
+struct TypeBinderListDeleter {
+  void operator()(ParsedTypeBinder *list) const { ParsedTypeBinderListFree(list); }
+};
+struct BinderListDeleter {
+  void operator()(ParsedBinder *list) const { ParsedBinderListFree(list); }
+};
+struct ArrayDeclListDeleter {
+  void operator()(ParsedArrayDecl *list) const { ParsedArrayDeclListFree(list); }
+};
+struct AssertionDeleter {
+  void operator()(ParsedAssertion *a) const { ParsedAssertionFree(a); }
+};
+using HeldTypeBinders = std::unique_ptr<ParsedTypeBinder, TypeBinderListDeleter>;
+using HeldBinders = std::unique_ptr<ParsedBinder, BinderListDeleter>;
+using HeldArrayDecls = std::unique_ptr<ParsedArrayDecl, ArrayDeclListDeleter>;
+using HeldAssertion = std::unique_ptr<ParsedAssertion, AssertionDeleter>;
 
 void LoadTriggeredUnlessSyntaxOnly(SymbolEnv *env) {
   if (!ParasSyntaxOnly) loadTriggeredArrayStrategies(env);
@@ -114,33 +132,38 @@ void BindSpecInstanceParams(SpecInstance *instance, PtrList *params) {
 
 // ---- Specifications -------------------------------------------------------------------
 
-FuncSpec *LowerParsedSpec(const ParsedFuncSpec *spec, PtrList *params, CType *result,
+FuncSpec *LowerParsedSpec(ParsedFuncSpec *spec, PtrList *params, CType *result,
                           SymbolEnv *env) {
-  ParsedTypeBinder *type_binders = ParsedTypeBinderListCopy(spec->type_binders);
-  ParsedBinder *binders = ParsedBinderListCopy(spec->binders);
-  ParsedArrayDecl *arrays = ParsedArrayDeclListCopy(spec->arrays);
-  ParsedAssertion *require = ParsedAssertionCopy(spec->require);
-  ParsedAssertion *ensure = ParsedAssertionCopy(spec->ensure);
+  // Held here, so that a check that unwinds releases what it was given.
+  HeldTypeBinders type_binders(ParsedFuncSpecTakeTypeBinders(spec));
+  HeldBinders binders(ParsedFuncSpecTakeBinders(spec));
+  HeldArrayDecls arrays(ParsedFuncSpecTakeArrays(spec));
+  HeldAssertion require(ParsedFuncSpecTakeRequire(spec));
+  HeldAssertion ensure(ParsedFuncSpecTakeEnsure(spec));
 
-  IdList *type_ids = DeclareQuantifiedTypeNames(type_binders, env);
-  ResolveBinderTypes(binders, env);
-  IdList *with_ids = DeclareFreeVars(binders, env);
-  CheckSpecAssertion(require, result, env);
-  CheckSpecAssertion(ensure, result, env);
-  for (ParsedTypeBinder *b = type_binders; b != nullptr; b = b->next) KindCheckResolved(b->kind);
-  for (ParsedBinder *b = binders; b != nullptr; b = b->next) AtypeCheckResolved(b->type);
+  IdList *type_ids = DeclareQuantifiedTypeNames(type_binders.get(), env);
+  ResolveBinderTypes(binders.get(), env);
+  IdList *with_ids = DeclareFreeVars(binders.get(), env);
+  CheckSpecAssertion(require.get(), result, env);
+  CheckSpecAssertion(ensure.get(), result, env);
+  for (ParsedTypeBinder *b = type_binders.get(); b != nullptr; b = b->next) {
+    KindCheckResolved(b->kind);
+  }
+  for (ParsedBinder *b = binders.get(); b != nullptr; b = b->next) AtypeCheckResolved(b->type);
 
   SpecBindings *bindings = SpecBindingsNew(params, env);
-  for (ParsedArrayDecl *d = arrays; d != nullptr; d = d->next) LowerArrayDecl(d, bindings, env);
-  // The trees are this function's own copies: lowering consumes them.
-  FuncSpec *f = LowerFuncSpecOwned(type_ids, with_ids, require, ensure, bindings,
-                              spec->name != nullptr ? spec->name : "default", result, env);
+  for (ParsedArrayDecl *d = arrays.get(); d != nullptr; d = d->next) {
+    LowerArrayDecl(d, bindings, env);
+  }
+  FuncSpec *f = LowerFuncSpecOwned(type_ids, with_ids, require.release(), ensure.release(),
+                                   bindings, spec->name != nullptr ? spec->name : "default",
+                                   result, env);
   f->derived_by = spec->derived_from != nullptr ? xstrdup(spec->derived_from) : nullptr;
   f->end_line = spec->last_line > 0 ? static_cast<uint32_t>(spec->last_line) : 0;
 
-  ParsedTypeBinderListFree(type_binders);
-  ParsedBinderListFree(binders);
-  ParsedArrayDeclListFree(arrays);
+  type_binders.reset();
+  binders.reset();
+  arrays.reset();
   scanAssertionListArrayBuiltins(f->require, env);
   scanAssertionListArrayBuiltins(f->post.ensure, env);
   LoadTriggeredUnlessSyntaxOnly(env);

@@ -35,8 +35,11 @@ void SpecInstanceListFree(SpecInstance *list);  // null is ignored
 // Releases the instance record of a defined function with its instances.
 void FuncDefInstancesFree(FuncDefInstances *record);
 
-// Runs inside the scope its caller pushed; spec is read, params borrowed.
-FuncSpec *LowerParsedSpec(const ParsedFuncSpec *spec, PtrList *params, CType *result,
+// Consumes the trees of spec: its type binders, binders, arrays, Require and
+// Ensure end null, its names and lines stay. Runs inside the scope its caller
+// pushed; params are borrowed. A caller that needs the written trees
+// afterwards passes a copy (ParsedFuncSpecCopy).
+FuncSpec *LowerParsedSpec(ParsedFuncSpec *spec, PtrList *params, CType *result,
                           SymbolEnv *env);
 
 // Binds, in every precondition branch of the instance, each parameter's

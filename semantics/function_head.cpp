@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "SymExec/VerifyReport.h"
 #include "assertions/assertion.h"
@@ -20,6 +21,10 @@
 #include "semantics/resolve.h"
 
 namespace {
+
+struct FuncSpecDeleter {
+  void operator()(ParsedFuncSpec *spec) const { ParsedFuncSpecFree(spec); }
+};
 
 ParsedType *ParamType(const ParsedVarDecl *decl) {
   return decl != nullptr && decl->type_name != nullptr ? decl->type_name->type : nullptr;
@@ -72,8 +77,8 @@ void NameBranches(FuncSpec *f) {
 }
 
 // The written specifications lowered in order, each in a scope of its own
-// and at its own comment's location; a bare name is a stub that a
-// definition resolves against the declared specifications.
+// and at its own comment's location, consuming their trees; a bare name is
+// a stub that a definition resolves against the declared specifications.
 FuncSpec *LowerHeadSpecs(ParsedFuncSpecList *specs, PtrList *params, CType *ret, SymbolEnv *env,
                          int32_t definition) {
   FuncSpec *first = nullptr;
@@ -192,9 +197,11 @@ func_info *DeclareFunction(ParsedTypeName *type_name, ParsedFuncSpecList *specs,
   return func;
 }
 
-func_info *DeclareAnonymousFunction(ParsedTypeName *type_name, ParsedFuncSpec *spec,
+func_info *DeclareAnonymousFunction(ParsedTypeName *type_name, const ParsedFuncSpec *spec,
                                     SymbolEnv *env) {
   free(ResolveHead(type_name, env));
-  ParsedFuncSpecList one = {spec, nullptr};
+  // The annotation keeps its written specification: the head lowers a copy.
+  std::unique_ptr<ParsedFuncSpec, FuncSpecDeleter> copy(ParsedFuncSpecCopy(spec));
+  ParsedFuncSpecList one = {copy.get(), nullptr};
   return CheckFunctionDecl(type_name->type, "<anonymous function>", &one, env, 0, 0);
 }

@@ -14,13 +14,16 @@ struct SymbolEnv;
 struct func_info;
 
 // t must be a function type; name is copied. definition and bind are flags.
+// Consumes the trees of the written specifications (LowerParsedSpec): their
+// names and lines stay for the derivation records.
 func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList *specs,
                              SymbolEnv *env, int32_t definition, int32_t bind);
-// Both convert and resolve the type name in place; the caller keeps it.
+// Both convert and resolve the type name in place; the caller keeps it and
+// the specifications, whose trees the lowering took.
 func_info *DeclareFunctionDefinition(ParsedTypeName *type_name, ParsedFuncSpecList *specs,
                                      SymbolEnv *env);
 func_info *DeclareFunction(ParsedTypeName *type_name, ParsedFuncSpecList *specs, SymbolEnv *env);
 // The unbound signature of a "satisfies" annotation with its one
 // specification (read), named "<anonymous function>".
-func_info *DeclareAnonymousFunction(ParsedTypeName *type_name, ParsedFuncSpec *spec,
+func_info *DeclareAnonymousFunction(ParsedTypeName *type_name, const ParsedFuncSpec *spec,
                                     SymbolEnv *env);

@@ -248,3 +248,15 @@ int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
   }
   return 1;
 }
+
+int32_t EnvCountFunctionSpecs(SymbolEnv *env, const StringList *filter) {
+  func_info *func =
+      env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
+  if (func == nullptr || func->instances == nullptr) return 0;
+  int32_t count = 0;
+  for (auto *i = static_cast<SpecInstance *>(func->instances->instances); i != nullptr;
+       i = i->next) {
+    if (filter == nullptr || FilterHas(filter, InstanceSpecName(i))) count++;
+  }
+  return count;
+}

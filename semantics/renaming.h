@@ -44,3 +44,6 @@ void EnvRegisterFnPtrSpec(func_info *func, FuncSpec *spec, SymbolEnv *env);
 int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
                                void (*callback)(void *instance, SymbolEnv *env, void *data),
                                void *data);
+// Reads only. The number of callbacks EnvForEachFunctionSpec would make with
+// the filter (which it, not this, checks for unknown names).
+int32_t EnvCountFunctionSpecs(SymbolEnv *env, const StringList *filter);

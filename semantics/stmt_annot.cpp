@@ -4,10 +4,13 @@
 // variables, type parameters and Given bindings in scope.
 //
 // An annotation statement keeps its written form and gains one checked copy
-// per selected specification. An assertion item is itself the copy of the
-// first selected specification; every further one gets an item of its own
-// right behind it, so the cases of one written item stay together.
+// per selected specification. An assertion item itself serves the first
+// selected specification; every further one gets an item of its own right
+// behind it, so the cases of one written item stay together. Each but the
+// last specification checks a copy of the written assertion, the last one
+// the written tree itself, which nothing reads afterwards.
 #include <cstdlib>
+#include <memory>
 
 #include "common/diag.h"
 #include "common/list.h"
@@ -133,11 +136,18 @@ void CheckStmtForSpec(void *instance, SymbolEnv *env, void *data) {
   copy->checked = 1;
 }
 
+struct AssertionDeleter {
+  void operator()(ParsedAssertion *a) const { ParsedAssertionFree(a); }
+};
+
 // One written assertion item spread over the selected specifications.
 struct ItemRun {
   ParsedAssertItem *item;
-  ParsedAssertion *written;  // the item's assertion as written
-  ParsedAssertItem *last;    // the last item made for it; null before the first
+  // The item's assertion as written: every specification but the last
+  // checks a copy, the last one the written tree itself.
+  std::unique_ptr<ParsedAssertion, AssertionDeleter> written;
+  int32_t remaining;      // specifications still to come
+  ParsedAssertItem *last;  // the last item made for it; null before the first
 };
 
 void CheckItemForSpec(void *instance, SymbolEnv *env, void *data) {
@@ -152,7 +162,9 @@ void CheckItemForSpec(void *instance, SymbolEnv *env, void *data) {
     run->last->next = target;
   }
   run->last = target;
-  target->assertion = ParsedAssertionCopy(run->written);
+  run->remaining--;
+  target->assertion =
+      run->remaining > 0 ? ParsedAssertionCopy(run->written.get()) : run->written.release();
   free(target->spec_name);
   target->spec_name = xstrdup(InstanceSpecName(instance));
   if (target->assertion != nullptr) CheckAnnotationExpr(target->assertion, env);
@@ -249,18 +261,15 @@ void CheckAnnotationStmtPerSpec(PartialStmt *stmt, SymbolEnv *env) {
 void CheckAssertItemsPerSpec(ParsedAssertItem *items, SymbolEnv *env) {
   ParsedAssertItem *item = items;
   while (item != nullptr) {
-    ItemRun run{item, item->assertion, nullptr};
+    ItemRun run{item, nullptr, EnvCountFunctionSpecs(env, item->spec_selectors), nullptr};
+    // The written tree passes from the item's slot to the run, and from the
+    // run to the item the last specification checks.
+    if (run.remaining > 0) run.written.reset(ParsedAssertItemTakeAssertion(item));
     if (EnvForEachFunctionSpec(env, item->spec_selectors, CheckItemForSpec, &run) == 0) {
       if (item->assertion != nullptr) CheckAnnotationExpr(item->assertion, env);
       item = item->next;
       continue;
     }
-    // The item's own slot holds a copy once a specification took it.
-    if (run.last != nullptr) {
-      ParsedAssertionFree(run.written);
-      item = run.last->next;
-    } else {
-      item = item->next;
-    }
+    item = run.last != nullptr ? run.last->next : item->next;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,6 +40,61 @@ TEST(BinderGroupTest, MergeFrontPutsTheSourceFirst) {
   EXPECT_EQ(BinderGroupSize(&target), 3u);
   BinderGroupFree(&target);
   BinderGroupFree(&source);
+}
+
+// A group of term binders with the ids given, each named after its id and
+// tagged (in its type) with the group it came from.
+void FillGroup(BinderGroup *group, const std::vector<int32_t> &ids, uint32_t tag) {
+  BinderGroupInit(group);
+  for (int32_t id : ids) BinderGroupAddTerm(group, id, std::to_string(id).c_str(), Ref(tag));
+}
+
+std::vector<int32_t> Range(int32_t from, int32_t to) {
+  std::vector<int32_t> ids;
+  for (int32_t id = from; id < to; id++) ids.push_back(id);
+  return ids;
+}
+
+// Small merges search the target, large ones a set: both keep the target's
+// binders first and unchanged, then append the source's new ones in order.
+TEST(BinderGroupTest, MergeAppendsOnlyTheNewBindersInSourceOrder) {
+  struct Case {
+    const char *name;
+    std::vector<int32_t> target;
+    std::vector<int32_t> source;
+  };
+  const Case cases[] = {
+      {"EmptyTarget", {}, {4, 2, 9}},
+      {"EmptySource", {1, 2}, {}},
+      {"Overlap", {1, 2, 3}, {3, 7, 1, 5}},
+      {"AllHeld", {5, 6, 7}, {7, 5}},
+      {"SmallAtTheLimit", Range(0, 40), Range(30, 54)},
+      {"JustPastTheLimit", Range(0, 40), Range(30, 55)},
+      {"LargeBothWays", Range(0, 300), Range(150, 600)},
+      {"LargeAllHeld", Range(0, 100), Range(0, 100)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    BinderGroup target, source;
+    FillGroup(&target, c.target, 1);
+    FillGroup(&source, c.source, 2);
+    std::vector<int32_t> want = c.target;
+    for (int32_t id : c.source) {
+      if (std::find(c.target.begin(), c.target.end(), id) == c.target.end()) want.push_back(id);
+    }
+    BinderGroupMerge(&target, &source);
+    EXPECT_EQ(Ids(&target), want);
+    for (size_t i = 0; i < want.size(); i++) {
+      const BinderDecl *decl = BinderGroupAt(&target, i);
+      EXPECT_EQ(std::string(decl->name), std::to_string(want[i]));
+      bool held = i < c.target.size();
+      EXPECT_EQ(CoreTypeFreeId(decl->type), held ? 1u : 2u);  // the target's binder wins
+    }
+    // The copies are the target's own: the source goes first.
+    BinderGroupFree(&source);
+    EXPECT_EQ(Ids(&target), want);
+    BinderGroupFree(&target);
+  }
 }
 
 TEST(BinderGroupTest, CopyEqualityRemovalAndRenaming) {

@@ -14,6 +14,7 @@
 #include "SymExec/Paras.h"
 #include "assertions/lower_spec.h"
 #include "semantics/func_specs.h"
+#include "frontend/parse_tree.h"
 #include "tests/assertions/lower_support.h"
 
 namespace lower_spec_test {
@@ -50,7 +51,10 @@ class LowerSession {
     int32_t syntax_only = ParasSyntaxOnly;
     ParasSyntaxOnly = 1;
     EnvPushScope(env());
-    spec_ = LowerParsedSpec(check_.Spec(), check_.Params(), check_.Result(), env());
+    // The lowering consumes what it is given: the session keeps the original.
+    ParsedFuncSpec *copy = ParsedFuncSpecCopy(check_.Spec());
+    spec_ = LowerParsedSpec(copy, check_.Params(), check_.Result(), env());
+    ParsedFuncSpecFree(copy);
     EnvPopScope(env());
     ParasSyntaxOnly = syntax_only;
     return spec_;

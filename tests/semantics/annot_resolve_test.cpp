@@ -159,6 +159,24 @@ TEST(AnnotResolveTest, IntrinsicIdsBecomeTheirLogicVariables) {
   ParsedAssertionFree(a);
 }
 
+// The anonymous head of a "satisfies" annotation lowers a copy of its
+// specification: the annotation's written one stays whole.
+TEST(AnnotResolveTest, SatisfiesKeepsItsWrittenSpecification) {
+  SpecSession s;
+  s.LoadParts("x |= int (int y) With (v : Z) Require y == v Ensure __return == v");
+  ParsedAssertion *a = s.Require();
+  ASSERT_EQ(a->kind, PA_SATISFIES);
+  std::string require = annot_test::Show(a->spec->require);
+  std::string ensure = annot_test::Show(a->spec->ensure);
+  s.ResolvePart(a);
+  EXPECT_NE(a->resolved_spec, nullptr);
+  ASSERT_NE(a->spec->require, nullptr);
+  ASSERT_NE(a->spec->ensure, nullptr);
+  EXPECT_NE(a->spec->binders, nullptr);
+  EXPECT_EQ(annot_test::Show(a->spec->require), require);
+  EXPECT_EQ(annot_test::Show(a->spec->ensure), ensure);
+}
+
 TEST(AnnotResolveTest, QuantifiersDeclareTheirVariablesInAScopeOfTheirOwn) {
   SpecSession s;
   s.LoadParts("exists (u : {B} -> list B), forall w, u == u && w == x");

@@ -4,6 +4,7 @@
 // steps and the selection of branches by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "SymExec/VerifyReport.h"
 #include "frontend/parsed_assertion.h"
 #include "semantics/annot_check.h"
+#include "semantics/dispatch.h"
 #include "semantics/func_specs.h"
 #include "semantics/renaming.h"
 #include "strategy/array_builtin.h"
@@ -265,6 +267,103 @@ TEST(FuncSpecsTest, UnknownFilterNameStopsBeforeAnyCallback) {
   });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(sem_test::WithoutLocation(r.err), "Unknown caller specification zz");
+}
+
+int32_t Callbacks(SymbolEnv *env, StringList *filter) {
+  Seen seen;
+  EnvForEachFunctionSpec(env, filter, Record, &seen);
+  return static_cast<int32_t>(seen.lines.size());
+}
+
+// The count of the specifications a walk would visit, which the per
+// specification checks take in advance, agrees with the walk itself.
+TEST(FuncSpecsTest, CountAgreesWithTheCallbacksOfTheWalk) {
+  struct Case {
+    const char *name;
+    const char *function;  // null: no function being defined
+    std::vector<const char *> filter;
+    bool filtered;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"NoFunction", nullptr, {}, false, 0},
+      {"AllOfTwo", "h", {}, false, 2},
+      {"FirstOfTwo", "h", {"a"}, true, 1},
+      {"SecondOfTwo", "h", {"b"}, true, 1},
+      {"BothNamed", "h", {"b", "a"}, true, 2},
+      {"EmptyFilter", "h", {}, true, 0},
+      {"OnlyDefault", "k", {}, false, 1},
+      {"DefaultNamed", "k", {"default"}, true, 1},
+  };
+  BodyRun run;
+  run.Run(kTwoSpecs);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    run.env.ephemeral->current_function = c.function != nullptr ? Function(run, c.function) : nullptr;
+    StringList *filter = c.filtered ? StringListNew() : nullptr;
+    for (const char *n : c.filter) filter = StringListAppend(xstrdup(n), filter);
+    EXPECT_EQ(EnvCountFunctionSpecs(&run.env, filter), c.want);
+    EXPECT_EQ(Callbacks(&run.env, filter), c.want);
+    if (filter != nullptr) StringListFree(filter);
+  }
+  run.env.ephemeral->current_function = nullptr;
+}
+
+// A head's lowering takes the trees of its written specifications over;
+// what the derivation records read afterwards (names, lines) stays.
+TEST(FuncSpecsTest, HeadLoweringTakesTheWrittenTreesAndKeepsTheNames) {
+  struct Case {
+    const char *name;
+    const char *text;
+    std::vector<std::string> lowered;
+  };
+  const Case cases[] = {
+      {"Declaration",
+       "int f(int x) /*@ s With (v : Z) Require x == v Ensure __return == v */;\n", {"s"}},
+      {"TypeBindersAndArrays",
+       "int g(int *a, int n) /*@ t Declare (a : (int) [n]) With {A} (l : list A) "
+       "Require n >= 0 && emp Ensure emp */;\n",
+       {"t"}},
+      {"Derived",
+       "int h(int x) /*@ base Require x > 0 Ensure emp */ /*@ d <= base Require x > 1 "
+       "Ensure emp */;\n",
+       {"base", "d"}},
+      {"Definition", "int k(int x) /*@ Require x > 0 Ensure emp */ {\n", {"default"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyRun run;
+    parser_test::Recorder rec;
+    parser_test::ParseOk(c.text, &rec);
+    PartialProgram *item = rec.At(0);
+    ASSERT_TRUE(item->kind == PP_FUNC_DECL || item->kind == PP_FUNC_DEF);
+    // The head's name goes with the conversion of its type name.
+    std::string function = ParsedDeclaratorName(item->func.type_name->declarator);
+    std::vector<std::string> names;
+    std::vector<int32_t> lines;
+    for (const ParsedFuncSpecList *l = item->func.specs; l != nullptr; l = l->next) {
+      names.push_back(l->spec->name != nullptr ? l->spec->name : "");
+      lines.push_back(l->spec->first_line);
+    }
+    func_info *func = GlobalEnvUpdate(item, nullptr, &run.env);
+    if (func == nullptr) func = Function(run, function.c_str());
+    std::vector<std::string> lowered = SpecNames(func);
+    std::sort(lowered.begin(), lowered.end());
+    EXPECT_EQ(lowered, c.lowered);
+    size_t i = 0;
+    for (const ParsedFuncSpecList *l = item->func.specs; l != nullptr; l = l->next, i++) {
+      const ParsedFuncSpec *spec = l->spec;
+      EXPECT_EQ(spec->require, nullptr);
+      EXPECT_EQ(spec->ensure, nullptr);
+      EXPECT_EQ(spec->binders, nullptr);
+      EXPECT_EQ(spec->type_binders, nullptr);
+      EXPECT_EQ(spec->arrays, nullptr);
+      EXPECT_EQ(spec->name != nullptr ? spec->name : "", names[i]);
+      EXPECT_EQ(spec->first_line, lines[i]);
+    }
+    EXPECT_EQ(i, names.size());
+    if (item->kind == PP_FUNC_DEF) run.env.ephemeral->current_function = nullptr;
+  }
 }
 
 TEST(FuncSpecsTest, NothingToIterateWithoutADefinedFunction) {

@@ -36,6 +36,14 @@ const char *const kTwoSpecs =
     "      Ensure __return == y */\n"
     "{\n";
 
+const char *const kOneSpec =
+    "int f(int a)\n"
+    "  /*@ s\n"
+    "      With x\n"
+    "      Require a == x\n"
+    "      Ensure __return == x */\n"
+    "{\n";
+
 const char *const kNoSpecs = "int f(int a) {\n";
 
 // The body pieces, each lowered from its item and checked in order.
@@ -123,6 +131,9 @@ const SpecCase kSpecCases[] = {
     {"BranchClear", kTwoSpecs, "/*@ Branch clear r */", "sa sb"},
     {"Destruct", kTwoSpecs, "/*@ Destruct with p : a > 0; q : a <= 0 */", "sa sb"},
     {"DestructSelected", kTwoSpecs, "/*@ Destruct $ (sa) d with p : a == x */", "sa"},
+    {"OneSpecAssertion", kOneSpec, "/*@ Assert a == x */", "s"},
+    {"OneSpecCases", kOneSpec, "/*@ p: a > 0; q: a == x */", "s:p s:q"},
+    {"OneSpecSelected", kOneSpec, "/*@ Assert a == x $ (s) */", "s"},
     {"NoSpecsAssertion", kNoSpecs, "/*@ Assert a == a */", "-"},
     {"NoSpecsSelectorIgnored", kNoSpecs, "/*@ Assert a == a $ (s) */", "-"},
     {"NoSpecsWhichImplies", kNoSpecs, "/*@ a > 0 which implies a >= 1 */", ""},
