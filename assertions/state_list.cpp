@@ -33,7 +33,7 @@ N *ConcatNodes(N *first, N *second) {
 SourceLocation *LocationCopy(const SourceLocation *loc) {
   if (loc == nullptr) return nullptr;
   SourceLocation *copy = static_cast<SourceLocation *>(xmalloc(sizeof(SourceLocation)));
-  copy->file = xstrdup(loc->file);
+  copy->file = InternFileName(loc->file);
   copy->line = loc->line;
   copy->column = loc->column;
   return copy;

@@ -105,6 +105,41 @@ const char kEofHint[] =
 const char kEofMessage[] =
     "Unexpected end of file: expected '}' to close the current function or block";
 
+// The file-name pool: an open-addressed set of owned copies, at most half
+// full. It stays reachable from here until the process ends, so the leak
+// checker does not count it.
+struct FileNamePool {
+  const char **slots;  // capacity entries, null when free
+  uint32_t capacity;   // a power of two; 0 before the first name
+  uint32_t count;
+  const char *last;  // the name returned last
+};
+FileNamePool FileNames = {nullptr, 0, 0, nullptr};
+
+uint32_t FileNameHash(const char *name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p != 0; p++) {
+    h = (h ^ *p) * 16777619u;
+  }
+  return h;
+}
+
+void GrowFileNames() {
+  uint32_t capacity = FileNames.capacity == 0 ? 16 : 2 * FileNames.capacity;
+  auto *slots = static_cast<const char **>(xmalloc(capacity * sizeof(const char *)));
+  for (uint32_t i = 0; i < capacity; i++) slots[i] = nullptr;
+  for (uint32_t j = 0; j < FileNames.capacity; j++) {
+    const char *name = FileNames.slots[j];
+    if (name == nullptr) continue;
+    uint32_t i = FileNameHash(name) & (capacity - 1);
+    while (slots[i] != nullptr) i = (i + 1) & (capacity - 1);
+    slots[i] = name;
+  }
+  free(FileNames.slots);
+  FileNames.slots = slots;
+  FileNames.capacity = capacity;
+}
+
 }  // namespace
 
 // --- Source locations ---------------------------------------------------------
@@ -126,11 +161,7 @@ void SetCurrentLocation(const char *file, int32_t line, int32_t column) {
   // A location that cannot be allocated is simply not kept.
   SourceLocation *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
   if (loc == nullptr) return;
-  loc->file = nullptr;
-  if (file != nullptr && (loc->file = strdup(file)) == nullptr) {
-    free(loc);
-    return;
-  }
+  loc->file = InternFileName(file);
   loc->line = line;
   loc->column = column;
   LastSetLocation = loc;
@@ -144,11 +175,7 @@ SourceLocation *CopyCurrentLocation() {
   const char *file = LastSetLocation != nullptr ? LastSetLocation->file : CurrentFileName;
   SourceLocation *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
   if (loc == nullptr) return nullptr;
-  loc->file = nullptr;
-  if (file != nullptr && (loc->file = strdup(file)) == nullptr) {
-    free(loc);
-    return nullptr;
-  }
+  loc->file = InternFileName(file);
   loc->line = LastSetLocation != nullptr ? LastSetLocation->line : CurrentLine;
   loc->column = LastSetLocation != nullptr ? LastSetLocation->column : CurrentColumn;
   return loc;
@@ -160,10 +187,26 @@ void SetCurrentFileName(const char *name) {
   CurrentFileName = copy;
 }
 
-void SourceLocationFree(SourceLocation *loc) {
-  if (loc == nullptr) return;
-  free(loc->file);
-  free(loc);
+void SourceLocationFree(SourceLocation *loc) { free(loc); }
+
+const char *InternFileName(const char *name) {
+  if (name == nullptr) return nullptr;
+  // Consecutive locations nearly always name the same file, and most callers
+  // pass a name that is already pooled: both are answered before hashing.
+  if (name == FileNames.last) return name;
+  if (FileNames.last != nullptr && strcmp(name, FileNames.last) == 0) return FileNames.last;
+  if (2 * (FileNames.count + 1) > FileNames.capacity) GrowFileNames();
+  uint32_t mask = FileNames.capacity - 1;
+  uint32_t i = FileNameHash(name) & mask;
+  while (FileNames.slots[i] != nullptr && strcmp(FileNames.slots[i], name) != 0) {
+    i = (i + 1) & mask;
+  }
+  if (FileNames.slots[i] == nullptr) {
+    FileNames.slots[i] = xstrdup(name);
+    FileNames.count++;
+  }
+  FileNames.last = FileNames.slots[i];
+  return FileNames.last;
 }
 
 // --- Records ------------------------------------------------------------------

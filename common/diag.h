@@ -27,9 +27,11 @@ enum DiagnosticKind : int32_t {
   DIAG_COQ = 6,         // proof-file output
 };
 
-// A source position; every parse-tree node carries its own copy.
+// A source position; every parse-tree node carries its own copy. The file
+// name is borrowed from the file-name pool (InternFileName): whoever fills in
+// a location interns the name, and freeing a location frees only the record.
 struct SourceLocation {
-  char *file;  // owned, may be null
+  const char *file;  // from InternFileName, may be null; never freed
   int32_t line;
   int32_t column;
 };
@@ -97,7 +99,14 @@ void SetCurrentLocationFrom(const SourceLocation *loc);
 SourceLocation *CopyCurrentLocation();
 // Replaces the current file name by a copy of name (null clears it).
 void SetCurrentFileName(const char *name);
-void SourceLocationFree(SourceLocation *loc);  // null is fine
+void SourceLocationFree(SourceLocation *loc);  // null is fine; the file name stays in the pool
+
+// The pooled copy of name (null gives null): equal names give the same
+// pointer, which stays valid until the process ends. A unit names a handful
+// of files but carries millions of locations, so locations share these
+// copies instead of owning one each. The pool is never emptied, not even by
+// DiagReset: any location anywhere may still point into it.
+const char *InternFileName(const char *name);
 
 // Fatal raisers: print, then exit(1). None returns.
 [[noreturn]] void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t column,

@@ -20,14 +20,7 @@ char *DupName(const char *s) {
 SourceLocation *LocNew(const char *file, int32_t line, int32_t column) {
   auto *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
   if (loc == nullptr) return nullptr;
-  loc->file = nullptr;
-  if (file != nullptr) {
-    loc->file = strdup(file);
-    if (loc->file == nullptr) {
-      free(loc);
-      return nullptr;
-    }
-  }
+  loc->file = InternFileName(file);
   loc->line = line;
   loc->column = column;
   return loc;
@@ -40,10 +33,6 @@ SourceLocation *LocCopy(const SourceLocation *loc) {
 
 SourceLocation *LocCurrent() { return CopyCurrentLocation(); }
 
-void LocFree(SourceLocation *loc) {
-  if (loc == nullptr) return;
-  free(loc->file);
-  free(loc);
-}
+void LocFree(SourceLocation *loc) { SourceLocationFree(loc); }
 
 }  // namespace parse_tree_alloc

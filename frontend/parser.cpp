@@ -269,11 +269,7 @@ void ExternCoqFormNoteColonColon() {
 SourceLocation *SourceLocationNew(const char *file, int32_t line, int32_t column) {
   auto *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
   if (loc == nullptr) return nullptr;
-  loc->file = nullptr;
-  if (file != nullptr && (loc->file = strdup(file)) == nullptr) {
-    free(loc);
-    return nullptr;
-  }
+  loc->file = InternFileName(file);
   loc->line = line;
   loc->column = column;
   return loc;

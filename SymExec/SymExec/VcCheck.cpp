@@ -137,9 +137,7 @@ void MakeStopLocation(const SourceLocation *loc, int32_t *line_out) {
   int32_t column = loc != nullptr && loc->column > 0 ? loc->column : CurrentColumn;
   if (line < 1) line = 1;
   if (column < 1) column = 1;
-  char *copy = file != nullptr ? xstrdup(file) : nullptr;
-  SetCurrentLocation(copy, line, column);
-  free(copy);
+  SetCurrentLocation(file, line, column);
   if (line_out != nullptr) *line_out = line;
 }
 

@@ -171,7 +171,7 @@ namespace {
 SourceLocation *OriginCopy(const SourceLocation *loc) {
   if (loc == nullptr) return nullptr;
   SourceLocation *copy = static_cast<SourceLocation *>(xmalloc(sizeof(SourceLocation)));
-  copy->file = xstrdup(loc->file);
+  copy->file = InternFileName(loc->file);
   copy->line = loc->line;
   copy->column = loc->column;
   return copy;
@@ -567,7 +567,7 @@ void CexprSetOrigin(Cexpr *expr, const SourceLocation *loc) {
 
 void CexprSetLocation(Cexpr *expr, const char *file, int32_t line, int32_t column) {
   if (expr == nullptr) return;
-  SourceLocation loc{const_cast<char *>(file), line, column};
+  SourceLocation loc{file, line, column};
   CexprSetOrigin(expr, &loc);
 }
 

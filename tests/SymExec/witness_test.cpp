@@ -810,10 +810,14 @@ TEST_F(EliminateLocalTest, CoreScopesEliminateInTheCache) {
 }
 
 TEST_F(WitnessTest, PrintableWitnessRecords) {
-  SourceLocation loc{xstrdup("p.c"), 3, 1};
+  char *file = xstrdup("p.c");
+  SourceLocation loc{file, 3, 1};
   std::string s = "src";
   PrintableWitness *a = PrintableWitnessNew(&loc, 1, s.c_str(), "tgt", nullptr);
   EXPECT_NE(a->location, &loc);
+  // The copy's file name is pooled, not the caller's string.
+  free(file);
+  EXPECT_STREQ(a->location->file, "p.c");
   EXPECT_NE(a->source, s.c_str());
   EXPECT_STREQ(a->source, "src");
   PrintableWitness *b = PrintableWitnessNew(nullptr, 0, nullptr, nullptr, nullptr);
@@ -822,7 +826,6 @@ TEST_F(WitnessTest, PrintableWitnessRecords) {
   EXPECT_EQ(PrintableWitnessListConcat(a, a), a);
   EXPECT_EQ(PrintableWitnessListConcat(nullptr, b), b);
   PrintableWitnessListFree(a);
-  free(loc.file);
 }
 
 }  // namespace

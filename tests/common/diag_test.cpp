@@ -550,8 +550,11 @@ TEST(DiagTest, RepeatedLocationsInOneFile) {
     }
     EXPECT_EQ(copies[i]->line, kSteps[i].line);
     EXPECT_EQ(copies[i]->column, kSteps[i].column);
-    SourceLocationFree(copies[i]);
   }
+  // Copies naming the same file share the pooled name.
+  EXPECT_EQ(copies[0]->file, copies[6]->file);
+  EXPECT_EQ(copies[0]->file, InternFileName("a.c"));
+  for (SourceLocation *copy : copies) SourceLocationFree(copy);
   // Setting from a copy of the kept location and from a location whose
   // file name is the very string kept.
   SourceLocation *kept = CopyCurrentLocation();
@@ -565,6 +568,43 @@ TEST(DiagTest, RepeatedLocationsInOneFile) {
   EXPECT_EQ(last->column, 2);
   SourceLocationFree(again);
   SourceLocationFree(last);
+}
+
+// Pooled names: equal texts share one pointer that outlives the string it
+// was made from (ASan watches the freed buffers); the pool grows past many
+// names without moving any.
+TEST(DiagTest, InternFileNameSharesEqualNames) {
+  EXPECT_EQ(InternFileName(nullptr), nullptr);
+  const char *const kNames[] = {"a.c", "a.cc", "", "dir/a.c", "a.c ", "A.c", "b.h"};
+  std::vector<const char *> pooled;
+  for (const char *name : kNames) {
+    char *buffer = strdup(name);
+    const char *p = InternFileName(buffer);
+    EXPECT_NE(p, buffer);
+    free(buffer);
+    pooled.push_back(p);
+  }
+  // Many more names than the first table holds, alternating with the
+  // table's names so the last-name shortcut is passed by every lookup.
+  std::vector<std::string> more;
+  for (int i = 0; i < 300; i++) more.push_back("gen/f" + std::to_string(i) + ".c");
+  std::vector<const char *> more_pooled;
+  for (size_t i = 0; i < more.size(); i++) {
+    more_pooled.push_back(InternFileName(std::string(more[i]).c_str()));
+    EXPECT_EQ(InternFileName(kNames[i % std::size(kNames)]), pooled[i % std::size(kNames)]);
+  }
+  for (size_t i = 0; i < std::size(kNames); i++) {
+    SCOPED_TRACE(kNames[i]);
+    EXPECT_STREQ(pooled[i], kNames[i]);
+    EXPECT_EQ(InternFileName(kNames[i]), pooled[i]);
+    EXPECT_EQ(InternFileName(pooled[i]), pooled[i]);
+    for (size_t j = 0; j < i; j++) EXPECT_NE(pooled[j], pooled[i]);
+  }
+  for (size_t i = 0; i < more.size(); i++) {
+    SCOPED_TRACE(more[i]);
+    EXPECT_STREQ(more_pooled[i], more[i].c_str());
+    EXPECT_EQ(InternFileName(more[i].c_str()), more_pooled[i]);
+  }
 }
 
 TEST(DiagDeathTest, CopyBeforeAnySetGivesTheCurrentLocation) {

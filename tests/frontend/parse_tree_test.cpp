@@ -401,8 +401,7 @@ TEST_F(ParseTreeTest, ExpressionConstructorsStartAtTheDocumentedLocation) {
        [] {
          ParsedExpr *a = ParsedExprVar(S("a"));
          ParsedExprSetLocation(a, nullptr, 0, 0);
-         free(a->loc->file);
-         free(a->loc);
+         SourceLocationFree(a->loc);
          a->loc = nullptr;
          return ParsedExprDeref(a);
        },
