@@ -125,10 +125,6 @@ void OnFatal(int32_t) {
   fflush(stdout);
 }
 
-bool HasInstance(const func_info *func) {
-  return func->instances != nullptr && func->instances->instances != nullptr;
-}
-
 }  // namespace
 
 void VerifyDriverAddOptions(CliOptionTable *table) {

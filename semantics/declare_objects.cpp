@@ -396,6 +396,7 @@ func_info *BindFunctionDefinition(CType *ret, const char *name, PtrList *params,
   record->func = func;
   record->params = params;
   record->instances = nullptr;
+  record->released = 0;
   // The record belongs to the function from here on, so that what follows
   // releases with it.
   func->instances = record;

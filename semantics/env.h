@@ -140,10 +140,14 @@ struct func_info {
 // The specification instances of a defined function: the function, its
 // parameter ProgVars (a PtrList, owned cells) and the list of opened
 // specification instances (SpecInstance nodes, null while empty).
+// NOTE: the opened instances serve only the body's annotation checks and its
+// run; when the body driver leaves the function it releases them (released
+// set, instances null). The record stays, as the mark of a definition.
 struct FuncDefInstances {
   func_info *func;
   PtrList *params;
   void *instances;
+  int32_t released;
 };
 
 struct TypeAliasInfo {

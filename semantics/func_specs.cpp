@@ -104,6 +104,23 @@ void FuncDefInstancesFree(FuncDefInstances *record) {
   free(record);
 }
 
+void FuncDefInstancesRelease(FuncDefInstances *record) {
+  if (record == nullptr) return;
+  SpecInstanceListFree(static_cast<SpecInstance *>(record->instances));
+  record->instances = nullptr;
+  record->released = 1;
+}
+
+SpecInstance *FuncDefInstanceList(const func_info *func) {
+  const FuncDefInstances *record = func != nullptr ? func->instances : nullptr;
+  if (record == nullptr) return nullptr;
+  if (record->released) {
+    FatalInternalError("specification instances of `%s' were released with its body",
+                       func->name != nullptr ? func->name : "?");
+  }
+  return static_cast<SpecInstance *>(record->instances);
+}
+
 void BindSpecInstanceParams(SpecInstance *instance, PtrList *params) {
   Vec *binders = &instance->opened.param_group.decls;
   size_t count = vec_length(binders);

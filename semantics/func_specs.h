@@ -23,6 +23,7 @@ struct ParsedFuncSpec;
 struct PtrList;
 struct StringList;
 struct SymbolEnv;
+struct func_info;
 
 // One specification instance of a defined function: the specification
 // opened over its type, With and parameter binders.
@@ -34,6 +35,14 @@ struct SpecInstance {
 void SpecInstanceListFree(SpecInstance *list);  // null is ignored
 // Releases the instance record of a defined function with its instances.
 void FuncDefInstancesFree(FuncDefInstances *record);
+// Frees the opened instances of a definition whose body is finished and
+// marks the record released; the record and its parameters stay. Calls read
+// the specification chain, not the instances. Null is ignored.
+void FuncDefInstancesRelease(FuncDefInstances *record);
+// Reads only. The opened instances of func's definition: null for a
+// declaration or a definition without any; fatal internal once released, so
+// that no reader takes a finished definition for one without specifications.
+SpecInstance *FuncDefInstanceList(const func_info *func);
 
 // Consumes the trees of spec: its type binders, binders, arrays, Require and
 // Ensure end null, its names and lines stay. Runs inside the scope its caller

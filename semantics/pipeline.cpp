@@ -7,6 +7,7 @@
 #include "frontend/stmt_tree.h"
 #include "semantics/dispatch.h"
 #include "semantics/env.h"
+#include "semantics/func_specs.h"
 #include "semantics/prelude.h"
 #include "semantics/stmt_check.h"
 #include "semantics/stmt_lower.h"
@@ -45,10 +46,15 @@ void StartBody(func_info *func) {
 }
 
 void FinishFunction(SymbolEnv *env) {
-  if (hooks.function_done != nullptr) hooks.function_done(body.func, body.builder, body.root, env);
+  func_info *func = body.func;
+  if (hooks.function_done != nullptr) hooks.function_done(func, body.builder, body.root, env);
   EndBody();
   EnvLeaveEphemeralEnv(&env->ephemeral);
   env->at_file_scope = 1;
+  // The opened instances served the body's checks and its run; later calls
+  // read the specification chain. Kept, they would hold a copy of every
+  // definition's specifications to the end.
+  if (func != nullptr) FuncDefInstancesRelease(func->instances);
 }
 
 void ProcessBodyItem(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env) {

@@ -5,8 +5,9 @@
 // annotation items there are ignored. After a function definition head the
 // body's items are lowered into statement pieces, checked one by one and
 // linked into the function's statement tree; the closing brace hands the
-// tree to the function hook, leaves the function's level and returns to file
-// scope.
+// tree to the function hook, leaves the function's level, releases the
+// function's opened specification instances (FuncDefInstancesRelease) and
+// returns to file scope.
 #pragma once
 
 #include "frontend/parse_driver.h"

@@ -226,10 +226,8 @@ int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
                                void *data) {
   func_info *func =
       env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
-  if (func == nullptr || func->instances == nullptr || func->instances->instances == nullptr) {
-    return 0;
-  }
-  auto *instances = static_cast<SpecInstance *>(func->instances->instances);
+  SpecInstance *instances = FuncDefInstanceList(func);
+  if (instances == nullptr) return 0;
   if (filter != nullptr) {
     for (const StringListNode *n = filter->head; n != nullptr; n = n->next) {
       const char *wanted = n->str != nullptr ? n->str : "";

@@ -33,10 +33,7 @@
 
 namespace {
 
-const SpecInstance *Instances(const func_info *func) {
-  if (func == nullptr || func->instances == nullptr) return nullptr;
-  return static_cast<const SpecInstance *>(func->instances->instances);
-}
+const SpecInstance *Instances(const func_info *func) { return FuncDefInstanceList(func); }
 
 }  // namespace
 

@@ -281,4 +281,133 @@ TEST(FuncRunDeathTest, ContextMisuse) {
   }
 }
 
+// ---- Release of the opened instances ------------------------------------------------
+
+const char kCallsEarlier[] =
+    "int inc(int x)\n"
+    "  /*@ Require 0 <= x && x < 100 Ensure __return == x + 1 */\n"
+    "{\n"
+    "  return x + 1;\n"
+    "}\n"
+    "int twice(int x)\n"
+    "  /*@ low Require 0 <= x && x < 50 Ensure __return == x + 2 */\n"
+    "  /*@ high Require 50 <= x && x < 99 Ensure __return == x + 2 */\n"
+    "{\n"
+    "  int y = inc(x);\n"
+    "  return inc(y);\n"
+    "}\n";
+
+func_info *Named(const char *name, SymbolEnv *env) {
+  ProgVar *var = EnvLookupProgVar(name, env);
+  return var != nullptr ? var->func : nullptr;
+}
+
+std::vector<std::string> InstanceNames(const func_info *func) {
+  std::vector<std::string> names;
+  for (const SpecInstance *i = FuncDefInstanceList(func); i != nullptr; i = i->next) {
+    names.push_back(i->opened.spec->name);
+  }
+  return names;
+}
+
+// A definition holds its opened instances while its body is done; once the
+// pipeline has left the body only the record stays, with the parameters and
+// the mark of a definition, and the specification chain calls read.
+TEST(InstanceReleaseTest, AFinishedBodyKeepsOnlyTheMarkOfItsDefinition) {
+  std::vector<std::string> seen;
+  g_done = [&](func_info *func, const PSTreeNode *, SymbolEnv *env) {
+    seen.push_back(func->name);
+    ASSERT_NE(func->instances, nullptr);
+    EXPECT_EQ(func->instances->released, 0);
+    if (seen.size() == 1) {
+      EXPECT_EQ(InstanceNames(func), std::vector<std::string>{"default"});
+      return;
+    }
+    EXPECT_EQ(InstanceNames(func), (std::vector<std::string>{"low", "high"}));
+    // The callee's body was left before this one began.
+    func_info *inc = Named("inc", env);
+    ASSERT_NE(inc, nullptr);
+    ASSERT_NE(inc->instances, nullptr);
+    EXPECT_EQ(inc->instances->released, 1);
+    EXPECT_EQ(inc->instances->instances, nullptr);
+  };
+  SemanticSetBodyHooks(BodyDriverHooks{nullptr, Done});
+  {
+    SpecWorld world(kCallsEarlier);
+    for (const char *name : {"inc", "twice"}) {
+      SCOPED_TRACE(name);
+      func_info *func = world.Func(name);
+      ASSERT_NE(func->instances, nullptr);
+      EXPECT_EQ(func->instances->released, 1);
+      EXPECT_EQ(func->instances->instances, nullptr);
+      EXPECT_EQ(func->instances->func, func);
+      EXPECT_EQ(PtrListLength(func->instances->params), 1);
+      EXPECT_STREQ(static_cast<ProgVar *>(func->instances->params->head->ptr)->name, "x");
+      EXPECT_NE(func->specs, nullptr);
+    }
+  }
+  SemanticSetBodyHooks(BodyDriverHooks{});
+  g_done = nullptr;
+  EXPECT_EQ(seen, (std::vector<std::string>{"inc", "twice"}));
+}
+
+// A reader of released instances stops rather than take the function for
+// one without specifications, which would leave its body unverified.
+TEST(InstanceReleaseDeathTest, ReadersOfReleasedInstancesStop) {
+  struct Row {
+    const char *name;
+    int which;
+  };
+  const Row rows[] = {{"EntryState", 0}, {"RunSpecs", 1}, {"RunEnter", 2}, {"InstanceList", 3}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EXIT(
+        {
+          RunWithHook(kCallsEarlier, [&](func_info *func, const PSTreeNode *, SymbolEnv *env) {
+            PlainOutput = 1;
+            if (std::string(func->name) != "twice") return;
+            func_info *inc = Named("inc", env);
+            if (r.which == 0) FuncEntryState(inc, env);
+            if (r.which == 1) FuncRunSpecs(inc);
+            if (r.which == 2) FuncRunEnter(inc, env);
+            if (r.which == 3) FuncDefInstanceList(inc);
+          });
+          exit(0);
+        },
+        testing::ExitedWithCode(1), "specification instances of `inc' were released with its body");
+  }
+}
+
+// The record of a released definition still refuses a second definition,
+// with or without specifications on either, and with a declaration between.
+TEST(InstanceReleaseDeathTest, RedefinitionIsRefusedAfterTheRelease) {
+  struct Row {
+    const char *name;
+    const char *text;
+  };
+  const Row rows[] = {
+      {"BothWithoutSpecifications", "void f(void) {\n}\nvoid f(void) {\n}\n"},
+      {"FirstSpecified",
+       "int f(int x) /*@ Require x > 0 Ensure emp */ {\n  return x;\n}\n"
+       "int f(int x) {\n  return x;\n}\n"},
+      {"SecondSpecified",
+       "int f(int x) {\n  return x;\n}\n"
+       "int f(int x) /*@ Require x > 0 Ensure emp */ {\n  return x;\n}\n"},
+      {"DeclarationBetween",
+       "int f(int x) /*@ a Require x > 0 Ensure emp */ {\n  return x;\n}\n"
+       "int f(int x) /*@ b Require x < 0 Ensure emp */;\n"
+       "int f(int x) /*@ b */ {\n  return x;\n}\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EXIT(
+        {
+          PlainOutput = 1;
+          SpecWorld world(r.text);
+          exit(0);
+        },
+        testing::ExitedWithCode(1), "Redefinition of `f'");
+  }
+}
+
 }  // namespace

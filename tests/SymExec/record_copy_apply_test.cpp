@@ -65,12 +65,22 @@ void Piece(const PartialStmt *stmt, SymbolEnv *) {
   }
 }
 
+// The Require of `use` in addressable form, taken while the body is done:
+// the pipeline releases the opened instances right after.
+AssertionList *g_use_entry = nullptr;
+
+void Done(func_info *func, ASTBuilder *, PSTreeNode *, SymbolEnv *env) {
+  const SpecInstance *inst = FuncDefInstanceList(func);
+  if (std::string(func->name) != "use" || inst == nullptr) return;
+  g_use_entry = AssertionListToAddressable(inst->opened.require, env);
+}
+
 class RecordCopyApplyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Releases check the witnesses of their reshaping at once.
     VcCheckInstallHooks();
-    SemanticSetBodyHooks(BodyDriverHooks{Piece, nullptr});
+    SemanticSetBodyHooks(BodyDriverHooks{Piece, Done});
     world_ = new SpecWorld(kRecords, false);
     SemanticSetBodyHooks(BodyDriverHooks{});
   }
@@ -79,6 +89,8 @@ class RecordCopyApplyTest : public ::testing::Test {
     CexprFree(g_struct_call);
     g_expr = nullptr;
     g_struct_call = nullptr;
+    AssertionListFree(g_use_entry);
+    g_use_entry = nullptr;
     delete world_;
   }
   SymbolEnv *env() { return world_->env(); }
@@ -276,9 +288,8 @@ TEST_F(RecordCopyApplyTest, NonRecordMaterialisationIsFatal) {
 // The entry state of `use` with undefined storage of the type at a new d.
 AssertionList *UseEntry(RecordCopyApplyTest *t, SpecWorld *world, const Nimbratype *type,
                         ExprVal **d) {
-  func_info *use = world->Func("use");
-  const auto *inst = static_cast<const SpecInstance *>(use->instances->instances);
-  AssertionList *entry = AssertionListToAddressable(inst->opened.require, world->env());
+  if (g_use_entry == nullptr) abort();
+  AssertionList *entry = AssertionListDeepCopy(g_use_entry);
   for (AssertionList *n = entry; n != nullptr; n = n->next) {
     free(n->assertion->spec_name);
     n->assertion->spec_name = xstrdup("default");

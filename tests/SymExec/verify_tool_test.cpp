@@ -3,6 +3,7 @@
 // and the proof files and Auto-VC-Checking report written only when asked.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,6 +177,61 @@ TEST(VerifyToolTest, TimingNamesOnlyVerifiedFunctions) {
   testrun::Result r = Verify({"--timing", kCases + "/no_spec.c"}, scratch);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err.find("time "), std::string::npos) << r.err;
+}
+
+// A call reads its callee's specification chain: a callee whose body was
+// finished (and its opened instances released) before the caller is still
+// applied at each call, and a caller that breaks its precondition or its
+// postcondition is not proved.
+TEST(VerifyToolTest, CallsOfFunctionsDefinedEarlier) {
+  const char kInc[] =
+      "int inc(int x)\n"
+      "  /*@ Require 0 <= x && x < 100 Ensure __return == x + 1 */\n"
+      "{\n"
+      "  return x + 1;\n"
+      "}\n";
+  const char kDeclaredInc[] =
+      "int inc(int x) /*@ Require 0 <= x && x < 100 Ensure __return == x + 1 */;\n"
+      "int inc(int x)\n"
+      "{\n"
+      "  return x + 1;\n"
+      "}\n";
+  // The caller; the %s are its precondition's bound and its result. At
+  // 100 the second call may pass 100, one past the callee's bound.
+  const char kTwice[] =
+      "int twice(int x)\n"
+      "  /*@ Require 0 <= x && x < %s Ensure __return == x + %s */\n"
+      "{\n"
+      "  int y = inc(x);\n"
+      "  return inc(y);\n"
+      "}\n";
+  struct Row {
+    const char *name;
+    const char *callee;
+    const char *bound;
+    const char *result;
+    int status;
+    const char *want;
+  };
+  const Row rows[] = {
+      {"SpecifiedAtTheDefinition", kInc, "50", "2", 0, "function twice: proved\n"},
+      {"SpecifiedAtADeclaration", kDeclaredInc, "50", "2", 0, "function twice: proved\n"},
+      {"PreconditionBroken", kInc, "100", "2", 2, "function twice: unproved\n"},
+      // A return that contradicts the postcondition stops the run.
+      {"PostconditionBroken", kInc, "50", "3", 1, "RESULT: failed\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    testrun::ScratchDir scratch;
+    char caller[sizeof(kTwice) + 16];
+    snprintf(caller, sizeof(caller), kTwice, r.bound, r.result);
+    scratch.Put("calls.c", std::string(r.callee) + caller);
+    testrun::Result out = Verify({scratch / "calls.c"}, scratch);
+    EXPECT_EQ(out.status, r.status) << out.out << out.err;
+    EXPECT_EQ(out.out.rfind("function inc: proved\n", 0), 0u) << out.out;
+    EXPECT_NE(out.out.find(r.want), std::string::npos) << out.out;
+    if (r.status != 0) EXPECT_EQ(out.out.find("function twice: proved"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -206,9 +206,7 @@ void PrintSpecs(const func_info *func, SymbolEnv *env) {
            NameOr(spec->derived_by, "-"), static_cast<unsigned long long>(spec->with_count),
            BranchCount(spec->require), BranchCount(spec->post.ensure), fp);
   }
-  if (func->instances == nullptr) return;
-  for (const auto *i = static_cast<const SpecInstance *>(func->instances->instances); i != nullptr;
-       i = i->next) {
+  for (const SpecInstance *i = FuncDefInstanceList(func); i != nullptr; i = i->next) {
     printf("  instance %s\n", i->opened.spec != nullptr ? i->opened.spec->name : "?");
   }
 }
