@@ -14,6 +14,7 @@
 #include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
+#include "common/id_table.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "compiler/logic_type.h"
@@ -168,6 +169,30 @@ void FreeAsmUnit(void *p) { AsmUnitFree(static_cast<AsmUnit *>(p)); }
 
 void FreeBinding(void *p) { free(p); }
 
+// Releases a slot table's entities in id order, oldest first, as EnvTableFree
+// does for a map.
+void SlotTableFree(IdTable *table, void (*release)(void *)) {
+  int32_t id = 0;
+  while (void *value = IdTableNext(table, &id)) release(value);
+  IdTableFree(table);
+}
+
+// The entries made since first_id, newest first, stopping at the first older
+// one.
+void ReleaseMapFrom(int32_t first_id, HashMap *map) {
+  // The newest entry heads its bucket's chain, so each removal is one step.
+  while (map->newest != nullptr && HashKeyToInt(map->newest->key) >= first_id) {
+    void *value = HashMapRemove(map, map->newest->key, nullptr);
+    if (map->release_value != nullptr) map->release_value(value);
+  }
+}
+
+void ReleaseSlotTableFrom(int32_t first_id, IdTable *table, void (*release)(void *)) {
+  for (int32_t id = IdTableLastId(table); id != 0 && id >= first_id; id = IdTableLastId(table)) {
+    release(IdTableRemove(table, id));
+  }
+}
+
 EnvScope *InnermostScope(SymbolEnv *env) {
   if (env == nullptr || env->ephemeral == nullptr || env->ephemeral->scope == nullptr) {
     FatalInternalError("symbol environment has no scope to bind in");
@@ -207,7 +232,7 @@ LogicVar *NewAddressVar(ProgVar *var, const char *display_name, SymbolEnv *env) 
   free(name);
   LogicVarTypeSetMono(addr, CoreTypeNewFreeRef(1));
   addr->owner = var;
-  EnvMapPutId(env->tables.logicvars, addr->id, addr);
+  IdTablePut(&env->tables.logicvars, addr->id, addr);
   return addr;
 }
 
@@ -218,7 +243,7 @@ ProgVar *NewProgVarRecord(ProgVarKind kind, const char *name, CType *ctype, Symb
   var->name = xstrdup(name);
   var->ctype = ctype;
   if (ctype != nullptr) ctype->references++;
-  EnvMapPutId(env->tables.progvars, var->id, var);
+  IdTablePut(&env->tables.progvars, var->id, var);
   return var;
 }
 
@@ -329,8 +354,8 @@ void EnvInit(SymbolEnv *env) {
   env->at_file_scope = 1;
   EnvTables *t = &env->tables;
   t->asm_units = EnvIdMapNew(FreeAsmUnit);
-  t->progvars = EnvIdMapNew(FreeProgVar);
-  t->logicvars = EnvIdMapNew(FreeLogicVar);
+  IdTableInit(&t->progvars);
+  IdTableInit(&t->logicvars);
   t->type_aliases = EnvIdMapNew(FreeTypeAlias);
   t->funcs = EnvIdMapNew(FreeFuncInfo);
   t->structs = EnvIdMapNew(FreeRecord);
@@ -362,9 +387,12 @@ void EnvFree(SymbolEnv *env) {
   // The current asm invocation is borrowed from the executor.
   env->asm_invocation = nullptr;
   EnvTables *t = &env->tables;
-  HashMap *maps[] = {t->asm_units, t->progvars,    t->logicvars, t->type_aliases, t->funcs,
-                     t->structs,   t->unions,      t->enums,     t->enumerators,  t->fields,
-                     t->sepdefs,   t->projections, t->atypes};
+  EnvTableFree(t->asm_units);
+  SlotTableFree(&t->progvars, FreeProgVar);
+  SlotTableFree(&t->logicvars, FreeLogicVar);
+  HashMap *maps[] = {t->type_aliases, t->funcs,       t->structs,     t->unions,
+                     t->enums,        t->enumerators, t->fields,      t->sepdefs,
+                     t->projections,  t->atypes};
   for (HashMap *map : maps) EnvTableFree(map);
   ExternCoqItem *item = env->extern_items;
   while (item != nullptr) {
@@ -396,12 +424,19 @@ int32_t EnvNextId(EnvTables *tables) {
 
 int32_t EnvNextId(SymbolEnv *env) { return EnvNextId(&env->tables); }
 
+ProgVar *EnvFindProgVarById(int32_t id, EnvTables *tables) {
+  return tables != nullptr ? static_cast<ProgVar *>(IdTableFind(&tables->progvars, id)) : nullptr;
+}
+
+LogicVar *EnvFindLogicVarById(int32_t id, EnvTables *tables) {
+  return tables != nullptr ? static_cast<LogicVar *>(IdTableFind(&tables->logicvars, id))
+                           : nullptr;
+}
+
 #define ENV_FIND_BY_ID(Type, Name, table)                                                      \
   Type *Name(int32_t id, EnvTables *tables) {                                                  \
     return tables != nullptr ? static_cast<Type *>(EnvMapFindId(tables->table, id)) : nullptr; \
   }
-ENV_FIND_BY_ID(ProgVar, EnvFindProgVarById, progvars)
-ENV_FIND_BY_ID(LogicVar, EnvFindLogicVarById, logicvars)
 ENV_FIND_BY_ID(TypeAliasInfo, EnvFindTypeAliasById, type_aliases)
 ENV_FIND_BY_ID(func_info, EnvFindFuncInfoById, funcs)
 ENV_FIND_BY_ID(RecordInfo, EnvFindStructById, structs)
@@ -569,21 +604,18 @@ ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType 
 
 void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
   EnvTables *t = &env->tables;
-  HashMap *maps[] = {t->asm_units, t->progvars,    t->logicvars, t->type_aliases, t->funcs,
-                     t->structs,   t->unions,      t->enums,     t->enumerators,  t->fields,
-                     t->sepdefs,   t->projections, t->atypes};
-  for (HashMap *map : maps) {
-    // The newest entry heads its bucket's chain, so each removal is one step.
-    while (map->newest != nullptr && HashKeyToInt(map->newest->key) >= first_id) {
-      void *value = HashMapRemove(map, map->newest->key, nullptr);
-      if (map->release_value != nullptr) map->release_value(value);
-    }
-  }
+  ReleaseMapFrom(first_id, t->asm_units);
+  ReleaseSlotTableFrom(first_id, &t->progvars, FreeProgVar);
+  ReleaseSlotTableFrom(first_id, &t->logicvars, FreeLogicVar);
+  HashMap *maps[] = {t->type_aliases, t->funcs,       t->structs,     t->unions,
+                     t->enums,        t->enumerators, t->fields,      t->sepdefs,
+                     t->projections,  t->atypes};
+  for (HashMap *map : maps) ReleaseMapFrom(first_id, map);
 }
 
 LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables) {
   LogicVar *var = NewLogicVarRecord(category, name, EnvNextId(tables));
-  EnvMapPutId(tables->logicvars, var->id, var);
+  IdTablePut(&tables->logicvars, var->id, var);
   return var;
 }
 
@@ -607,7 +639,7 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
   LogicVar *var = NewLogicVarRecord(category, name, id);
   SetLogicVarType(var, type_params, type);
   EnvBindInScope(scope, name, ENV_BIND_LOGICVAR, var);
-  EnvMapPutId(env->tables.logicvars, var->id, var);
+  IdTablePut(&env->tables.logicvars, var->id, var);
   return var;
 }
 
@@ -645,9 +677,8 @@ LogicVar *EnvNewSepDefLogicVar(const char *name, TypeParamList *type_params, Aty
 
 void EnvRemoveLogicVarById(int32_t id, EnvTables *tables) {
   if (tables == nullptr) return;
-  int found = 0;
-  void *value = HashMapRemove(tables->logicvars, IntToHashKey(id), &found);
-  if (found && value != nullptr) FreeLogicVar(value);
+  void *value = IdTableRemove(&tables->logicvars, id);
+  if (value != nullptr) FreeLogicVar(value);
 }
 
 TypeAliasInfo *EnvAddTypeAlias(char *name, CType *ctype, SymbolEnv *env) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/id_table.h"
 #include "semantics/ctype.h"
 
 struct HashMap;
@@ -280,10 +281,13 @@ struct EphemeralEnv {
 
 void EnvVerifySpecListFree(EnvVerifySpec *list);  // null is ignored
 
+// The two kinds that draw most ids (every program variable comes with its
+// address variable) sit in slot tables indexed by id; the sparse kinds keep
+// hash maps, whose iteration runs newest first.
 struct EnvTables {
   HashMap *asm_units;
-  HashMap *progvars;
-  HashMap *logicvars;
+  IdTable progvars;
+  IdTable logicvars;
   HashMap *type_aliases;
   HashMap *funcs;
   HashMap *structs;

@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqSpecPrinter.h"
@@ -66,6 +67,7 @@
 #include "assertions/func_spec.h"
 #include "assertions/unicode_print.h"
 #include "common/diag.h"
+#include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/include.h"
@@ -289,9 +291,17 @@ void PrintLoweredSpecs(const func_info *func, SymbolEnv *env) {
 void PrintItemSpecs(const PartialProgram *item, const char *name, func_info *defined,
                     SymbolEnv *env) {
   int32_t end = static_cast<int32_t>(env->tables.next_id);
-  for (int32_t id = printed_below; id < end; id++) {
-    func_info *func = EnvFindFuncInfoById(id, env);
-    if (func != nullptr && func->progvar != nullptr) PrintLoweredSpecs(func, env);
+  // The function table lists its entries newest first, each made with the
+  // next id: the ones the item made head it. Looking up every id the item
+  // handed out instead would cost a search per logic variable too.
+  std::vector<func_info *> made;
+  for (const HashMapEntry *e = env->tables.funcs->newest; e != nullptr; e = e->older) {
+    func_info *func = static_cast<func_info *>(e->value);
+    if (func->id < printed_below) break;
+    made.push_back(func);
+  }
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    if ((*it)->progvar != nullptr) PrintLoweredSpecs(*it, env);
   }
   func_info *repeated = defined;
   if (repeated == nullptr && name != nullptr &&

@@ -10,6 +10,7 @@
 #include "assertions/poly_type.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
+#include "common/id_table.h"
 #include "common/list.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
@@ -128,13 +129,14 @@ void PrintNameReset() { suffix_limit = kDefaultSuffixLimit; }
 PrintNameMap *PrintNameMapNew(SymbolEnv *env) {
   PrintNameMap *map = EmptyMap();
   if (env == nullptr) return map;
-  ForEachOldestFirst(env->tables.logicvars, [&](void *, void *value) {
+  int32_t id = 0;
+  while (void *value = IdTableNext(&env->tables.logicvars, &id)) {
     const LogicVar *var = static_cast<const LogicVar *>(value);
     if (var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ ||
         var->category == LOGIC_SEPDEF) {
       ReserveSymbol(map, var->name, env);
     }
-  });
+  }
   ForEachOldestFirst(env->tables.atypes, [&](void *, void *value) {
     const atype *decl = static_cast<const atype *>(value);
     if (decl->is_const == 1) ReserveSymbol(map, decl->name, env);
