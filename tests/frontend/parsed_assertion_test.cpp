@@ -162,7 +162,7 @@ TEST_F(ParsedAssertionTest, LocationsAreIndependentCopies) {
   ParsedAssertion *p = P(1);
   ParsedAssertion *a = ParsedAssertionAddressOf(p);
   EXPECT_NE(a->loc, p->loc);
-  EXPECT_NE(a->loc->file, p->loc->file);
+  EXPECT_EQ(a->loc->file, p->loc->file);  // records of their own, one pooled file name
   ParsedAssertion *copy = ParsedAssertionCopy(a);
   EXPECT_NE(copy->loc, a->loc);
   ParsedAssertionSetLocation(copy, "moved.c", 8, 9);
@@ -185,6 +185,7 @@ TEST_F(ParsedAssertionTest, LocationsAreIndependentCopies) {
     EXPECT_EQ(Loc(q->loc), Loc(from));
     EXPECT_NE(q->loc, from);
     EXPECT_NE(q->loc->file, from->file);
+    EXPECT_EQ(q->loc->file, InternFileName(from->file));
   }
   ParsedAssertionFree(q);
 }
