@@ -219,14 +219,19 @@ void LeaveSpecScope(EnvScope *scope, SymbolEnv *env) {
   EnvScopeFree(scope);
 }
 
+// The opened specifications of the function being checked; null outside one.
+SpecInstance *CurrentInstances(SymbolEnv *env) {
+  func_info *func =
+      env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
+  return FuncDefInstanceList(func);
+}
+
 }  // namespace
 
 int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
                                void (*callback)(void *instance, SymbolEnv *env, void *data),
                                void *data) {
-  func_info *func =
-      env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
-  SpecInstance *instances = FuncDefInstanceList(func);
+  SpecInstance *instances = CurrentInstances(env);
   if (instances == nullptr) return 0;
   if (filter != nullptr) {
     for (const StringListNode *n = filter->head; n != nullptr; n = n->next) {
@@ -248,12 +253,8 @@ int32_t EnvForEachFunctionSpec(SymbolEnv *env, StringList *filter,
 }
 
 int32_t EnvCountFunctionSpecs(SymbolEnv *env, const StringList *filter) {
-  func_info *func =
-      env != nullptr && env->ephemeral != nullptr ? env->ephemeral->current_function : nullptr;
-  if (func == nullptr || func->instances == nullptr) return 0;
   int32_t count = 0;
-  for (auto *i = static_cast<SpecInstance *>(func->instances->instances); i != nullptr;
-       i = i->next) {
+  for (SpecInstance *i = CurrentInstances(env); i != nullptr; i = i->next) {
     if (filter == nullptr || FilterHas(filter, InstanceSpecName(i))) count++;
   }
   return count;
