@@ -676,11 +676,6 @@ void ParsedAssertItemListFree(ParsedAssertItem *list);
 ParsedExpr *ParsedExprTakeOperand(ParsedExpr *e);  // unop.operand of a PE_UNOP
 ParsedAssertion *ParsedAssertItemTakeAssertion(ParsedAssertItem *item);
 StringList *ParsedAssertItemTakeByNames(ParsedAssertItem *item);
-ParsedTypeBinder *ParsedFuncSpecTakeTypeBinders(ParsedFuncSpec *spec);
-ParsedBinder *ParsedFuncSpecTakeBinders(ParsedFuncSpec *spec);
-ParsedArrayDecl *ParsedFuncSpecTakeArrays(ParsedFuncSpec *spec);
-ParsedAssertion *ParsedFuncSpecTakeRequire(ParsedFuncSpec *spec);
-ParsedAssertion *ParsedFuncSpecTakeEnsure(ParsedFuncSpec *spec);
 void ParsedBranchCaseListFree(ParsedBranchCase *list);
 void ParsedGivenListFree(ParsedGiven *list);
 void ParsedCaseTransitionListFree(ParsedCaseTransition *list);

@@ -558,33 +558,3 @@ StringList *ParsedAssertItemTakeByNames(ParsedAssertItem *item) {
   item->by_names = nullptr;
   return names;
 }
-
-ParsedTypeBinder *ParsedFuncSpecTakeTypeBinders(ParsedFuncSpec *spec) {
-  ParsedTypeBinder *binders = spec->type_binders;
-  spec->type_binders = nullptr;
-  return binders;
-}
-
-ParsedBinder *ParsedFuncSpecTakeBinders(ParsedFuncSpec *spec) {
-  ParsedBinder *binders = spec->binders;
-  spec->binders = nullptr;
-  return binders;
-}
-
-ParsedArrayDecl *ParsedFuncSpecTakeArrays(ParsedFuncSpec *spec) {
-  ParsedArrayDecl *arrays = spec->arrays;
-  spec->arrays = nullptr;
-  return arrays;
-}
-
-ParsedAssertion *ParsedFuncSpecTakeRequire(ParsedFuncSpec *spec) {
-  ParsedAssertion *require = spec->require;
-  spec->require = nullptr;
-  return require;
-}
-
-ParsedAssertion *ParsedFuncSpecTakeEnsure(ParsedFuncSpec *spec) {
-  ParsedAssertion *ensure = spec->ensure;
-  spec->ensure = nullptr;
-  return ensure;
-}

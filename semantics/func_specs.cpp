@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "SymExec/SymExec/LocalList.h"
 #include "assertions/assertion.h"
@@ -152,11 +153,11 @@ void BindSpecInstanceParams(SpecInstance *instance, PtrList *params) {
 FuncSpec *LowerParsedSpec(ParsedFuncSpec *spec, PtrList *params, CType *result,
                           SymbolEnv *env) {
   // Held here, so that a check that unwinds releases what it was given.
-  HeldTypeBinders type_binders(ParsedFuncSpecTakeTypeBinders(spec));
-  HeldBinders binders(ParsedFuncSpecTakeBinders(spec));
-  HeldArrayDecls arrays(ParsedFuncSpecTakeArrays(spec));
-  HeldAssertion require(ParsedFuncSpecTakeRequire(spec));
-  HeldAssertion ensure(ParsedFuncSpecTakeEnsure(spec));
+  HeldTypeBinders type_binders(std::exchange(spec->type_binders, nullptr));
+  HeldBinders binders(std::exchange(spec->binders, nullptr));
+  HeldArrayDecls arrays(std::exchange(spec->arrays, nullptr));
+  HeldAssertion require(std::exchange(spec->require, nullptr));
+  HeldAssertion ensure(std::exchange(spec->ensure, nullptr));
 
   IdList *type_ids = DeclareQuantifiedTypeNames(type_binders.get(), env);
   ResolveBinderTypes(binders.get(), env);
