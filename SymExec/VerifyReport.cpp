@@ -609,8 +609,7 @@ SpecDerivation *SpecDerivationNew(const char *function, const char *targetSpec,
                                   const AssertionList *sourcePost) {
   SpecDerivation *s = static_cast<SpecDerivation *>(xmalloc(sizeof(SpecDerivation)));
   memset(static_cast<void *>(s), 0, sizeof(SpecDerivation));
-  s->location = static_cast<SourceLocation *>(xmalloc(sizeof(SourceLocation)));
-  *s->location = SourceLocation{nullptr, line, 0};
+  s->location = xSourceLocationNew(nullptr, line, 0);
   s->function = xstrdup(function);
   s->solved = solved;
   s->goalName = xformat("%s_derive_%s_by_%s", function != nullptr ? function : "function",
@@ -704,8 +703,7 @@ void VerifyReportAttachSpecToDerivations(VerifyReport *report, const char *funct
     if (function != nullptr && s->function != nullptr && strcmp(s->function, function) != 0)
       continue;
     if (s->location == nullptr) {
-      s->location = static_cast<SourceLocation *>(xmalloc(sizeof(SourceLocation)));
-      *s->location = SourceLocation{nullptr, 0, 0};
+      s->location = xSourceLocationNew(nullptr, 0, 0);
     }
     if (s->location->line == 0 && line != 0) s->location->line = line;
     if (s->endLine == 0 && endLine != 0) s->endLine = endLine;

@@ -351,7 +351,7 @@ ExprVal *LocalAddressInStates(ProgVar *v, AssertionList *states) {
 // The node points at the annotation term rather than wherever the constructor was.
 Cexpr *WithOrigin(Cexpr *e, const ParsedAssertion *t) {
   SourceLocationFree(e->origin);
-  e->origin = parse_tree_alloc::LocCopy(t->loc);
+  e->origin = SourceLocationCopy(t->loc);
   return e;
 }
 

@@ -30,15 +30,6 @@ N *ConcatNodes(N *first, N *second) {
   return first;
 }
 
-SourceLocation *LocationCopy(const SourceLocation *loc) {
-  if (loc == nullptr) return nullptr;
-  SourceLocation *copy = static_cast<SourceLocation *>(xmalloc(sizeof(SourceLocation)));
-  copy->file = InternFileName(loc->file);
-  copy->line = loc->line;
-  copy->column = loc->column;
-  return copy;
-}
-
 ReturnStateList *NewReturnState(Assertion *assertion, ExprVal *value, ReturnStateList *next) {
   ReturnStateList *node = static_cast<ReturnStateList *>(xmalloc(sizeof(ReturnStateList)));
   node->location = CopyCurrentLocation();
@@ -153,7 +144,7 @@ ReturnStateList *ReturnStateListDeepCopy(const ReturnStateList *list) {
   ReturnStateList **link = &head;
   for (; list != nullptr; list = list->next) {
     ReturnStateList *node = static_cast<ReturnStateList *>(xmalloc(sizeof(ReturnStateList)));
-    node->location = LocationCopy(list->location);
+    node->location = xSourceLocationCopy(list->location);
     node->assertion = AssertionDeepCopy(list->assertion);
     node->value = ExprValDeepCopy(list->value);
     node->next = nullptr;
@@ -177,11 +168,10 @@ void ReturnStateListFree(ReturnStateList *list) {
 void ReturnStateListSetLine(ReturnStateList *list, int32_t line) {
   for (; list != nullptr; list = list->next) {
     if (list->location == nullptr) {
-      list->location = static_cast<SourceLocation *>(xmalloc(sizeof(SourceLocation)));
-      list->location->file = nullptr;
-      list->location->column = 0;
+      list->location = xSourceLocationNew(nullptr, line, 0);
+    } else {
+      list->location->line = line;
     }
-    list->location->line = line;
   }
 }
 

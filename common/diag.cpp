@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/record_pool.h"
 
 int32_t JsonOutput = 0;
 int32_t PlainOutput = 0;
@@ -157,14 +159,8 @@ void SetCurrentLocation(const char *file, int32_t line, int32_t column) {
     return;
   }
   SourceLocationFree(LastSetLocation);
-  LastSetLocation = nullptr;
   // A location that cannot be allocated is simply not kept.
-  SourceLocation *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
-  if (loc == nullptr) return;
-  loc->file = InternFileName(file);
-  loc->line = line;
-  loc->column = column;
-  LastSetLocation = loc;
+  LastSetLocation = SourceLocationNew(file, line, column);
 }
 
 void SetCurrentLocationFrom(const SourceLocation *loc) {
@@ -172,13 +168,8 @@ void SetCurrentLocationFrom(const SourceLocation *loc) {
 }
 
 SourceLocation *CopyCurrentLocation() {
-  const char *file = LastSetLocation != nullptr ? LastSetLocation->file : CurrentFileName;
-  SourceLocation *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
-  if (loc == nullptr) return nullptr;
-  loc->file = InternFileName(file);
-  loc->line = LastSetLocation != nullptr ? LastSetLocation->line : CurrentLine;
-  loc->column = LastSetLocation != nullptr ? LastSetLocation->column : CurrentColumn;
-  return loc;
+  if (LastSetLocation != nullptr) return SourceLocationCopy(LastSetLocation);
+  return SourceLocationNew(CurrentFileName, CurrentLine, CurrentColumn);
 }
 
 void SetCurrentFileName(const char *name) {
@@ -187,7 +178,57 @@ void SetCurrentFileName(const char *name) {
   CurrentFileName = copy;
 }
 
-void SourceLocationFree(SourceLocation *loc) { free(loc); }
+namespace {
+
+// One unit makes and drops millions of locations, all of one size; the
+// general allocator spent a tenth of a run on them. The address sanitizer
+// build gives each its own allocation instead, so that a leaked or stale
+// location still shows up there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooledLocations = false;
+#else
+constexpr bool kPooledLocations = true;
+#endif
+
+// Never freed: the records in it may be anywhere until the process ends.
+RecordPool Locations = RecordPoolMake(sizeof(SourceLocation), 4096);
+
+void *AllocLocation(bool fatal) {
+  void *(*allocate)(size_t) = fatal ? xmalloc : malloc;
+  return kPooledLocations ? RecordPoolTake(&Locations, allocate) : allocate(sizeof(SourceLocation));
+}
+
+SourceLocation *MakeLocation(bool fatal, const char *file, int32_t line, int32_t column) {
+  void *memory = AllocLocation(fatal);
+  if (memory == nullptr) return nullptr;
+  return new (memory) SourceLocation{InternFileName(file), line, column};
+}
+
+}  // namespace
+
+SourceLocation *SourceLocationNew(const char *file, int32_t line, int32_t column) {
+  return MakeLocation(false, file, line, column);
+}
+
+SourceLocation *SourceLocationCopy(const SourceLocation *loc) {
+  return loc != nullptr ? MakeLocation(false, loc->file, loc->line, loc->column) : nullptr;
+}
+
+SourceLocation *xSourceLocationNew(const char *file, int32_t line, int32_t column) {
+  return MakeLocation(true, file, line, column);
+}
+
+SourceLocation *xSourceLocationCopy(const SourceLocation *loc) {
+  return loc != nullptr ? MakeLocation(true, loc->file, loc->line, loc->column) : nullptr;
+}
+
+void SourceLocationFree(SourceLocation *loc) {
+  if (kPooledLocations) {
+    RecordPoolGive(&Locations, loc);
+  } else {
+    free(loc);
+  }
+}
 
 const char *InternFileName(const char *name) {
   if (name == nullptr) return nullptr;

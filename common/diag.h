@@ -99,6 +99,15 @@ void SetCurrentLocationFrom(const SourceLocation *loc);
 SourceLocation *CopyCurrentLocation();
 // Replaces the current file name by a copy of name (null clears it).
 void SetCurrentFileName(const char *name);
+
+// Locations are made and dropped by the million, so they come from a pool of
+// fixed-size records: make one only with these functions and release it only
+// with SourceLocationFree. The file name is pooled too (InternFileName).
+SourceLocation *SourceLocationNew(const char *file, int32_t line, int32_t column);  // null when out of memory
+SourceLocation *SourceLocationCopy(const SourceLocation *loc);  // null gives null; null when out of memory
+// The same, but running out of memory ends the process as xmalloc does.
+SourceLocation *xSourceLocationNew(const char *file, int32_t line, int32_t column);
+SourceLocation *xSourceLocationCopy(const SourceLocation *loc);  // null gives null
 void SourceLocationFree(SourceLocation *loc);  // null is fine; the file name stays in the pool
 
 // The pooled copy of name (null gives null): equal names give the same

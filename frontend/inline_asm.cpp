@@ -21,11 +21,6 @@ T *NewZeroed() {
   return record;
 }
 
-SourceLocation *LocCopy(const SourceLocation *loc) {
-  if (loc == nullptr) return nullptr;
-  return SourceLocationNew(loc->file, loc->line, loc->column);
-}
-
 ParsedAsmTextPos *NewTextPos(uint32_t offset, const char *file, int32_t line, int32_t column,
                              int32_t exact) {
   auto *pos = NewZeroed<ParsedAsmTextPos>();
@@ -297,7 +292,7 @@ ParsedAsmTextPos *ParsedAsmTextPosListCopy(const ParsedAsmTextPos *list) {
   for (const ParsedAsmTextPos *p = list; p != nullptr; p = p->next) {
     auto *copy = NewZeroed<ParsedAsmTextPos>();
     copy->offset = p->offset;
-    copy->loc = LocCopy(p->loc);
+    copy->loc = SourceLocationCopy(p->loc);
     copy->exact = p->exact;
     *tail = copy;
     tail = &copy->next;
@@ -324,7 +319,7 @@ ParsedAsmOperand *ParsedAsmOperandListCopy(const ParsedAsmOperand *list) {
   for (const ParsedAsmOperand *o = list; o != nullptr; o = o->next) {
     ParsedAsmOperand *copy = ParsedAsmOperandNew(o->name != nullptr ? xstrdup(o->name) : nullptr,
                                                  xstrdup(o->constraint), ParsedExprCopy(o->expr));
-    copy->loc = LocCopy(o->loc);
+    copy->loc = SourceLocationCopy(o->loc);
     *tail = copy;
     tail = &copy->next;
   }
@@ -399,8 +394,8 @@ PartialProgram *AsmAnnotationItemCopy(const PartialProgram *item) {
     default:
       FatalSyntaxError("This annotation is not supported inside an asm template");
   }
-  copy->start = LocCopy(item->start);
-  copy->end = LocCopy(item->end);
+  copy->start = SourceLocationCopy(item->start);
+  copy->end = SourceLocationCopy(item->end);
   return copy;
 }
 
@@ -408,7 +403,7 @@ ParsedAsmStmt *ParsedAsmStmtCopy(const ParsedAsmStmt *stmt) {
   if (stmt == nullptr) return nullptr;
   ParsedAsmStmt *copy = ParsedAsmStmtNew();
   copy->qualifiers = stmt->qualifiers;
-  copy->loc = LocCopy(stmt->loc);
+  copy->loc = SourceLocationCopy(stmt->loc);
   if (stmt->template_ != nullptr) {
     auto *tmpl = NewZeroed<ParsedAsmTemplate>();
     tmpl->text = xstrdup(stmt->template_->text);
@@ -421,7 +416,7 @@ ParsedAsmStmt *ParsedAsmStmtCopy(const ParsedAsmStmt *stmt) {
   ParsedAsmClobber **clobber_tail = &copy->clobbers;
   for (const ParsedAsmClobber *c = stmt->clobbers; c != nullptr; c = c->next) {
     *clobber_tail = ParsedAsmClobberNew(xstrdup(c->text));
-    (*clobber_tail)->loc = LocCopy(c->loc);
+    (*clobber_tail)->loc = SourceLocationCopy(c->loc);
     clobber_tail = &(*clobber_tail)->next;
   }
   if (stmt->operands_annotation != nullptr) {
@@ -435,7 +430,7 @@ ParsedAsmStmt *ParsedAsmStmtCopy(const ParsedAsmStmt *stmt) {
       entry->type = ParsedTypeNameCopy(e->type);
       entry->direction = xstrdup(e->direction);
       entry->expr = ParsedExprCopy(e->expr);
-      entry->loc = LocCopy(e->loc);
+      entry->loc = SourceLocationCopy(e->loc);
       *tail = entry;
       tail = &entry->next;
     }

@@ -14,7 +14,7 @@ namespace {
 
 ParsedTypeSpec *NewSpec(int32_t kind) {
   auto *spec = NewRecord<ParsedTypeSpec>();
-  spec->loc = LocCurrent();
+  spec->loc = CopyCurrentLocation();
   spec->storage = PSC_NONE;
   spec->kind = kind;
   return spec;
@@ -22,7 +22,7 @@ ParsedTypeSpec *NewSpec(int32_t kind) {
 
 ParsedType *NewType(int32_t kind, const SourceLocation *from, bool current) {
   auto *type = NewRecord<ParsedType>();
-  type->loc = current ? LocCurrent() : LocCopy(from);
+  type->loc = current ? CopyCurrentLocation() : SourceLocationCopy(from);
   type->kind = kind;
   return type;
 }
@@ -31,7 +31,7 @@ ParsedType *NewType(int32_t kind, const SourceLocation *from, bool current) {
 // the node without a location.
 ParsedExpr *NewExpr(int32_t kind, const ParsedExpr *from, bool current) {
   auto *e = NewRecord<ParsedExpr>();
-  e->loc = current ? LocCurrent() : (from != nullptr ? LocCopy(from->loc) : nullptr);
+  e->loc = current ? CopyCurrentLocation() : (from != nullptr ? SourceLocationCopy(from->loc) : nullptr);
   e->kind = kind;
   e->depth = 1;
   return e;
@@ -148,8 +148,8 @@ PtrCell *PtrCellNew(void *value, PtrCell *next) {
 void SourceLocationReplace(SourceLocation **slot, const char *file, int32_t line,
                            int32_t column) {
   if (slot == nullptr) return;
-  LocFree(*slot);
-  *slot = LocNew(file, line, column);
+  SourceLocationFree(*slot);
+  *slot = SourceLocationNew(file, line, column);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +222,7 @@ void ParsedTypeSpecSetLocation(ParsedTypeSpec *spec, const char *file, int32_t l
 
 ParsedDeclarator *ParsedDeclaratorIdent(char *name) {
   auto *d = NewRecord<ParsedDeclarator>();
-  d->loc = LocCurrent();
+  d->loc = CopyCurrentLocation();
   d->kind = PD_IDENT;
   d->ident.name = name;
   return d;
@@ -230,7 +230,7 @@ ParsedDeclarator *ParsedDeclaratorIdent(char *name) {
 
 ParsedDeclarator *ParsedDeclaratorPointer(ParsedDeclarator *inner) {
   auto *d = NewRecord<ParsedDeclarator>();
-  d->loc = LocCurrent();
+  d->loc = CopyCurrentLocation();
   d->kind = PD_POINTER;
   d->pointer.inner = inner;
   return d;
@@ -238,7 +238,7 @@ ParsedDeclarator *ParsedDeclaratorPointer(ParsedDeclarator *inner) {
 
 ParsedDeclarator *ParsedDeclaratorArray(ParsedDeclarator *inner, ParsedExpr *size) {
   auto *d = NewRecord<ParsedDeclarator>();
-  d->loc = inner != nullptr ? LocCopy(inner->loc) : nullptr;
+  d->loc = inner != nullptr ? SourceLocationCopy(inner->loc) : nullptr;
   d->kind = PD_ARRAY;
   d->array.inner = inner;
   d->array.size = size;
@@ -247,7 +247,7 @@ ParsedDeclarator *ParsedDeclaratorArray(ParsedDeclarator *inner, ParsedExpr *siz
 
 ParsedDeclarator *ParsedDeclaratorFunction(ParsedDeclarator *inner, ParsedVarDeclList *params) {
   auto *d = NewRecord<ParsedDeclarator>();
-  d->loc = inner != nullptr ? LocCopy(inner->loc) : nullptr;
+  d->loc = inner != nullptr ? SourceLocationCopy(inner->loc) : nullptr;
   d->kind = PD_FUNCTION;
   d->function.inner = inner;
   d->function.params = params;
@@ -353,7 +353,7 @@ ParsedEnumerator *ParsedEnumeratorNew(char *name, int32_t has_value, int32_t neg
                                       uint64_t value, char *value_name, ParsedEnumerator *next) {
   auto *e = NewRecord<ParsedEnumerator>();
   e->name = name;
-  e->loc = LocCurrent();
+  e->loc = CopyCurrentLocation();
   e->has_value = has_value;
   e->negative = negative;
   e->value = value;
@@ -449,8 +449,8 @@ ParsedType *ParsedTypeFunction(ParsedType *result, ParsedVarDeclList *params) {
 
 void ParsedTypeSetLocationFrom(ParsedType *type, const SourceLocation *loc) {
   if (type == nullptr) return;
-  LocFree(type->loc);
-  type->loc = LocCopy(loc);
+  SourceLocationFree(type->loc);
+  type->loc = SourceLocationCopy(loc);
 }
 
 // ---------------------------------------------------------------------------

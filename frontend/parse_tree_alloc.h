@@ -1,8 +1,8 @@
 // Allocation helpers shared by the parse-tree modules (not for other folders).
 //
-// Records die with "Failure in malloc." when memory runs out; locations are
-// best effort and come back null instead, because a node without a location
-// is still a usable node.
+// Records die with "Failure in malloc." when memory runs out. Locations
+// (SourceLocationNew and friends in common/diag) are best effort and come
+// back null instead, because a node without a location is still a usable node.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,5 @@ T *NewRecord() {
 }
 
 char *DupName(const char *s);  // null gives null
-
-SourceLocation *LocNew(const char *file, int32_t line, int32_t column);  // null on failure
-SourceLocation *LocCopy(const SourceLocation *loc);                      // null gives null
-SourceLocation *LocCurrent();                                            // CopyCurrentLocation
-void LocFree(SourceLocation *loc);
 
 }  // namespace parse_tree_alloc

@@ -25,7 +25,7 @@ StringList *CopyNames(const StringList *names) {
 ParsedTypeSpec *ParsedTypeSpecCopy(const ParsedTypeSpec *spec) {
   if (spec == nullptr) return nullptr;
   auto *copy = NewRecord<ParsedTypeSpec>();
-  copy->loc = LocCopy(spec->loc);
+  copy->loc = SourceLocationCopy(spec->loc);
   copy->storage = spec->storage;
   copy->kind = spec->kind;
   switch (spec->kind) {
@@ -55,7 +55,7 @@ ParsedTypeSpec *ParsedTypeSpecCopy(const ParsedTypeSpec *spec) {
 ParsedDeclarator *ParsedDeclaratorCopy(const ParsedDeclarator *d) {
   if (d == nullptr) return nullptr;
   auto *copy = NewRecord<ParsedDeclarator>();
-  copy->loc = LocCopy(d->loc);
+  copy->loc = SourceLocationCopy(d->loc);
   copy->kind = d->kind;
   switch (d->kind) {
     case PD_IDENT:
@@ -92,7 +92,7 @@ ParsedVarDecl *ParsedVarDeclCopy(const ParsedVarDecl *decl) {
   if (decl == nullptr) return nullptr;
   auto *copy = NewRecord<ParsedVarDecl>();
   copy->name = DupName(decl->name);
-  copy->loc = LocCopy(decl->loc);
+  copy->loc = SourceLocationCopy(decl->loc);
   copy->type_name = ParsedTypeNameCopy(decl->type_name);
   return copy;
 }
@@ -113,12 +113,12 @@ ParsedEnumerator *ParsedEnumeratorListCopy(const ParsedEnumerator *list) {
   for (; list != nullptr; list = list->next) {
     auto *copy = NewRecord<ParsedEnumerator>();
     copy->name = DupName(list->name);
-    copy->loc = LocCopy(list->loc);
+    copy->loc = SourceLocationCopy(list->loc);
     copy->has_value = list->has_value;
     copy->negative = list->negative;
     copy->value = list->value;
     copy->value_name = DupName(list->value_name);
-    copy->value_loc = LocCopy(list->value_loc);
+    copy->value_loc = SourceLocationCopy(list->value_loc);
     *tail = copy;
     tail = &copy->next;
   }
@@ -128,7 +128,7 @@ ParsedEnumerator *ParsedEnumeratorListCopy(const ParsedEnumerator *list) {
 ParsedType *ParsedTypeCopy(const ParsedType *type) {
   if (type == nullptr) return nullptr;
   auto *copy = NewRecord<ParsedType>();
-  copy->loc = LocCopy(type->loc);
+  copy->loc = SourceLocationCopy(type->loc);
   copy->kind = type->kind;
   switch (type->kind) {
     case PTY_BASIC:
@@ -169,7 +169,7 @@ ParsedType *ParsedTypeCopy(const ParsedType *type) {
 ParsedExpr *ParsedExprCopy(const ParsedExpr *e) {
   if (e == nullptr) return nullptr;
   auto *copy = NewRecord<ParsedExpr>();
-  copy->loc = LocCopy(e->loc);
+  copy->loc = SourceLocationCopy(e->loc);
   copy->kind = e->kind;
   copy->depth = e->depth;
   switch (e->kind) {

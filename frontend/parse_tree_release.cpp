@@ -36,7 +36,7 @@ void ParsedTypeSpecFree(ParsedTypeSpec *spec) {
       ParsedEnumeratorListFree(spec->enum_def.enumerators);
       break;
   }
-  LocFree(spec->loc);
+  SourceLocationFree(spec->loc);
   free(spec);
 }
 
@@ -59,7 +59,7 @@ void ParsedDeclaratorFree(ParsedDeclarator *d) {
         inner = d->function.inner;
         break;
     }
-    LocFree(d->loc);
+    SourceLocationFree(d->loc);
     free(d);
     d = inner;
   }
@@ -81,7 +81,7 @@ void ParsedDeclaratorShellFree(ParsedDeclarator *d) {
         inner = d->function.inner;
         break;
     }
-    LocFree(d->loc);
+    SourceLocationFree(d->loc);
     free(d);
     d = inner;
   }
@@ -92,7 +92,7 @@ void ParsedTypeNameFree(ParsedTypeName *type_name) {
   if (type_name->type != nullptr) {
     // Resolution moved the parts of specifier and declarator into the type.
     if (type_name->spec != nullptr) {
-      LocFree(type_name->spec->loc);
+      SourceLocationFree(type_name->spec->loc);
       free(type_name->spec);
     }
     ParsedDeclaratorShellFree(type_name->declarator);
@@ -108,7 +108,7 @@ void ParsedVarDeclFree(ParsedVarDecl *decl) {
   if (decl == nullptr) return;
   ParsedTypeNameFree(decl->type_name);
   free(decl->name);
-  LocFree(decl->loc);
+  SourceLocationFree(decl->loc);
   free(decl);
 }
 
@@ -126,8 +126,8 @@ void ParsedEnumeratorListFree(ParsedEnumerator *list) {
     ParsedEnumerator *next = list->next;
     free(list->name);
     free(list->value_name);
-    LocFree(list->loc);
-    LocFree(list->value_loc);
+    SourceLocationFree(list->loc);
+    SourceLocationFree(list->value_loc);
     free(list);
     list = next;
   }
@@ -165,7 +165,7 @@ void ParsedTypeFree(ParsedType *type) {
       ParsedVarDeclListFree(type->function.params);
       break;
   }
-  LocFree(type->loc);
+  SourceLocationFree(type->loc);
   free(type);
 }
 
@@ -187,7 +187,7 @@ void ParsedTypeShellFree(ParsedType *type) {
       default:
         return;  // the base type belongs to someone else
     }
-    LocFree(type->loc);
+    SourceLocationFree(type->loc);
     free(type);
     type = inner;
   }
@@ -265,7 +265,7 @@ void ParsedExprFree(ParsedExpr *e) {
       break;
   }
   CTypeRelease(e->type);
-  LocFree(e->loc);
+  SourceLocationFree(e->loc);
   free(e);
 }
 

@@ -18,7 +18,7 @@ namespace {
 ParsedAssertion *NewNode(int32_t kind) {
   auto *node = static_cast<ParsedAssertion *>(xmalloc(sizeof(ParsedAssertion)));
   *node = ParsedAssertion{};
-  node->loc = LocCurrent();
+  node->loc = CopyCurrentLocation();
   node->kind = kind;
   node->depth = 1;
   return node;
@@ -77,15 +77,15 @@ void ParsedAssertionSetLocationFrom(ParsedAssertion *node, const SourceLocation 
     held->column = loc->column;
     return;
   }
-  LocFree(held);
-  node->loc = LocCopy(loc);
+  SourceLocationFree(held);
+  node->loc = SourceLocationCopy(loc);
 }
 
 void ParsedAssertionSetLocation(ParsedAssertion *node, const char *file, int32_t line,
                                 int32_t column) {
   if (node == nullptr) return;
-  LocFree(node->loc);
-  node->loc = LocNew(file, line, column);
+  SourceLocationFree(node->loc);
+  node->loc = SourceLocationNew(file, line, column);
 }
 
 // ---------------------------------------------------------------------------
@@ -646,6 +646,6 @@ void ParsedAssertionFree(ParsedAssertion *node) {
       break;
   }
   CTypeRelease(node->ctype);
-  LocFree(node->loc);
+  SourceLocationFree(node->loc);
   free(node);
 }

@@ -266,15 +266,6 @@ void ExternCoqFormNoteColonColon() {
   if (ExternCoqForms.inside) ExternCoqForms.colon_colon = 1;
 }
 
-SourceLocation *SourceLocationNew(const char *file, int32_t line, int32_t column) {
-  auto *loc = static_cast<SourceLocation *>(malloc(sizeof(SourceLocation)));
-  if (loc == nullptr) return nullptr;
-  loc->file = InternFileName(file);
-  loc->line = line;
-  loc->column = column;
-  return loc;
-}
-
 const char *CParserTokenDescription(const char *name) {
   for (const TokenDescription &d : kTokenDescriptions) {
     if (strcmp(d.name, name) == 0) return d.description;

@@ -174,9 +174,6 @@ void ExternCoqFormBegin();
 void ExternCoqFormNoteColon();
 void ExternCoqFormNoteColonColon();
 
-// A new location with a copy of file; null when the allocation fails.
-SourceLocation *SourceLocationNew(const char *file, int32_t line, int32_t column);
-
 // The user-facing rewording of a bison message ("syntax error, unexpected
 // PT_X, expecting PT_Y" -> "Syntax error: unexpected token 'x'; expected
 // 'y'"); a new string.

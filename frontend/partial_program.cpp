@@ -334,10 +334,10 @@ PartialProgram *PartialProgramExternCoqRecord(ParsedTypeBinder *params, char *na
 void PartialProgramSetRange(PartialProgram *item, int32_t first_line, int32_t first_column,
                             int32_t last_line, int32_t last_column) {
   if (item == nullptr) return;
-  LocFree(item->start);
-  LocFree(item->end);
-  item->start = LocNew(CurrentFileName, first_line, first_column);
-  item->end = LocNew(CurrentFileName, last_line, last_column);
+  SourceLocationFree(item->start);
+  SourceLocationFree(item->end);
+  item->start = SourceLocationNew(CurrentFileName, first_line, first_column);
+  item->end = SourceLocationNew(CurrentFileName, last_line, last_column);
 }
 
 // ---------------------------------------------------------------------------
@@ -404,7 +404,7 @@ void ParsedDirectiveFree(ParsedDirective *directive) {
     case PDIR_INCLUDE:
     case PDIR_INCLUDE_STRATEGIES:
       free(directive->include.path);
-      LocFree(directive->include.path_loc);
+      SourceLocationFree(directive->include.path_loc);
       break;
     case PDIR_RAW:
       free(directive->raw.text);
@@ -616,7 +616,7 @@ void PartialProgramFree(PartialProgram *item) {
   StringListFree(item->spec_selectors);
   StringListFree(item->branch_selectors);
   ReleasePayload(item);
-  LocFree(item->start);
-  LocFree(item->end);
+  SourceLocationFree(item->start);
+  SourceLocationFree(item->end);
   free(item);
 }

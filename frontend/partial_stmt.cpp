@@ -12,8 +12,6 @@
 #include "frontend/parse_tree_alloc.h"
 #include "frontend/parsed_assertion.h"
 
-using parse_tree_alloc::LocCopy;
-using parse_tree_alloc::LocFree;
 
 // ---- Constructors ----------------------------------------------------------------
 
@@ -199,10 +197,10 @@ PartialStmt *PartialStmtAsm(ParsedAsmStmt *asm_stmt) {
 void PartialStmtSetLocations(PartialStmt *stmt, const SourceLocation *start,
                              const SourceLocation *end) {
   if (stmt == nullptr) return;
-  LocFree(stmt->start_loc);
-  LocFree(stmt->end_loc);
-  stmt->start_loc = LocCopy(start);
-  stmt->end_loc = LocCopy(end);
+  SourceLocationFree(stmt->start_loc);
+  SourceLocationFree(stmt->end_loc);
+  stmt->start_loc = SourceLocationCopy(start);
+  stmt->end_loc = SourceLocationCopy(end);
 }
 
 void PartialStmtSetExtra(PartialStmt *stmt, uint64_t extra) {
@@ -464,8 +462,8 @@ void PartialStmtFree(PartialStmt *stmt) {
     copy = next;
   }
   FreePayload(stmt);
-  LocFree(stmt->start_loc);
-  LocFree(stmt->end_loc);
+  SourceLocationFree(stmt->start_loc);
+  SourceLocationFree(stmt->end_loc);
   StringListFree(stmt->matched_names);
   free(stmt);
 }

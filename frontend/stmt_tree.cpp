@@ -10,9 +10,6 @@
 #include "common/memory.h"
 #include "frontend/parse_tree_alloc.h"
 
-using parse_tree_alloc::LocCopy;
-using parse_tree_alloc::LocCurrent;
-using parse_tree_alloc::LocFree;
 
 // ---- Nodes ---------------------------------------------------------------------
 
@@ -110,16 +107,16 @@ PSTreeNode *PSTreeNodeBranchHead(uint8_t open_body) {
   PSTreeNode *node = parse_tree_alloc::NewRecord<PSTreeNode>();
   node->kind = PSN_BRANCH_HEAD;
   node->open_body = open_body;
-  node->start_loc = LocCurrent();
-  node->end_loc = LocCurrent();
+  node->start_loc = CopyCurrentLocation();
+  node->end_loc = CopyCurrentLocation();
   return node;
 }
 
 PSTreeNode *PSTreeNodeEnd() {
   PSTreeNode *node = parse_tree_alloc::NewRecord<PSTreeNode>();
   node->kind = PSN_END;
-  node->start_loc = LocCurrent();
-  node->end_loc = LocCurrent();
+  node->start_loc = CopyCurrentLocation();
+  node->end_loc = CopyCurrentLocation();
   return node;
 }
 
@@ -133,8 +130,8 @@ PSTreeNode *PSTreeNodeCase(PartialStmt *piece) {
   PSTreeNode *node = NewNode(PSN_CASE, nullptr);
   node->case_node.piece = piece;
   if (piece != nullptr) {
-    node->start_loc = LocCopy(piece->start_loc);
-    node->end_loc = LocCopy(piece->end_loc);
+    node->start_loc = SourceLocationCopy(piece->start_loc);
+    node->end_loc = SourceLocationCopy(piece->end_loc);
   }
   node->case_node.body = PSTreeNodeBranchHead(1);
   return node;
@@ -163,25 +160,25 @@ PSTreeNode *PSTreeNodeAppend(PSTreeNode *chain, PSTreeNode *node) {
 
 void PSTreeNodeSetLocations(PSTreeNode *node) {
   if (node == nullptr) return;
-  LocFree(node->start_loc);
-  LocFree(node->end_loc);
-  node->start_loc = node->stmt != nullptr ? LocCopy(node->stmt->start_loc) : nullptr;
-  node->end_loc = node->stmt != nullptr ? LocCopy(node->stmt->end_loc) : nullptr;
+  SourceLocationFree(node->start_loc);
+  SourceLocationFree(node->end_loc);
+  node->start_loc = node->stmt != nullptr ? SourceLocationCopy(node->stmt->start_loc) : nullptr;
+  node->end_loc = node->stmt != nullptr ? SourceLocationCopy(node->stmt->end_loc) : nullptr;
 }
 
 void PSTreeNodeFillLocations(PSTreeNode *node, const PartialStmt *stmt) {
   if (node == nullptr || stmt == nullptr || stmt->start_loc == nullptr || stmt->end_loc == nullptr) {
     return;
   }
-  if (node->start_loc == nullptr) node->start_loc = LocCopy(stmt->start_loc);
-  if (node->end_loc == nullptr) node->end_loc = LocCopy(stmt->end_loc);
+  if (node->start_loc == nullptr) node->start_loc = SourceLocationCopy(stmt->start_loc);
+  if (node->end_loc == nullptr) node->end_loc = SourceLocationCopy(stmt->end_loc);
 }
 
 void PSTreeNodeExtendTo(PSTreeNode *node, const PartialStmt *stmt) {
   if (node == nullptr || stmt == nullptr || stmt->start_loc == nullptr || stmt->end_loc == nullptr) {
     return;
   }
-  if (node->start_loc == nullptr) node->start_loc = LocCopy(stmt->start_loc);
+  if (node->start_loc == nullptr) node->start_loc = SourceLocationCopy(stmt->start_loc);
   // Every statement extends every open construct: update in place when the
   // file stays the same.
   SourceLocation *end = node->end_loc;
@@ -190,8 +187,8 @@ void PSTreeNodeExtendTo(PSTreeNode *node, const PartialStmt *stmt) {
     end->column = stmt->end_loc->column;
     return;
   }
-  LocFree(end);
-  node->end_loc = LocCopy(stmt->end_loc);
+  SourceLocationFree(end);
+  node->end_loc = SourceLocationCopy(stmt->end_loc);
 }
 
 // ---- Release -----------------------------------------------------------------------
@@ -201,7 +198,7 @@ namespace {
 void CaseValuesFree(PSCaseValue *values) {
   while (values != nullptr) {
     PSCaseValue *next = values->next;
-    LocFree(values->loc);
+    SourceLocationFree(values->loc);
     free(values);
     values = next;
   }
@@ -241,7 +238,7 @@ void NodePartsFree(PSTreeNode *node, std::vector<PSTreeNode *> *chains) {
     case PSN_SWITCH:
       PartialStmtFree(node->stmt);
       chains->push_back(node->sw.body);
-      LocFree(node->sw.default_loc);
+      SourceLocationFree(node->sw.default_loc);
       CaseValuesFree(node->sw.values);
       return;
     case PSN_CASE:
@@ -260,8 +257,8 @@ void NodePartsFree(PSTreeNode *node, std::vector<PSTreeNode *> *chains) {
 
 void NodeFree(PSTreeNode *node, std::vector<PSTreeNode *> *chains) {
   NodePartsFree(node, chains);
-  LocFree(node->start_loc);
-  LocFree(node->end_loc);
+  SourceLocationFree(node->start_loc);
+  SourceLocationFree(node->end_loc);
   free(node);
 }
 
@@ -328,8 +325,8 @@ void KeepLocation(SourceLocation **slot, const SourceLocation *loc) {
     held->column = loc->column;
     return;
   }
-  LocFree(held);
-  *slot = LocCopy(loc);
+  SourceLocationFree(held);
+  *slot = SourceLocationCopy(loc);
 }
 
 // The end of the last statement that extended the popped entry's node.
@@ -515,8 +512,8 @@ void ControlContextFree(ControlContext *ctx) {
   }
   JumpRecordsFree(ctx->labels);
   JumpRecordsFree(ctx->gotos);
-  LocFree(ctx->last_end);
-  LocFree(ctx->last_body_end);
+  SourceLocationFree(ctx->last_end);
+  SourceLocationFree(ctx->last_body_end);
   free(ctx);
 }
 

@@ -10,8 +10,6 @@
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 
-using parse_tree_alloc::LocCopy;
-using parse_tree_alloc::LocCurrent;
 
 namespace {
 
@@ -376,7 +374,7 @@ void CheckDuplicateCase(PSTreeNode *sw, const PartialStmt *piece) {
   }
   PSCaseValue *entry = static_cast<PSCaseValue *>(xmalloc(sizeof(PSCaseValue)));
   entry->value = value;
-  entry->loc = LocCopy(where);
+  entry->loc = SourceLocationCopy(where);
   entry->next = sw->sw.values;
   sw->sw.values = entry;
 }
@@ -391,7 +389,7 @@ void CheckDuplicateDefault(PSTreeNode *sw, const PartialStmt *piece) {
   }
   // A label without a location of its own is remembered at the current one,
   // so that a second default is still found.
-  sw->sw.default_loc = piece->start_loc != nullptr ? LocCopy(piece->start_loc) : LocCurrent();
+  sw->sw.default_loc = piece->start_loc != nullptr ? SourceLocationCopy(piece->start_loc) : CopyCurrentLocation();
 }
 
 PSTreeNode *LinkCaseOrDefault(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) {

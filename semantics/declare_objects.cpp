@@ -42,7 +42,7 @@ struct AppliedDeclarator {
     ParsedDeclarator *copy = ParsedDeclaratorCopy(declarator);
     chain = spec_type;
     name = const_cast<char *>(ParsedDeclaratorApply(&chain, copy));
-    name_loc = parse_tree_alloc::LocCopy(ParsedDeclaratorNameLocation(copy));
+    name_loc = SourceLocationCopy(ParsedDeclaratorNameLocation(copy));
     ParsedDeclaratorShellFree(copy);
   }
   ~AppliedDeclarator() {

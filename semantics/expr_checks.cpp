@@ -56,13 +56,13 @@ bool NegativeInKind(uint64_t value, int32_t kind) {
 ParsedExpr *LiteralAt(uint64_t value, int32_t long_count, const SourceLocation *loc) {
   ParsedExpr *e = ParsedExprIntLiteral(value, 0, long_count, 0);
   SourceLocationFree(e->loc);
-  e->loc = parse_tree_alloc::LocCopy(loc);
+  e->loc = SourceLocationCopy(loc);
   return e;
 }
 
 ParsedExpr *NodeAt(ParsedExpr *e, const SourceLocation *loc) {
   SourceLocationFree(e->loc);
-  e->loc = parse_tree_alloc::LocCopy(loc);
+  e->loc = SourceLocationCopy(loc);
   return e;
 }
 

@@ -98,7 +98,7 @@ bool IsDecidingLiteral(const ParsedExpr *e, int32_t op) {
 
 ParsedExpr *TypedLike(ParsedExpr *node, const ParsedExpr *like) {
   SourceLocationFree(node->loc);
-  node->loc = parse_tree_alloc::LocCopy(like->loc);
+  node->loc = SourceLocationCopy(like->loc);
   node->type = like->type;
   if (node->type != nullptr) node->type->references++;
   return node;

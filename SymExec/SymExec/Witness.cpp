@@ -482,7 +482,7 @@ int32_t WhichImpliesWitCount(const WhichImpliesWit *wit) {
 ReturnCheckWit *ReturnCheckWitNew(ReturnStateList *state, AssertionList *targets,
                                   StringList *scopes, ReturnCheckWit *next) {
   ReturnCheckWit *w = NewZeroed<ReturnCheckWit>();
-  w->location = parse_tree_alloc::LocCopy(state != nullptr ? state->location : nullptr);
+  w->location = SourceLocationCopy(state != nullptr ? state->location : nullptr);
   w->state = state;
   w->targets = targets;
   w->scopes = scopes;
@@ -539,7 +539,7 @@ ReturnCheckWit *ReturnCheckWitBuild(ReturnStateList *states, const StringList *s
     ReturnStateList *copy = ReturnStateListPrepend(AssertionDeepCopy(st->assertion),
                                                    ExprValDeepCopy(st->value), nullptr);
     SourceLocationFree(copy->location);
-    copy->location = parse_tree_alloc::LocCopy(st->location);
+    copy->location = SourceLocationCopy(st->location);
     LocalsReleaseAll(copy->assertion, env);
     if (copy->assertion == nullptr || copy->assertion->spec_name == nullptr) {
       FatalInternalError("return state has no function specification name");
@@ -758,7 +758,7 @@ PrintableWitness *PrintableWitnessNew(const SourceLocation *location, int32_t re
                                       const char *source, const char *target,
                                       PrintableWitness *next) {
   PrintableWitness *p = NewZeroed<PrintableWitness>();
-  p->location = parse_tree_alloc::LocCopy(location);
+  p->location = SourceLocationCopy(location);
   p->result = result;
   p->source = xstrdup(source);
   p->target = xstrdup(target);

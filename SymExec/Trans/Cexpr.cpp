@@ -168,15 +168,6 @@ void CexprCallAnnotFree(CexprCallAnnot *chain) {
 
 namespace {
 
-SourceLocation *OriginCopy(const SourceLocation *loc) {
-  if (loc == nullptr) return nullptr;
-  SourceLocation *copy = static_cast<SourceLocation *>(xmalloc(sizeof(SourceLocation)));
-  copy->file = InternFileName(loc->file);
-  copy->line = loc->line;
-  copy->column = loc->column;
-  return copy;
-}
-
 Cexpr *NewNode(CexprKind t, Nimbratype *type, SourceLocation *origin) {
   Cexpr *e = static_cast<Cexpr *>(xmalloc(sizeof(Cexpr)));
   memset(e, 0, sizeof(Cexpr));
@@ -191,7 +182,7 @@ Cexpr *NewLeaf(CexprKind t, Nimbratype *type) { return NewNode(t, type, CopyCurr
 
 // A node with operands starts at its first operand.
 Cexpr *NewInner(CexprKind t, Nimbratype *type, const Cexpr *first) {
-  return NewNode(t, type, OriginCopy(first != nullptr ? first->origin : nullptr));
+  return NewNode(t, type, xSourceLocationCopy(first != nullptr ? first->origin : nullptr));
 }
 
 }  // namespace
@@ -490,7 +481,7 @@ Cexpr *CexprDeepCopy(const Cexpr *expr) {
     FatalSymexecError("unknown Cexpr type %d", static_cast<int>(expr->t));
   }
   copy->label = xstrdup(expr->label);
-  copy->origin = OriginCopy(expr->origin);
+  copy->origin = xSourceLocationCopy(expr->origin);
   copy->type = NimbratypeDeepCopy(expr->type);
   return copy;
 }
@@ -560,7 +551,7 @@ void CSimpleCommandFree(CSimpleCommand *command) {
 
 void CexprSetOrigin(Cexpr *expr, const SourceLocation *loc) {
   if (expr == nullptr) return;
-  SourceLocation *copy = OriginCopy(loc);
+  SourceLocation *copy = xSourceLocationCopy(loc);
   SourceLocationFree(expr->origin);
   expr->origin = copy;
 }
