@@ -17,7 +17,6 @@
 #include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
-#include "assertions/spec_instance.h"
 #include "common/diag.h"
 #include "common/memory.h"
 #include "compiler/logic_type.h"
@@ -40,45 +39,78 @@ struct Nested {
   Nested &operator=(const Nested &) = delete;
 };
 
+// What a frame's binder prints as. A binder of a stored specification
+// shows as the atype or logic variable its instance would make: a type as
+// the binder's own name, a term as that name with the variable's id.
+enum ShownAs : int32_t {
+  SHOWN_AS_FRAME_NAME = 0,  // the frame's (fresh) name
+  SHOWN_AS_TYPE = 1,        // name
+  SHOWN_AS_VAR = 2,         // name, id
+};
+
+struct Shown {
+  ShownAs as;
+  const char *name;  // borrowed from the stored binder; may be null
+  int32_t id;
+};
+
 // Binders pushed while printing one construct: each frame borrows the
 // binder's type and owns a name, both released with the stack. The frames
-// live in a vector reserved up front, so their addresses stay put.
+// live in vectors reserved up front, so their addresses stay put. A frame
+// may also say what its binder is shown as; the stacks alive at once form a
+// chain (they nest as the printing calls do), through which a bound
+// reference finds that.
 class FrameStack {
  public:
-  FrameStack(const LexicalScope *outer, size_t capacity) : outer_(outer), top_(outer) {
-    binders_.reserve(capacity);
+  FrameStack(const LexicalScope *outer, size_t capacity)
+      : outer_(outer), top_(outer), enclosing_(innermost_) {
+    slots_.reserve(capacity);
     frames_.reserve(capacity);
+    innermost_ = this;
   }
   ~FrameStack() {
-    for (ClosedBinder &b : binders_) free(b.name);
+    innermost_ = enclosing_;
+    for (Slot &s : slots_) free(s.binder.name);
   }
   FrameStack(const FrameStack &) = delete;
   FrameStack &operator=(const FrameStack &) = delete;
 
   // Takes over name (heap text).
-  void Push(char *name, BinderSort sort, CoreType *type, CoreKind *kind) {
-    if (binders_.size() == binders_.capacity()) {
+  void Push(char *name, BinderSort sort, CoreType *type, CoreKind *kind, Shown shown = {}) {
+    if (slots_.size() == slots_.capacity()) {
       free(name);
       FatalInternalError("UnicodePrint: binder frames exceed their reservation");
     }
-    ClosedBinder b{};
-    b.name = name;
-    b.sort = sort;
+    Slot s{};
+    s.binder.name = name;
+    s.binder.sort = sort;
     if (sort == BINDER_TERM) {
-      b.type = type;
+      s.binder.type = type;
     } else {
-      b.kind = kind;
+      s.binder.kind = kind;
     }
-    binders_.push_back(b);
+    s.shown = shown;
+    slots_.push_back(s);
     frames_.emplace_back();
     if (sort == BINDER_TERM) {
-      LexicalScopeInitTerm(&frames_.back(), &binders_.back(), top_);
+      LexicalScopeInitTerm(&frames_.back(), &slots_.back().binder, top_);
     } else {
-      LexicalScopeInitType(&frames_.back(), &binders_.back(), top_);
+      LexicalScopeInitType(&frames_.back(), &slots_.back().binder, top_);
     }
     top_ = &frames_.back();
   }
   const LexicalScope *Top() const { return top_; }
+
+  // What a frame's binder is shown as, or null when it shows as its name
+  // (also for a binder of no stack: a caller's own frames).
+  static const Shown *ShownFor(const ClosedBinder *binder) {
+    for (const FrameStack *stack = innermost_; stack != nullptr; stack = stack->enclosing_) {
+      for (const Slot &s : stack->slots_) {
+        if (&s.binder == binder) return s.shown.as != SHOWN_AS_FRAME_NAME ? &s.shown : nullptr;
+      }
+    }
+    return nullptr;
+  }
 
   // LexicalScopeFreshName against Top(): name itself, or name_k with the
   // least k from 2 that no frame of the chain holds. The chain only grows,
@@ -88,10 +120,10 @@ class FrameStack {
   char *Fresh(const char *name) {
     const char *base = name != nullptr ? name : "v";
     if (!gathered_) GatherOuterNames();
-    for (size_t i = names_counted_; i < binders_.size(); i++) {
-      if (binders_[i].name != nullptr) names_.insert(binders_[i].name);
+    for (size_t i = names_counted_; i < slots_.size(); i++) {
+      if (slots_[i].binder.name != nullptr) names_.insert(slots_[i].binder.name);
     }
-    names_counted_ = binders_.size();
+    names_counted_ = slots_.size();
     if (names_.count(base) == 0) return xstrdup(base);
     size_t &k = next_suffix_.emplace(base, 2).first->second;
     for (;; k++) {
@@ -102,6 +134,11 @@ class FrameStack {
   }
 
  private:
+  struct Slot {
+    ClosedBinder binder;
+    Shown shown;
+  };
+
   void GatherOuterNames() {
     gathered_ = true;
     for (const LexicalScope *s = outer_; s != nullptr; s = s->outer) {
@@ -117,9 +154,12 @@ class FrameStack {
     }
   }
 
+  static inline const FrameStack *innermost_ = nullptr;
+
   const LexicalScope *outer_ = nullptr;
   const LexicalScope *top_;
-  std::vector<ClosedBinder> binders_;
+  const FrameStack *enclosing_;
+  std::vector<Slot> slots_;
   std::vector<LexicalScope> frames_;
   bool gathered_ = false;
   size_t names_counted_ = 0;
@@ -142,9 +182,21 @@ void PrintFreeVar(int32_t id, SymbolEnv *env) {
   PrintSubscriptNumber(id);
 }
 
+// An instance's variable as PrintFreeVar shows it.
+void PrintShownVar(const char *name, int32_t id) {
+  Out(NameOr(name, "v"));
+  PrintSubscriptNumber(id);
+}
+
 void PrintTermHead(LogicVarRef ref, SymbolEnv *env, const LexicalScope *scope) {
   if (ref.kind == LOGIC_REF_BOUND) {
-    Out(NameOr(LexicalScopeTermName(scope, ref), "v"));
+    const ClosedBinder *binder = LexicalScopeBoundTerm(scope, ref.value);
+    const Shown *shown = FrameStack::ShownFor(binder);
+    if (shown != nullptr && shown->as == SHOWN_AS_VAR) {
+      PrintShownVar(shown->name, shown->id);
+      return;
+    }
+    Out(NameOr(binder->name, "v"));
     return;
   }
   PrintFreeVar(static_cast<int32_t>(LogicVarRefId(&ref)), env);
@@ -152,7 +204,9 @@ void PrintTermHead(LogicVarRef ref, SymbolEnv *env, const LexicalScope *scope) {
 
 void PrintTypeHead(LogicTypeRef ref, SymbolEnv *env, const LexicalScope *scope) {
   if (ref.kind == LOGIC_REF_BOUND) {
-    Out(NameOr(LexicalScopeTypeName(scope, ref), "?"));
+    const ClosedBinder *binder = LexicalScopeBoundType(scope, ref.value);
+    const Shown *shown = FrameStack::ShownFor(binder);
+    Out(NameOr(shown != nullptr && shown->as == SHOWN_AS_TYPE ? shown->name : binder->name, "?"));
     return;
   }
   const atype *decl = EnvFindAtypeById(static_cast<int32_t>(LogicTypeRefId(&ref)), env);
@@ -379,25 +433,43 @@ void PrintParamTypes(const CTypeList *params) {
   }
 }
 
-// "Given"/"exists" lines of a branch and their frames. Open binders (an
-// instance's) print as their variables; closed existentials get fresh names.
-void PrintBranchBinders(const Assertion *a, SymbolEnv *env, FrameStack *frames) {
+// "Given"/"exists" lines of a branch and their frames. With fresh_ids the
+// branch is a stored specification's and prints as its instance would
+// (AsrtListFreshenBinders): each Given variable, then each closed
+// existential, stands for a new variable taking the next id. Without, open
+// binders print as their variables and closed existentials get fresh names.
+void PrintBranchBinders(const Assertion *a, SymbolEnv *env, FrameStack *frames,
+                        int32_t *fresh_ids) {
   BinderGroup *given = const_cast<BinderGroup *>(&a->given_vars);
   for (size_t i = 0; i < BinderGroupSize(given); i++) {
     const BinderDecl *decl = BinderGroupAt(given, i);
     PrintIndentStdout();
     Out("Given ");
-    UnicodePrintLogicVar(decl->id, false, env);
+    Shown shown{};
+    if (fresh_ids != nullptr) {
+      shown = Shown{SHOWN_AS_VAR, decl->name, (*fresh_ids)++};
+      PrintShownVar(shown.name, shown.id);
+    } else {
+      UnicodePrintLogicVar(decl->id, false, env);
+    }
     Out("\n");
-    frames->Push(frames->Fresh(decl->name), BINDER_TERM, decl->type, nullptr);
+    frames->Push(frames->Fresh(decl->name), BINDER_TERM, decl->type, nullptr, shown);
   }
   ClosedBinderList *closed = const_cast<ClosedBinderList *>(&a->closed_exists);
   for (size_t i = 0; i < ClosedBinderListSize(closed); i++) {
     const ClosedBinder *binder = ClosedBinderListAt(closed, i);
     char *name = frames->Fresh(binder->name);
     PrintIndentStdout();
-    printf("exists %s\n", name);
-    frames->Push(name, BINDER_TERM, binder->type, nullptr);
+    Shown shown{};
+    if (fresh_ids != nullptr) {
+      shown = Shown{SHOWN_AS_VAR, binder->name, (*fresh_ids)++};
+      Out("exists ");
+      PrintShownVar(shown.name, shown.id);
+      Out("\n");
+    } else {
+      printf("exists %s\n", name);
+    }
+    frames->Push(name, BINDER_TERM, binder->type, nullptr, shown);
   }
   BinderGroup *exists = const_cast<BinderGroup *>(&a->exist_list);
   for (size_t i = 0; i < BinderGroupSize(exists); i++) {
@@ -410,14 +482,15 @@ void PrintBranchBinders(const Assertion *a, SymbolEnv *env, FrameStack *frames) 
   }
 }
 
-void PrintBranch(const Assertion *a, SymbolEnv *env, const LexicalScope *scope) {
+void PrintBranch(const Assertion *a, SymbolEnv *env, const LexicalScope *scope,
+                 int32_t *fresh_ids) {
   PrintIndentStdout();
   printf("case %s:\n", NameOr(a->branch_name, "unnamed"));
   Nested nested;
   size_t count = BinderGroupSize(&a->given_vars) + ClosedBinderListSize(&a->closed_exists) +
                  BinderGroupSize(&a->exist_list);
   FrameStack frames(scope, count);
-  PrintBranchBinders(a, env, &frames);
+  PrintBranchBinders(a, env, &frames, fresh_ids);
   const LexicalScope *inner = frames.Top();
   if (a->local_list != nullptr) {
     for (const LocalListEntry *e = a->local_list->head; e != nullptr; e = e->next) {
@@ -436,35 +509,82 @@ void PrintBranch(const Assertion *a, SymbolEnv *env, const LexicalScope *scope) 
   }
 }
 
-void PrintTermBinderLine(const char *role, const BinderDecl *decl, SymbolEnv *env) {
-  PrintIndentStdout();
-  Out(role);
-  Out(": ");
-  UnicodePrintLogicVar(decl->id, false, env);
-  Out("\n");
+void PrintBranches(const AssertionList *list, SymbolEnv *env, const LexicalScope *scope,
+                   int32_t *fresh_ids) {
+  for (const AssertionList *n = list; n != nullptr; n = n->next) {
+    if (n->assertion != nullptr) PrintBranch(n->assertion, env, scope, fresh_ids);
+  }
 }
 
-// The return part of an instance; a return value also takes a frame.
-void PrintReturnPart(uint32_t kind, FuncSpecInstance *instance, SymbolEnv *env,
-                     FrameStack *frames) {
+bool ReturnsValue(uint32_t kind) {
   switch (static_cast<SpecReturnKind>(kind)) {
     case SPEC_RETURN_NONE:
-      return;
     case SPEC_RETURN_EXPR:
-      PrintIndentStdout();
-      Out("return expression: ");
-      UnicodePrintExprVal(instance->ret, env, frames->Top());
-      Out("\n");
-      return;
+      return false;
     case SPEC_RETURN_VALUE:
-      for (size_t i = 0; i < BinderGroupSize(&instance->return_group); i++) {
-        const BinderDecl *decl = BinderGroupAt(&instance->return_group, i);
-        PrintTermBinderLine("return value", decl, env);
-        frames->Push(frames->Fresh(decl->name), BINDER_TERM, decl->type, nullptr);
-      }
-      return;
+      return true;
   }
   FatalInternalError("UnicodePrintFuncSpec: unknown return kind %u", kind);
+}
+
+// A term binder an instance makes a variable for; the instance stops on the
+// same binders.
+void RequireOpenable(const ClosedBinder *binder) {
+  if (binder->sort != BINDER_TERM || binder->type == nullptr) {
+    FatalInternalError("cannot open an uninstantiated term-binder type");
+  }
+}
+
+// The variables an instance makes for a branch list: one per Given
+// variable and closed existential.
+size_t BranchVarCount(const AssertionList *list) {
+  size_t count = 0;
+  for (; list != nullptr; list = list->next) {
+    Assertion *a = list->assertion;
+    if (a == nullptr) continue;
+    for (size_t i = 0; i < BinderGroupSize(&a->given_vars); i++) {
+      if (BinderGroupAt(&a->given_vars, i)->sort != BINDER_TERM) {
+        FatalInternalError("term binder group contains a type declaration");
+      }
+    }
+    for (size_t i = 0; i < ClosedBinderListSize(&a->closed_exists); i++) {
+      RequireOpenable(ClosedBinderListAt(&a->closed_exists, i));
+    }
+    count += BinderGroupSize(&a->given_vars) + ClosedBinderListSize(&a->closed_exists);
+  }
+  return count;
+}
+
+// Hands out n consecutive ids with nothing behind them; returns the first.
+int32_t SkipIds(size_t n, SymbolEnv *env) {
+  int32_t first = static_cast<int32_t>(env->tables.next_id);
+  for (size_t i = 0; i < n; i++) EnvNextId(env);
+  return first;
+}
+
+// The ids FuncSpecInstantiate would take for spec, in its order: an atype
+// per type binder, a variable per With and parameter binder, the
+// precondition's branch variables, the return variable, the
+// postcondition's branch variables.
+size_t InstanceIdCount(const FuncSpec *spec) {
+  FuncSpec *held = const_cast<FuncSpec *>(spec);
+  size_t t = ClosedBinderListSize(&held->type_binders);
+  for (size_t i = 0; i < t; i++) {
+    const ClosedBinder *b = ClosedBinderListAt(&held->type_binders, i);
+    if (b->name == nullptr || b->kind == nullptr) {
+      FatalInternalError("cannot create an incomplete anonymous type symbol");
+    }
+  }
+  size_t w = ClosedBinderListSize(&held->with_binders);
+  size_t p = ClosedBinderListSize(&held->param_binders);
+  for (size_t i = 0; i < w + p; i++) {
+    RequireOpenable(i < w ? ClosedBinderListAt(&held->with_binders, i)
+                          : ClosedBinderListAt(&held->param_binders, i - w));
+  }
+  bool value = ReturnsValue(spec->post.ret.kind);
+  if (value) RequireOpenable(&spec->post.ret.binder);
+  return t + w + p + BranchVarCount(spec->require) + (value ? 1 : 0) +
+         BranchVarCount(spec->post.ensure);
 }
 
 }  // namespace
@@ -815,30 +935,27 @@ void UnicodePrintAssertion(const Assertion *assertion, bool address, SymbolEnv *
 
 void UnicodePrintSpecBranches(const AssertionList *list, SymbolEnv *env,
                               const LexicalScope *scope) {
-  for (const AssertionList *n = list; n != nullptr; n = n->next) {
-    if (n->assertion != nullptr) PrintBranch(n->assertion, env, scope);
-  }
+  PrintBranches(list, env, scope, nullptr);
 }
 
 void UnicodePrintFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalScope *scope) {
   if (spec == nullptr) return;
-  // Copying a specification (as instantiating does) stops on one without a
-  // name; an unnamed one is instantiated through a view that borrows all
-  // the rest, so that it can still print as "anonymous".
-  FuncSpec named = *spec;
-  named.name = const_cast<char *>("anonymous");
-  named.next = nullptr;
-  FuncSpecInstance instance;
-  FuncSpecInstantiate(&instance, spec->name != nullptr ? spec : &named, env);
-  BinderGroup *types = &instance.type_group;
-  BinderGroup *with = &instance.with_group;
-  BinderGroup *params = &instance.param_group;
-  BinderGroup *ret = &instance.return_group;
-  // Opening leaves every other de Bruijn index as it was, so each opened
-  // binder still takes a frame: a reference to an enclosing binder resolves
-  // as in the stored form.
-  FrameStack frames(scope, BinderGroupSize(types) + BinderGroupSize(with) +
-                               BinderGroupSize(params) + BinderGroupSize(ret));
+  // The stored form prints as a fresh instance would, without making one:
+  // every binder shows as the atype or variable the instance would make for
+  // it, with the id it would get. Those ids are still handed out, so the
+  // ids after them stay as an instance would leave them.
+  size_t ids = InstanceIdCount(spec);
+  int32_t next = SkipIds(ids, env);
+  const int32_t first = next;
+  FuncSpec *held = const_cast<FuncSpec *>(spec);
+  ClosedBinderList *types = &held->type_binders;
+  ClosedBinderList *with = &held->with_binders;
+  ClosedBinderList *params = &held->param_binders;
+  size_t t = ClosedBinderListSize(types);
+  size_t w = ClosedBinderListSize(with);
+  size_t p = ClosedBinderListSize(params);
+  bool value = ReturnsValue(spec->post.ret.kind);
+  FrameStack frames(scope, t + w + p + (value ? 1 : 0));
 
   PrintIndentStdout();
   printf("name: %s\n", NameOr(spec->name, "anonymous"));
@@ -846,34 +963,56 @@ void UnicodePrintFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalSco
     PrintIndentStdout();
     printf("derived by: %s\n", spec->derived_by);
   }
-  for (size_t i = 0; i < BinderGroupSize(types); i++) {
-    const BinderDecl *decl = BinderGroupAt(types, i);
+  for (size_t i = 0; i < t; i++) {
+    const ClosedBinder *b = ClosedBinderListAt(types, i);
     // Occurrences print as the instance's atype, whose name this is.
     PrintIndentStdout();
-    printf("type: %s\n", NameOr(decl->name, "?"));
-    frames.Push(frames.Fresh(decl->name), BINDER_TYPE, nullptr, decl->kind);
+    printf("type: %s\n", b->name);
+    next++;
+    Shown shown{SHOWN_AS_TYPE, b->name, 0};
+    frames.Push(frames.Fresh(b->name), BINDER_TYPE, nullptr, b->kind, shown);
   }
-  for (size_t i = 0; i < BinderGroupSize(with) + BinderGroupSize(params); i++) {
-    bool is_with = i < BinderGroupSize(with);
-    const BinderDecl *decl =
-        is_with ? BinderGroupAt(with, i) : BinderGroupAt(params, i - BinderGroupSize(with));
-    PrintTermBinderLine(is_with ? "With" : "parameter", decl, env);
-    frames.Push(frames.Fresh(decl->name), BINDER_TERM, decl->type, nullptr);
+  for (size_t i = 0; i < w + p; i++) {
+    bool is_with = i < w;
+    const ClosedBinder *b =
+        is_with ? ClosedBinderListAt(with, i) : ClosedBinderListAt(params, i - w);
+    Shown shown{SHOWN_AS_VAR, b->name, next++};
+    PrintIndentStdout();
+    Out(is_with ? "With: " : "parameter: ");
+    PrintShownVar(shown.name, shown.id);
+    Out("\n");
+    frames.Push(frames.Fresh(b->name), BINDER_TERM, b->type, nullptr, shown);
   }
   PrintIndentStdout();
   Out("precondition:\n");
   {
     Nested nested;
-    UnicodePrintSpecBranches(instance.require, env, frames.Top());
+    PrintBranches(spec->require, env, frames.Top(), &next);
   }
-  PrintReturnPart(spec->post.ret.kind, &instance, env, &frames);
+  if (value) {
+    const ClosedBinder *b = &spec->post.ret.binder;
+    Shown shown{SHOWN_AS_VAR, b->name, next++};
+    PrintIndentStdout();
+    Out("return value: ");
+    PrintShownVar(shown.name, shown.id);
+    Out("\n");
+    frames.Push(frames.Fresh(b->name), BINDER_TERM, b->type, nullptr, shown);
+  } else if (spec->post.ret.kind == SPEC_RETURN_EXPR) {
+    PrintIndentStdout();
+    Out("return expression: ");
+    UnicodePrintExprVal(spec->post.ret.expr, env, frames.Top());
+    Out("\n");
+  }
   PrintIndentStdout();
   Out("postcondition:\n");
   {
     Nested nested;
-    UnicodePrintSpecBranches(instance.ensure, env, frames.Top());
+    PrintBranches(spec->post.ensure, env, frames.Top(), &next);
   }
-  FuncSpecInstanceFree(&instance);
+  if (static_cast<size_t>(next - first) != ids) {
+    FatalInternalError("UnicodePrintFuncSpec: %zu instance ids reserved, %lld used", ids,
+                       static_cast<long long>(next - first));
+  }
 }
 
 void UnicodePrintFuncSpecTop(const FuncSpec *spec, SymbolEnv *env) {

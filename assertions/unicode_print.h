@@ -11,10 +11,12 @@
 // the front end's process-wide print indentation (PrintIndentStdout), raised
 // by 2 for the lines of a nested section and lowered again after it.
 //
-// A stored function specification is closed, so it prints as a fresh
-// instance (FuncSpecInstantiate, which adds logic variables and anonymous
-// atypes to the environment): its binder lines show the instance's
-// variables, name and subscript, as their occurrences print.
+// A stored function specification is closed; it prints as a fresh instance
+// (FuncSpecInstantiate) would, read straight from the stored form: its
+// binder lines and their occurrences show the variables the instance would
+// make, name and subscript. No entity enters the environment, but the ids
+// the instance would take are handed out all the same, so the ids after
+// them do not depend on how a specification was printed.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +68,7 @@ void UnicodePrintFPSpecTop(const FPSpec *spec, SymbolEnv *env);
 void UnicodePrintAssertion(const Assertion *assertion, bool address, SymbolEnv *env);
 
 // Name, derived-by, type, With and parameter lines, the precondition, the
-// return part and the postcondition, of a fresh instance of spec (one
+// return part and the postcondition, as of a fresh instance of spec (one
 // specification; its next is not followed).
 void UnicodePrintFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalScope *scope);
 void UnicodePrintFuncSpecTop(const FuncSpec *spec, SymbolEnv *env);

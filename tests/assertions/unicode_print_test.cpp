@@ -1,6 +1,6 @@
 // The Unicode debug view: names with subscript ids, terms, types,
-// propositions, atoms, assertions in sections, specifications through an
-// instance, kinds, and the fatal messages.
+// propositions, atoms, assertions in sections, specifications as
+// their instances print, kinds, and the fatal messages.
 #include "assertions/unicode_print.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "SymExec/SymExec/LocalList.h"
 #include "assertions/nameless.h"
@@ -460,6 +461,179 @@ TEST_F(UnicodePrintTest, SpecificationPrintsAnInstance) {
   EXPECT_EQ(Printed([&] { UnicodePrintFuncSpecTop(nullptr, &w.env); }), "");
 }
 
+// A specification whose stored form reaches across its constructs: type T;
+// With x, parameter a, value return r; the precondition has a given m, an
+// existential e, a quantifier over another "x" and a function-pointer
+// specification of its own (type T again, parameter a again) that mentions
+// the outer T, x, e and m; the postcondition has a given n and a quantifier
+// over another "r".
+FuncSpec *NestedSpec(CatalogueWorld *w) {
+  SymbolEnv *env = &w->env;
+  atype *t = EnvAddQuantifiedAtype("T", KindStar(), env);
+  atype *inner_t = EnvAddQuantifiedAtype("T", KindStar(), env);
+  int32_t x = NewVar(w, "x", CZ()), a = NewVar(w, "a", CZ()), m = NewVar(w, "m", CZ());
+  int32_t e = NewVar(w, "e", CZ()), r = NewVar(w, "r", CZ()), n = NewVar(w, "n", CZ());
+  int32_t inner_a = NewVar(w, "a", CZ()), q = NewVar(w, "x", CZ()), q2 = NewVar(w, "r", CZ());
+  auto new_spec = [](const char *name) {
+    FuncSpec *s = static_cast<FuncSpec *>(xmalloc(sizeof(FuncSpec)));
+    memset(static_cast<void *>(s), 0, sizeof(FuncSpec));
+    s->name = xstrdup(name);
+    return s;
+  };
+  auto tref = [](atype *decl) { return PolyTypeApp(decl->id, PolyTypeListNew()); };
+
+  BinderGroup inner_types, none, inner_params;
+  BinderGroupInit(&inner_types);
+  BinderGroupInit(&none);
+  BinderGroupInit(&inner_params);
+  BinderGroupAddType(&inner_types, inner_t->id, "T", CoreKindNewStar());
+  BinderGroupAddTerm(&inner_params, inner_a, "a", CZ());
+  FuncSpec *inner = new_spec("inner");
+  ClosedBinderListFromGroup(&inner->type_binders, &inner_types);
+  ClosedBinderListFromGroup(&inner->param_binders, &inner_params);
+  Assertion *inner_pre = AssertionNew();
+  AssertionAddProp(inner_pre, PropNewPred(w->pred, Types({tref(inner_t), tref(t)}),
+                                          Args({V(inner_a), V(x), V(e), V(m)})));
+  inner->require = AssertionListPrepend(inner_pre, nullptr);
+  inner->post.ensure = AssertionListPrepend(AssertionNew(), nullptr);
+  FuncSpecCloseBinders(inner, &inner_types, &none, &inner_params, 0);
+  func_info info{};
+  info.name = const_cast<char *>("h");
+  info.result = w->int_type;
+  info.specs = inner;
+
+  BinderGroup types, with, params;
+  BinderGroupInit(&types);
+  BinderGroupInit(&with);
+  BinderGroupInit(&params);
+  BinderGroupAddType(&types, t->id, "T", CoreKindNewStar());
+  BinderGroupAddTerm(&with, x, "x", CZ());
+  BinderGroupAddTerm(&params, a, "a", CZ());
+  FuncSpec *s = new_spec("nested");
+  ClosedBinderListFromGroup(&s->type_binders, &types);
+  ClosedBinderListFromGroup(&s->with_binders, &with);
+  ClosedBinderListFromGroup(&s->param_binders, &params);
+  s->with_count = 1;
+  Assertion *pre = AssertionNew();
+  Declare(&pre->given_vars, m, env);
+  Declare(&pre->exist_list, e, env);
+  AssertionAddProp(pre, PropNewQuant(PROP_FORALL, q, "x", CZ(), Eq(V(q), Add(V(x), V(e)))));
+  FPSpecListAppend(CreateFPSpec(V(a), &info), pre->fp_spec_list);
+  FuncSpecFree(inner);
+  s->require = AssertionListPrepend(pre, nullptr);
+  ClosedBinder rb{};
+  ClosedBinderInitTerm(&rb, "r", CZ());
+  SpecReturnInitValue(&s->post.ret, rb);
+  Assertion *post = AssertionNew();
+  Declare(&post->given_vars, n, env);
+  AssertionAddProp(post, Eq(V(r), Add(V(x), V(n))));
+  AssertionAddProp(post, PropNewQuant(PROP_EXISTS, q2, "r", CZ(), Eq(V(q2), V(r))));
+  s->post.ensure = AssertionListPrepend(post, nullptr);
+  FuncSpecCloseBinders(s, &types, &with, &params, r);
+  for (BinderGroup *g : {&inner_types, &none, &inner_params, &types, &with, &params}) {
+    BinderGroupFree(g);
+  }
+  return s;
+}
+
+// How the view printed a specification when it went through an instance:
+// FuncSpecInstantiate, then the instance part by part (its binders distinct
+// in name, so their frames keep their names).
+std::string InstanceText(const FuncSpec *spec, SymbolEnv *env) {
+  FuncSpecInstance instance;
+  FuncSpecInstantiate(&instance, spec, env);
+  std::vector<ClosedBinder> binders;
+  std::vector<LexicalScope> frames;
+  binders.reserve(8);
+  frames.reserve(8);
+  const LexicalScope *top = nullptr;
+  auto push = [&](const BinderDecl *d) {
+    ClosedBinder b{};
+    b.name = d->name;
+    b.sort = d->sort;
+    if (d->sort == BINDER_TERM) {
+      b.type = d->type;
+    } else {
+      b.kind = d->kind;
+    }
+    binders.push_back(b);
+    frames.emplace_back();
+    if (d->sort == BINDER_TERM) {
+      LexicalScopeInitTerm(&frames.back(), &binders.back(), top);
+    } else {
+      LexicalScopeInitType(&frames.back(), &binders.back(), top);
+    }
+    top = &frames.back();
+  };
+  auto var_line = [&](const char *role, const BinderDecl *d) {
+    printf("%s: ", role);
+    UnicodePrintLogicVar(d->id, false, env);
+    printf("\n");
+    push(d);
+  };
+  std::string text = Printed([&] {
+    printf("name: %s\n", spec->name);
+    if (spec->derived_by != nullptr) printf("derived by: %s\n", spec->derived_by);
+    for (size_t i = 0; i < BinderGroupSize(&instance.type_group); i++) {
+      const BinderDecl *d = BinderGroupAt(&instance.type_group, i);
+      printf("type: %s\n", d->name);
+      push(d);
+    }
+    for (size_t i = 0; i < BinderGroupSize(&instance.with_group); i++) {
+      var_line("With", BinderGroupAt(&instance.with_group, i));
+    }
+    for (size_t i = 0; i < BinderGroupSize(&instance.param_group); i++) {
+      var_line("parameter", BinderGroupAt(&instance.param_group, i));
+    }
+    printf("precondition:\n");
+    PrintIndentLevel += 2;
+    UnicodePrintSpecBranches(instance.require, env, top);
+    PrintIndentLevel -= 2;
+    if (spec->post.ret.kind == SPEC_RETURN_VALUE) {
+      var_line("return value", BinderGroupAt(&instance.return_group, 0));
+    } else if (spec->post.ret.kind == SPEC_RETURN_EXPR) {
+      printf("return expression: ");
+      UnicodePrintExprVal(instance.ret, env, top);
+      printf("\n");
+    }
+    printf("postcondition:\n");
+    PrintIndentLevel += 2;
+    UnicodePrintSpecBranches(instance.ensure, env, top);
+    PrintIndentLevel -= 2;
+  });
+  FuncSpecInstanceFree(&instance);
+  return text;
+}
+
+TEST_F(UnicodePrintTest, StoredSpecificationPrintsAsItsInstance) {
+  struct Case {
+    const char *label;
+    FuncSpec *spec;
+  };
+  const Case cases[] = {
+      {"value return", ClosedSpec(&w, SPEC_RETURN_VALUE, "value")},
+      {"expression return", ClosedSpec(&w, SPEC_RETURN_EXPR, "expr")},
+      {"nested specification and shadowing binders", NestedSpec(&w)},
+      {"no binders", FuncSpecDeepCopy(w.g->specs)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    uint32_t start = w.env.tables.next_id;
+    std::string direct = Printed([&] { UnicodePrintFuncSpecTop(c.spec, &w.env); });
+    uint32_t end = w.env.tables.next_id;
+    // The ids are handed out as the instance would take them, with nothing
+    // behind them.
+    for (uint32_t id = start; id < end; id++) {
+      EXPECT_EQ(EnvFindLogicVarById(static_cast<int32_t>(id), &w.env), nullptr);
+      EXPECT_EQ(EnvFindAtypeById(static_cast<int32_t>(id), &w.env), nullptr);
+    }
+    w.env.tables.next_id = start;
+    EXPECT_EQ(direct, InstanceText(c.spec, &w.env));
+    EXPECT_EQ(w.env.tables.next_id, end);
+    FuncSpecFree(c.spec);
+  }
+}
+
 TEST_F(UnicodePrintTest, BranchesOfClosedForm) {
   // Closed existentials get fresh names and frames; a missing program
   // variable prints "?"; null branches are skipped.
@@ -571,14 +745,13 @@ TEST_F(UnicodePrintDeathTest, FatalErrors) {
          UnicodePrintAssertion(a, false, &w->env);
        },
        "UnicodePrintAssertion: unknown local binding kind 42"},
-      // Instantiating checks the return kind before the view sees it.
       {"unknown return kind",
        [](CatalogueWorld *w) {
          FuncSpec *s = FuncSpecDeepCopy(w->g->specs);
          s->post.ret.kind = 42;
          UnicodePrintFuncSpecTop(s, &w->env);
        },
-       "invalid spec return kind"},
+       "UnicodePrintFuncSpec: unknown return kind 42"},
       {"bound reference outside its binder",
        [](CatalogueWorld *w) { UnicodePrintExprValTop(B(0), &w->env); },
        "unbound term index in lexical scope"},

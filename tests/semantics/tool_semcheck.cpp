@@ -290,7 +290,6 @@ void PrintLoweredSpecs(const func_info *func, SymbolEnv *env) {
 // whose head it repeats (name: the head's declared name, or null).
 void PrintItemSpecs(const PartialProgram *item, const char *name, func_info *defined,
                     SymbolEnv *env) {
-  int32_t end = static_cast<int32_t>(env->tables.next_id);
   // The function table lists its entries newest first, each made with the
   // next id: the ones the item made head it. Looking up every id the item
   // handed out instead would cost a search per logic variable too.
@@ -310,10 +309,6 @@ void PrintItemSpecs(const PartialProgram *item, const char *name, func_info *def
     if (binding != nullptr && binding->kind == ENV_BIND_PROGVAR) repeated = binding->progvar->func;
   }
   if (repeated != nullptr && repeated->id < printed_below) PrintLoweredSpecs(repeated, env);
-  // Printing opens instances, which enter logic variables of their own;
-  // nothing refers to them once printed, so they go, or a large file would
-  // keep one set per specification to the end.
-  EnvReleaseEntitiesFrom(end, env);
   printed_below = static_cast<int32_t>(env->tables.next_id);
 }
 
