@@ -54,6 +54,10 @@ struct SpecBindings {
   BinderGroup param_group;       // one LOGIC_FREE variable per parameter, same order
   BinderGroup type_group;        // WithT
   BinderGroup with_group;        // With
+  // The lowered Require once it is complete (borrowed from spec), else null.
+  // Few postconditions refer to the entry state, so the two copies below
+  // are made from it when the first reference needs them.
+  AssertionList *require;
   NamedAssertionTable *named_assertions;  // owned; holds "pre" while the spec is lowered
   AssertionList *require_states;  // owned; addressable copies of the lowered Require
   FuncSpec *spec;                 // the specification being built (owned until handed out)
@@ -94,6 +98,9 @@ void SpecBindingsFree(SpecBindings *bindings);  // null is ignored
 // Hands the specification being built to the caller and clears the slot.
 FuncSpec *SpecBindingsTakeSpec(SpecBindings *bindings);
 LogicVar *SpecParamBindingLookup(SpecBindings *bindings, ProgVar *var, SymbolEnv *env);
+// Makes require_states (local tables emptied) and the "pre" entry (local
+// tables kept) from require, unless they exist or require is still null.
+void SpecBindingsPrepareEntryState(SpecBindings *bindings, SymbolEnv *env);
 
 // ---- Terms --------------------------------------------------------------------
 

@@ -774,6 +774,7 @@ ExprVal *LowerNamedAssertionRef(const char *name, ParsedAssertion *term, Asserti
   if (ctx->mode == 1) {
     SpecBindings *b = ctx->bindings;
     if (b == nullptr) FatalSyntaxError("Function specification parameter binding is unavailable");
+    SpecBindingsPrepareEntryState(b, ctx->env);
     if (b->require_states == nullptr) {
       FatalSyntaxError("Named assertion `%s' is not available while defining Require",
                        NameOr(name, ""));

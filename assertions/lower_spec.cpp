@@ -533,9 +533,10 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
 
   AddSpecContextBinders(spec, &bindings->type_group, &bindings->with_group,
                         &bindings->param_group);
-  bindings->require_states = AssertionListToAddressable(spec->require, env);
-  NamedAssertionRecord(&bindings->named_assertions, "pre", bindings->require_states, env);
-  FreshLocalLists(bindings->require_states);
+  // The conversion's failures are reported here, where they always were,
+  // even when no reference ever makes the copies.
+  AssertionListCheckAddressable(spec->require, env);
+  bindings->require = spec->require;
 
   ReturnBinding ret{nullptr, 0};
   int32_t ret_id = 0;
@@ -555,6 +556,7 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
   spec->post.ensure = LowerBranchesWithParams(ensure_tree.get(), bindings,
                                               is_void ? nullptr : &ret, 1, nullptr, 1, env);
   ensure_tree.reset();
+  bindings->require = nullptr;
 
   FreshLocalLists(spec->require);
   FreshLocalLists(spec->post.ensure);
@@ -573,6 +575,13 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
   ExprValFree(ret.value);
   SpecBindingsFree(bindings);
   return spec;
+}
+
+void SpecBindingsPrepareEntryState(SpecBindings *bindings, SymbolEnv *env) {
+  if (bindings->require_states != nullptr || bindings->require == nullptr) return;
+  bindings->require_states = AssertionListToAddressable(bindings->require, env);
+  NamedAssertionRecord(&bindings->named_assertions, "pre", bindings->require_states, env);
+  FreshLocalLists(bindings->require_states);
 }
 
 // ---- Expressions ------------------------------------------------------------------------
