@@ -64,9 +64,11 @@ void BindParams(Assertion *a, SpecBindings *bindings) {
   for (; node != nullptr && i < n; node = node->next, i++) {
     auto *var = static_cast<ProgVar *>(node->ptr);
     if (var == nullptr) FatalSyntaxError("Malformed function specification parameter binding");
-    ExprVal *value = ExprValNewVar(BinderGroupAt(&bindings->param_group, i)->id);
-    LocalInsert(var->id, value, a->local_list);
-    ExprValFree(value);
+    // The table keeps a copy: the value itself is only read.
+    LogicVarRef ref;
+    LogicVarRefOfId(&ref, static_cast<uint32_t>(BinderGroupAt(&bindings->param_group, i)->id));
+    ExprValStackVar value;
+    LocalInsert(var->id, ExprValStackVarInit(&value, ref), a->local_list);
   }
   if (node != nullptr || i != n) {
     FatalInternalError("function specification parameter bindings are misaligned");
