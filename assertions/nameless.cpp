@@ -82,6 +82,16 @@ ExprVal *TraverseApplication(ExprVal *term, uint64_t k, const BinderAction *acti
 // lists, which are moved back afterwards.
 void TraversePredicate(LogicVarRef *ref, PolyTypeList **type_args, ExprValList **args, uint64_t k,
                        const BinderAction *action) {
+  if (action->mode == BINDER_CLOSE) {
+    // Closing never replaces the node, so it works on the predicate itself,
+    // as on an application.
+    for (ExprValListNode *node = *args != nullptr ? (*args)->head : nullptr; node != nullptr;
+         node = node->next) {
+      node->value = ExprValBinderTraverse(node->value, k, action);
+    }
+    if (IsFreeRefTo(*ref, action->bind_id)) LogicVarRefOfIndex(ref, k);
+    return;
+  }
   ExprVal *app = ExprValNewRefApp(*ref, TakeSlot(type_args), TakeSlot(args));
   app = ExprValBinderTraverse(app, k, action);
   if (app->tag != EXPR_VAL_APP) {
