@@ -387,7 +387,9 @@ void LowerBranch(ParsedAssertion *tree, Assertion *source, Assertion *target, Re
   AssertionReverseAtomLists(target);
   LowerSubstCreatedExists(&ctx);
   target->prop_list = PropListDropTrivialEqualities(target->prop_list);
-  AssertionPruneUnusedExists(target, env);
+  // The walk that finds the used variables allocates; with no existential
+  // there is nothing for it to prune.
+  if (BinderGroupSize(&target->exist_list) != 0) AssertionPruneUnusedExists(target, env);
   LoweringContextDispose(&ctx);
 }
 
