@@ -70,13 +70,14 @@ struct LoweringContext {
   Assertion *target;      // borrowed; receives cells, existentials and local bindings
   AssertionList *states;  // borrowed; current states of a statement annotation, or null
   SymbolEnv *env;
-  HashMap *created;       // owned: logic-variable id -> replacement ExprVal (owned) or null
+  HashMap *created;       // owned, null while empty: logic-variable id -> replacement ExprVal
+                          // (owned) or null
   SpecBindings *bindings;  // borrowed; may be null
   int32_t mode;            // 1 in a specification, 0 for statement and call annotations
   int32_t postcondition;   // 1 while lowering an Ensure clause
 };
 
-// Fills every field and makes an empty created set.
+// Fills every field; the created set starts empty.
 void LoweringContextInit(LoweringContext *ctx, ReturnBinding *ret, Assertion *source,
                          Assertion *target, AssertionList *states, SymbolEnv *env,
                          SpecBindings *bindings, int32_t mode, int32_t postcondition);
