@@ -236,6 +236,18 @@ void BindPreconditionGlobals(AssertionList *require, SpecBindings *bindings, Sym
 }
 
 
+// A specification lives to the end of the run, and closing leaves the binder
+// vectors of its branches with room they no longer use (the context binders
+// of a function specification end empty): that room is given back.
+void ShrinkSpecBinders(FuncSpec *spec) {
+  for (AssertionList *l = spec->require; l != nullptr; l = l->next) {
+    AssertionShrinkBinders(l->assertion);
+  }
+  for (AssertionList *l = spec->post.ensure; l != nullptr; l = l->next) {
+    AssertionShrinkBinders(l->assertion);
+  }
+}
+
 CType *ResolvedResult(CType *type) {
   CType *t = CTypeResolveAlias(type);
   return t != nullptr ? t : type;
@@ -477,6 +489,7 @@ FuncSpec *LowerWhichImplies(IdList *contract_ids, ParsedAssertion *pre, ParsedAs
   AssertionListFoldGivenIntoContext(spec->require);
   AssertionListFoldGivenIntoContext(spec->post.ensure);
   spec = FuncSpecCloseBinders(spec, &types, &with, &params, 0);
+  ShrinkSpecBinders(spec);
   BinderGroupFree(&types);
   BinderGroupFree(&with);
   BinderGroupFree(&params);
@@ -576,6 +589,7 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
   }
   spec = FuncSpecCloseBinders(SpecBindingsTakeSpec(bindings), &bindings->type_group,
                               &bindings->with_group, &bindings->param_group, ret_id);
+  ShrinkSpecBinders(spec);
   ExprValFree(ret.value);
   SpecBindingsFree(bindings);
   return spec;
