@@ -157,6 +157,14 @@ void AssertionFree(Assertion *a) {
   free(a);
 }
 
+void AssertionShrinkBinders(Assertion *a) {
+  if (a == nullptr) return;
+  BinderGroupShrink(&a->context_binders);
+  ClosedBinderListShrink(&a->closed_exists);
+  BinderGroupShrink(&a->exist_list);
+  BinderGroupShrink(&a->given_vars);
+}
+
 Assertion *AssertionDeepCopy(const Assertion *a) {
   if (a == nullptr) return nullptr;
   auto copy_locals = Slot(slots.copy);

@@ -79,6 +79,9 @@ LocalList *AssertionLocalListSubst(LocalList *table, const ExprVal *pattern,
 Assertion *AssertionNew();
 void AssertionFree(Assertion *assertion);                   // null is ignored
 Assertion *AssertionDeepCopy(const Assertion *assertion);  // null gives null
+// Changes assertion in place: its binder vectors give back their unused
+// room, for an assertion that is kept long unchanged. Null is ignored.
+void AssertionShrinkBinders(Assertion *assertion);
 // Searches exist_list, then given_vars, then context_binders.
 BinderDecl *AssertionFindBinder(Assertion *assertion, int32_t id);
 // Declares id in target (a group of the assertion), copying a declaration the

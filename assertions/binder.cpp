@@ -140,6 +140,7 @@ void BinderGroupCopy(BinderGroup *out, const BinderGroup *group) {
   BinderGroupInit(out);
   // A group's ids are distinct already: no search per binder.
   size_t n = BinderGroupSize(group);
+  vec_reserve_exact(&out->decls, n);
   for (size_t i = 0; i < n; i++) {
     const BinderDecl *decl = DeclAt(group, i);
     PushDecl(out, decl->id, CopyDecl(decl));
@@ -152,6 +153,8 @@ void BinderGroupFree(BinderGroup *group) {
   for (size_t i = 0; i < n; i++) FreeDecl(DeclAt(group, i));
   vec_free(&group->decls);
 }
+
+void BinderGroupShrink(BinderGroup *group) { vec_shrink(&group->decls); }
 
 void BinderGroupRemoveById(BinderGroup *group, int32_t id) {
   long i = IndexOfId(group, id);
@@ -319,6 +322,7 @@ void ClosedBinderListAppend(ClosedBinderList *list, ClosedBinder binder) {
 void ClosedBinderListCopy(ClosedBinderList *out, const ClosedBinderList *list) {
   ClosedBinderListInit(out);
   size_t n = ClosedBinderListSize(list);
+  vec_reserve_exact(&out->binders, n);
   for (size_t i = 0; i < n; i++) {
     ClosedBinder copy;
     ClosedBinderCopy(&copy, BinderAt(list, i));
@@ -329,6 +333,7 @@ void ClosedBinderListCopy(ClosedBinderList *out, const ClosedBinderList *list) {
 void ClosedBinderListFromGroup(ClosedBinderList *out, const BinderGroup *group) {
   ClosedBinderListInit(out);
   size_t n = BinderGroupSize(group);
+  vec_reserve_exact(&out->binders, n);
   for (size_t i = 0; i < n; i++) {
     const BinderDecl *decl = DeclAt(group, i);
     ClosedBinder binder{};
@@ -338,6 +343,8 @@ void ClosedBinderListFromGroup(ClosedBinderList *out, const BinderGroup *group) 
     ClosedBinderListAppend(out, binder);
   }
 }
+
+void ClosedBinderListShrink(ClosedBinderList *list) { vec_shrink(&list->binders); }
 
 void ClosedBinderListFree(ClosedBinderList *list) {
   if (list == nullptr) return;

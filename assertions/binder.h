@@ -103,6 +103,8 @@ void BinderGroupAddType(BinderGroup *group, int32_t id, const char *name, CoreKi
 void BinderGroupAddCopy(BinderGroup *group, const BinderDecl *decl);
 void BinderGroupCopy(BinderGroup *out, const BinderGroup *group);
 void BinderGroupFree(BinderGroup *group);  // null is ignored
+// Gives back the room that removals and growth left unused.
+void BinderGroupShrink(BinderGroup *group);
 void BinderGroupRemoveById(BinderGroup *group, int32_t id);
 void BinderGroupRename(BinderGroup *group, int32_t old_id, int32_t new_id);
 bool BinderGroupEqual(const BinderGroup *a, const BinderGroup *b);
@@ -128,6 +130,7 @@ void ClosedBinderListAppend(ClosedBinderList *list, ClosedBinder binder);  // ta
 void ClosedBinderListCopy(ClosedBinderList *out, const ClosedBinderList *list);
 void ClosedBinderListFromGroup(ClosedBinderList *out, const BinderGroup *group);
 void ClosedBinderListFree(ClosedBinderList *list);  // null is ignored
+void ClosedBinderListShrink(ClosedBinderList *list);  // as BinderGroupShrink
 
 // ---- Lexical scopes -------------------------------------------------------
 

@@ -151,6 +151,15 @@ ExprVal *ExprValNewBinop(int32_t op, ExprVal *left, ExprVal *right) {
   return term;
 }
 
+const ExprVal *ExprValStackVarInit(ExprValStackVar *v, LogicVarRef ref) {
+  memset(static_cast<void *>(v), 0, sizeof(*v));
+  v->term.tag = EXPR_VAL_APP;
+  v->term.app.ref = ref;
+  v->term.app.type_args = &v->no_type_args;
+  v->term.app.args = &v->no_args;
+  return &v->term;
+}
+
 ExprVal *ExprValNewVar(int32_t id) {
   return ExprValNewApp(id, PolyTypeListNew(), ExprValListNew());
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "assertions/logic_ref.h"
+#include "assertions/poly_type.h"
 #include "compiler/real_lit.h"
 
 struct Nimbratype;
@@ -107,6 +108,15 @@ struct ExprValListNode {
 struct ExprValList {
   ExprValListNode *head;  // null when empty
   ExprValListNode *tail;  // null when empty
+};
+
+// A bare variable in the caller's storage, for a term that is only read (a
+// substitution pattern, a value that is copied in): its lists are the empty
+// headers beside it. It owns nothing, is never freed and is not copied.
+struct ExprValStackVar {
+  ExprVal term;
+  PolyTypeList no_type_args;
+  ExprValList no_args;
 };
 
 // What ExprValVisitChildren met at a node.
@@ -203,6 +213,8 @@ bool ExprBinopIsBitwise(int32_t op);
 // ---- Lists -----------------------------------------------------------------
 
 ExprValList *ExprValListNew();
+// Fills v and returns its term.
+const ExprVal *ExprValStackVarInit(ExprValStackVar *v, LogicVarRef ref);
 bool ExprValListIsEmpty(const ExprValList *list);
 int32_t ExprValListLength(const ExprValList *list);
 ExprValList *ExprValListPrepend(ExprVal *term, ExprValList *list);

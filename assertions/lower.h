@@ -54,6 +54,10 @@ struct SpecBindings {
   BinderGroup param_group;       // one LOGIC_FREE variable per parameter, same order
   BinderGroup type_group;        // WithT
   BinderGroup with_group;        // With
+  // The lowered Require once it is complete (borrowed from spec), else null.
+  // Few postconditions refer to the entry state, so the two copies below
+  // are made from it when the first reference needs them.
+  AssertionList *require;
   NamedAssertionTable *named_assertions;  // owned; holds "pre" while the spec is lowered
   AssertionList *require_states;  // owned; addressable copies of the lowered Require
   FuncSpec *spec;                 // the specification being built (owned until handed out)
@@ -66,13 +70,14 @@ struct LoweringContext {
   Assertion *target;      // borrowed; receives cells, existentials and local bindings
   AssertionList *states;  // borrowed; current states of a statement annotation, or null
   SymbolEnv *env;
-  HashMap *created;       // owned: logic-variable id -> replacement ExprVal (owned) or null
+  HashMap *created;       // owned, null while empty: logic-variable id -> replacement ExprVal
+                          // (owned) or null
   SpecBindings *bindings;  // borrowed; may be null
   int32_t mode;            // 1 in a specification, 0 for statement and call annotations
   int32_t postcondition;   // 1 while lowering an Ensure clause
 };
 
-// Fills every field and makes an empty created set.
+// Fills every field; the created set starts empty.
 void LoweringContextInit(LoweringContext *ctx, ReturnBinding *ret, Assertion *source,
                          Assertion *target, AssertionList *states, SymbolEnv *env,
                          SpecBindings *bindings, int32_t mode, int32_t postcondition);
@@ -94,6 +99,9 @@ void SpecBindingsFree(SpecBindings *bindings);  // null is ignored
 // Hands the specification being built to the caller and clears the slot.
 FuncSpec *SpecBindingsTakeSpec(SpecBindings *bindings);
 LogicVar *SpecParamBindingLookup(SpecBindings *bindings, ProgVar *var, SymbolEnv *env);
+// Makes require_states (local tables emptied) and the "pre" entry (local
+// tables kept) from require, unless they exist or require is still null.
+void SpecBindingsPrepareEntryState(SpecBindings *bindings, SymbolEnv *env);
 
 // ---- Terms --------------------------------------------------------------------
 

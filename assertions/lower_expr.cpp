@@ -419,6 +419,18 @@ void DropValueNames(ParsedAssertion *node) {
 // ---------------------------------------------------------------------------
 // Contexts
 
+namespace {
+
+// Most branches create no cell, so the set is made on first use.
+HashMap *CreatedSet(LoweringContext *ctx) {
+  if (ctx->created == nullptr) {
+    ctx->created = HashMapNew(IdKeyHash, IdKeyEqual, IdKeyNoFree, ExprValFreeCallback);
+  }
+  return ctx->created;
+}
+
+}  // namespace
+
 void LoweringContextInit(LoweringContext *ctx, ReturnBinding *ret, Assertion *source,
                          Assertion *target, AssertionList *states, SymbolEnv *env,
                          SpecBindings *bindings, int32_t mode, int32_t postcondition) {
@@ -427,7 +439,7 @@ void LoweringContextInit(LoweringContext *ctx, ReturnBinding *ret, Assertion *so
   ctx->target = target;
   ctx->states = states;
   ctx->env = env;
-  ctx->created = HashMapNew(IdKeyHash, IdKeyEqual, IdKeyNoFree, ExprValFreeCallback);
+  ctx->created = nullptr;
   ctx->bindings = bindings;
   ctx->mode = mode;
   ctx->postcondition = postcondition;
@@ -440,18 +452,19 @@ void LoweringContextDispose(LoweringContext *ctx) {
 
 ExprVal *LoweringCreatedReplacement(const LoweringContext *ctx, int32_t id, int *found) {
   int present = 0;
-  void *value = HashMapFind(ctx->created, IntToHashKey(id), &present);
+  void *value =
+      ctx->created != nullptr ? HashMapFind(ctx->created, IntToHashKey(id), &present) : nullptr;
   if (found != nullptr) *found = present;
   return static_cast<ExprVal *>(value);
 }
 
 void LoweringSetCreatedReplacement(LoweringContext *ctx, int32_t id, ExprVal *replacement) {
-  HashMapInsert(ctx->created, IntToHashKey(id), replacement);
+  HashMapInsert(CreatedSet(ctx), IntToHashKey(id), replacement);
 }
 
 void LowerDeclareCreatedExist(int32_t id, LoweringContext *ctx) {
   AssertionDeclareExistVar(ctx->target, id, ctx->env);
-  HashMapInsert(ctx->created, IntToHashKey(id), nullptr);
+  HashMapInsert(CreatedSet(ctx), IntToHashKey(id), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -774,6 +787,7 @@ ExprVal *LowerNamedAssertionRef(const char *name, ParsedAssertion *term, Asserti
   if (ctx->mode == 1) {
     SpecBindings *b = ctx->bindings;
     if (b == nullptr) FatalSyntaxError("Function specification parameter binding is unavailable");
+    SpecBindingsPrepareEntryState(b, ctx->env);
     if (b->require_states == nullptr) {
       FatalSyntaxError("Named assertion `%s' is not available while defining Require",
                        NameOr(name, ""));

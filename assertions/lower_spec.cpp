@@ -64,9 +64,11 @@ void BindParams(Assertion *a, SpecBindings *bindings) {
   for (; node != nullptr && i < n; node = node->next, i++) {
     auto *var = static_cast<ProgVar *>(node->ptr);
     if (var == nullptr) FatalSyntaxError("Malformed function specification parameter binding");
-    ExprVal *value = ExprValNewVar(BinderGroupAt(&bindings->param_group, i)->id);
-    LocalInsert(var->id, value, a->local_list);
-    ExprValFree(value);
+    // The table keeps a copy: the value itself is only read.
+    LogicVarRef ref;
+    LogicVarRefOfId(&ref, static_cast<uint32_t>(BinderGroupAt(&bindings->param_group, i)->id));
+    ExprValStackVar value;
+    LocalInsert(var->id, ExprValStackVarInit(&value, ref), a->local_list);
   }
   if (node != nullptr || i != n) {
     FatalInternalError("function specification parameter bindings are misaligned");
@@ -234,6 +236,18 @@ void BindPreconditionGlobals(AssertionList *require, SpecBindings *bindings, Sym
 }
 
 
+// A specification lives to the end of the run, and closing leaves the binder
+// vectors of its branches with room they no longer use (the context binders
+// of a function specification end empty): that room is given back.
+void ShrinkSpecBinders(FuncSpec *spec) {
+  for (AssertionList *l = spec->require; l != nullptr; l = l->next) {
+    AssertionShrinkBinders(l->assertion);
+  }
+  for (AssertionList *l = spec->post.ensure; l != nullptr; l = l->next) {
+    AssertionShrinkBinders(l->assertion);
+  }
+}
+
 CType *ResolvedResult(CType *type) {
   CType *t = CTypeResolveAlias(type);
   return t != nullptr ? t : type;
@@ -385,7 +399,9 @@ void LowerBranch(ParsedAssertion *tree, Assertion *source, Assertion *target, Re
   AssertionReverseAtomLists(target);
   LowerSubstCreatedExists(&ctx);
   target->prop_list = PropListDropTrivialEqualities(target->prop_list);
-  AssertionPruneUnusedExists(target, env);
+  // The walk that finds the used variables allocates; with no existential
+  // there is nothing for it to prune.
+  if (BinderGroupSize(&target->exist_list) != 0) AssertionPruneUnusedExists(target, env);
   LoweringContextDispose(&ctx);
 }
 
@@ -473,6 +489,7 @@ FuncSpec *LowerWhichImplies(IdList *contract_ids, ParsedAssertion *pre, ParsedAs
   AssertionListFoldGivenIntoContext(spec->require);
   AssertionListFoldGivenIntoContext(spec->post.ensure);
   spec = FuncSpecCloseBinders(spec, &types, &with, &params, 0);
+  ShrinkSpecBinders(spec);
   BinderGroupFree(&types);
   BinderGroupFree(&with);
   BinderGroupFree(&params);
@@ -533,9 +550,10 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
 
   AddSpecContextBinders(spec, &bindings->type_group, &bindings->with_group,
                         &bindings->param_group);
-  bindings->require_states = AssertionListToAddressable(spec->require, env);
-  NamedAssertionRecord(&bindings->named_assertions, "pre", bindings->require_states, env);
-  FreshLocalLists(bindings->require_states);
+  // The conversion's failures are reported here, where they always were,
+  // even when no reference ever makes the copies.
+  AssertionListCheckAddressable(spec->require, env);
+  bindings->require = spec->require;
 
   ReturnBinding ret{nullptr, 0};
   int32_t ret_id = 0;
@@ -555,6 +573,7 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
   spec->post.ensure = LowerBranchesWithParams(ensure_tree.get(), bindings,
                                               is_void ? nullptr : &ret, 1, nullptr, 1, env);
   ensure_tree.reset();
+  bindings->require = nullptr;
 
   FreshLocalLists(spec->require);
   FreshLocalLists(spec->post.ensure);
@@ -570,9 +589,17 @@ FuncSpec *LowerFuncSpecOwned(IdList *type_ids, IdList *contract_ids, ParsedAsser
   }
   spec = FuncSpecCloseBinders(SpecBindingsTakeSpec(bindings), &bindings->type_group,
                               &bindings->with_group, &bindings->param_group, ret_id);
+  ShrinkSpecBinders(spec);
   ExprValFree(ret.value);
   SpecBindingsFree(bindings);
   return spec;
+}
+
+void SpecBindingsPrepareEntryState(SpecBindings *bindings, SymbolEnv *env) {
+  if (bindings->require_states != nullptr || bindings->require == nullptr) return;
+  bindings->require_states = AssertionListToAddressable(bindings->require, env);
+  NamedAssertionRecord(&bindings->named_assertions, "pre", bindings->require_states, env);
+  FreshLocalLists(bindings->require_states);
 }
 
 // ---- Expressions ------------------------------------------------------------------------

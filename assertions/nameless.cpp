@@ -82,6 +82,16 @@ ExprVal *TraverseApplication(ExprVal *term, uint64_t k, const BinderAction *acti
 // lists, which are moved back afterwards.
 void TraversePredicate(LogicVarRef *ref, PolyTypeList **type_args, ExprValList **args, uint64_t k,
                        const BinderAction *action) {
+  if (action->mode == BINDER_CLOSE) {
+    // Closing never replaces the node, so it works on the predicate itself,
+    // as on an application.
+    for (ExprValListNode *node = *args != nullptr ? (*args)->head : nullptr; node != nullptr;
+         node = node->next) {
+      node->value = ExprValBinderTraverse(node->value, k, action);
+    }
+    if (IsFreeRefTo(*ref, action->bind_id)) LogicVarRefOfIndex(ref, k);
+    return;
+  }
   ExprVal *app = ExprValNewRefApp(*ref, TakeSlot(type_args), TakeSlot(args));
   app = ExprValBinderTraverse(app, k, action);
   if (app->tag != EXPR_VAL_APP) {
@@ -347,30 +357,32 @@ Assertion *AsrtTermBinderApply(Assertion *a, uint64_t k, const BinderAction *act
     }
   }
   if (a->local_list == nullptr) return a;
-  // The local bindings are rewritten as a substitution of one reference.
-  ExprVal *pattern = nullptr;
-  ExprVal *built = nullptr;
-  const ExprVal *replacement = action->replacement;
+  // The local bindings are rewritten as a substitution of one reference. The
+  // substitution only reads its pattern and replacement, so both live here:
+  // closing a specification does this for every binder of every branch.
   LogicVarRef bound;
-  LogicVarRefOfIndex(&bound, k);
+  ExprValStackVar bound_var;
+  const ExprVal *bound_ref = ExprValStackVarInit(&bound_var, *LogicVarRefOfIndex(&bound, k));
+  LogicVarRef by_id;
+  ExprValStackVar free_var;
   switch (static_cast<BinderMode>(action->mode)) {
-    case BINDER_CLOSE:
-      pattern = ExprValNewVar(action->bind_id);
-      built = ExprValNewRefApp(bound, PolyTypeListNew(), ExprValListNew());
-      replacement = built;
-      break;
+    case BINDER_CLOSE: {
+      LogicVarRefOfId(&by_id, static_cast<uint32_t>(action->bind_id));
+      const ExprVal *free_ref = ExprValStackVarInit(&free_var, by_id);
+      a->local_list = AssertionLocalListSubst(a->local_list, free_ref, bound_ref);
+      return a;
+    }
     case BINDER_OPEN:
-      pattern = ExprValNewRefApp(bound, PolyTypeListNew(), ExprValListNew());
-      break;
-    case BINDER_SUBST:
-      pattern = ExprValNewVar(action->id);
-      break;
+      a->local_list = AssertionLocalListSubst(a->local_list, bound_ref, action->replacement);
+      return a;
+    case BINDER_SUBST: {
+      LogicVarRefOfId(&by_id, static_cast<uint32_t>(action->id));
+      const ExprVal *free_ref = ExprValStackVarInit(&free_var, by_id);
+      a->local_list = AssertionLocalListSubst(a->local_list, free_ref, action->replacement);
+      return a;
+    }
   }
-  if (pattern == nullptr) FatalInternalError("unknown binder action %u", action->mode);
-  a->local_list = AssertionLocalListSubst(a->local_list, pattern, replacement);
-  ExprValFree(pattern);
-  ExprValFree(built);
-  return a;
+  FatalInternalError("unknown binder action %u", action->mode);
 }
 
 Assertion *AsrtCloseVar(Assertion *a, int32_t id) {

@@ -88,3 +88,21 @@ void vec_free(Vec *vec) {
   xrealloc(vec->data, 0);  // frees the block
   *vec = Vec{nullptr, 0, 0, vec->element_size};
 }
+
+// For storage that is filled once and then kept: no doubling slack.
+void vec_reserve_exact(Vec *vec, size_t n) {
+  ORVO_CHECK_AT("common/vec", vec->element_size != 0 && n <= SIZE_MAX / vec->element_size);
+  if (vec->capacity >= n) return;
+  vec->data = xrealloc(vec->data, n * vec->element_size);
+  vec->capacity = n;
+}
+
+void vec_shrink(Vec *vec) {
+  if (vec->capacity == vec->length) return;
+  if (vec->length == 0) {
+    vec_free(vec);
+    return;
+  }
+  vec->data = xrealloc(vec->data, vec->length * vec->element_size);
+  vec->capacity = vec->length;
+}

@@ -18,6 +18,10 @@ struct Vec {
 void vec_init(Vec *vec, size_t element_size);
 size_t vec_length(const Vec *vec);
 void vec_reserve(Vec *vec, size_t n);  // room for at least n elements
+// Room for at least n elements; when it must grow, to exactly n.
+void vec_reserve_exact(Vec *vec, size_t n);
+// The capacity becomes the length; an empty vector gives its storage back.
+void vec_shrink(Vec *vec);
 void *vec_element_at(Vec *vec, size_t index);
 void *vec_at(Vec *vec, size_t index);  // as vec_element_at
 // The element may lie inside the vector's own storage.

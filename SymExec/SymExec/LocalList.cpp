@@ -284,20 +284,32 @@ void InstallLocalListCallbacks() {
 // ---------------------------------------------------------------------------
 // Addressability
 
+namespace {
+
+// The program variable of a binding that the conversion moves into a cell;
+// null for a record, which stays bound to its address.
+ProgVar *AddressableCellVar(const LocalListEntry *e, SymbolEnv *env) {
+  ProgVar *var = EnvFindProgVarById(e->id, env);
+  if (var == nullptr || var->ctype == nullptr) {
+    FatalSymexecError("ToAddressable: unknown local variable %d", e->id);
+  }
+  if (CTypeIsRecord(var->ctype)) return nullptr;
+  ORVO_CHECK_AT(kPath, var->addr_var != NULL);
+  return var;
+}
+
+}  // namespace
+
 Assertion *ToAddressable(Assertion *assertion, SymbolEnv *env) {
   LocalList *old = assertion->local_list;
   if (LocalHasAsmBinding(old)) AsmConversionUnsupported();
   LocalList *table = LocalListNew();
   for (const LocalListEntry *e = old != nullptr ? old->head : nullptr; e != nullptr; e = e->next) {
-    ProgVar *var = EnvFindProgVarById(e->id, env);
-    if (var == nullptr || var->ctype == nullptr) {
-      FatalSymexecError("ToAddressable: unknown local variable %d", e->id);
-    }
-    if (CTypeIsRecord(var->ctype)) {
+    ProgVar *var = AddressableCellVar(e, env);
+    if (var == nullptr) {
       LocalInsert(e->id, e->value, table);
       continue;
     }
-    ORVO_CHECK_AT(kPath, var->addr_var != NULL);
     ExprVal *addr = ExprValNewVar(var->addr_var->id);
     LocalInsert(e->id, addr, table);
     // NOTE: a local that holds no value yet gets an undef_data_at cell, not a
@@ -334,6 +346,18 @@ AssertionList *AssertionListToAddressable(const AssertionList *list, SymbolEnv *
     if (node->assertion != nullptr) ToAddressable(node->assertion, env);
   }
   return copy;
+}
+
+void AssertionListCheckAddressable(const AssertionList *list, SymbolEnv *env) {
+  for (const AssertionList *node = list; node != nullptr; node = node->next) {
+    const LocalList *table = node->assertion != nullptr ? node->assertion->local_list : nullptr;
+    if (LocalHasAsmBinding(table)) AsmConversionUnsupported();
+    for (const LocalListEntry *e = table != nullptr ? table->head : nullptr; e != nullptr;
+         e = e->next) {
+      ProgVar *var = AddressableCellVar(e, env);
+      if (var != nullptr) NimbratypeFree(TransType(var->ctype));
+    }
+  }
 }
 
 AssertionList *AssertionListFromAddressable(const AssertionList *list) {

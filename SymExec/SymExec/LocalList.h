@@ -96,3 +96,6 @@ Assertion *FromAddressable(Assertion *assertion);
 // Converted deep copies.
 AssertionList *AssertionListToAddressable(const AssertionList *list, SymbolEnv *env);
 AssertionList *AssertionListFromAddressable(const AssertionList *list);
+// Only reads list: stops with the error AssertionListToAddressable would
+// stop with, else does nothing.
+void AssertionListCheckAddressable(const AssertionList *list, SymbolEnv *env);

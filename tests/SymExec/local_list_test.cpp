@@ -233,6 +233,9 @@ TEST_F(AddressableTest, RoundTrip) {
 
   AssertionList *list = AssertionListPrepend(AssertionNew(), nullptr);
   Insert(i->id, C(4), list->assertion->local_list);
+  std::string before = DumpAssertionList(list, &env);
+  AssertionListCheckAddressable(list, &env);  // convertible: only read
+  EXPECT_EQ(DumpAssertionList(list, &env), before);
   AssertionList *addressable = AssertionListToAddressable(list, &env);
   AssertionList *back = AssertionListFromAddressable(addressable);
   EXPECT_EQ(DumpAssertionList(back, &env), DumpAssertionList(list, &env));
@@ -309,6 +312,28 @@ TEST_F(LocalListDeathTest, Failures) {
          Assertion *a = AssertionNew();
          Insert(987654, C(1), a->local_list);
          ToAddressable(a, &env);
+       },
+       "ToAddressable: unknown local variable 987654"},
+      // The check stops as the conversion would, at the first bad branch.
+      {"CheckAddressableWithAsm",
+       [&] {
+         AssertionList *list = AssertionListPrepend(AssertionNew(), nullptr);
+         ExprVal *v = V("x");
+         LocalInsertAsm(9, T_ASM_VALUE, "rax", v, list->assertion->local_list);
+         ProgVar *i = EnvNewLocalProgVar("i", CTypeBasic(CTYPE_INT), &env);
+         list = AssertionListPrepend(AssertionNew(), list);
+         Insert(i->id, C(1), list->assertion->local_list);
+         AssertionListCheckAddressable(list, &env);
+       },
+       "C addressability conversion of asm assertions is not implemented"},
+      {"CheckAddressableUnknownLocal",
+       [&] {
+         AssertionList *list = AssertionListPrepend(AssertionNew(), nullptr);
+         Insert(987654, C(1), list->assertion->local_list);
+         ProgVar *i = EnvNewLocalProgVar("i", CTypeBasic(CTYPE_INT), &env);
+         list = AssertionListPrepend(AssertionNew(), list);
+         Insert(i->id, C(1), list->assertion->local_list);
+         AssertionListCheckAddressable(list, &env);
        },
        "ToAddressable: unknown local variable 987654"},
   };

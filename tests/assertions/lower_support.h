@@ -141,7 +141,7 @@ class Lowering {
 
  private:
   const HashMapEntry *Oldest() {
-    const HashMapEntry *e = ctx_.created->newest;
+    const HashMapEntry *e = ctx_.created != nullptr ? ctx_.created->newest : nullptr;
     while (e != nullptr && e->older != nullptr) e = e->older;
     return e;
   }

@@ -69,6 +69,48 @@ TEST(VecTest, ReserveDoublesUntilItCoversTheRequest) {
   }
 }
 
+TEST(VecTest, ExactReserveAndShrinkLeaveNoSlack) {
+  struct Case {
+    const char *name;
+    size_t pushed;     // elements pushed before
+    size_t exact;      // then reserved exactly
+    size_t removed;    // then removed from the front
+    size_t want_reserved;
+    size_t want_shrunk;
+  };
+  const Case kCases[] = {
+      {"FromEmpty", 0, 3, 0, 3, 0},
+      {"AlreadyEnough", 3, 2, 0, 4, 3},
+      {"GrowsToTheRequest", 3, 5, 0, 5, 3},
+      {"ShrinksAfterRemoval", 4, 0, 3, 4, 1},
+      {"EmptyAfterRemovalFreesStorage", 2, 0, 2, 2, 0},
+      {"NothingAtAll", 0, 0, 0, 0, 0},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Vec v;
+    vec_init(&v, sizeof(int));
+    for (size_t i = 0; i < c.pushed; i++) {
+      int value = static_cast<int>(i);
+      vec_push(&v, &value);
+    }
+    vec_reserve_exact(&v, c.exact);
+    for (size_t i = 0; i < c.removed; i++) vec_remove(&v, 0);
+    EXPECT_EQ(v.capacity, c.want_reserved);
+    std::vector<int> before = Contents(&v);
+    vec_shrink(&v);
+    EXPECT_EQ(v.capacity, c.want_shrunk);
+    EXPECT_EQ(Contents(&v), before);
+    if (c.want_shrunk == 0) {
+      EXPECT_EQ(v.data, nullptr);
+    }
+    int value = 42;
+    vec_push(&v, &value);  // still usable
+    EXPECT_EQ(*static_cast<int *>(vec_at(&v, vec_length(&v) - 1)), 42);
+    vec_free(&v);
+  }
+}
+
 TEST(VecTest, InsertAndRemoveShiftTheRest) {
   struct Case { const char *name; std::vector<int> start; size_t index; int value; std::vector<int> want; };
   const Case kInsert[] = {
