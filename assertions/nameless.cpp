@@ -57,6 +57,20 @@ ExprVal *ReplaceReference(ExprVal *term, const ExprVal *replacement) {
   return copy;
 }
 
+// Under BINDER_OPEN_VARS: a bound reference to one of the action's binders
+// becomes its variable, as replacing the application by a copy of the
+// variable term would make it: the own lists stay, a missing one becomes an
+// empty list.
+void OpenVarInPlace(LogicVarRef *ref, PolyTypeList **type_args, ExprValList **args, uint64_t k,
+                    const BinderAction *action) {
+  uint64_t n = action->vars.count;
+  if (ref->kind != LOGIC_REF_BOUND || ref->value < k || ref->value - k >= n) return;
+  int32_t id = action->vars.ids[n - 1 - (ref->value - k)];
+  LogicVarRefOfId(ref, static_cast<uint32_t>(id));
+  if (*type_args == nullptr) *type_args = PolyTypeListNew();
+  if (*args == nullptr) *args = ExprValListNew();
+}
+
 ExprVal *TraverseApplication(ExprVal *term, uint64_t k, const BinderAction *action) {
   if (term->app.args != nullptr) {
     for (ExprValListNode *node = term->app.args->head; node != nullptr; node = node->next) {
@@ -73,6 +87,9 @@ ExprVal *TraverseApplication(ExprVal *term, uint64_t k, const BinderAction *acti
       return term;
     case BINDER_SUBST:
       if (IsFreeRefTo(*ref, action->id)) return ReplaceReference(term, action->replacement);
+      return term;
+    case BINDER_OPEN_VARS:
+      OpenVarInPlace(ref, &term->app.type_args, &term->app.args, k, action);
       return term;
   }
   FatalInternalError("unknown binder action %u", action->mode);
@@ -92,6 +109,16 @@ void TraversePredicate(LogicVarRef *ref, PolyTypeList **type_args, ExprValList *
     if (IsFreeRefTo(*ref, action->bind_id)) LogicVarRefOfIndex(ref, k);
     return;
   }
+  if (action->mode == BINDER_OPEN_VARS) {
+    // The reference stays a reference: no temporary application is needed.
+    if (*args != nullptr) {
+      for (ExprValListNode *node = (*args)->head; node != nullptr; node = node->next) {
+        node->value = ExprValBinderTraverse(node->value, k, action);
+      }
+    }
+    OpenVarInPlace(ref, type_args, args, k, action);
+    return;
+  }
   ExprVal *app = ExprValNewRefApp(*ref, TakeSlot(type_args), TakeSlot(args));
   app = ExprValBinderTraverse(app, k, action);
   if (app->tag != EXPR_VAL_APP) {
@@ -106,6 +133,22 @@ void TraversePredicate(LogicVarRef *ref, PolyTypeList **type_args, ExprValList *
 void RequireOpenable(const ExprVal *replacement) {
   if (replacement == nullptr || !ExprValIsLocallyClosed(replacement)) {
     FatalInternalError("opening a term binder requires a locally closed replacement");
+  }
+}
+
+// The local bindings under BINDER_OPEN_VARS (inner depth k): the binders one
+// after another, as opening each in turn substitutes them.
+void OpenLocalVars(Assertion *a, uint64_t k, const BinderAction *action) {
+  uint64_t n = action->vars.count;
+  for (uint64_t i = 0; i < n; i++) {
+    LogicVarRef bound;
+    LogicVarRefOfIndex(&bound, BinderDepthAdd(k, n - 1 - i));
+    LogicVarRef var;
+    LogicVarRefOfId(&var, static_cast<uint32_t>(action->vars.ids[i]));
+    ExprValStackVar pattern;
+    ExprValStackVar replacement;
+    a->local_list = AssertionLocalListSubst(a->local_list, ExprValStackVarInit(&pattern, bound),
+                                            ExprValStackVarInit(&replacement, var));
   }
 }
 
@@ -381,6 +424,9 @@ Assertion *AsrtTermBinderApply(Assertion *a, uint64_t k, const BinderAction *act
       a->local_list = AssertionLocalListSubst(a->local_list, free_ref, action->replacement);
       return a;
     }
+    case BINDER_OPEN_VARS:
+      OpenLocalVars(a, k, action);
+      return a;
   }
   FatalInternalError("unknown binder action %u", action->mode);
 }

@@ -9,7 +9,8 @@
 // locally closed term; substitute replaces the free references to an id by a
 // copy of a locally closed term. No other index is ever shifted, so the
 // binders of one construct are handled one after another at their own
-// indices. Everything works in place; the term forms return the new root.
+// indices; opening them all to variables may also be done in one pass.
+// Everything works in place; the term forms return the new root.
 //
 // Binders of the larger constructs add to the depth for their contents: an
 // Assertion its given variables, existentials and closed existentials
@@ -39,17 +40,26 @@ struct Sep;
 struct SymbolEnv;
 
 enum BinderMode : uint32_t {
-  BINDER_CLOSE = 0,  // bind_id becomes the bound reference k
-  BINDER_OPEN = 1,   // the bound reference k becomes a copy of replacement
-  BINDER_SUBST = 2,  // the free reference id becomes a copy of replacement
+  BINDER_CLOSE = 0,      // bind_id becomes the bound reference k
+  BINDER_OPEN = 1,       // the bound reference k becomes a copy of replacement
+  BINDER_SUBST = 2,      // the free reference id becomes a copy of replacement
+  BINDER_OPEN_VARS = 3,  // the bound reference k + n - 1 - i becomes the variable vars.ids[i]
 };
 
+// BINDER_OPEN_VARS handles the n binders k .. k + n - 1 of one construct in
+// a single pass, in place: the result is that of opening each in turn to its
+// variable term (ExprValNewVar), without building and freeing a copy of the
+// variable at every occurrence.
 struct BinderAction {
   uint32_t mode;  // a BinderMode
   int32_t id;     // BINDER_SUBST: the variable to replace
   union {
     int32_t bind_id;              // BINDER_CLOSE
     const ExprVal *replacement;   // BINDER_OPEN, BINDER_SUBST: read only, locally closed
+    struct {
+      const int32_t *ids;  // read only
+      uint64_t count;      // n
+    } vars;                // BINDER_OPEN_VARS
   };
 };
 

@@ -141,16 +141,26 @@ Assertion *AsrtOpenTermBinders(Assertion *a, const int32_t *ids) {
 Assertion *AsrtOpenGroup(Assertion *a, const BinderGroup *group, uint64_t base) {
   if (a == nullptr) return nullptr;
   size_t n = BinderGroupSize(group);
+  if (n == 0) return a;
+  constexpr size_t kInlineIds = 16;
+  int32_t inline_ids[kInlineIds];
+  std::vector<int32_t> more;
+  int32_t *ids = inline_ids;
+  if (n > kInlineIds) {
+    more.resize(n);
+    ids = more.data();
+  }
   for (size_t i = 0; i < n; i++) {
     const BinderDecl *decl = BinderGroupAt(const_cast<BinderGroup *>(group), i);
     RequireTermBinder(decl);
-    ExprVal *var = ExprValNewVar(decl->id);
-    BinderAction action{};
-    action.mode = BINDER_OPEN;
-    action.replacement = var;
-    AsrtTermBinderApply(a, BinderDepthAdd(base, n - 1 - i), &action);
-    ExprValFree(var);
+    ids[i] = decl->id;
   }
+  BinderDepthAdd(base, n - 1);  // the outermost index, checked as each opening would
+  BinderAction action{};
+  action.mode = BINDER_OPEN_VARS;
+  action.vars.ids = ids;
+  action.vars.count = n;
+  AsrtTermBinderApply(a, base, &action);
   return a;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -12,6 +13,7 @@
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/memory.h"
+#include "common/vec.h"
 #include "compiler/logic_type.h"
 #include "semantics/env.h"
 
@@ -23,6 +25,12 @@ template <typename T>
 T *TakeSlot(T **slot) {
   T *taken = *slot;
   *slot = nullptr;
+  return taken;
+}
+
+SpecReturn TakeReturn(SpecReturn *ret) {
+  SpecReturn taken = *ret;
+  SpecReturnInitNone(ret);
   return taken;
 }
 
@@ -88,24 +96,63 @@ void OpenTypeBinder(FuncSpec *spec, uint64_t index, const PolyType *replacement)
   FuncSpecTypeBinderTraverse(spec, index, &action);
 }
 
-// Opens the With and parameter binders to the variables of two groups.
+// Opens the With and parameter binders to the variables of two groups, all
+// in one pass.
 void OpenTermGroups(AssertionList *require, SpecReturnPart *post, const BinderGroup *with,
                     const BinderGroup *params) {
   size_t w = BinderGroupSize(with);
-  size_t p = BinderGroupSize(params);
-  TermDepths d = DepthsOf(w, p, post->ret.kind == SPEC_RETURN_VALUE);
-  for (size_t i = 0; i < w + p; i++) {
-    const BinderGroup *group = i < w ? with : params;
-    const BinderDecl *decl = BinderGroupAt(const_cast<BinderGroup *>(group), i < w ? i : i - w);
-    ExprVal *var = ExprValNewVar(decl->id);
-    OpenTermBinder(require, post, d.require - 1 - i, d.ensure - 1 - i, var);
-    ExprValFree(var);
+  size_t n = w + BinderGroupSize(params);
+  if (n == 0) return;
+  constexpr size_t kInlineIds = 16;
+  int32_t inline_ids[kInlineIds];
+  std::vector<int32_t> more;
+  int32_t *ids = inline_ids;
+  if (n > kInlineIds) {
+    more.resize(n);
+    ids = more.data();
   }
+  for (size_t i = 0; i < n; i++) {
+    const BinderGroup *group = i < w ? with : params;
+    ids[i] = BinderGroupAt(const_cast<BinderGroup *>(group), i < w ? i : i - w)->id;
+  }
+  BinderAction action{};
+  action.mode = BINDER_OPEN_VARS;
+  action.vars.ids = ids;
+  action.vars.count = n;
+  // The binders' indices counted from the innermost one.
+  TermDepths base = DepthsOf(0, 0, post->ret.kind == SPEC_RETURN_VALUE);
+  ApplyToTermBinder(require, post, base.require, base.ensure, &action);
 }
 
-void MergeIntoContexts(AssertionList *list, const BinderGroup *group) {
+// FuncSpecPostWithResult for a result variable (null for none), done on the
+// part's own ensure list, which it takes.
+AssertionList *TakePostWithVar(SpecReturnPart *part, const int32_t *result_id) {
+  if ((result_id != nullptr) != (part->ret.kind == SPEC_RETURN_VALUE)) {
+    FatalInternalError("result arity does not match the postcondition");
+  }
+  AssertionList *ensure = TakeSlot(&part->ensure);
+  if (result_id == nullptr) return ensure;
+  BinderAction action{};
+  action.mode = BINDER_OPEN_VARS;
+  action.vars.ids = result_id;
+  action.vars.count = 1;
+  for (AssertionList *n = ensure; n != nullptr; n = n->next) {
+    AsrtTermBinderTraverse(n->assertion, 0, &action);
+  }
+  return ensure;
+}
+
+// Merges the groups in order into the context of every branch, which grows
+// once for all of them.
+void MergeIntoContexts(AssertionList *list, std::initializer_list<const BinderGroup *> groups) {
+  size_t total = 0;
+  for (const BinderGroup *group : groups) total += BinderGroupSize(group);
+  if (total == 0) return;
   for (; list != nullptr; list = list->next) {
-    if (list->assertion != nullptr) BinderGroupMerge(&list->assertion->context_binders, group);
+    if (list->assertion == nullptr) continue;
+    BinderGroup *context = &list->assertion->context_binders;
+    vec_reserve(&context->decls, BinderGroupSize(context) + total);
+    for (const BinderGroup *group : groups) BinderGroupMerge(context, group);
   }
 }
 
@@ -259,14 +306,12 @@ void FuncSpecOpenShared(OpenedFuncSpec *out, const FuncSpec *spec, const BinderG
   // binders, and a second copy of every assertion would double the memory
   // each function definition holds.
   out->require = TakeSlot(&copy->require);
-  SpecReturnCopy(&out->post.ret, &copy->post.ret);
+  out->post.ret = TakeReturn(&copy->post.ret);
   out->post.ensure = TakeSlot(&copy->post.ensure);
   OpenTermGroups(out->require, &out->post, &out->with_group, &out->param_group);
   AsrtListFreshenBinders(out->require, env);
   for (AssertionList *list : {out->require, out->post.ensure}) {
-    MergeIntoContexts(list, &out->type_group);
-    MergeIntoContexts(list, &out->with_group);
-    MergeIntoContexts(list, &out->param_group);
+    MergeIntoContexts(list, {&out->type_group, &out->with_group, &out->param_group});
   }
 }
 
@@ -321,20 +366,19 @@ void FuncSpecInstantiateWith(FuncSpecInstance *out, const FuncSpec *spec,
                          CoreTypeRetain(opened.post.ret.binder.type));
     }
   }
-  ExprVal *v = BinderGroupSize(&out->return_group) > 0
-                   ? ExprValNewVar(BinderGroupAt(&out->return_group, 0)->id)
-                   : nullptr;
+  // The opened parts are taken, not copied: the opened record is freed next.
+  bool has_result = BinderGroupSize(&out->return_group) > 0;
+  int32_t result_id = has_result ? BinderGroupAt(&out->return_group, 0)->id : 0;
   if (opened.post.ret.kind == SPEC_RETURN_EXPR) {
-    out->ret = ExprValDeepCopy(opened.post.ret.expr);
+    out->ret = TakeSlot(&opened.post.ret.expr);
     out->ensure = TakeSlot(&opened.post.ensure);
   } else {
-    out->ret = ExprValDeepCopy(v);
-    out->ensure = FuncSpecPostWithResult(&opened.post, v);
+    out->ret = has_result ? ExprValNewVar(result_id) : nullptr;
+    out->ensure = TakePostWithVar(&opened.post, has_result ? &result_id : nullptr);
   }
   OpenedFuncSpecFree(&opened);
-  ExprValFree(v);
   AsrtListFreshenBinders(out->ensure, env);
-  MergeIntoContexts(out->ensure, &out->return_group);
+  MergeIntoContexts(out->ensure, {&out->return_group});
 }
 
 void FuncSpecInstanceFree(FuncSpecInstance *instance) {

@@ -134,8 +134,8 @@ void BindSpecInstanceParams(SpecInstance *instance, PtrList *params) {
     for (AssertionList *b = instance->opened.require; b != nullptr; b = b->next) {
       ExprVal *term = ExprValNewVar(decl->id);
       LocalList *table = b->assertion->local_list;
-      int32_t done = LocalInsert(var->id, term, table);
-      ExprValFree(term);
+      int32_t done = LocalInsertTake(var->id, term, table);
+      if (!done) ExprValFree(term);
       if (!done && table != nullptr && table->count >= kLocalListCapacity) {
         FatalSyntaxError("Too many parameters for a function specification (at most %d)",
                          kLocalListCapacity);

@@ -118,8 +118,13 @@ ExprVal *LocalFind(int32_t id, LocalList *table) {
   return entry->value;
 }
 
-int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const ExprVal *value,
-                           LocalList *table) {
+namespace {
+
+// Enters id under kind with a copy of name and the value: owned is taken
+// over, else copied is copied. 0, changing nothing, for no table, a full
+// table or an id already present.
+int32_t InsertEntry(int32_t id, int32_t kind, const char *name, const ExprVal *copied,
+                    ExprVal *owned, LocalList *table) {
   if (table == nullptr || table->count >= kLocalListCapacity) return 0;
   int32_t free_slot = -1;
   if (Probe(id, table, &free_slot) >= 0 || free_slot < 0) return 0;
@@ -127,7 +132,7 @@ int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const Exp
   entry->id = id;
   entry->kind = kind;
   entry->asm_name = xstrdup(name);
-  entry->value = ExprValDeepCopy(value);
+  entry->value = owned != nullptr ? owned : ExprValDeepCopy(copied);
   entry->home = HomeSlot(id);
   entry->state = LOCAL_SLOT_USED;
   entry->prev = nullptr;
@@ -138,8 +143,19 @@ int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const Exp
   return 1;
 }
 
+}  // namespace
+
+int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const ExprVal *value,
+                           LocalList *table) {
+  return InsertEntry(id, kind, name, value, nullptr, table);
+}
+
 int32_t LocalInsert(int32_t id, const ExprVal *value, LocalList *table) {
   return LocalInsertBinding(id, T_LOCAL_PLAIN, nullptr, value, table);
+}
+
+int32_t LocalInsertTake(int32_t id, ExprVal *value, LocalList *table) {
+  return InsertEntry(id, T_LOCAL_PLAIN, nullptr, nullptr, value, table);
 }
 
 int32_t LocalInsertAsm(int32_t id, int32_t kind, const char *name, const ExprVal *value,

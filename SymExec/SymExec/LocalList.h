@@ -66,6 +66,8 @@ ExprVal *LocalFind(int32_t id, LocalList *table);  // plain bindings only
 // 1 after entering a plain binding with a copy of the value; 0, changing
 // nothing, for no table, a full table or an id already present.
 int32_t LocalInsert(int32_t id, const ExprVal *value, LocalList *table);
+// The same, taking value over when it answers 1; on 0 value stays the caller's.
+int32_t LocalInsertTake(int32_t id, ExprVal *value, LocalList *table);
 int32_t LocalInsertBinding(int32_t id, int32_t kind, const char *name, const ExprVal *value,
                            LocalList *table);
 // 0 unless kind is an asm kind and both name and value are given.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "assertions/func_spec.h"
 #include "semantics/nimbratype.h"
 #include "tests/assertions/logic_fixture.h"
 
@@ -162,6 +163,105 @@ TEST_F(NamelessTest, CloseAndOpenRoundTrip) {
   EXPECT_EQ(D(e.get()), "add\n  app #0\n  app w\n");
   e.reset(ExprValOpen(e.release(), x.get()));
   EXPECT_EQ(D(e.get()), "add\n  app x\n  app w\n");
+}
+
+// Opening several binders of one construct at once must leave exactly what
+// opening them one after another to copies of their variable terms leaves,
+// down to empty argument lists where a bound reference had none.
+TEST_F(NamelessTest, OpeningBindersToVariablesAtOnceMatchesOneAtATime) {
+  LogicVarRef bound1;
+  LogicVarRefOfIndex(&bound1, 1);
+  LogicVarRef bound2;
+  LogicVarRefOfIndex(&bound2, 2);
+  struct Case {
+    const char *name;
+    std::function<void(Assertion *)> build;  // x, y, z are #2, #1, #0 outside, or one more
+  };
+  const Case cases[] = {
+      {"PropsUnderQuantifiers",
+       [&](Assertion *a) {
+         AssertionAddProp(a, Eq(Bound(0), Add(Bound(1), Bound(2))));
+         AssertionAddProp(a, PropNewQuant(PROP_FORALL, Id("q"), "q", CZ(),
+                                          PropNewBinop(PROP_AND, Eq(Bound(0), Bound(1)),
+                                                       Eq(Bound(3), Bound(4)))));
+         AssertionAddProp(a, PropNewUnop(PROP_NOT, Eq(Bound(5), V("w"))));  // beyond the binders
+       }},
+      {"AppliedBindersAndPredicates",
+       [&](Assertion *a) {
+         AssertionAddProp(a, Eq(Bound(1, {Bound(0), Bound(2, {C(3)})}), C(1)));
+         AssertionAddProp(a, PropNewPred(Id("P"), Types({TZ()}), List({Bound(2)})));
+         a->prop_list->next->prop->pred.ref = bound1;
+         // A predicate reference without lists gets empty ones, as a copy of
+         // the variable term brings them.
+         AssertionAddProp(a, PropNewPred(Id("P"), nullptr, nullptr));
+         a->prop_list->next->next->prop->pred.ref = bound2;
+       }},
+      {"SeparationAtoms",
+       [&](Assertion *a) {
+         AssertionAddSep(a, SepNewDataAt(Add(Bound(0), C(4)), NimbratypeInt(0), Bound(1)));
+         AssertionAddSep(a, SepNewArr(Bound(2), NimbratypeInt(0), Bound(1), Bound(0)));
+         AssertionAddSep(a, SepNewUndefDataAt(Bound(1), NimbratypeBool()));
+         Sep *pred = SPred("R", {Bound(0), V("w")});
+         pred->pred.ref = bound2;
+         AssertionAddSep(a, pred);
+       }},
+      {"OwnBindersShiftTheIndices",
+       [&](Assertion *a) {
+         DeclareIn(&a->exist_list, "e");
+         AssertionAddProp(a, Eq(Bound(0), Add(Bound(1), Bound(3))));
+       }},
+      {"LocalsLiteralsAndPointerSpecs",
+       [&](Assertion *a) {
+         Insert(Id("l1"), Bound(0), a->local_list);
+         Insert(Id("l2"), Bound(1, {Bound(2)}), a->local_list);
+         Insert(Id("l3"), Add(Bound(2), Bound(7)), a->local_list);
+         ExprPtr addr(Add(Bound(1), C(8)));
+         Nimbratype *type = NimbratypeInt(0);
+         AssertionAddCompoundLiteral(a, addr.get(), type, 2);
+         NimbratypeFree(type);
+         a->fp_spec_list = FPSpecListAppend(
+             CreateFPSpecPredFromRef(bound2, PolyTypeListNew(), List({Bound(0)})), a->fp_spec_list);
+       }},
+  };
+  // Which predicate lists are present: the dumps print a missing list as an empty one.
+  auto shape = [](const Assertion *a) {
+    std::string out;
+    for (const PropList *n = a->prop_list; n != nullptr; n = n->next) {
+      if (n->prop->tag != PROP_KIND_PRED) continue;
+      out += n->prop->pred.type_args != nullptr ? "T" : "-";
+      out += n->prop->pred.args != nullptr ? "A " : "- ";
+    }
+    return out;
+  };
+  const int32_t ids[] = {Id("x"), Id("y"), Id("z")};
+  for (const Case &c : cases) {
+    for (uint64_t outer : {0u, 1u}) {
+      SCOPED_TRACE(std::string(c.name) + " outer " + std::to_string(outer));
+      AssertionPtr one(AssertionNew());
+      AssertionPtr all(AssertionNew());
+      c.build(one.get());
+      c.build(all.get());
+      for (uint64_t i = 0; i < 3; i++) {
+        ExprPtr var(ExprValNewVar(ids[i]));
+        BinderAction action{};
+        action.mode = BINDER_OPEN;
+        action.replacement = var.get();
+        AsrtTermBinderTraverse(one.get(), outer + 2 - i, &action);
+      }
+      BinderAction action{};
+      action.mode = BINDER_OPEN_VARS;
+      action.vars.ids = ids;
+      action.vars.count = 3;
+      AsrtTermBinderTraverse(all.get(), outer, &action);
+      EXPECT_EQ(D(all.get()), D(one.get()));
+      EXPECT_EQ(shape(all.get()), shape(one.get()));
+      AssertionList *one_list = AssertionListPrepend(one.release(), nullptr);
+      AssertionList *all_list = AssertionListPrepend(all.release(), nullptr);
+      EXPECT_TRUE(AssertionListEqual(all_list, one_list));
+      AssertionListFree(one_list);
+      AssertionListFree(all_list);
+    }
+  }
 }
 
 TEST_F(NamelessDeathTest, Failures) {
