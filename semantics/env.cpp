@@ -225,26 +225,38 @@ void SetLogicVarType(LogicVar *var, TypeParamList *type_params, Atype *type) {
   }
 }
 
-// The address variable of a program variable: "%s_p", LOGIC_FREE, type Z.
-LogicVar *NewAddressVar(ProgVar *var, const char *display_name, SymbolEnv *env) {
+// The address variable of a program variable, with the id reserved for it:
+// "%s_p", LOGIC_FREE, type Z.
+LogicVar *NewAddressVar(ProgVar *var, const char *display_name, EnvTables *tables) {
   char *name = xformat("%s_p", display_name != nullptr ? display_name : "");
-  LogicVar *addr = NewLogicVarRecord(LOGIC_FREE, name, EnvNextId(&env->tables));
+  LogicVar *addr = NewLogicVarRecord(LOGIC_FREE, name, var->addr_id);
   free(name);
   LogicVarTypeSetMono(addr, CoreTypeNewFreeRef(1));
   addr->owner = var;
-  IdTablePut(&env->tables.logicvars, addr->id, addr);
+  IdTablePut(&tables->logicvars, addr->id, addr);
+  var->addr_var = addr;
   return addr;
 }
 
+// The record and its id, then the id of its address variable.
 ProgVar *NewProgVarRecord(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
   ProgVar *var = Zalloc<ProgVar>();
   var->kind = kind;
   var->id = EnvNextId(&env->tables);
+  var->addr_id = EnvNextId(&env->tables);
   var->name = xstrdup(name);
   var->ctype = ctype;
   if (ctype != nullptr) ctype->references++;
   IdTablePut(&env->tables.progvars, var->id, var);
   return var;
+}
+
+// The program variable whose address variable has this id and is not made
+// yet, else null.
+ProgVar *UnmadeAddressOwner(int32_t id, EnvTables *tables) {
+  if (id <= 1) return nullptr;
+  ProgVar *owner = static_cast<ProgVar *>(IdTableFind(&tables->progvars, id - 1));
+  return owner != nullptr && owner->addr_id == id && owner->addr_var == nullptr ? owner : nullptr;
 }
 
 RecordInfo *NewRecord(int32_t is_union, const char *name, int32_t defined, EnvTables *tables) {
@@ -429,9 +441,18 @@ ProgVar *EnvFindProgVarById(int32_t id, EnvTables *tables) {
 }
 
 LogicVar *EnvFindLogicVarById(int32_t id, EnvTables *tables) {
-  return tables != nullptr ? static_cast<LogicVar *>(IdTableFind(&tables->logicvars, id))
-                           : nullptr;
+  if (tables == nullptr) return nullptr;
+  if (void *value = IdTableFind(&tables->logicvars, id)) return static_cast<LogicVar *>(value);
+  ProgVar *owner = UnmadeAddressOwner(id, tables);
+  return owner != nullptr ? NewAddressVar(owner, owner->name, tables) : nullptr;
 }
+
+LogicVar *EnvAddressVar(ProgVar *var, EnvTables *tables) {
+  if (var->addr_var == nullptr && var->addr_id != 0) NewAddressVar(var, var->name, tables);
+  return var->addr_var;
+}
+
+LogicVar *EnvAddressVar(ProgVar *var, SymbolEnv *env) { return EnvAddressVar(var, &env->tables); }
 
 #define ENV_FIND_BY_ID(Type, Name, table)                                                      \
   Type *Name(int32_t id, EnvTables *tables) {                                                  \
@@ -574,7 +595,6 @@ ProgVar *EnvNewProgVar(ProgVarKind kind, const char *name, CType *ctype, SymbolE
   ProgVar *shadowed = EnvLookupProgVar(name, &env->ephemeral);
   ProgVar *var = NewProgVarRecord(kind, name, ctype, env);
   var->shadowed = shadowed;
-  var->addr_var = NewAddressVar(var, name, env);
   EnvBindInScope(scope, name, ENV_BIND_PROGVAR, var);
   return var;
 }
@@ -598,7 +618,7 @@ ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType 
                               SymbolEnv *env) {
   RecordMarkFieldTypesUsed(ctype);
   ProgVar *var = NewProgVarRecord(kind, nullptr, ctype, env);
-  var->addr_var = NewAddressVar(var, display_name, env);
+  NewAddressVar(var, display_name, &env->tables);
   return var;
 }
 
@@ -677,8 +697,15 @@ LogicVar *EnvNewSepDefLogicVar(const char *name, TypeParamList *type_params, Aty
 
 void EnvRemoveLogicVarById(int32_t id, EnvTables *tables) {
   if (tables == nullptr) return;
-  void *value = IdTableRemove(&tables->logicvars, id);
-  if (value != nullptr) FreeLogicVar(value);
+  // An address variable, made or not, must not come back on the next lookup.
+  if (ProgVar *owner = UnmadeAddressOwner(id, tables)) owner->addr_id = 0;
+  auto *var = static_cast<LogicVar *>(IdTableRemove(&tables->logicvars, id));
+  if (var == nullptr) return;
+  if (var->owner != nullptr && var->owner->addr_var == var) {
+    var->owner->addr_var = nullptr;
+    var->owner->addr_id = 0;
+  }
+  FreeLogicVar(var);
 }
 
 TypeAliasInfo *EnvAddTypeAlias(char *name, CType *ctype, SymbolEnv *env) {

@@ -116,15 +116,22 @@ struct LogicVar {
   FuncSpec *spec;
 };
 
+// Every program variable has an address variable ("%s_p", LOGIC_FREE, type
+// Z, owner the program variable) whose id is drawn right after its own. Most
+// are never looked at (prototype parameters, locals of a body that is only
+// checked), so the record is made on first lookup: EnvFindLogicVarById of
+// addr_id or EnvAddressVar. An anonymous parameter's is made at once, as its
+// name comes from the caller.
 struct ProgVar {
   ProgVarKind kind;
   int32_t is_param;
   int32_t work[2];
   int32_t id;
+  int32_t addr_id;     // id of the address variable; 0 once it was removed
   char *name;          // owned; null for an anonymous parameter
   ProgVar *shadowed;   // what the name denoted when this one was created
   CType *ctype;        // one reference
-  LogicVar *addr_var;  // "%s_p", LOGIC_FREE, type Z
+  LogicVar *addr_var;  // null until first looked up
   func_info *func;     // functions only
 };
 
@@ -354,6 +361,10 @@ ProjectionInfo *EnvFindProjectionById(int32_t id, EnvTables *tables);
 
 ProgVar *EnvFindProgVarById(int32_t id, SymbolEnv *env);
 LogicVar *EnvFindLogicVarById(int32_t id, SymbolEnv *env);
+
+// The address variable of var, made on first use; null once it was removed.
+LogicVar *EnvAddressVar(ProgVar *var, EnvTables *tables);
+LogicVar *EnvAddressVar(ProgVar *var, SymbolEnv *env);
 func_info *EnvFindFuncInfoById(int32_t id, SymbolEnv *env);
 RecordInfo *EnvFindStructById(int32_t id, SymbolEnv *env);
 RecordInfo *EnvFindUnionById(int32_t id, SymbolEnv *env);
@@ -464,6 +475,7 @@ LogicVar *EnvNewForallLogicVar(const char *name, TypeParamList *type_params, Aty
                                SymbolEnv *env);
 LogicVar *EnvNewSepDefLogicVar(const char *name, TypeParamList *type_params, Atype *type,
                                SepDefInfo *sepdef, SymbolEnv *env);
+// Removing an address variable leaves its owner without one (addr_id 0).
 void EnvRemoveLogicVarById(int32_t id, EnvTables *tables);
 
 TypeAliasInfo *EnvAddTypeAlias(char *name, CType *ctype, SymbolEnv *env);  // takes the name

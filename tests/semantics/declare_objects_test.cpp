@@ -40,7 +40,7 @@ TEST(DeclareObjectsTest, ParametersAreDeclaredLastFirstAndListedInOrder) {
   EXPECT_STREQ(a->name, "a");
   EXPECT_STREQ(b->name, "b");
   EXPECT_LT(b->id, a->id);
-  EXPECT_LT(b->addr_var->id, a->addr_var->id);
+  EXPECT_LT(b->addr_id, a->addr_id);
   EXPECT_EQ(a->is_param, 1);
   // A definition without specifications has an empty instance list.
   EXPECT_EQ(f->func->instances->instances, nullptr);
