@@ -169,11 +169,38 @@ void FreeAsmUnit(void *p) { AsmUnitFree(static_cast<AsmUnit *>(p)); }
 
 void FreeBinding(void *p) { free(p); }
 
-// Releases a slot table's entities in id order, oldest first, as EnvTableFree
-// does for a map.
-void SlotTableFree(IdTable *table, void (*release)(void *)) {
+// Program and logic variables share one slot table, as their ids never
+// collide: a slot word with the low bit set is a ProgVar, any other a
+// LogicVar (both records are word-aligned).
+constexpr uintptr_t kProgVarTag = 1;
+
+void *TagProgVar(ProgVar *var) {
+  return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(var) | kProgVarTag);
+}
+
+ProgVar *AsProgVar(void *word) {
+  uintptr_t bits = reinterpret_cast<uintptr_t>(word);
+  return (bits & kProgVarTag) != 0 ? reinterpret_cast<ProgVar *>(bits & ~kProgVarTag) : nullptr;
+}
+
+LogicVar *AsLogicVar(void *word) {
+  uintptr_t bits = reinterpret_cast<uintptr_t>(word);
+  return (bits & kProgVarTag) == 0 ? static_cast<LogicVar *>(word) : nullptr;
+}
+
+void FreeVar(void *word) {
+  if (ProgVar *var = AsProgVar(word)) {
+    FreeProgVar(var);
+  } else {
+    FreeLogicVar(word);
+  }
+}
+
+// Releases the variables in id order, oldest first, as EnvTableFree does for
+// a map.
+void VarTableFree(IdTable *table) {
   int32_t id = 0;
-  while (void *value = IdTableNext(table, &id)) release(value);
+  while (void *word = IdTableNext(table, &id)) FreeVar(word);
   IdTableFree(table);
 }
 
@@ -187,9 +214,9 @@ void ReleaseMapFrom(int32_t first_id, HashMap *map) {
   }
 }
 
-void ReleaseSlotTableFrom(int32_t first_id, IdTable *table, void (*release)(void *)) {
+void ReleaseVarTableFrom(int32_t first_id, IdTable *table) {
   for (int32_t id = IdTableLastId(table); id != 0 && id >= first_id; id = IdTableLastId(table)) {
-    release(IdTableRemove(table, id));
+    FreeVar(IdTableRemove(table, id));
   }
 }
 
@@ -233,7 +260,7 @@ LogicVar *NewAddressVar(ProgVar *var, const char *display_name, EnvTables *table
   free(name);
   LogicVarTypeSetMono(addr, CoreTypeNewFreeRef(1));
   addr->owner = var;
-  IdTablePut(&tables->logicvars, addr->id, addr);
+  IdTablePut(&tables->vars, addr->id, addr);
   var->addr_var = addr;
   return addr;
 }
@@ -247,7 +274,7 @@ ProgVar *NewProgVarRecord(ProgVarKind kind, const char *name, CType *ctype, Symb
   var->name = xstrdup(name);
   var->ctype = ctype;
   if (ctype != nullptr) ctype->references++;
-  IdTablePut(&env->tables.progvars, var->id, var);
+  IdTablePut(&env->tables.vars, var->id, TagProgVar(var));
   return var;
 }
 
@@ -255,7 +282,7 @@ ProgVar *NewProgVarRecord(ProgVarKind kind, const char *name, CType *ctype, Symb
 // yet, else null.
 ProgVar *UnmadeAddressOwner(int32_t id, EnvTables *tables) {
   if (id <= 1) return nullptr;
-  ProgVar *owner = static_cast<ProgVar *>(IdTableFind(&tables->progvars, id - 1));
+  ProgVar *owner = AsProgVar(IdTableFind(&tables->vars, id - 1));
   return owner != nullptr && owner->addr_id == id && owner->addr_var == nullptr ? owner : nullptr;
 }
 
@@ -366,8 +393,7 @@ void EnvInit(SymbolEnv *env) {
   env->at_file_scope = 1;
   EnvTables *t = &env->tables;
   t->asm_units = EnvIdMapNew(FreeAsmUnit);
-  IdTableInit(&t->progvars);
-  IdTableInit(&t->logicvars);
+  IdTableInit(&t->vars);
   t->type_aliases = EnvIdMapNew(FreeTypeAlias);
   t->funcs = EnvIdMapNew(FreeFuncInfo);
   t->structs = EnvIdMapNew(FreeRecord);
@@ -400,8 +426,7 @@ void EnvFree(SymbolEnv *env) {
   env->asm_invocation = nullptr;
   EnvTables *t = &env->tables;
   EnvTableFree(t->asm_units);
-  SlotTableFree(&t->progvars, FreeProgVar);
-  SlotTableFree(&t->logicvars, FreeLogicVar);
+  VarTableFree(&t->vars);
   HashMap *maps[] = {t->type_aliases, t->funcs,       t->structs,     t->unions,
                      t->enums,        t->enumerators, t->fields,      t->sepdefs,
                      t->projections,  t->atypes};
@@ -437,14 +462,25 @@ int32_t EnvNextId(EnvTables *tables) {
 int32_t EnvNextId(SymbolEnv *env) { return EnvNextId(&env->tables); }
 
 ProgVar *EnvFindProgVarById(int32_t id, EnvTables *tables) {
-  return tables != nullptr ? static_cast<ProgVar *>(IdTableFind(&tables->progvars, id)) : nullptr;
+  return tables != nullptr ? AsProgVar(IdTableFind(&tables->vars, id)) : nullptr;
 }
 
 LogicVar *EnvFindLogicVarById(int32_t id, EnvTables *tables) {
   if (tables == nullptr) return nullptr;
-  if (void *value = IdTableFind(&tables->logicvars, id)) return static_cast<LogicVar *>(value);
+  if (void *word = IdTableFind(&tables->vars, id)) return AsLogicVar(word);
   ProgVar *owner = UnmadeAddressOwner(id, tables);
   return owner != nullptr ? NewAddressVar(owner, owner->name, tables) : nullptr;
+}
+
+LogicVar *EnvNextLogicVar(EnvTables *tables, int32_t *id) {
+  int32_t at = *id;
+  while (void *word = IdTableNext(&tables->vars, &at)) {
+    if (LogicVar *var = AsLogicVar(word)) {
+      *id = at;
+      return var;
+    }
+  }
+  return nullptr;
 }
 
 LogicVar *EnvAddressVar(ProgVar *var, EnvTables *tables) {
@@ -625,8 +661,7 @@ ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType 
 void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
   EnvTables *t = &env->tables;
   ReleaseMapFrom(first_id, t->asm_units);
-  ReleaseSlotTableFrom(first_id, &t->progvars, FreeProgVar);
-  ReleaseSlotTableFrom(first_id, &t->logicvars, FreeLogicVar);
+  ReleaseVarTableFrom(first_id, &t->vars);
   HashMap *maps[] = {t->type_aliases, t->funcs,       t->structs,     t->unions,
                      t->enums,        t->enumerators, t->fields,      t->sepdefs,
                      t->projections,  t->atypes};
@@ -635,7 +670,7 @@ void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
 
 LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables) {
   LogicVar *var = NewLogicVarRecord(category, name, EnvNextId(tables));
-  IdTablePut(&tables->logicvars, var->id, var);
+  IdTablePut(&tables->vars, var->id, var);
   return var;
 }
 
@@ -659,7 +694,7 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
   LogicVar *var = NewLogicVarRecord(category, name, id);
   SetLogicVarType(var, type_params, type);
   EnvBindInScope(scope, name, ENV_BIND_LOGICVAR, var);
-  IdTablePut(&env->tables.logicvars, var->id, var);
+  IdTablePut(&env->tables.vars, var->id, var);
   return var;
 }
 
@@ -699,8 +734,9 @@ void EnvRemoveLogicVarById(int32_t id, EnvTables *tables) {
   if (tables == nullptr) return;
   // An address variable, made or not, must not come back on the next lookup.
   if (ProgVar *owner = UnmadeAddressOwner(id, tables)) owner->addr_id = 0;
-  auto *var = static_cast<LogicVar *>(IdTableRemove(&tables->logicvars, id));
+  LogicVar *var = AsLogicVar(IdTableFind(&tables->vars, id));
   if (var == nullptr) return;
+  IdTableRemove(&tables->vars, id);
   if (var->owner != nullptr && var->owner->addr_var == var) {
     var->owner->addr_var = nullptr;
     var->owner->addr_id = 0;

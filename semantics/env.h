@@ -289,12 +289,11 @@ struct EphemeralEnv {
 void EnvVerifySpecListFree(EnvVerifySpec *list);  // null is ignored
 
 // The two kinds that draw most ids (every program variable comes with its
-// address variable) sit in slot tables indexed by id; the sparse kinds keep
-// hash maps, whose iteration runs newest first.
+// address variable) share one slot table indexed by id; the sparse kinds
+// keep hash maps, whose iteration runs newest first.
 struct EnvTables {
   HashMap *asm_units;
-  IdTable progvars;
-  IdTable logicvars;
+  IdTable vars;  // ProgVars and LogicVars; reached only through the functions below
   HashMap *type_aliases;
   HashMap *funcs;
   HashMap *structs;
@@ -361,6 +360,11 @@ ProjectionInfo *EnvFindProjectionById(int32_t id, EnvTables *tables);
 
 ProgVar *EnvFindProgVarById(int32_t id, SymbolEnv *env);
 LogicVar *EnvFindLogicVarById(int32_t id, SymbolEnv *env);
+
+// The next logic variable made with an id above *id, which it advances to;
+// null (leaving *id alone) past the last. Start from 0 to visit all in id
+// order; address variables not made yet are not visited.
+LogicVar *EnvNextLogicVar(EnvTables *tables, int32_t *id);
 
 // The address variable of var, made on first use; null once it was removed.
 LogicVar *EnvAddressVar(ProgVar *var, EnvTables *tables);
