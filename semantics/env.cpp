@@ -658,6 +658,13 @@ ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType 
   return var;
 }
 
+void EnvReleaseProgVar(ProgVar *var, SymbolEnv *env) {
+  EnvTables *t = &env->tables;
+  ORVO_CHECK_AT(kPath, EnvFindProgVarById(var->id, t) == var);
+  if (var->addr_var != nullptr) FreeVar(IdTableRemove(&t->vars, var->addr_id));
+  FreeVar(IdTableRemove(&t->vars, var->id));
+}
+
 void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
   EnvTables *t = &env->tables;
   ReleaseMapFrom(first_id, t->asm_units);

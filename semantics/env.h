@@ -456,6 +456,11 @@ ProgVar *EnvNewGlobalProgVar(const char *name, CType *ctype, SymbolEnv *env);
 ProgVar *EnvNewFunctionProgVar(const char *name, CType *ctype, func_info *func, SymbolEnv *env);
 ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType *ctype,
                               SymbolEnv *env);
+// Releases a program variable with its address variable, for a caller that
+// holds the only reference: no scope binds it and no tree names its ids (the
+// parameters of a declaration once its specifications are lowered). The ids
+// stay used.
+void EnvReleaseProgVar(ProgVar *var, SymbolEnv *env);
 // Releases the entities of the id tables made since first_id was handed out,
 // newest first, stopping at the first older one. For a caller that has popped
 // every scope binding them and holds no other reference (the varnel worker at
