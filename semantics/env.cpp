@@ -339,7 +339,7 @@ struct ScopeBlock {
 EnvScope *EnvScopeNew() {
   ScopeBlock *block = Zalloc<ScopeBlock>();
   EnvScope *scope = &block->scope;
-  HashMapInit(&block->idents, StrKeyHash, StrKeyEqual, StrKeyFree, FreeBinding);
+  HashMapInit(&block->idents, StrKeyHash, StrKeyEqual, nullptr, FreeBinding);
   HashMapInit(&block->record_tags, StrKeyHash, StrKeyEqual, nullptr, nullptr);
   HashMapInit(&block->enum_tags, StrKeyHash, StrKeyEqual, nullptr, nullptr);
   HashMapInit(&block->fields, StrKeyHash, StrKeyEqual, nullptr, nullptr);
@@ -377,12 +377,20 @@ void EnvScopeFree(EnvScope *scope) {
 }
 
 // The name maps of a scope borrow their keys except the identifier and logic
-// type definition maps; those are keyed by copies.
+// type definition maps; those are keyed by copies. An identifier's copy
+// follows its binding in one block, which the map frees as the value.
 EnvBinding *EnvBindInScope(EnvScope *scope, const char *name, EnvBindingKind kind, void *entity) {
-  EnvBinding *binding = Zalloc<EnvBinding>();
+  size_t name_size = name != nullptr ? strlen(name) + 1 : 0;
+  auto *binding = static_cast<EnvBinding *>(xmalloc(sizeof(EnvBinding) + name_size));
+  memset(static_cast<void *>(binding), 0, sizeof(EnvBinding));
   binding->kind = kind;
   binding->entity = entity;
-  HashMapInsert(scope->idents, xstrdup(name), binding);
+  char *key = nullptr;
+  if (name != nullptr) {
+    key = reinterpret_cast<char *>(binding + 1);
+    memcpy(key, name, name_size);
+  }
+  HashMapInsert(scope->idents, key, binding);
   return binding;
 }
 
