@@ -90,9 +90,10 @@ const char *const kPath = "semantics/env";
 
 // ---- Entity release (the tables own every entity) -------------------------
 
+// Program and logic variables carry their names in their own blocks
+// (WithName), so the name goes with the record.
 void FreeProgVar(void *p) {
   ProgVar *var = static_cast<ProgVar *>(p);
-  free(var->name);
   CTypeRelease(var->ctype);
   free(var);
 }
@@ -102,7 +103,6 @@ void FreeLogicVar(void *p) {
   LogicVarTypeClear(var);
   ExprValFree(var->array_length);
   CTypeRelease(var->array_ctype);
-  free(var->name);
   free(var);
 }
 
@@ -236,11 +236,27 @@ void CheckExplicitId(int32_t id, EnvTables *tables) {
   }
 }
 
+// A zero-filled record with a copy of name (null stays null) right behind it
+// in the same block: there are tens of thousands of variables, and a name of
+// its own would be one more allocation each. Nothing renames a variable.
+template <typename T>
+T *WithName(const char *name, char **slot) {
+  size_t name_size = name != nullptr ? strlen(name) + 1 : 0;
+  T *record = static_cast<T *>(xmalloc(sizeof(T) + name_size));
+  memset(static_cast<void *>(record), 0, sizeof(T));
+  if (name != nullptr) {
+    *slot = reinterpret_cast<char *>(record + 1);
+    memcpy(*slot, name, name_size);
+  }
+  return record;
+}
+
 LogicVar *NewLogicVarRecord(LogicVarCategory category, const char *name, int32_t id) {
-  LogicVar *var = Zalloc<LogicVar>();
+  char *copy = nullptr;
+  LogicVar *var = WithName<LogicVar>(name, &copy);
+  var->name = copy;
   var->category = category;
   var->id = id;
-  var->name = xstrdup(name);
   return var;
 }
 
@@ -267,11 +283,12 @@ LogicVar *NewAddressVar(ProgVar *var, const char *display_name, EnvTables *table
 
 // The record and its id, then the id of its address variable.
 ProgVar *NewProgVarRecord(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
-  ProgVar *var = Zalloc<ProgVar>();
+  char *copy = nullptr;
+  ProgVar *var = WithName<ProgVar>(name, &copy);
+  var->name = copy;
   var->kind = kind;
   var->id = EnvNextId(&env->tables);
   var->addr_id = EnvNextId(&env->tables);
-  var->name = xstrdup(name);
   var->ctype = ctype;
   if (ctype != nullptr) ctype->references++;
   IdTablePut(&env->tables.vars, var->id, TagProgVar(var));
