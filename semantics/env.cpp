@@ -721,6 +721,14 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
         static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
         old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
   }
+  // Program variables hold their ids in the same table.
+  if (ProgVar *var = EnvFindProgVarById(id, &env->tables)) {
+    FatalSyntaxError(
+        "logic var id collision: id %u requested for `%s` (%s), already used by `%s` (program "
+        "variable)",
+        static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
+        var->name != nullptr ? var->name : "");
+  }
   EnvScope *scope = InnermostScope(env);
   CheckExplicitId(id, &env->tables);
   LogicVar *var = NewLogicVarRecord(category, name, id);

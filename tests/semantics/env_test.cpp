@@ -324,6 +324,20 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
        },
        "logic var id collision: id 7 requested for `b` \\(LOGIC_FREE\\), already used by `a` "
        "\\(LOGIC_EXTERN\\)"},
+      {"LogicIdOfAProgramVariable",
+       [](SymbolEnv *e) {
+         ProgVar *v = EnvNewGlobalProgVar("v", CTypeBasic(CTYPE_INT), e);
+         EnvAddLogicVarWithId(LOGIC_EXTERN, "c", nullptr, nullptr, v->id, e);
+       },
+       "logic var id collision: id [0-9]+ requested for `c` \\(LOGIC_EXTERN\\), already used by "
+       "`v` \\(program variable\\)"},
+      {"LogicIdOfAnAddressVariable",
+       [](SymbolEnv *e) {
+         ProgVar *v = EnvNewGlobalProgVar("v", CTypeBasic(CTYPE_INT), e);
+         EnvAddLogicVarWithId(LOGIC_EXTERN, "c", nullptr, nullptr, v->addr_id, e);
+       },
+       "logic var id collision: id [0-9]+ requested for `c` \\(LOGIC_EXTERN\\), already used by "
+       "`v_p` \\(LOGIC_FREE\\)"},
       {"NegativeIdWouldWrapTheCounter",
        [](SymbolEnv *e) { EnvAddLogicVarWithId(LOGIC_EXTERN, "n", nullptr, nullptr, -1, e); },
        "Internal check failed: id > 0 \\(semantics/env:[0-9]+\\)"},
