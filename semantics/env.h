@@ -104,7 +104,7 @@ struct LogicVar {
   LogicVarCategory category;
   int32_t pre_state;  // entry-value mark of specification lowering
   int32_t id;
-  char *name;  // owned
+  char *name;  // in the record's block, freed with it
   LogicSignature *signature;
   PendingLogicType *pending;
   SepDefInfo *sepdef;     // LOGIC_SEPDEF only
@@ -128,7 +128,7 @@ struct ProgVar {
   int32_t work[2];
   int32_t id;
   int32_t addr_id;     // id of the address variable; 0 once it was removed
-  char *name;          // owned; null for an anonymous parameter
+  char *name;          // in the record's block; null for an anonymous parameter
   ProgVar *shadowed;   // what the name denoted when this one was created
   CType *ctype;        // one reference
   LogicVar *addr_var;  // null until first looked up
@@ -244,7 +244,7 @@ struct EnvGivenBinding {
 struct EnvScope {
   const char *saved_spec_name;
   EnvGivenBinding *givens;   // newest first
-  HashMap *idents;           // name (owned) -> EnvBinding (owned)
+  HashMap *idents;           // name (in the binding's block) -> EnvBinding (owned)
   HashMap *record_tags;      // name -> RecordInfo (structs and unions)
   HashMap *enum_tags;        // name -> EnumInfo
   HashMap *fields;           // name -> FieldInfo
