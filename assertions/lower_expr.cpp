@@ -624,8 +624,8 @@ ExprVal *LowerAddress(ParsedAssertion *t, LoweringContext *ctx) {
 ExprVal *LowerProgVarAddress(ProgVar *v, LoweringContext *ctx) {
   const char *name = NameOr(v->name, "<anonymous>");
   if (v->kind == PROGVAR_GLOBAL || v->kind == PROGVAR_FUNCTION) {
-    if (v->addr_var == nullptr) FatalSyntaxError("Program variable address is unavailable");
-    return ExprValNewVar(v->addr_var->id);
+    if (v->addr_id == 0) FatalSyntaxError("Program variable address is unavailable");
+    return ExprValNewVar(v->addr_id);
   }
   if (ctx->mode == 1) return ExprValNewVar(SpecParamBindingLookup(ctx->bindings, v, ctx->env)->id);
   ExprVal *bound = LocalFind(v->id, ctx->target->local_list);
@@ -636,8 +636,8 @@ ExprVal *LowerProgVarAddress(ProgVar *v, LoweringContext *ctx) {
   } else if (ctx->source != nullptr &&
              (bound = LocalFind(v->id, ctx->source->local_list)) != nullptr) {
     address = ExprValDeepCopy(bound);
-  } else if (v->addr_var != nullptr) {
-    address = ExprValNewVar(v->addr_var->id);
+  } else if (v->addr_id != 0) {
+    address = ExprValNewVar(v->addr_id);
   } else {
     FatalSyntaxError("Local variable `%s' is unavailable in the current state", name);
   }

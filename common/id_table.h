@@ -1,25 +1,30 @@
 // IdTable: values indexed by the ids a counter hands out.
 //
-// The table is a slot array indexed by the id itself (null = absent), so
-// insertion, lookup and removal are one array access and cost no allocation
-// of their own. It pays a word for every id below its largest, stored or not:
-// it suits a table that holds most of the ids of its range, not one kind among
-// many drawing on a shared counter. Iteration runs in increasing id order,
-// which for ids from a counter is the order they were handed out.
+// The slots, indexed by the id itself (null = absent), lie in pages of a
+// fixed size under a directory, so insertion, lookup and removal are two
+// array accesses and cost no allocation of their own beyond a page's first
+// use. A page is made when an id of its range is first stored: the table
+// pays a word for every id of the pages it uses, never for a range it holds
+// nothing in, and growing never copies slots. It suits a table that holds
+// most of the ids of its range. Iteration runs in increasing id order, which
+// for ids from a counter is the order they were handed out.
 // The table never owns its values; a null value cannot be stored.
 #pragma once
 
 #include <cstdint>
 
 struct IdTable {
-  void **slots;       // capacity words
-  uint32_t capacity;  // 0 until the first insertion
-  uint32_t count;     // values stored
-  uint32_t end;       // one past the largest stored id; 0 when empty
+  void ***pages;        // page_count pages (null until used) of kIdTablePageSlots slots
+  uint32_t page_count;  // 0 until the first insertion
+  uint32_t count;       // values stored
+  uint32_t end;         // one past the largest stored id; 0 when empty
 };
 
+constexpr uint32_t kIdTablePageBits = 10;
+constexpr uint32_t kIdTablePageSlots = 1u << kIdTablePageBits;
+
 void IdTableInit(IdTable *table);
-// Releases the slot array (never the values); the table is empty and usable.
+// Releases the pages (never the values); the table is empty and usable.
 void IdTableFree(IdTable *table);
 // id must be positive and value non-null; a stored value of the id is replaced.
 void IdTablePut(IdTable *table, int32_t id, void *value);

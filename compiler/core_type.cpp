@@ -89,16 +89,46 @@ CoreType *NewNode(uint32_t tag, CoreType *first, CoreType *second) {
 
 }  // namespace
 
+namespace {
+
+// References to the built-in atypes (Z, Prop, FpSpec, ...) and to the first
+// few type binders are most of the leaves there are, and types are
+// immutable: each such leaf is made once and shared, not allocated per use.
+// The tables hold one reference on each.
+constexpr uint32_t kSharedFreeRefs = 128;
+constexpr uint64_t kSharedBoundRefs = 8;
+CoreType *shared_free_refs[kSharedFreeRefs];
+CoreType *shared_bound_refs[kSharedBoundRefs];
+
+}  // namespace
+
 CoreType *CoreTypeNewFreeRef(uint32_t atype_id) {
+  CoreType **shared = atype_id < kSharedFreeRefs ? &shared_free_refs[atype_id] : nullptr;
+  if (shared != nullptr && *shared != nullptr) return CoreTypeRetain(*shared);
   CoreType *type = NewCoreType(CORE_TYPE_FREE_REF);
   type->free.id = atype_id;
+  if (shared != nullptr) *shared = CoreTypeRetain(type);
   return type;
 }
 
 CoreType *CoreTypeNewBoundRef(uint64_t index) {
+  CoreType **shared = index < kSharedBoundRefs ? &shared_bound_refs[index] : nullptr;
+  if (shared != nullptr && *shared != nullptr) return CoreTypeRetain(*shared);
   CoreType *type = NewCoreType(CORE_TYPE_BOUND_REF);
   type->bound.index = index;
+  if (shared != nullptr) *shared = CoreTypeRetain(type);
   return type;
+}
+
+void CoreTypeSharedReset() {
+  for (CoreType *&type : shared_free_refs) {
+    CoreTypeRelease(type);
+    type = nullptr;
+  }
+  for (CoreType *&type : shared_bound_refs) {
+    CoreTypeRelease(type);
+    type = nullptr;
+  }
 }
 
 CoreType *CoreTypeNewApp(CoreType *function, CoreType *argument) {

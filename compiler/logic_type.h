@@ -61,8 +61,12 @@ CoreKind *CoreKindArrowFrom(const CoreKind *kind);  // borrowed
 CoreKind *CoreKindArrowTo(const CoreKind *kind);    // borrowed
 bool CoreKindEqual(const CoreKind *a, const CoreKind *b);
 
+// Leaves of small ids and indices are shared: a new reference to one node.
 CoreType *CoreTypeNewFreeRef(uint32_t atype_id);
 CoreType *CoreTypeNewBoundRef(uint64_t index);
+// Drops the references the shared leaves are kept by (their holders keep
+// theirs); later calls make them anew.
+void CoreTypeSharedReset();
 CoreType *CoreTypeNewApp(CoreType *function, CoreType *argument);  // takes over both
 CoreType *CoreTypeNewArrow(CoreType *from, CoreType *to);          // takes over both
 CoreType *CoreTypeRetain(CoreType *type);                          // null gives null

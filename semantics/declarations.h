@@ -71,8 +71,8 @@ TypeAliasInfo *DeclareTypedefName(const char *name, CType *ctype, SymbolEnv *env
 // The ProgVars of the parameters in declaration order (a new PtrList).
 PtrList *DeclareParams(ParsedVarDeclList *params, SymbolEnv *env);
 // Bind a function to its name. They take over ret (count 0) and params (a
-// PtrList of ProgVars, kept by a definition's instance record, released
-// otherwise); the name is copied.
+// PtrList of ProgVars, kept by a definition's instance record; a declaration
+// releases the list and the ProgVars); the name is copied.
 func_info *BindFunctionDeclaration(CType *ret, const char *name, PtrList *params, FuncSpec *specs,
                                    SymbolEnv *env);
 func_info *BindFunctionDefinition(CType *ret, const char *name, PtrList *params, FuncSpec *specs,

@@ -354,6 +354,11 @@ PtrList *DeclareParams(ParsedVarDeclList *params, SymbolEnv *env) {
 func_info *BindFunctionDeclaration(CType *ret, const char *name, PtrList *params, FuncSpec *specs,
                                    SymbolEnv *env) {
   CTypeList *types = ParamTypesOf(params);
+  // A declaration's parameters serve its head only: its specifications are
+  // closed over them, and no body will name them.
+  for (PtrListNode *n = params->head; n != nullptr; n = n->next) {
+    EnvReleaseProgVar(static_cast<ProgVar *>(n->ptr), env);
+  }
   PtrListFree(params);
   EnvBinding *binding = EnvLookupBindingInnermost(name, &env->ephemeral);
   func_info *func = nullptr;

@@ -90,9 +90,10 @@ const char *const kPath = "semantics/env";
 
 // ---- Entity release (the tables own every entity) -------------------------
 
+// Program and logic variables carry their names in their own blocks
+// (WithName), so the name goes with the record.
 void FreeProgVar(void *p) {
   ProgVar *var = static_cast<ProgVar *>(p);
-  free(var->name);
   CTypeRelease(var->ctype);
   free(var);
 }
@@ -102,7 +103,6 @@ void FreeLogicVar(void *p) {
   LogicVarTypeClear(var);
   ExprValFree(var->array_length);
   CTypeRelease(var->array_ctype);
-  free(var->name);
   free(var);
 }
 
@@ -169,11 +169,38 @@ void FreeAsmUnit(void *p) { AsmUnitFree(static_cast<AsmUnit *>(p)); }
 
 void FreeBinding(void *p) { free(p); }
 
-// Releases a slot table's entities in id order, oldest first, as EnvTableFree
-// does for a map.
-void SlotTableFree(IdTable *table, void (*release)(void *)) {
+// Program and logic variables share one slot table, as their ids never
+// collide: a slot word with the low bit set is a ProgVar, any other a
+// LogicVar (both records are word-aligned).
+constexpr uintptr_t kProgVarTag = 1;
+
+void *TagProgVar(ProgVar *var) {
+  return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(var) | kProgVarTag);
+}
+
+ProgVar *AsProgVar(void *word) {
+  uintptr_t bits = reinterpret_cast<uintptr_t>(word);
+  return (bits & kProgVarTag) != 0 ? reinterpret_cast<ProgVar *>(bits & ~kProgVarTag) : nullptr;
+}
+
+LogicVar *AsLogicVar(void *word) {
+  uintptr_t bits = reinterpret_cast<uintptr_t>(word);
+  return (bits & kProgVarTag) == 0 ? static_cast<LogicVar *>(word) : nullptr;
+}
+
+void FreeVar(void *word) {
+  if (ProgVar *var = AsProgVar(word)) {
+    FreeProgVar(var);
+  } else {
+    FreeLogicVar(word);
+  }
+}
+
+// Releases the variables in id order, oldest first, as EnvTableFree does for
+// a map.
+void VarTableFree(IdTable *table) {
   int32_t id = 0;
-  while (void *value = IdTableNext(table, &id)) release(value);
+  while (void *word = IdTableNext(table, &id)) FreeVar(word);
   IdTableFree(table);
 }
 
@@ -187,9 +214,9 @@ void ReleaseMapFrom(int32_t first_id, HashMap *map) {
   }
 }
 
-void ReleaseSlotTableFrom(int32_t first_id, IdTable *table, void (*release)(void *)) {
+void ReleaseVarTableFrom(int32_t first_id, IdTable *table) {
   for (int32_t id = IdTableLastId(table); id != 0 && id >= first_id; id = IdTableLastId(table)) {
-    release(IdTableRemove(table, id));
+    FreeVar(IdTableRemove(table, id));
   }
 }
 
@@ -209,11 +236,27 @@ void CheckExplicitId(int32_t id, EnvTables *tables) {
   }
 }
 
+// A zero-filled record with a copy of name (null stays null) right behind it
+// in the same block: there are tens of thousands of variables, and a name of
+// its own would be one more allocation each. Nothing renames a variable.
+template <typename T>
+T *WithName(const char *name, char **slot) {
+  size_t name_size = name != nullptr ? strlen(name) + 1 : 0;
+  T *record = static_cast<T *>(xmalloc(sizeof(T) + name_size));
+  memset(static_cast<void *>(record), 0, sizeof(T));
+  if (name != nullptr) {
+    *slot = reinterpret_cast<char *>(record + 1);
+    memcpy(*slot, name, name_size);
+  }
+  return record;
+}
+
 LogicVar *NewLogicVarRecord(LogicVarCategory category, const char *name, int32_t id) {
-  LogicVar *var = Zalloc<LogicVar>();
+  char *copy = nullptr;
+  LogicVar *var = WithName<LogicVar>(name, &copy);
+  var->name = copy;
   var->category = category;
   var->id = id;
-  var->name = xstrdup(name);
   return var;
 }
 
@@ -225,26 +268,39 @@ void SetLogicVarType(LogicVar *var, TypeParamList *type_params, Atype *type) {
   }
 }
 
-// The address variable of a program variable: "%s_p", LOGIC_FREE, type Z.
-LogicVar *NewAddressVar(ProgVar *var, const char *display_name, SymbolEnv *env) {
+// The address variable of a program variable, with the id reserved for it:
+// "%s_p", LOGIC_FREE, type Z.
+LogicVar *NewAddressVar(ProgVar *var, const char *display_name, EnvTables *tables) {
   char *name = xformat("%s_p", display_name != nullptr ? display_name : "");
-  LogicVar *addr = NewLogicVarRecord(LOGIC_FREE, name, EnvNextId(&env->tables));
+  LogicVar *addr = NewLogicVarRecord(LOGIC_FREE, name, var->addr_id);
   free(name);
   LogicVarTypeSetMono(addr, CoreTypeNewFreeRef(1));
   addr->owner = var;
-  IdTablePut(&env->tables.logicvars, addr->id, addr);
+  IdTablePut(&tables->vars, addr->id, addr);
+  var->addr_var = addr;
   return addr;
 }
 
+// The record and its id, then the id of its address variable.
 ProgVar *NewProgVarRecord(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
-  ProgVar *var = Zalloc<ProgVar>();
+  char *copy = nullptr;
+  ProgVar *var = WithName<ProgVar>(name, &copy);
+  var->name = copy;
   var->kind = kind;
   var->id = EnvNextId(&env->tables);
-  var->name = xstrdup(name);
+  var->addr_id = EnvNextId(&env->tables);
   var->ctype = ctype;
   if (ctype != nullptr) ctype->references++;
-  IdTablePut(&env->tables.progvars, var->id, var);
+  IdTablePut(&env->tables.vars, var->id, TagProgVar(var));
   return var;
+}
+
+// The program variable whose address variable has this id and is not made
+// yet, else null.
+ProgVar *UnmadeAddressOwner(int32_t id, EnvTables *tables) {
+  if (id <= 1) return nullptr;
+  ProgVar *owner = AsProgVar(IdTableFind(&tables->vars, id - 1));
+  return owner != nullptr && owner->addr_id == id && owner->addr_var == nullptr ? owner : nullptr;
 }
 
 RecordInfo *NewRecord(int32_t is_union, const char *name, int32_t defined, EnvTables *tables) {
@@ -300,7 +356,7 @@ struct ScopeBlock {
 EnvScope *EnvScopeNew() {
   ScopeBlock *block = Zalloc<ScopeBlock>();
   EnvScope *scope = &block->scope;
-  HashMapInit(&block->idents, StrKeyHash, StrKeyEqual, StrKeyFree, FreeBinding);
+  HashMapInit(&block->idents, StrKeyHash, StrKeyEqual, nullptr, FreeBinding);
   HashMapInit(&block->record_tags, StrKeyHash, StrKeyEqual, nullptr, nullptr);
   HashMapInit(&block->enum_tags, StrKeyHash, StrKeyEqual, nullptr, nullptr);
   HashMapInit(&block->fields, StrKeyHash, StrKeyEqual, nullptr, nullptr);
@@ -338,12 +394,20 @@ void EnvScopeFree(EnvScope *scope) {
 }
 
 // The name maps of a scope borrow their keys except the identifier and logic
-// type definition maps; those are keyed by copies.
+// type definition maps; those are keyed by copies. An identifier's copy
+// follows its binding in one block, which the map frees as the value.
 EnvBinding *EnvBindInScope(EnvScope *scope, const char *name, EnvBindingKind kind, void *entity) {
-  EnvBinding *binding = Zalloc<EnvBinding>();
+  size_t name_size = name != nullptr ? strlen(name) + 1 : 0;
+  auto *binding = static_cast<EnvBinding *>(xmalloc(sizeof(EnvBinding) + name_size));
+  memset(static_cast<void *>(binding), 0, sizeof(EnvBinding));
   binding->kind = kind;
   binding->entity = entity;
-  HashMapInsert(scope->idents, xstrdup(name), binding);
+  char *key = nullptr;
+  if (name != nullptr) {
+    key = reinterpret_cast<char *>(binding + 1);
+    memcpy(key, name, name_size);
+  }
+  HashMapInsert(scope->idents, key, binding);
   return binding;
 }
 
@@ -354,8 +418,7 @@ void EnvInit(SymbolEnv *env) {
   env->at_file_scope = 1;
   EnvTables *t = &env->tables;
   t->asm_units = EnvIdMapNew(FreeAsmUnit);
-  IdTableInit(&t->progvars);
-  IdTableInit(&t->logicvars);
+  IdTableInit(&t->vars);
   t->type_aliases = EnvIdMapNew(FreeTypeAlias);
   t->funcs = EnvIdMapNew(FreeFuncInfo);
   t->structs = EnvIdMapNew(FreeRecord);
@@ -388,8 +451,7 @@ void EnvFree(SymbolEnv *env) {
   env->asm_invocation = nullptr;
   EnvTables *t = &env->tables;
   EnvTableFree(t->asm_units);
-  SlotTableFree(&t->progvars, FreeProgVar);
-  SlotTableFree(&t->logicvars, FreeLogicVar);
+  VarTableFree(&t->vars);
   HashMap *maps[] = {t->type_aliases, t->funcs,       t->structs,     t->unions,
                      t->enums,        t->enumerators, t->fields,      t->sepdefs,
                      t->projections,  t->atypes};
@@ -425,13 +487,33 @@ int32_t EnvNextId(EnvTables *tables) {
 int32_t EnvNextId(SymbolEnv *env) { return EnvNextId(&env->tables); }
 
 ProgVar *EnvFindProgVarById(int32_t id, EnvTables *tables) {
-  return tables != nullptr ? static_cast<ProgVar *>(IdTableFind(&tables->progvars, id)) : nullptr;
+  return tables != nullptr ? AsProgVar(IdTableFind(&tables->vars, id)) : nullptr;
 }
 
 LogicVar *EnvFindLogicVarById(int32_t id, EnvTables *tables) {
-  return tables != nullptr ? static_cast<LogicVar *>(IdTableFind(&tables->logicvars, id))
-                           : nullptr;
+  if (tables == nullptr) return nullptr;
+  if (void *word = IdTableFind(&tables->vars, id)) return AsLogicVar(word);
+  ProgVar *owner = UnmadeAddressOwner(id, tables);
+  return owner != nullptr ? NewAddressVar(owner, owner->name, tables) : nullptr;
 }
+
+LogicVar *EnvNextLogicVar(EnvTables *tables, int32_t *id) {
+  int32_t at = *id;
+  while (void *word = IdTableNext(&tables->vars, &at)) {
+    if (LogicVar *var = AsLogicVar(word)) {
+      *id = at;
+      return var;
+    }
+  }
+  return nullptr;
+}
+
+LogicVar *EnvAddressVar(ProgVar *var, EnvTables *tables) {
+  if (var->addr_var == nullptr && var->addr_id != 0) NewAddressVar(var, var->name, tables);
+  return var->addr_var;
+}
+
+LogicVar *EnvAddressVar(ProgVar *var, SymbolEnv *env) { return EnvAddressVar(var, &env->tables); }
 
 #define ENV_FIND_BY_ID(Type, Name, table)                                                      \
   Type *Name(int32_t id, EnvTables *tables) {                                                  \
@@ -574,7 +656,6 @@ ProgVar *EnvNewProgVar(ProgVarKind kind, const char *name, CType *ctype, SymbolE
   ProgVar *shadowed = EnvLookupProgVar(name, &env->ephemeral);
   ProgVar *var = NewProgVarRecord(kind, name, ctype, env);
   var->shadowed = shadowed;
-  var->addr_var = NewAddressVar(var, name, env);
   EnvBindInScope(scope, name, ENV_BIND_PROGVAR, var);
   return var;
 }
@@ -598,15 +679,21 @@ ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType 
                               SymbolEnv *env) {
   RecordMarkFieldTypesUsed(ctype);
   ProgVar *var = NewProgVarRecord(kind, nullptr, ctype, env);
-  var->addr_var = NewAddressVar(var, display_name, env);
+  NewAddressVar(var, display_name, &env->tables);
   return var;
+}
+
+void EnvReleaseProgVar(ProgVar *var, SymbolEnv *env) {
+  EnvTables *t = &env->tables;
+  ORVO_CHECK_AT(kPath, EnvFindProgVarById(var->id, t) == var);
+  if (var->addr_var != nullptr) FreeVar(IdTableRemove(&t->vars, var->addr_id));
+  FreeVar(IdTableRemove(&t->vars, var->id));
 }
 
 void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
   EnvTables *t = &env->tables;
   ReleaseMapFrom(first_id, t->asm_units);
-  ReleaseSlotTableFrom(first_id, &t->progvars, FreeProgVar);
-  ReleaseSlotTableFrom(first_id, &t->logicvars, FreeLogicVar);
+  ReleaseVarTableFrom(first_id, &t->vars);
   HashMap *maps[] = {t->type_aliases, t->funcs,       t->structs,     t->unions,
                      t->enums,        t->enumerators, t->fields,      t->sepdefs,
                      t->projections,  t->atypes};
@@ -615,7 +702,7 @@ void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
 
 LogicVar *EnvNewLogicVar(LogicVarCategory category, const char *name, EnvTables *tables) {
   LogicVar *var = NewLogicVarRecord(category, name, EnvNextId(tables));
-  IdTablePut(&tables->logicvars, var->id, var);
+  IdTablePut(&tables->vars, var->id, var);
   return var;
 }
 
@@ -634,12 +721,20 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
         static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
         old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
   }
+  // Program variables hold their ids in the same table.
+  if (ProgVar *var = EnvFindProgVarById(id, &env->tables)) {
+    FatalSyntaxError(
+        "logic var id collision: id %u requested for `%s` (%s), already used by `%s` (program "
+        "variable)",
+        static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
+        var->name != nullptr ? var->name : "");
+  }
   EnvScope *scope = InnermostScope(env);
   CheckExplicitId(id, &env->tables);
   LogicVar *var = NewLogicVarRecord(category, name, id);
   SetLogicVarType(var, type_params, type);
   EnvBindInScope(scope, name, ENV_BIND_LOGICVAR, var);
-  IdTablePut(&env->tables.logicvars, var->id, var);
+  IdTablePut(&env->tables.vars, var->id, var);
   return var;
 }
 
@@ -677,8 +772,16 @@ LogicVar *EnvNewSepDefLogicVar(const char *name, TypeParamList *type_params, Aty
 
 void EnvRemoveLogicVarById(int32_t id, EnvTables *tables) {
   if (tables == nullptr) return;
-  void *value = IdTableRemove(&tables->logicvars, id);
-  if (value != nullptr) FreeLogicVar(value);
+  // An address variable, made or not, must not come back on the next lookup.
+  if (ProgVar *owner = UnmadeAddressOwner(id, tables)) owner->addr_id = 0;
+  LogicVar *var = AsLogicVar(IdTableFind(&tables->vars, id));
+  if (var == nullptr) return;
+  IdTableRemove(&tables->vars, id);
+  if (var->owner != nullptr && var->owner->addr_var == var) {
+    var->owner->addr_var = nullptr;
+    var->owner->addr_id = 0;
+  }
+  FreeLogicVar(var);
 }
 
 TypeAliasInfo *EnvAddTypeAlias(char *name, CType *ctype, SymbolEnv *env) {

@@ -104,7 +104,7 @@ struct LogicVar {
   LogicVarCategory category;
   int32_t pre_state;  // entry-value mark of specification lowering
   int32_t id;
-  char *name;  // owned
+  char *name;  // in the record's block, freed with it
   LogicSignature *signature;
   PendingLogicType *pending;
   SepDefInfo *sepdef;     // LOGIC_SEPDEF only
@@ -116,15 +116,22 @@ struct LogicVar {
   FuncSpec *spec;
 };
 
+// Every program variable has an address variable ("%s_p", LOGIC_FREE, type
+// Z, owner the program variable) whose id is drawn right after its own. Most
+// are never looked at (prototype parameters, locals of a body that is only
+// checked), so the record is made on first lookup: EnvFindLogicVarById of
+// addr_id or EnvAddressVar. An anonymous parameter's is made at once, as its
+// name comes from the caller.
 struct ProgVar {
   ProgVarKind kind;
   int32_t is_param;
   int32_t work[2];
   int32_t id;
-  char *name;          // owned; null for an anonymous parameter
+  int32_t addr_id;     // id of the address variable; 0 once it was removed
+  char *name;          // in the record's block; null for an anonymous parameter
   ProgVar *shadowed;   // what the name denoted when this one was created
   CType *ctype;        // one reference
-  LogicVar *addr_var;  // "%s_p", LOGIC_FREE, type Z
+  LogicVar *addr_var;  // null until first looked up
   func_info *func;     // functions only
 };
 
@@ -237,7 +244,7 @@ struct EnvGivenBinding {
 struct EnvScope {
   const char *saved_spec_name;
   EnvGivenBinding *givens;   // newest first
-  HashMap *idents;           // name (owned) -> EnvBinding (owned)
+  HashMap *idents;           // name (in the binding's block) -> EnvBinding (owned)
   HashMap *record_tags;      // name -> RecordInfo (structs and unions)
   HashMap *enum_tags;        // name -> EnumInfo
   HashMap *fields;           // name -> FieldInfo
@@ -282,12 +289,11 @@ struct EphemeralEnv {
 void EnvVerifySpecListFree(EnvVerifySpec *list);  // null is ignored
 
 // The two kinds that draw most ids (every program variable comes with its
-// address variable) sit in slot tables indexed by id; the sparse kinds keep
-// hash maps, whose iteration runs newest first.
+// address variable) share one slot table indexed by id; the sparse kinds
+// keep hash maps, whose iteration runs newest first.
 struct EnvTables {
   HashMap *asm_units;
-  IdTable progvars;
-  IdTable logicvars;
+  IdTable vars;  // ProgVars and LogicVars; reached only through the functions below
   HashMap *type_aliases;
   HashMap *funcs;
   HashMap *structs;
@@ -354,6 +360,15 @@ ProjectionInfo *EnvFindProjectionById(int32_t id, EnvTables *tables);
 
 ProgVar *EnvFindProgVarById(int32_t id, SymbolEnv *env);
 LogicVar *EnvFindLogicVarById(int32_t id, SymbolEnv *env);
+
+// The next logic variable made with an id above *id, which it advances to;
+// null (leaving *id alone) past the last. Start from 0 to visit all in id
+// order; address variables not made yet are not visited.
+LogicVar *EnvNextLogicVar(EnvTables *tables, int32_t *id);
+
+// The address variable of var, made on first use; null once it was removed.
+LogicVar *EnvAddressVar(ProgVar *var, EnvTables *tables);
+LogicVar *EnvAddressVar(ProgVar *var, SymbolEnv *env);
 func_info *EnvFindFuncInfoById(int32_t id, SymbolEnv *env);
 RecordInfo *EnvFindStructById(int32_t id, SymbolEnv *env);
 RecordInfo *EnvFindUnionById(int32_t id, SymbolEnv *env);
@@ -441,6 +456,11 @@ ProgVar *EnvNewGlobalProgVar(const char *name, CType *ctype, SymbolEnv *env);
 ProgVar *EnvNewFunctionProgVar(const char *name, CType *ctype, func_info *func, SymbolEnv *env);
 ProgVar *EnvNewUnboundProgVar(ProgVarKind kind, const char *display_name, CType *ctype,
                               SymbolEnv *env);
+// Releases a program variable with its address variable, for a caller that
+// holds the only reference: no scope binds it and no tree names its ids (the
+// parameters of a declaration once its specifications are lowered). The ids
+// stay used.
+void EnvReleaseProgVar(ProgVar *var, SymbolEnv *env);
 // Releases the entities of the id tables made since first_id was handed out,
 // newest first, stopping at the first older one. For a caller that has popped
 // every scope binding them and holds no other reference (the varnel worker at
@@ -464,6 +484,7 @@ LogicVar *EnvNewForallLogicVar(const char *name, TypeParamList *type_params, Aty
                                SymbolEnv *env);
 LogicVar *EnvNewSepDefLogicVar(const char *name, TypeParamList *type_params, Atype *type,
                                SepDefInfo *sepdef, SymbolEnv *env);
+// Removing an address variable leaves its owner without one (addr_id 0).
 void EnvRemoveLogicVarById(int32_t id, EnvTables *tables);
 
 TypeAliasInfo *EnvAddTypeAlias(char *name, CType *ctype, SymbolEnv *env);  // takes the name

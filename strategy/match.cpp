@@ -182,8 +182,8 @@ int32_t matchExprVal(const ExprVal *term, const PatternExpr *pattern, charMappin
       return bindTerm(pattern->name, term, bindings);
     case PEXPR_NAME: {
       ProgVar *var = EnvLookupProgVar(pattern->name, env);
-      if (var == nullptr || var->addr_var == nullptr || !isPlainVar(term)) return 0;
-      return sameFreeId(term->app.ref, var->addr_var->id);
+      if (var == nullptr || var->addr_id == 0 || !isPlainVar(term)) return 0;
+      return sameFreeId(term->app.ref, var->addr_id);
     }
     case PEXPR_FIELD_ADDR: {
       if (term->tag != EXPR_VAL_FIELD_ADDR) return 0;

@@ -113,10 +113,10 @@ ExprVal *instPatternExpr(const PatternExpr *pattern, const charMapping *bindings
       return ExprValNewConst(pattern->value);
     case PEXPR_NAME: {
       ProgVar *var = EnvLookupProgVar(pattern->name, env);
-      if (var == nullptr || var->addr_var == nullptr) {
+      if (var == nullptr || var->addr_id == 0) {
         FatalStrategyError("Can't find global variable %s in environment", pattern->name);
       }
-      return ExprValNewVar(var->addr_var->id);
+      return ExprValNewVar(var->addr_id);
     }
     case PEXPR_FIELD_ADDR: {
       if (pattern->field_addr.field == nullptr) {

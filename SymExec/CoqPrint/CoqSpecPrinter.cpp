@@ -585,7 +585,7 @@ void CoqPrintSpecModules(SymbolEnv *env, FILE *goal) {
     const char *fp = CoqReservedNamePrefix(func->name);
     Format(goal, "Module %s%s.\n", fp, func->name);
     PrintNameMap *map = PrintNameMapNew(env);
-    const LogicVar *addr = func->progvar->addr_var;
+    const LogicVar *addr = EnvAddressVar(func->progvar, env);
     if (addr != nullptr) {
       PrintNameMapAdd(map, PRINT_NAME_PROGRAM_ADDRESS,
                       func->name != nullptr ? xstrdup(func->name) : xformat("_%d", addr->id),

@@ -417,15 +417,15 @@ ExprVal *ReadVarAddress(Assertion *assertion, int32_t id, SymbolEnv *env) {
     }
     return Cp(bound);
   }
-  if (var->addr_var == nullptr) FatalInternalError("program variable %s has no address variable", VarName(var));
-  return ExprValNewVar(var->addr_var->id);
+  if (var->addr_id == 0) FatalInternalError("program variable %s has no address variable", VarName(var));
+  return ExprValNewVar(var->addr_id);
 }
 
 ExprVal *ReadVarValue(Assertion *assertion, int32_t id, SymbolEnv *env) {
   ProgVar *var = FindVar(id, env);
   if (CTypeIs(var->ctype, CTYPE_FUNCTION)) {
-    if (var->addr_var == nullptr) FatalInternalError("function %s has no address variable", VarName(var));
-    return ExprValNewVar(var->addr_var->id);
+    if (var->addr_id == 0) FatalInternalError("function %s has no address variable", VarName(var));
+    return ExprValNewVar(var->addr_id);
   }
   ExprVal *addr = ReadVarAddress(assertion, id, env);
   if (CTypeIs(var->ctype, CTYPE_STRUCT) || CTypeIs(var->ctype, CTYPE_UNION) ||

@@ -98,7 +98,7 @@ int32_t VarIdOf(const ExprVal *v) {
 }
 
 // The address variable of an operand's program variable (new).
-ExprVal *VarAddress(const AsmOperand *op) { return ExprValNewVar(op->assertion_var->addr_var->id); }
+ExprVal *VarAddress(const AsmOperand *op) { return ExprValNewVar(op->assertion_var->addr_id); }
 
 // ---- Capture ------------------------------------------------------------------------
 

@@ -249,10 +249,10 @@ void GnuImmediateValue(AsmInstrOperand *result, const AsmOperand *op, SymbolEnv 
   if (op->kind != ASM_IMM) return;
   if (op->object_id != 0) {
     ProgVar *var = EnvFindProgVarById(op->object_id, env);
-    if (var == nullptr || var->addr_var == nullptr) return;
+    if (var == nullptr || var->addr_id == 0) return;
     AsmInstrOperand where{};
     where.displacement = op->object_offset;
-    ExprVal *base = ExprValNewVar(var->addr_var->id);
+    ExprVal *base = ExprValNewVar(var->addr_id);
     result->value = AsmAddress(base, nullptr, &where, env);
     ExprValFree(base);
     return;
@@ -270,7 +270,7 @@ const AsmSymbolRef *SymbolAt(const AsmUnit *unit, uint32_t position) {
 void ParseSymbol(AsmInstrOperand *result, const char *text, const AsmSymbolRef *ref,
                  SymbolEnv *env) {
   ProgVar *var = EnvFindProgVarById(static_cast<int32_t>(ref->object_id), env);
-  if (var == nullptr || var->addr_var == nullptr) Unsupported("a symbol without a C object address");
+  if (var == nullptr || var->addr_id == 0) Unsupported("a symbol without a C object address");
   size_t j = ref->rip ? 0 : 1;
   while (isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_') j++;
   if ((text[j] == '+' || text[j] == '-') && isdigit(static_cast<unsigned char>(text[j + 1]))) {
@@ -288,7 +288,7 @@ void ParseSymbol(AsmInstrOperand *result, const char *text, const AsmSymbolRef *
   }
   result->type = TransType(var->ctype);
   result->displacement = ref->offset;
-  ExprVal *base = ExprValNewVar(var->addr_var->id);
+  ExprVal *base = ExprValNewVar(var->addr_id);
   result->value = AsmAddress(base, nullptr, result, env);
   ExprValFree(base);
 }

@@ -326,7 +326,8 @@ Assertion *ToAddressable(Assertion *assertion, SymbolEnv *env) {
       LocalInsert(e->id, e->value, table);
       continue;
     }
-    ExprVal *addr = ExprValNewVar(var->addr_var->id);
+    ORVO_CHECK_AT(kPath, var->addr_id != 0);
+    ExprVal *addr = ExprValNewVar(var->addr_id);
     LocalInsert(e->id, addr, table);
     // NOTE: a local that holds no value yet gets an undef_data_at cell, not a
     // data_at cell without a value.

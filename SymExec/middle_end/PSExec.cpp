@@ -74,7 +74,7 @@ bool SpecNameIs(const Assertion *a, const char *name) {
   return strcmp(a->spec_name, name) == 0;
 }
 
-ExprVal *AddressOf(const ProgVar *var) { return ExprValNewVar(var->addr_var->id); }
+ExprVal *AddressOf(const ProgVar *var) { return ExprValNewVar(var->addr_id); }
 
 // ---- Command statements -------------------------------------------------------------
 
@@ -179,7 +179,7 @@ bool IsUnionType(CType *type) {
 void BindEverywhere(AssertionList *branches, const ProgVar *var, const ExprVal *addr, SymbolEnv *env) {
   for (AssertionList *n = branches; n != nullptr; n = n->next) {
     LocalInsert(var->id, addr, n->assertion->local_list);
-    AssertionDeclareExistVar(n->assertion, var->addr_var->id, env);
+    AssertionDeclareExistVar(n->assertion, var->addr_id, env);
   }
 }
 
@@ -263,10 +263,10 @@ int32_t ExecLocalDecl(SymState *pre, SymState **post, PartialStmt *s, SymbolEnv 
       for (AssertionList *b = branches; b != nullptr; b = b->next) {
         if (TraceOn()) {
           TraceLine("Insert local variable %s:%d with address id %d", var->name != nullptr ? var->name : "",
-                    var->id, var->addr_var->id);
+                    var->id, var->addr_id);
         }
         LocalInsert(var->id, addr, b->assertion->local_list);
-        AssertionDeclareExistVar(b->assertion, var->addr_var->id, env);
+        AssertionDeclareExistVar(b->assertion, var->addr_id, env);
         b->assertion->sep_list = SepListPrepend(
             SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeDeepCopy(type)), b->assertion->sep_list);
       }

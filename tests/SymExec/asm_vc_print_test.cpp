@@ -94,12 +94,12 @@ class AsmVcPrintTest : public testing::Test {
     ProgVar *last = nullptr;
     for (uint32_t id = 1; id < env_.tables.next_id; id++) {
       ProgVar *v = EnvFindProgVarById(static_cast<int32_t>(id), &env_);
-      if (v != nullptr && v->name != nullptr && strcmp(v->name, name) == 0 && v->addr_var != nullptr) {
+      if (v != nullptr && v->name != nullptr && strcmp(v->name, name) == 0 && v->addr_id != 0) {
         last = v;
       }
     }
     ASSERT_NE(last, nullptr) << name;
-    ExprVal *address = ExprValNewVar(last->addr_var->id);
+    ExprVal *address = ExprValNewVar(last->addr_id);
     LocalInsert(last->id, address, state->local_list);
     AssertionAddSep(state, SepNewDataAt(address, TransType(last->ctype), value));
   }

@@ -253,14 +253,14 @@ TEST_F(ExecTest, ReadVarValueFromItsCell) {
   ProgVar *g = EnvNewGlobalProgVar("g", CTypeBasic(CTYPE_INT), &env);
   ProgVar *arr = EnvNewGlobalProgVar("ga", CTypeArray(CTypeBasic(CTYPE_INT), 4), &env);
   Assertion *a = AssertionNew();
-  AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_var->id), Int(), ExprValNewConst(7)));
+  AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_id), Int(), ExprValNewConst(7)));
   ExprVal *v = ReadVarValue(a, g->id, &env);
   EXPECT_EQ(Text(v), "7");
   ExprValFree(v);
   // An array reads as its address, whatever the cells say.
   ExprVal *addr = ReadVarValue(a, arr->id, &env);
   EXPECT_EQ(addr->tag, EXPR_VAL_APP);
-  EXPECT_EQ(static_cast<int32_t>(addr->app.ref.value), arr->addr_var->id);
+  EXPECT_EQ(static_cast<int32_t>(addr->app.ref.value), arr->addr_id);
   ExprValFree(addr);
   AssertionFree(a);
 }
@@ -291,7 +291,7 @@ TEST(CexprExecDeathTest, ReadVarValueMessages) {
       ProgVar *l = EnvNewLocalProgVar("l", CTypeBasic(CTYPE_INT), &env);
       Assertion *a = AssertionNew();
       if (r.kind == 1) {
-        AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_var->id), Char(), ExprValNewConst(7)));
+        AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_id), Char(), ExprValNewConst(7)));
       }
       ReadVarValue(a, r.kind == 2 ? l->id : g->id, &env);
     });
@@ -496,7 +496,7 @@ TEST_F(ExecTest, FuncInfoByAddressOfAFunction) {
   CType *fn = CTypeFunction(CTypeBasic(CTYPE_INT), nullptr);
   func_info *info = EnvNewFuncInfo(const_cast<char *>("fn"), CTypeBasic(CTYPE_INT), nullptr, nullptr, &env);
   ProgVar *var = EnvNewFunctionProgVar("fn", fn, info, &env);
-  ExprVal *addr = ExprValNewVar(var->addr_var->id);
+  ExprVal *addr = ExprValNewVar(var->addr_id);
   EXPECT_EQ(FuncInfoByAddress(addr, &env), info);
   EXPECT_EQ(FindFuncInfo(addr, nullptr, &env), info);
   ExprVal *other = T("x");
@@ -723,8 +723,8 @@ TEST_F(SolveTest, ShortCircuitAndConditionalOrder) {
   ProgVar *h = EnvNewGlobalProgVar("h", CTypeBasic(CTYPE_INT), &env);
   auto state = [&]() {
     Assertion *a = AssertionNew();
-    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_var->id), Int(), T("x")));
-    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(h->addr_var->id), Int(), T("y")));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_id), Int(), T("x")));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(h->addr_id), Int(), T("y")));
     return CexprExecStateSetFromAssertions(AssertionListPrepend(a, nullptr));
   };
   struct Row {
@@ -817,7 +817,7 @@ TEST_F(SolveTest, ConditionSortsAssertions) {
     SCOPED_TRACE(r.name);
     Assertion *a = AssertionNew();
     for (const char *p : r.props) AssertionAddProp(a, b_->Formula(p));
-    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_var->id), Int(), T("x")));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_id), Int(), T("x")));
     Cexpr *cond = CexprNewBinop(C_OP_LT, CexprNewVar(g->id, Int()), CexprNewRawConst(3, Int()), Int());
     ConditionResult out;
     ExprExecConditionFromAssertions(&out, AssertionListPrepend(a, nullptr), cond, &env);
@@ -870,7 +870,7 @@ TEST(CexprExecDeathTest, CallStepMessages) {
       ProgVar *fp = EnvNewGlobalProgVar("fp", CTypePointer(CTypeFunction(CTypeBasic(CTYPE_INT), nullptr)), &env);
       LogicVar *value = EnvNewLogicVar(LOGIC_FREE, "fv", &env);
       Assertion *a = AssertionNew();
-      AssertionAddSep(a, SepNewDataAt(ExprValNewVar(fp->addr_var->id), NimbratypePointer(NimbratypeVoid()),
+      AssertionAddSep(a, SepNewDataAt(ExprValNewVar(fp->addr_id), NimbratypePointer(NimbratypeVoid()),
                                       ExprValNewVar(value->id)));
       Nimbratype *fn_type = NimbratypeFunction(NimbratypeInt(0), nullptr);
       Cexpr *arg = r.which == 2 ? CexprNewVar(target->id, NimbratypeDeepCopy(fn_type))

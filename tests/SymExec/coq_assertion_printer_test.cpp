@@ -87,8 +87,8 @@ TEST_F(CoqAssertionPrinterTest, Assertions) {
          Assertion *a = AssertionNew();
          ProgVar *gv = EnvNewGlobalProgVar("gv", CTypeBasic(CTYPE_INT), &env);
          DeclareIn(&a->exist_list, "unused");
-         BinderGroupAddTerm(&a->exist_list, gv->addr_var->id, "gv_p", CZ());
-         AssertionAddSep(a, Cell(ExprValNewVar(gv->addr_var->id), C(1)));
+         BinderGroupAddTerm(&a->exist_list, gv->addr_id, "gv_p", CZ());
+         AssertionAddSep(a, Cell(ExprValNewVar(gv->addr_id), C(1)));
          return Closed(a, {});
        },
        "  ((( &( \"gv\" ) )) # Int  |-> 1)\n", "  ((( &( \"gv\" ) )) # Int  |-> 1)\n** TT\n"},

@@ -215,7 +215,7 @@ TEST_F(CoqSpecPrinterDeathTest, Failures) {
          PrintNameMap *map = PrintNameMapNew(&env);
          FuncSpecInstance instance{};
          BinderGroupInit(&instance.param_group);
-         CoqRegisterVarName(local->addr_var->id, &instance, map, &env);
+         CoqRegisterVarName(local->addr_id, &instance, map, &env);
        },
        "function spec contains an unbound local address for loc"},
   };

@@ -189,7 +189,7 @@ TEST_F(CoqTermPrinterTest, TermsToText) {
        [&] { return ExprValNewApp(equiv, Types({TZ()}), List({V("x"), V("y")})); },
        "((@equiv Z _) (x) (y))"},
       {"field of a program address",
-       [&] { return ExprValNewFieldAddr(Var(global->addr_var->id), next); },
+       [&] { return ExprValNewFieldAddr(Var(global->addr_id), next); },
        "&(( &( \"gv\" ) )->\xE2\x82\x9B \"next\")"},
       {"field of a field",
        [&] { return ExprValNewFieldAddr(ExprValNewFieldAddr(V("q"), next), val); },

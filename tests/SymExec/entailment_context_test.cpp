@@ -147,8 +147,8 @@ TEST_F(EntailmentContextTest, BindersOfEntailments) {
       {"program addresses are never bound",
        [&](Assertion *s, AssertionList **) {
          ProgVar *pv = EnvNewProgVar(PROGVAR_GLOBAL, "gv", nullptr, &env);
-         BinderGroupAddTerm(&s->context_binders, pv->addr_var->id, "gv_p", CZ());
-         AssertionAddProp(s, Eq(ExprValNewVar(pv->addr_var->id), C(0)));
+         BinderGroupAddTerm(&s->context_binders, pv->addr_id, "gv_p", CZ());
+         AssertionAddProp(s, Eq(ExprValNewVar(pv->addr_id), C(0)));
        },
        {}},
   };

@@ -90,7 +90,7 @@ class AsmMachineTest : public testing::Test {
     ProgVar *last = nullptr;
     for (uint32_t id = 1; id < env_.tables.next_id; id++) {
       ProgVar *v = EnvFindProgVarById(static_cast<int32_t>(id), &env_);
-      if (v != nullptr && v->name != nullptr && strcmp(v->name, name) == 0 && v->addr_var != nullptr) {
+      if (v != nullptr && v->name != nullptr && strcmp(v->name, name) == 0 && v->addr_id != 0) {
         last = v;
       }
     }
@@ -118,7 +118,7 @@ class AsmMachineTest : public testing::Test {
     return v < 0 ? ExprValNewUnop(EXPR_UNOP_NEG, ExprValNewConst(static_cast<uint64_t>(-v)))
                  : ExprValNewConst(static_cast<uint64_t>(v));
   }
-  ExprVal *Addr(const char *name) { return ExprValNewVar(Var(name)->addr_var->id); }
+  ExprVal *Addr(const char *name) { return ExprValNewVar(Var(name)->addr_id); }
 
   struct Cell {
     const char *var;

@@ -214,7 +214,7 @@ class AddressableTest : public LogicEnvTest {
 TEST_F(AddressableTest, RoundTrip) {
   AssertionPtr a(AssertionNew());
   Insert(i->id, C(3), a->local_list);
-  Insert(s->id, ExprValNewVar(s->addr_var->id), a->local_list);
+  Insert(s->id, ExprValNewVar(s->addr_id), a->local_list);
   Insert(u->id, nullptr, a->local_list);
   ToAddressable(a.get(), &env);
   EXPECT_EQ(D(a.get()),
@@ -247,8 +247,8 @@ TEST_F(AddressableTest, RoundTrip) {
 
 TEST_F(AddressableTest, UndefinedCellGivesNoValue) {
   AssertionPtr a(AssertionNew());
-  Insert(i->id, ExprValNewVar(i->addr_var->id), a->local_list);
-  AssertionAddSep(a.get(), SepNewUndefDataAt(ExprValNewVar(i->addr_var->id), NimbratypeInt(0)));
+  Insert(i->id, ExprValNewVar(i->addr_id), a->local_list);
+  AssertionAddSep(a.get(), SepNewUndefDataAt(ExprValNewVar(i->addr_id), NimbratypeInt(0)));
   AssertionAddSep(a.get(), SPred("P", {}));
   FromAddressable(a.get());
   EXPECT_EQ(D(a.get()), "assertion\n  local i\n    null\n  sep_pred P\n");

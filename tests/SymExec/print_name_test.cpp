@@ -319,7 +319,7 @@ TEST_F(PrintNameTest, AddForIdFromTheEnvironment) {
       {"logic variable", x, "x", PRINT_NAME_IDENTIFIER},
       {"entry value", n, "n_pre", PRINT_NAME_IDENTIFIER},
       {"type parameter", type_param->id, "A", PRINT_NAME_IDENTIFIER},
-      {"program address, p taken", p->addr_var->id, "p", PRINT_NAME_PROGRAM_ADDRESS},
+      {"program address, p taken", p->addr_id, "p", PRINT_NAME_PROGRAM_ADDRESS},
       {"projection", projection->id, "proj_2", PRINT_NAME_IDENTIFIER},
       {"projection variable", projection->var->id, "proj_3", PRINT_NAME_IDENTIFIER},
   };
@@ -332,13 +332,13 @@ TEST_F(PrintNameTest, AddForIdFromTheEnvironment) {
     EXPECT_STREQ(PrintNameGetText(name), c.printed);
     EXPECT_EQ(PrintNameGetKind(name), c.kind);
   }
-  EXPECT_FALSE(Not_Addr(p->addr_var->id, &env));
+  EXPECT_FALSE(Not_Addr(p->addr_id, &env));
   EXPECT_TRUE(Not_Addr(x, &env));
 }
 
 TEST_F(PrintNameTest, AddressVariableTests) {
   ProgVar *p = EnvNewLocalProgVar("p", CTypeBasic(CTYPE_INT), &env);
-  int32_t addr = p->addr_var->id;
+  int32_t addr = p->addr_id;
   ExprPtr plain(ExprValNewVar(addr));
   ExprPtr applied(App("f", {ExprValNewVar(addr)}));
   ExprPtr applied_addr(ExprValNewApp(addr, PolyTypeListNew(), List({C(1)})));
@@ -444,7 +444,7 @@ TEST(CollectAssertionPrintNamesTest, BindersFirstThenTypesThenVariables) {
   const Case cases[] = {
       {"two_x", {{w.x, "x"}, {w.x_other, "x_2"}}},
       {"exists", {{w.e_rec, "r"}, {w.e_used, "e"}, {w.y, "y"}}},
-      {"locals", {{w.p_logic, "p"}, {w.p->addr_var->id, "p"}, {w.v, "v"}}},
+      {"locals", {{w.p_logic, "p"}, {w.p->addr_id, "p"}, {w.v, "v"}}},
       {"type_param", {{static_cast<int32_t>(w.type_a), "A"}, {w.xs, "xs"}, {w.a_val, "a"}}},
       {"function_pointer", {{w.y, "y"}, {w.v, "v"}, {w.w, "w"}}},
   };

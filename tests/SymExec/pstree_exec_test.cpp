@@ -109,7 +109,7 @@ TEST(FuncEntryStateTest, InstancesAreConcatenatedInOrderWithTheirNames) {
         ProgVar *var = Param(func, i);
         ExprVal *addr = LocalFind(var->id, a->local_list);
         ASSERT_NE(addr, nullptr);
-        ExprVal *want_addr = ExprValNewVar(var->addr_var->id);
+        ExprVal *want_addr = ExprValNewVar(var->addr_id);
         EXPECT_TRUE(ExprValEqual(addr, want_addr));
         ExprValFree(want_addr);
         const ExprVal *value = AssertionFindDataAtValue(a, addr);

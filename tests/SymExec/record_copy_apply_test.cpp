@@ -331,9 +331,9 @@ TEST_F(RecordCopyApplyTest, StructFromAVariableIsCopiedAndTheTemporaryReleased) 
   AssertionList *entry = UseEntry(this, world_, p, &d);
   ProgVar *src = EnvNewLocalProgVar("src", CTypeResolveAlias(EnvLookupTypeAlias("T_P", env())->ctype),
                                     env());
-  ExprVal *addr = ExprValNewVar(src->addr_var->id);
+  ExprVal *addr = ExprValNewVar(src->addr_id);
   LocalInsert(src->id, addr, entry->assertion->local_list);
-  AssertionDeclareExistVar(entry->assertion, src->addr_var->id, env());
+  AssertionDeclareExistVar(entry->assertion, src->addr_id, env());
   FieldCells(entry->assertion, addr, 5, 6);
   Cexpr *read = CexprNewVar(src->id, NimbratypeDeepCopy(p));
   ExecOutcome out{};

@@ -113,7 +113,7 @@ class ReleaseTest : public ::testing::Test {
   // A local program variable of the alias' type; its address is "<name>_p".
   int32_t Local(const char *name, const char *alias) {
     ProgVar *v = EnvNewLocalProgVar(name, Type(alias), env());
-    locals_[v->id] = v->addr_var->id;
+    locals_[v->id] = v->addr_id;
     return v->id;
   }
   ExprVal *Addr(int32_t local) { return ExprValNewVar(locals_.at(local)); }

@@ -184,10 +184,10 @@ TEST(ReturnCheckRunTest, LocalsAreReleasedInTheReturnState) {
         // A local declared without initializer: bound, existential, a cell.
         AssertionList *states = AssertionListDeepCopy(run->entry);
         ProgVar *n = EnvNewLocalProgVar("n", CTypeBasic(CTYPE_INT), env);
-        ExprVal *addr = ExprValNewVar(n->addr_var->id);
+        ExprVal *addr = ExprValNewVar(n->addr_id);
         Assertion *a = states->assertion;
         LocalInsert(n->id, addr, a->local_list);
-        AssertionDeclareExistVar(a, n->addr_var->id, env);
+        AssertionDeclareExistVar(a, n->addr_id, env);
         AssertionAddSep(a, SepNewUndefDataAt(ExprValDeepCopy(addr), NimbratypeInt(0)));
         WitnessSet *set = WitnessSetNew();
         SymState *end = SymStateNewNormal(states);

@@ -212,13 +212,13 @@ Assertion *ExecState(SymbolEnv *env) {
   Assertion *a = AssertionNew();
   for (uint32_t id = 1; id < env->tables.next_id; id++) {
     ProgVar *var = EnvFindProgVarById(static_cast<int32_t>(id), env);
-    if (var == nullptr || var->name == nullptr || var->addr_var == nullptr || var->func != nullptr) continue;
+    if (var == nullptr || var->name == nullptr || var->addr_id == 0 || var->func != nullptr) continue;
     Nimbratype *type = TransType(var->ctype);
     if (!ScalarNt(type)) {
       NimbratypeFree(type);
       continue;
     }
-    ExprVal *addr = ExprValNewVar(var->addr_var->id);
+    ExprVal *addr = ExprValNewVar(var->addr_id);
     LocalInsert(var->id, addr, a->local_list);
     ExprVal *value = FreshValue(std::string("V_") + var->name, env);
     if (type->t == NT_POINTER && ScalarNt(type->pointee)) {

@@ -128,11 +128,11 @@ void PrintState(const char *label, AssertionList *states, SymbolEnv *env) {
 // one undef_data_at cell.
 void GiveUndefStorage(AssertionList *states, ProgVar *var, SymbolEnv *env) {
   Nimbratype *type = TransType(var->ctype);
-  ExprVal *addr = ExprValNewVar(var->addr_var->id);
+  ExprVal *addr = ExprValNewVar(var->addr_id);
   for (AssertionList *s = states; s != nullptr; s = s->next) {
     Assertion *a = s->assertion;
     LocalInsert(var->id, addr, a->local_list);
-    AssertionDeclareExistVar(a, var->addr_var->id, env);
+    AssertionDeclareExistVar(a, var->addr_id, env);
     if (type->t == NT_ARRAY) {
       ArrayUndefStorageAdd(a, addr, type, env);
     } else if (NimbratypeIsRecord(type)) {

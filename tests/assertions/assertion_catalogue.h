@@ -231,7 +231,7 @@ inline Assertion *Locals(CatalogueWorld *w) {
   LocalInsert(w->i->id, value, a->local_list);
   ExprValFree(value);
   AssertionAddProp(a, Eq(V(w->p_logic), C(0)));
-  AssertionAddSep(a, SepNewDataAt(V(w->p->addr_var->id), NimbratypeInt(0), V(w->v)));
+  AssertionAddSep(a, SepNewDataAt(V(w->p->addr_id), NimbratypeInt(0), V(w->v)));
   return a;
 }
 

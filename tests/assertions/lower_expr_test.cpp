@@ -488,7 +488,7 @@ AssertionList *StatesOfB(int32_t count, bool cell, SymbolEnv *env) {
   for (int32_t k = 0; k < count; k++) states = AssertionListConcat(lower_test::StateNamed("b"), states);
   if (cell) {
     ProgVar *g = EnvLookupProgVar("g", env);
-    AssertionAddSep(states->assertion, SepNewDataAt(ExprValNewVar(g->addr_var->id), NimbratypeInt(0),
+    AssertionAddSep(states->assertion, SepNewDataAt(ExprValNewVar(g->addr_id), NimbratypeInt(0),
                                                     ExprValNewConst(7)));
   }
   return states;

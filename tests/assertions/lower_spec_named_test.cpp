@@ -118,7 +118,7 @@ TEST_F(NamedAssertionTest, SymbolAvailability) {
   Assertion *s = AssertionNew();
   DeclareIn(&s->exist_list, "e");
   DeclareIn(&s->given_vars, "giv");
-  Insert(local->id, ExprValNewVar(local->addr_var->id), s->local_list);
+  Insert(local->id, ExprValNewVar(local->addr_id), s->local_list);
   Insert(other->id, V("elsewhere"), s->local_list);
   IdList *ids = IdListCons(static_cast<uint32_t>(Id("listed")),
                            IdListCons(static_cast<uint32_t>(Id("e")), nullptr));
@@ -133,9 +133,9 @@ TEST_F(NamedAssertionTest, SymbolAvailability) {
       {"given", Id("giv"), true},
       {"no such variable", 999999, false},
       {"extern symbol", ext->id, true},
-      {"address of a global", global->addr_var->id, true},
-      {"address of a local bound to it", local->addr_var->id, true},
-      {"address of a local bound elsewhere", other->addr_var->id, false},
+      {"address of a global", global->addr_id, true},
+      {"address of a local bound to it", local->addr_id, true},
+      {"address of a local bound elsewhere", other->addr_id, false},
       {"a free variable", Id("free"), false},
   };
   for (const Row &r : rows) {

@@ -565,7 +565,7 @@ TEST(LowerAssertionAnnotationTest, BranchesInheritTheStatesDeclarations) {
     LogicVar *var = EnvNewLogicVar(LOGIC_FREE, name, s.env());
     LogicVarTypeSetMono(var, CoreTypeNewFreeRef(1));
     AssertionDeclareBinder(a, &a->context_binders, var->id, s.env());
-    ExprVal *addr = ExprValNewVar(x->addr_var->id);
+    ExprVal *addr = ExprValNewVar(x->addr_id);
     LocalInsert(x->id, addr, a->local_list);
     ExprValFree(addr);
     states = AssertionListAppend(a, states);

@@ -76,7 +76,7 @@ TEST_F(PrintNamesTest, PreparedNamesOfTheCatalogue) {
       {"exists", {{w.e_rec, "r"}, {w.e_unused, "u"}, {w.e_used, "e"}, {w.y, "y"}}},
       {"type_param", {{static_cast<int32_t>(w.type_a), "A"}, {w.xs, "xs"}, {w.a_val, "a"}}},
       // The local table's values come after the assertion's own variables.
-      {"locals", {{w.p_logic, "p"}, {w.p->addr_var->id, "p_p"}, {w.v, "v"}, {w.y, "y"}}},
+      {"locals", {{w.p_logic, "p"}, {w.p->addr_id, "p_p"}, {w.v, "v"}, {w.y, "y"}}},
       {"quantifier", {{w.y, "y"}, {w.x_other, "x"}}},
       {"function_pointer", {{w.y, "y"}, {w.v, "v"}, {w.w, "w"}}},
   };
@@ -285,7 +285,7 @@ TEST_F(AddressDumpTest, PropositionsAtomsAndAssertions) {
   AssertionAddProp(a, both);
   AssertionAddProp(a, neg);
   AssertionAddProp(a, quant);
-  ExprVal *addr = V(w.p->addr_var->id);
+  ExprVal *addr = V(w.p->addr_id);
   ExprVal *value = V(w.v);
   Sep *cell = SepNewDataAt(addr, NimbratypeInt(0), value);
   ExprVal *undef_addr = V(w.y);

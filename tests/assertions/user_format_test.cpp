@@ -222,8 +222,8 @@ TEST_F(UserFormatTest, LocalsShowByAddressWithShadows) {
   EnvPushScope(&w.env);
   ProgVar *inner = EnvNewLocalProgVar("x", w.int_type, &w.env);
   Assertion *a = AssertionNew();
-  ExprVal *outer_addr = V(outer->addr_var->id);
-  ExprVal *inner_addr = V(inner->addr_var->id);
+  ExprVal *outer_addr = V(outer->addr_id);
+  ExprVal *inner_addr = V(inner->addr_id);
   LocalInsert(outer->id, outer_addr, a->local_list);
   LocalInsert(inner->id, inner_addr, a->local_list);
   AssertionAddProp(a, PropNewCompare(PROP_NEQ, outer_addr, inner_addr));
@@ -239,7 +239,7 @@ TEST_F(UserFormatTest, ArrayContentsShowAsTheArray) {
   {
     SCOPED_TRACE("a local array");
     Assertion *a = AssertionNew();
-    ExprVal *addr = V(array->addr_var->id);
+    ExprVal *addr = V(array->addr_id);
     LocalInsert(array->id, addr, a->local_list);
     int32_t l = Exist(a, "l");
     AssertionAddSep(a, SepNewArr(addr, NimbratypeInt(0), V(l), C(3)));

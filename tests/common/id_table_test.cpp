@@ -44,6 +44,10 @@ const TableCase kTableCases[] = {
      {66, 299, 301}},
     {"IdsFarApart", {{false, 3}, {false, 1000000}, {false, 40000}}, {3, 40000, 1000000},
      {999999, 1000001, 40001}},
+    {"AcrossAPageBoundary", {{false, 1023}, {false, 1024}, {false, 1025}}, {1023, 1024, 1025},
+     {1022, 1026, 2047}},
+    {"RemoveLastPassesUnmadePages", {{false, 5}, {false, 5000}, {true, 5000}}, {5},
+     {5000, 1024, 4096}},
     {"RemoveMiddle", {{false, 1}, {false, 2}, {false, 3}, {true, 2}}, {1, 3}, {2}},
     {"RemoveLastShrinksToThePreviousId",
      {{false, 4}, {false, 70}, {false, 71}, {true, 71}, {true, 70}}, {4}, {70, 71}},
@@ -124,9 +128,9 @@ TEST(IdTableTest, IterationResumesFromAnyId) {
 TEST(IdTableDeathTest, PutChecksIdAndValue) {
   struct Case { const char *name; int32_t id; bool null_value; const char *message; };
   const Case kCases[] = {
-      {"ZeroId", 0, false, "id > 0 (common/id_table:36)"},
-      {"NegativeId", -3, false, "id > 0 (common/id_table:36)"},
-      {"NullValue", 5, true, "value != nullptr (common/id_table:37)"},
+      {"ZeroId", 0, false, "id > 0 (common/id_table:51)"},
+      {"NegativeId", -3, false, "id > 0 (common/id_table:51)"},
+      {"NullValue", 5, true, "value != nullptr (common/id_table:52)"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);

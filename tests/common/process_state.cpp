@@ -22,6 +22,7 @@
 #include "common/settings.h"
 #include "common/staged_output.h"
 #include "common/trace.h"
+#include "compiler/logic_type.h"
 #include "frontend/annot_print.h"
 #include "frontend/include.h"
 #include "frontend/inline_asm.h"
@@ -97,6 +98,7 @@ void ResetProcessState() {
   CollectedAnnotReset();
   CoqProofNamesReset();
   CoqWitnessPrinterReset();
+  CoreTypeSharedReset();
 }
 
 void EndFatalWithoutLeakCheck(int32_t) {

@@ -86,6 +86,7 @@ TEST(CoreTypeTest, SubstitutionReplacesEqualSubtrees) {
 
 TEST(CoreTypeTest, CloseSharesLeavesAndBuildsNewNodes) {
   CoreType *z = Ref(kZ);
+  const uint64_t held = z->references;  // the leaf of a built-in atype is shared
   CoreType *t = Arrow(CoreTypeRetain(z), Ref(42));
   CoreType *closed = CoreTypeClose(t, 42, 3);
   ASSERT_EQ(closed->tag, CORE_TYPE_ARROW);
@@ -96,7 +97,7 @@ TEST(CoreTypeTest, CloseSharesLeavesAndBuildsNewNodes) {
   EXPECT_EQ(CoreTypeClose(nullptr, 42, 0), nullptr);
   CoreTypeRelease(closed);
   CoreTypeRelease(t);
-  EXPECT_EQ(z->references, 1u);
+  EXPECT_EQ(z->references, held);
   CoreTypeRelease(z);
 }
 
@@ -225,14 +226,14 @@ TEST(CoreTypeDeathTest, OpeningNeedsALocallyClosedReplacement) {
 TEST(CoreTypeDeathTest, UnknownTagStopsCloseAndOpen) {
   EXPECT_EXIT(
       {
-        CoreType *t = CoreTypeNewFreeRef(1);
+        CoreType *t = CoreTypeNewFreeRef(1000);  // an id past the shared leaves
         t->tag = 9;
-        CoreTypeClose(t, 1, 0);
+        CoreTypeClose(t, 1000, 0);
       },
       testing::ExitedWithCode(1), "unknown core type node");
   EXPECT_EXIT(
       {
-        CoreType *t = CoreTypeNewFreeRef(1);
+        CoreType *t = CoreTypeNewFreeRef(1000);
         CoreType *z = CoreTypeNewFreeRef(1);
         t->tag = 9;
         CoreTypeOpen(t, 0, z);

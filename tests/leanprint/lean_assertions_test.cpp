@@ -68,7 +68,7 @@ TEST_F(LeanAssertionsTest, Bodies) {
   int32_t e_used = Named("e");
   int32_t e_unused = Named("u");
   ProgVar *q = EnvNewLocalProgVar("q", CTypeBasic(CTYPE_INT), &env);
-  PrintNameMapAddForId(q->addr_var->id, map, &env);
+  PrintNameMapAddForId(q->addr_id, map, &env);
   struct Row {
     const char *name;
     Assertion *a;
@@ -107,10 +107,10 @@ TEST_F(LeanAssertionsTest, Bodies) {
     // An unused existential and a program address are not written.
     Assertion *a = AssertionNew();
     BinderGroupAddTerm(&a->exist_list, e_unused, "u", CZ());
-    BinderGroupAddTerm(&a->exist_list, q->addr_var->id, "q_p", CZ());
+    BinderGroupAddTerm(&a->exist_list, q->addr_id, "q_p", CZ());
     BinderGroupAddTerm(&a->exist_list, e_used, "e", CZ());
     AssertionAddProp(a, Eq(N("y"), ExprValNewVar(e_used)));
-    AssertionAddSep(a, Cell(ExprValNewVar(q->addr_var->id), ExprValNewVar(e_used)));
+    AssertionAddSep(a, Cell(ExprValNewVar(q->addr_id), ExprValNewVar(e_used)));
     rows.push_back(
         {"existentials", a,
          "  <EX e : Int,\n  “ (y = e) ”\n  &&  ((( &( \"q\" ) )) # Int |-> (e))>",

@@ -319,8 +319,8 @@ TEST_F(LeanNamesTest, PrintVariRules) {
   PrintNameMapAdd(map, PRINT_NAME_IDENTIFIER, xstrdup("def"), Id("def"));
   EXPECT_EQ(vari(Id("def")), "«def»");
   ProgVar *p = EnvNewLocalProgVar("p", int_type, &env);
-  PrintNameMapAddForId(p->addr_var->id, map, &env);
-  EXPECT_EQ(vari(p->addr_var->id), "( &( \"p\" ) )");
+  PrintNameMapAddForId(p->addr_id, map, &env);
+  EXPECT_EQ(vari(p->addr_id), "( &( \"p\" ) )");
 }
 
 TEST_F(LeanNamesTest, PrintVariFailures) {

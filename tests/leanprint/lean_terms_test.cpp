@@ -214,8 +214,8 @@ TEST_F(LeanTermsTest, FieldAddresses) {
   FieldInfo *f = EnvAddField("f", int_type, record, g, &env);
   record->fields = f;
   ProgVar *s = EnvNewLocalProgVar("s", CTypeStruct(record), &env);
-  PrintNameMapAddForId(s->addr_var->id, map, &env);
-  EXPECT_EQ(T(ExprValNewFieldAddr(ExprValNewVar(s->addr_var->id), f->id)),
+  PrintNameMapAddForId(s->addr_id, map, &env);
+  EXPECT_EQ(T(ExprValNewFieldAddr(ExprValNewVar(s->addr_id), f->id)),
             "&(( &( \"s\" ) ) ->ₛ \"f\")");
   EXPECT_EQ(T(ExprValNewFieldAddr(N("p"), f->id)), "&((p # \"S\")  ->ₛ \"f\")");
   EXPECT_EQ(T(ExprValNewFieldAddr(ExprValNewFieldAddr(N("p"), f->id), g->id)),

@@ -8,7 +8,10 @@
 
 #include <string>
 
+#include "assertions/binder.h"
+#include "assertions/func_spec.h"
 #include "common/list.h"
+#include "common/memory.h"
 #include "semantics/renaming.h"
 #include "tests/common/child_run.h"
 #include "tests/semantics/body_support.h"
@@ -40,10 +43,43 @@ TEST(DeclareObjectsTest, ParametersAreDeclaredLastFirstAndListedInOrder) {
   EXPECT_STREQ(a->name, "a");
   EXPECT_STREQ(b->name, "b");
   EXPECT_LT(b->id, a->id);
-  EXPECT_LT(b->addr_var->id, a->addr_var->id);
+  EXPECT_LT(b->addr_id, a->addr_id);
   EXPECT_EQ(a->is_param, 1);
   // A definition without specifications has an empty instance list.
   EXPECT_EQ(f->func->instances->instances, nullptr);
+}
+
+TEST(DeclareObjectsTest, DeclarationParametersGoDefinitionParametersStay) {
+  // Parameters are declared first, last first, each with its address
+  // variable's id after its own: a head with parameters a and b hands out
+  // b, b's address, a, a's address, then the function's ids.
+  BodyRun run;
+  run.Run(
+      "int g(int a, int b)\n  /*@ Require a <= b Ensure __return == a */;\n"
+      "int h(int a, int b) {\n  return a;\n}\n");
+  struct Case {
+    const char *name;
+    bool kept;
+  };
+  const Case kCases[] = {{"g", false}, {"h", true}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProgVar *f = EnvLookupProgVar(c.name, &run.env);
+    ASSERT_NE(f, nullptr);
+    // Whatever the specifications made lies between the parameters and the
+    // function: the parameters are found by name below the function's id.
+    int32_t found = 0;
+    for (int32_t id = 1; id < f->func->id; id++) {
+      ProgVar *var = EnvFindProgVarById(id, &run.env);
+      if (var == nullptr || var->is_param == 0) continue;
+      if (StrEqual(var->name, "a") || StrEqual(var->name, "b")) found++;
+    }
+    EXPECT_EQ(found, c.kept ? 2 : 0);
+  }
+  // The declaration's specification still reads its parameters.
+  ProgVar *g = EnvLookupProgVar("g", &run.env);
+  ASSERT_NE(g->func->specs, nullptr);
+  EXPECT_EQ(ClosedBinderListSize(&g->func->specs->param_binders), 2u);
 }
 
 TEST(DeclareObjectsTest, ForEachFunctionSpecWithEmptyInstanceList) {

@@ -63,18 +63,25 @@ TEST_F(EnvTest, ProgramVariableAndItsAddressVariable) {
   ProgVar *x = EnvNewLocalProgVar("x", Int(), &env);
   EXPECT_EQ(x->id, 40);
   EXPECT_EQ(x->kind, PROGVAR_LOCAL);
-  ASSERT_NE(x->addr_var, nullptr);
-  EXPECT_EQ(x->addr_var->id, 41);
-  EXPECT_STREQ(x->addr_var->name, "x_p");
-  EXPECT_EQ(x->addr_var->category, LOGIC_FREE);
-  EXPECT_EQ(x->addr_var->owner, x);
-  CoreType *z = LogicVarCoreType(x->addr_var);
+  // The address variable has its id at once and its record on first lookup.
+  EXPECT_EQ(x->addr_id, 41);
+  EXPECT_EQ(x->addr_var, nullptr);
+  LogicVar *addr = EnvFindLogicVarById(41, &env);
+  ASSERT_NE(addr, nullptr);
+  EXPECT_EQ(x->addr_var, addr);
+  EXPECT_EQ(EnvAddressVar(x, &env), addr);
+  EXPECT_EQ(addr->id, 41);
+  EXPECT_STREQ(addr->name, "x_p");
+  EXPECT_EQ(addr->category, LOGIC_FREE);
+  EXPECT_EQ(addr->owner, x);
+  CoreType *z = LogicVarCoreType(addr);
   ASSERT_NE(z, nullptr);
   EXPECT_EQ(z->tag, CORE_TYPE_FREE_REF);
   EXPECT_EQ(z->free.id, 1u);
   EXPECT_EQ(EnvNextId(&env), 42);
   EXPECT_EQ(EnvFindProgVarById(40, &env), x);
-  EXPECT_EQ(EnvFindLogicVarById(41, &env), x->addr_var);
+  EXPECT_EQ(EnvFindLogicVarById(40, &env), nullptr);
+  EXPECT_EQ(EnvFindProgVarById(41, &env), nullptr);
   EXPECT_EQ(x->ctype->references, 1);
   // The address variable is not bound by name.
   EXPECT_EQ(EnvLookupLogicVar("x_p", &env), nullptr);
@@ -88,7 +95,49 @@ TEST_F(EnvTest, ProgramVariableAndItsAddressVariable) {
 
   ProgVar *anon = EnvNewUnboundProgVar(PROGVAR_LOCAL, "<anonymous parameter>", Int(), &env);
   EXPECT_EQ(anon->name, nullptr);
+  ASSERT_NE(anon->addr_var, nullptr);
+  EXPECT_EQ(anon->addr_var->id, anon->addr_id);
   EXPECT_STREQ(anon->addr_var->name, "<anonymous parameter>_p");
+}
+
+TEST_F(EnvTest, AddressVariablesMadeFirstThroughEitherLookup) {
+  // Whichever lookup comes first makes the one record; the other finds it.
+  struct Case {
+    const char *name;
+    bool by_id_first;
+  };
+  const Case kCases[] = {{"ById", true}, {"ByOwner", false}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProgVar *g = EnvNewGlobalProgVar(c.name, Int(), &env);
+    LogicVar *first = c.by_id_first ? EnvFindLogicVarById(g->addr_id, &env) : EnvAddressVar(g, &env);
+    LogicVar *second = c.by_id_first ? EnvAddressVar(g, &env) : EnvFindLogicVarById(g->addr_id, &env);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->owner, g);
+    EXPECT_EQ(first->id, g->id + 1);
+  }
+}
+
+TEST_F(EnvTest, RemovedAddressVariableStaysRemoved) {
+  // Made or not, a removed address variable is not made again.
+  struct Case {
+    const char *name;
+    bool made;
+  };
+  const Case kCases[] = {{"Made", true}, {"NotMade", false}};
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProgVar *v = EnvNewGlobalProgVar(c.name, Int(), &env);
+    const int32_t id = v->addr_id;
+    if (c.made) ASSERT_NE(EnvAddressVar(v, &env), nullptr);
+    EnvRemoveLogicVarById(id, &env.tables);
+    EXPECT_EQ(v->addr_id, 0);
+    EXPECT_EQ(v->addr_var, nullptr);
+    EXPECT_EQ(EnvFindLogicVarById(id, &env), nullptr);
+    EXPECT_EQ(EnvAddressVar(v, &env), nullptr);
+    EXPECT_EQ(EnvFindProgVarById(v->id, &env), v);
+  }
 }
 
 TEST_F(EnvTest, ReleasingTheEntitiesOfClosedScopes) {
@@ -102,7 +151,8 @@ TEST_F(EnvTest, ReleasingTheEntitiesOfClosedScopes) {
   EnvPushScope(&env);
   ProgVar *local = EnvNewLocalProgVar("T", Int(), &env);
   TypeAliasInfo *inner_alias = EnvAddTypeAlias(xstrdup("U"), Int(), &env);
-  const int32_t ids[] = {param->id, param->addr_var->id, local->id, local->addr_var->id,
+  EnvAddressVar(local, &env);  // one made, one not: both go
+  const int32_t ids[] = {param->id, param->addr_id, local->id, local->addr_id,
                          inner_alias->id};
   EnvPopScope(&env);
   EnvPopScope(&env);
@@ -117,7 +167,7 @@ TEST_F(EnvTest, ReleasingTheEntitiesOfClosedScopes) {
   }
   EXPECT_EQ(env.tables.next_id, next);
   EXPECT_EQ(EnvFindProgVarById(global->id, &env), global);
-  EXPECT_EQ(EnvFindLogicVarById(global->addr_var->id, &env), global->addr_var);
+  EXPECT_EQ(EnvFindLogicVarById(global->addr_id, &env), EnvAddressVar(global, &env));
   EXPECT_EQ(EnvFindTypeAliasById(alias->id, &env.tables), alias);
   EXPECT_EQ(EnvLookupProgVar("g", &env), global);
   // Nothing newer: releasing again changes nothing.
@@ -274,6 +324,20 @@ TEST_F(EnvDeathTest, ConflictsAndMisuse) {
        },
        "logic var id collision: id 7 requested for `b` \\(LOGIC_FREE\\), already used by `a` "
        "\\(LOGIC_EXTERN\\)"},
+      {"LogicIdOfAProgramVariable",
+       [](SymbolEnv *e) {
+         ProgVar *v = EnvNewGlobalProgVar("v", CTypeBasic(CTYPE_INT), e);
+         EnvAddLogicVarWithId(LOGIC_EXTERN, "c", nullptr, nullptr, v->id, e);
+       },
+       "logic var id collision: id [0-9]+ requested for `c` \\(LOGIC_EXTERN\\), already used by "
+       "`v` \\(program variable\\)"},
+      {"LogicIdOfAnAddressVariable",
+       [](SymbolEnv *e) {
+         ProgVar *v = EnvNewGlobalProgVar("v", CTypeBasic(CTYPE_INT), e);
+         EnvAddLogicVarWithId(LOGIC_EXTERN, "c", nullptr, nullptr, v->addr_id, e);
+       },
+       "logic var id collision: id [0-9]+ requested for `c` \\(LOGIC_EXTERN\\), already used by "
+       "`v_p` \\(LOGIC_FREE\\)"},
       {"NegativeIdWouldWrapTheCounter",
        [](SymbolEnv *e) { EnvAddLogicVarWithId(LOGIC_EXTERN, "n", nullptr, nullptr, -1, e); },
        "Internal check failed: id > 0 \\(semantics/env:[0-9]+\\)"},

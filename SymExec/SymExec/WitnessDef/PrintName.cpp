@@ -10,7 +10,6 @@
 #include "assertions/poly_type.h"
 #include "common/diag.h"
 #include "common/hashmap.h"
-#include "common/id_table.h"
 #include "common/list.h"
 #include "common/list_scheme.h"
 #include "common/memory.h"
@@ -130,8 +129,7 @@ PrintNameMap *PrintNameMapNew(SymbolEnv *env) {
   PrintNameMap *map = EmptyMap();
   if (env == nullptr) return map;
   int32_t id = 0;
-  while (void *value = IdTableNext(&env->tables.logicvars, &id)) {
-    const LogicVar *var = static_cast<const LogicVar *>(value);
+  while (const LogicVar *var = EnvNextLogicVar(&env->tables, &id)) {
     if (var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ ||
         var->category == LOGIC_SEPDEF) {
       ReserveSymbol(map, var->name, env);
