@@ -310,7 +310,7 @@ ProgVar *AddressableCellVar(const LocalListEntry *e, SymbolEnv *env) {
     FatalSymexecError("ToAddressable: unknown local variable %d", e->id);
   }
   if (CTypeIsRecord(var->ctype)) return nullptr;
-  ORVO_CHECK_AT(kPath, var->addr_var != NULL);
+  ORVO_CHECK_AT(kPath, var->addr_id != 0);
   return var;
 }
 
@@ -326,7 +326,6 @@ Assertion *ToAddressable(Assertion *assertion, SymbolEnv *env) {
       LocalInsert(e->id, e->value, table);
       continue;
     }
-    ORVO_CHECK_AT(kPath, var->addr_id != 0);
     ExprVal *addr = ExprValNewVar(var->addr_id);
     LocalInsert(e->id, addr, table);
     // NOTE: a local that holds no value yet gets an undef_data_at cell, not a
