@@ -172,6 +172,16 @@ BinderAction OpenAction(const ExprVal *replacement) {
 // ---------------------------------------------------------------------------
 // Locally-closed tests
 
+OpenVarsAction::OpenVarsAction(size_t n) : ids_(inline_ids_) {
+  if (n > kInlineIds) {
+    more_ids_.resize(n);
+    ids_ = more_ids_.data();
+  }
+  action_.mode = BINDER_OPEN_VARS;
+  action_.vars.ids = ids_;
+  action_.vars.count = n;
+}
+
 uint64_t BinderDepthAdd(uint64_t depth, uint64_t count) {
   if (depth > UINT64_MAX - count) FatalInternalError("binder depth overflow");
   return depth + count;

@@ -25,7 +25,9 @@
 // forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct Assertion;
 struct AssertionList;
@@ -61,6 +63,26 @@ struct BinderAction {
       uint64_t count;      // n
     } vars;                // BINDER_OPEN_VARS
   };
+};
+
+// A BINDER_OPEN_VARS action for n binders, with the storage of their ids
+// (a few inline, more on the heap): set each of Id(0 .. n - 1), then apply
+// Action().
+class OpenVarsAction {
+ public:
+  explicit OpenVarsAction(size_t n);
+  OpenVarsAction(const OpenVarsAction &) = delete;
+  OpenVarsAction &operator=(const OpenVarsAction &) = delete;
+
+  int32_t &Id(size_t i) { return ids_[i]; }
+  const BinderAction *Action() const { return &action_; }
+
+ private:
+  static constexpr size_t kInlineIds = 16;
+  int32_t inline_ids_[kInlineIds];
+  std::vector<int32_t> more_ids_;
+  int32_t *ids_;
+  BinderAction action_{};
 };
 
 // depth + count; "binder depth overflow" past 2^64 - 1.

@@ -142,25 +142,14 @@ Assertion *AsrtOpenGroup(Assertion *a, const BinderGroup *group, uint64_t base) 
   if (a == nullptr) return nullptr;
   size_t n = BinderGroupSize(group);
   if (n == 0) return a;
-  constexpr size_t kInlineIds = 16;
-  int32_t inline_ids[kInlineIds];
-  std::vector<int32_t> more;
-  int32_t *ids = inline_ids;
-  if (n > kInlineIds) {
-    more.resize(n);
-    ids = more.data();
-  }
+  OpenVarsAction open(n);
   for (size_t i = 0; i < n; i++) {
     const BinderDecl *decl = BinderGroupAt(const_cast<BinderGroup *>(group), i);
     RequireTermBinder(decl);
-    ids[i] = decl->id;
+    open.Id(i) = decl->id;
   }
   BinderDepthAdd(base, n - 1);  // the outermost index, checked as each opening would
-  BinderAction action{};
-  action.mode = BINDER_OPEN_VARS;
-  action.vars.ids = ids;
-  action.vars.count = n;
-  AsrtTermBinderApply(a, base, &action);
+  AsrtTermBinderApply(a, base, open.Action());
   return a;
 }
 

@@ -103,25 +103,14 @@ void OpenTermGroups(AssertionList *require, SpecReturnPart *post, const BinderGr
   size_t w = BinderGroupSize(with);
   size_t n = w + BinderGroupSize(params);
   if (n == 0) return;
-  constexpr size_t kInlineIds = 16;
-  int32_t inline_ids[kInlineIds];
-  std::vector<int32_t> more;
-  int32_t *ids = inline_ids;
-  if (n > kInlineIds) {
-    more.resize(n);
-    ids = more.data();
-  }
+  OpenVarsAction open(n);
   for (size_t i = 0; i < n; i++) {
     const BinderGroup *group = i < w ? with : params;
-    ids[i] = BinderGroupAt(const_cast<BinderGroup *>(group), i < w ? i : i - w)->id;
+    open.Id(i) = BinderGroupAt(const_cast<BinderGroup *>(group), i < w ? i : i - w)->id;
   }
-  BinderAction action{};
-  action.mode = BINDER_OPEN_VARS;
-  action.vars.ids = ids;
-  action.vars.count = n;
   // The binders' indices counted from the innermost one.
   TermDepths base = DepthsOf(0, 0, post->ret.kind == SPEC_RETURN_VALUE);
-  ApplyToTermBinder(require, post, base.require, base.ensure, &action);
+  ApplyToTermBinder(require, post, base.require, base.ensure, open.Action());
 }
 
 // FuncSpecPostWithResult for a result variable (null for none), done on the
