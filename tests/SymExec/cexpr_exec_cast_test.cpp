@@ -68,8 +68,8 @@ TEST(CastNeedsConversionTest, ZeroOnlyWhereIdentityAtTheBounds) {
         EXPECT_EQ(Convert(from.max, to), from.max);
       }
       // Complete below 128 bits (and outside the _Bool rule).
-      if (identity && !is128 && !boolMix) EXPECT_EQ(needs, 0);
-      if (is128 || boolMix) EXPECT_EQ(needs, 1);
+      if (identity && !is128 && !boolMix) { EXPECT_EQ(needs, 0); }
+      if (is128 || boolMix) { EXPECT_EQ(needs, 1); }
     }
   }
   TypePtr i(NimbratypeInt(0)), d(NimbratypeDouble());

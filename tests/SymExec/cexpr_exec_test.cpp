@@ -671,7 +671,7 @@ TEST_F(SolveTest, DiscardFalseBranches) {
     while (last->next != nullptr) last = last->next;
     EXPECT_EQ(Props(last->assertion->prop_list), "x > 5");
     EXPECT_EQ(Count(w->safety), r.safety);
-    if (r.safety > 0) EXPECT_EQ(w->safety->target->prop->tag, PROP_KIND_FALSE);
+    if (r.safety > 0) { EXPECT_EQ(w->safety->target->prop->tag, PROP_KIND_FALSE); }
     EXPECT_EQ(Count(w->entail), r.entail);
     AssertionListFree(kept);
     WitnessSetFree(w);

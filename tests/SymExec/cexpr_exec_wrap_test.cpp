@@ -530,7 +530,7 @@ TEST_F(WrapPropertyTest, SimplifiedWrapperFoldsLikeTheOriginal) {
       PropPtr at(is_signed ? SignedFitsProp(vt.get(), nn.get(), &env) : UnsignedFitsProp(vt.get(), nn.get(), &env));
       int holds = HoldsAt(fits.get(), xv, yv);
       ASSERT_NE(holds, -1) << "the fits proposition does not fold";
-      if (holds == 1) EXPECT_EQ(at->tag, PROP_KIND_TRUE) << "x=" << xv << " y=" << yv;
+      if (holds == 1) { EXPECT_EQ(at->tag, PROP_KIND_TRUE) << "x=" << xv << " y=" << yv; }
       BigConstFree(want);
       BigConstFree(have);
     }

@@ -53,7 +53,7 @@ void CheckRows(PSExecTest *test, const std::vector<BodyCase> &rows,
     EXPECT_EQ(r.exitCode, c.exit_code) << r.out << r.err;
     for (const std::string &w : c.want) EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << r.out << r.err;
     for (const std::string &w : c.absent) EXPECT_EQ(r.out.find(w), std::string::npos) << w << "\n" << r.out;
-    if (c.err != nullptr) EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.err != nullptr) { EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err; }
   }
   (void)test;
 }

@@ -453,7 +453,7 @@ TEST_F(ReleaseTest, ReleaseWitnessesCheckedAtOnce) {
 
     Assertion *post = ReleaseSpecApply(a, f, env());
     EXPECT_EQ(post != nullptr, row.released);
-    if (post != nullptr) EXPECT_EQ(Seps(post), "store ( q , I32 , 0 )");
+    if (post != nullptr) { EXPECT_EQ(Seps(post), "store ( q , I32 , 0 )"); }
     EXPECT_EQ(ParasFullAuto, 1);  // restored after the check
     AssertionFree(post);
     FuncSpecFree(f);

@@ -537,7 +537,7 @@ TEST(LowerExprTest, BranchQualifiedValueFailures) {
       }
     }
     EXPECT_EQ(out.substr(0, out.find('\n')), want);
-    if (r.hint != nullptr) EXPECT_NE(out.find(r.hint), std::string::npos) << out;
+    if (r.hint != nullptr) { EXPECT_NE(out.find(r.hint), std::string::npos) << out; }
   }
 }
 

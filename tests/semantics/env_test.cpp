@@ -130,7 +130,7 @@ TEST_F(EnvTest, RemovedAddressVariableStaysRemoved) {
     SCOPED_TRACE(c.name);
     ProgVar *v = EnvNewGlobalProgVar(c.name, Int(), &env);
     const int32_t id = v->addr_id;
-    if (c.made) ASSERT_NE(EnvAddressVar(v, &env), nullptr);
+    if (c.made) { ASSERT_NE(EnvAddressVar(v, &env), nullptr); }
     EnvRemoveLogicVarById(id, &env.tables);
     EXPECT_EQ(v->addr_id, 0);
     EXPECT_EQ(v->addr_var, nullptr);

@@ -138,7 +138,7 @@ TEST(TypeCheckTest, TypesAndImplicitConversions) {
     Session s(c.arch);
     ParsedExpr *e = s.Run(std::string(c.decls) + "\nint __probe = " + c.expr + ";\n");
     EXPECT_EQ(TypeText(e->type), c.type);
-    if (c.tree != nullptr) EXPECT_EQ(sem_test::Take(ParsedExprToString(e)), c.tree);
+    if (c.tree != nullptr) { EXPECT_EQ(sem_test::Take(ParsedExprToString(e)), c.tree); }
   }
 }
 
@@ -350,7 +350,7 @@ TEST(TypeCheckTest, AssignmentConversion) {
     ParsedExpr **slot = s.ProbeSlot();
     ExprDecay(slot);
     EXPECT_EQ(ConvertForAssignment(target, slot), c.accepted);
-    if (c.tree != nullptr) EXPECT_EQ(sem_test::Take(ParsedExprToString(*slot)), c.tree);
+    if (c.tree != nullptr) { EXPECT_EQ(sem_test::Take(ParsedExprToString(*slot)), c.tree); }
   }
 }
 

@@ -50,7 +50,7 @@ void Check(const SolveRun &run) {
   ChildResult r = RunProgramInChild(kTool, Args(run.args));
   EXPECT_EQ(r.exitCode, run.exitCode);
   const std::string &shown = run.exitCode == 0 ? r.out : r.err;
-  if (run.exitCode == 0) EXPECT_EQ(r.err, "");
+  if (run.exitCode == 0) { EXPECT_EQ(r.err, ""); }
   EXPECT_EQ(Normalized(shown), testrun::ReadFile(kCases + "/" + run.golden));
 }
 
@@ -248,8 +248,8 @@ TEST(StrategySolveTool, UsageAndOptionErrors) {
     SCOPED_TRACE(row.name);
     ChildResult r = RunProgramInChild(kTool, Args(row.args));
     EXPECT_EQ(r.exitCode, row.exitCode);
-    if (!row.err.empty()) EXPECT_EQ(r.err, row.err);
-    if (row.exitCode == 2) EXPECT_EQ(r.out, "");
+    if (!row.err.empty()) { EXPECT_EQ(r.err, row.err); }
+    if (row.exitCode == 2) { EXPECT_EQ(r.out, ""); }
   }
 }
 

@@ -47,7 +47,7 @@ TEST_F(SubstTest, TermsAndHeadReplacement) {
     substExprVal(&term, Id("x"), value.get());
     ExprPtr result(term);
     EXPECT_EQ(Text(value.get()), before_value);  // only read
-    if (c.want != nullptr) EXPECT_EQ(Text(result.get()), c.want);
+    if (c.want != nullptr) { EXPECT_EQ(Text(result.get()), c.want); }
     ExprPtr x(V("x"));
     EXPECT_FALSE(ExprValContains(result.get(), x.get())) << Text(result.get());
   }

@@ -43,7 +43,7 @@ class UnifySolveTest : public UnifyFixture {
       int32_t id = Id(name);
       EXPECT_EQ(r != nullptr ? Inst(r.get(), id) : "none", value) << name;
     }
-    if (!c.want.exists.empty()) EXPECT_EQ(Exists(target.get()), c.want.exists);
+    if (!c.want.exists.empty()) { EXPECT_EQ(Exists(target.get()), c.want.exists); }
     if (r != nullptr) {
       EXPECT_EQ(r->residual->prop_list, nullptr);
       EXPECT_EQ(r->residual->sep_list, nullptr);

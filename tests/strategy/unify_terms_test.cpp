@@ -100,7 +100,7 @@ TEST_F(UnifyTermsTest, UnifyExprValPerTag) {
     ExprPtr t(c.t());
     ExprPtr s(c.s());
     EXPECT_EQ(unifyExprVal(t.get(), s.get(), m.get(), scratch.get()), c.want ? 1 : 0);
-    if (c.want) EXPECT_EQ(Binding(m.get(), Id("v")), c.v);
+    if (c.want) { EXPECT_EQ(Binding(m.get(), Id("v")), c.v); }
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(UnifyTermsTest, UnifyPolyType) {
     PolyType *p = c.p();
     PolyType *q = c.q();
     EXPECT_EQ(unifyPolyType(p, q, m.get()), c.want ? 1 : 0);
-    if (c.want) EXPECT_EQ(Binding(m.get(), t), c.binding);
+    if (c.want) { EXPECT_EQ(Binding(m.get(), t), c.binding); }
     PolyTypeFree(p);
     PolyTypeFree(q);
   }
@@ -245,7 +245,7 @@ TEST_F(UnifyTermsTest, UnifyProp) {
     PropPtr p(c.p());
     PropPtr q(c.q());
     EXPECT_EQ(unifyProp(p.get(), q.get(), m.get(), scratch.get()), c.want ? 1 : 0);
-    if (c.want) EXPECT_EQ(Binding(m.get(), Id("v")), c.v);
+    if (c.want) { EXPECT_EQ(Binding(m.get(), Id("v")), c.v); }
   }
 }
 
