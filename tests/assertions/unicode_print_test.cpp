@@ -376,6 +376,44 @@ TEST_F(UnicodePrintTest, AssertionSectionsAndIndentation) {
   EXPECT_EQ(Whole(AssertionNew()), "");
 }
 
+// An empty specification, named or not.
+FuncSpec *BlankSpec(const char *name) {
+  FuncSpec *s = static_cast<FuncSpec *>(xmalloc(sizeof(FuncSpec)));
+  memset(static_cast<void *>(s), 0, sizeof(FuncSpec));
+  s->name = name != nullptr ? xstrdup(name) : nullptr;
+  return s;
+}
+
+// The open binders of both fixtures below: type T, With x, parameter a.
+struct OpenBinders {
+  BinderGroup types, with, params;
+
+  OpenBinders(const atype *t, int32_t x, int32_t a) {
+    BinderGroupInit(&types);
+    BinderGroupInit(&with);
+    BinderGroupInit(&params);
+    BinderGroupAddType(&types, t->id, "T", CoreKindNewStar());
+    BinderGroupAddTerm(&with, x, "x", CZ());
+    BinderGroupAddTerm(&params, a, "a", CZ());
+  }
+  ~OpenBinders() {
+    BinderGroupFree(&types);
+    BinderGroupFree(&with);
+    BinderGroupFree(&params);
+  }
+  OpenBinders(const OpenBinders &) = delete;
+  OpenBinders &operator=(const OpenBinders &) = delete;
+
+  // Gives s the stored binder lists; Close then closes its body over them.
+  void Attach(FuncSpec *s) {
+    ClosedBinderListFromGroup(&s->type_binders, &types);
+    ClosedBinderListFromGroup(&s->with_binders, &with);
+    ClosedBinderListFromGroup(&s->param_binders, &params);
+    s->with_count = 1;
+  }
+  void Close(FuncSpec *s, int32_t ret) { FuncSpecCloseBinders(s, &types, &with, &params, ret); }
+};
+
 // A specification given in open form and closed as the stored form is:
 // type T, With x, parameter a, a value return r; the precondition has a
 // given m and an existential e.
@@ -384,19 +422,9 @@ FuncSpec *ClosedSpec(CatalogueWorld *w, SpecReturnKind ret_kind, const char *nam
   atype *t = EnvAddQuantifiedAtype("T", KindStar(), env);
   int32_t x = NewVar(w, "x", CZ()), a = NewVar(w, "a", CZ()), m = NewVar(w, "m", CZ());
   int32_t e = NewVar(w, "e", CZ()), r = NewVar(w, "r", CZ());
-  BinderGroup types, with, params;
-  BinderGroupInit(&types);
-  BinderGroupInit(&with);
-  BinderGroupInit(&params);
-  BinderGroupAddType(&types, t->id, "T", CoreKindNewStar());
-  BinderGroupAddTerm(&with, x, "x", CZ());
-  BinderGroupAddTerm(&params, a, "a", CZ());
-  FuncSpec *s = static_cast<FuncSpec *>(xmalloc(sizeof(FuncSpec)));
-  memset(static_cast<void *>(s), 0, sizeof(FuncSpec));
-  ClosedBinderListFromGroup(&s->type_binders, &types);
-  ClosedBinderListFromGroup(&s->with_binders, &with);
-  ClosedBinderListFromGroup(&s->param_binders, &params);
-  s->with_count = 1;
+  OpenBinders open(t, x, a);
+  FuncSpec *s = BlankSpec(name);
+  open.Attach(s);
   Assertion *pre = AssertionNew();
   pre->branch_name = xstrdup("small");
   Declare(&pre->given_vars, m, env);
@@ -417,12 +445,8 @@ FuncSpec *ClosedSpec(CatalogueWorld *w, SpecReturnKind ret_kind, const char *nam
     AssertionAddProp(post, PropNewTrue());
   }
   s->post.ensure = AssertionListPrepend(post, nullptr);
-  s->name = name != nullptr ? xstrdup(name) : nullptr;
   s->derived_by = xstrdup("base");
-  FuncSpecCloseBinders(s, &types, &with, &params, r);
-  BinderGroupFree(&types);
-  BinderGroupFree(&with);
-  BinderGroupFree(&params);
+  open.Close(s, r);
   return s;
 }
 
@@ -474,12 +498,6 @@ FuncSpec *NestedSpec(CatalogueWorld *w) {
   int32_t x = NewVar(w, "x", CZ()), a = NewVar(w, "a", CZ()), m = NewVar(w, "m", CZ());
   int32_t e = NewVar(w, "e", CZ()), r = NewVar(w, "r", CZ()), n = NewVar(w, "n", CZ());
   int32_t inner_a = NewVar(w, "a", CZ()), q = NewVar(w, "x", CZ()), q2 = NewVar(w, "r", CZ());
-  auto new_spec = [](const char *name) {
-    FuncSpec *s = static_cast<FuncSpec *>(xmalloc(sizeof(FuncSpec)));
-    memset(static_cast<void *>(s), 0, sizeof(FuncSpec));
-    s->name = xstrdup(name);
-    return s;
-  };
   auto tref = [](atype *decl) { return PolyTypeApp(decl->id, PolyTypeListNew()); };
 
   BinderGroup inner_types, none, inner_params;
@@ -488,7 +506,7 @@ FuncSpec *NestedSpec(CatalogueWorld *w) {
   BinderGroupInit(&inner_params);
   BinderGroupAddType(&inner_types, inner_t->id, "T", CoreKindNewStar());
   BinderGroupAddTerm(&inner_params, inner_a, "a", CZ());
-  FuncSpec *inner = new_spec("inner");
+  FuncSpec *inner = BlankSpec("inner");
   ClosedBinderListFromGroup(&inner->type_binders, &inner_types);
   ClosedBinderListFromGroup(&inner->param_binders, &inner_params);
   Assertion *inner_pre = AssertionNew();
@@ -502,18 +520,9 @@ FuncSpec *NestedSpec(CatalogueWorld *w) {
   info.result = w->int_type;
   info.specs = inner;
 
-  BinderGroup types, with, params;
-  BinderGroupInit(&types);
-  BinderGroupInit(&with);
-  BinderGroupInit(&params);
-  BinderGroupAddType(&types, t->id, "T", CoreKindNewStar());
-  BinderGroupAddTerm(&with, x, "x", CZ());
-  BinderGroupAddTerm(&params, a, "a", CZ());
-  FuncSpec *s = new_spec("nested");
-  ClosedBinderListFromGroup(&s->type_binders, &types);
-  ClosedBinderListFromGroup(&s->with_binders, &with);
-  ClosedBinderListFromGroup(&s->param_binders, &params);
-  s->with_count = 1;
+  OpenBinders open(t, x, a);
+  FuncSpec *s = BlankSpec("nested");
+  open.Attach(s);
   Assertion *pre = AssertionNew();
   Declare(&pre->given_vars, m, env);
   Declare(&pre->exist_list, e, env);
@@ -529,10 +538,8 @@ FuncSpec *NestedSpec(CatalogueWorld *w) {
   AssertionAddProp(post, Eq(V(r), Add(V(x), V(n))));
   AssertionAddProp(post, PropNewQuant(PROP_EXISTS, q2, "r", CZ(), Eq(V(q2), V(r))));
   s->post.ensure = AssertionListPrepend(post, nullptr);
-  FuncSpecCloseBinders(s, &types, &with, &params, r);
-  for (BinderGroup *g : {&inner_types, &none, &inner_params, &types, &with, &params}) {
-    BinderGroupFree(g);
-  }
+  open.Close(s, r);
+  for (BinderGroup *g : {&inner_types, &none, &inner_params}) BinderGroupFree(g);
   return s;
 }
 
