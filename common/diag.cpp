@@ -181,25 +181,12 @@ void SetCurrentFileName(const char *name) {
 namespace {
 
 // One unit makes and drops millions of locations, all of one size; the
-// general allocator spent a tenth of a run on them. The address sanitizer
-// build gives each its own allocation instead, so that a leaked or stale
-// location still shows up there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooledLocations = false;
-#else
-constexpr bool kPooledLocations = true;
-#endif
-
-// Never freed: the records in it may be anywhere until the process ends.
-RecordPool Locations = RecordPoolMake(sizeof(SourceLocation), 4096);
-
-void *AllocLocation(bool fatal) {
-  void *(*allocate)(size_t) = fatal ? xmalloc : malloc;
-  return kPooledLocations ? RecordPoolTake(&Locations, allocate) : allocate(sizeof(SourceLocation));
-}
+// general allocator spent a tenth of a run on them. Never freed: the records
+// in it may be anywhere until the process ends.
+constinit RecordPool Locations = RecordPoolMake(sizeof(SourceLocation), 4096);
 
 SourceLocation *MakeLocation(bool fatal, const char *file, int32_t line, int32_t column) {
-  void *memory = AllocLocation(fatal);
+  void *memory = PooledRecordNew(&Locations, fatal);
   if (memory == nullptr) return nullptr;
   return new (memory) SourceLocation{InternFileName(file), line, column};
 }
@@ -222,13 +209,7 @@ SourceLocation *xSourceLocationCopy(const SourceLocation *loc) {
   return loc != nullptr ? MakeLocation(true, loc->file, loc->line, loc->column) : nullptr;
 }
 
-void SourceLocationFree(SourceLocation *loc) {
-  if (kPooledLocations) {
-    RecordPoolGive(&Locations, loc);
-  } else {
-    free(loc);
-  }
-}
+void SourceLocationFree(SourceLocation *loc) { PooledRecordFree(&Locations, loc); }
 
 const char *InternFileName(const char *name) {
   if (name == nullptr) return nullptr;

@@ -1,6 +1,9 @@
 #include "common/record_pool.h"
 
 #include <cstdlib>
+#include <new>
+
+#include "common/memory.h"
 
 namespace {
 
@@ -12,13 +15,6 @@ constexpr size_t kBlockHeader = kAlign;
 void *&Link(void *p) { return *static_cast<void **>(p); }
 
 }  // namespace
-
-RecordPool RecordPoolMake(size_t record_size, size_t block_records) {
-  size_t size = record_size < sizeof(void *) ? sizeof(void *) : record_size;
-  size = (size + kAlign - 1) / kAlign * kAlign;
-  size_t count = block_records > 0 ? block_records : 1;
-  return RecordPool{size, count, nullptr, count, nullptr};
-}
 
 void *RecordPoolTake(RecordPool *pool, void *(*allocate)(size_t)) {
   if (pool->free_list != nullptr) {
@@ -52,3 +48,21 @@ void RecordPoolFree(RecordPool *pool) {
   pool->used = pool->block_records;
   pool->free_list = nullptr;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+
+void *PooledRecordNew(RecordPool *pool, bool fatal) {
+  return fatal ? ::operator new(pool->record_size) : ::operator new(pool->record_size, std::nothrow);
+}
+
+void PooledRecordFree(RecordPool *, void *record) { ::operator delete(record); }
+
+#else
+
+void *PooledRecordNew(RecordPool *pool, bool fatal) {
+  return RecordPoolTake(pool, fatal ? xmalloc : malloc);
+}
+
+void PooledRecordFree(RecordPool *pool, void *record) { RecordPoolGive(pool, record); }
+
+#endif

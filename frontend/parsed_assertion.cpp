@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "common/record_pool.h"
 #include "compiler/logic_type.h"
 #include "frontend/parse_tree_alloc.h"
 #include "semantics/ctype.h"
@@ -15,9 +16,13 @@ using namespace parse_tree_alloc;
 
 namespace {
 
+// Every contract is parsed into hundreds of these wide nodes and dropped
+// once lowered; the general allocator spent a sixth of a run on them. Never
+// freed: a node may live until the process ends.
+constinit RecordPool Nodes = RecordPoolMake(sizeof(ParsedAssertion), 512);
+
 ParsedAssertion *NewNode(int32_t kind) {
-  auto *node = static_cast<ParsedAssertion *>(xmalloc(sizeof(ParsedAssertion)));
-  *node = ParsedAssertion{};
+  auto *node = new (PooledRecordNew(&Nodes, true)) ParsedAssertion{};
   node->loc = CopyCurrentLocation();
   node->kind = kind;
   node->depth = 1;
@@ -647,5 +652,5 @@ void ParsedAssertionFree(ParsedAssertion *node) {
   }
   CTypeRelease(node->ctype);
   SourceLocationFree(node->loc);
-  free(node);
+  PooledRecordFree(&Nodes, node);
 }

@@ -473,6 +473,14 @@ void EnvFree(SymbolEnv *env) {
   memset(static_cast<void *>(env), 0, sizeof(SymbolEnv));
 }
 
+void EnvFreeAtExit(SymbolEnv *env) {
+#if defined(__SANITIZE_ADDRESS__)
+  EnvFree(env);
+#else
+  (void)env;
+#endif
+}
+
 // ---- Ids -------------------------------------------------------------------------
 
 int32_t EnvNextId(EnvTables *tables) {

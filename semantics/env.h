@@ -339,6 +339,10 @@ void EnvInit(SymbolEnv *env);
 // Releases every level, scope, table entity and list of the environment.
 // The run never needs it; tests and tools use it to end without leaks.
 void EnvFree(SymbolEnv *env);
+// For a process about to end: the system takes its memory back in one step,
+// where freeing the environment node by node costs a sixth of a large run.
+// Builds with the leak checker free it all, so a leak still shows there.
+void EnvFreeAtExit(SymbolEnv *env);
 
 // ---- Ids ----------------------------------------------------------------
 

@@ -86,4 +86,34 @@ TEST_F(RecordPoolTest, AFailedBlockGivesNullAndThePoolStaysUsable) {
   RecordPoolFree(&pool);
 }
 
+TEST(PooledRecordTest, RecordsAreUsableAndGoBackForReuse) {
+  RecordPool pool = RecordPoolMake(40, 4);
+  std::vector<char *> records;
+  for (bool fatal : {true, false, true, false, true}) {
+    auto *r = static_cast<char *>(PooledRecordNew(&pool, fatal));
+    ASSERT_NE(r, nullptr);
+    memset(r, 'a' + static_cast<int>(records.size()), pool.record_size);
+    records.push_back(r);
+  }
+  for (size_t i = 0; i < records.size(); i++) {
+    for (size_t k = 0; k < pool.record_size; k++) ASSERT_EQ(records[i][k], 'a' + static_cast<int>(i));
+  }
+  for (char *r : records) PooledRecordFree(&pool, r);
+  PooledRecordFree(&pool, nullptr);  // ignored
+  RecordPoolFree(&pool);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The checked build is what catches a pooled record released the wrong way:
+// in a release build that free() would corrupt the heap.
+TEST(PooledRecordDeathTest, ARecordReleasedWithFreeIsReported) {
+  EXPECT_DEATH(
+      {
+        RecordPool pool = RecordPoolMake(32, 8);
+        free(PooledRecordNew(&pool, true));
+      },
+      "alloc-dealloc-mismatch");
+}
+#endif
+
 }  // namespace

@@ -784,7 +784,7 @@ TEST_F(ParseTreeTest, LocationSettersIgnoreNullAndReplace) {
   EXPECT_EQ(tree_shape::Loc(slot), "@a.c:5:6");
   SourceLocationReplace(&slot, nullptr, 7, 8);
   EXPECT_EQ(tree_shape::Loc(slot), "@?:7:8");
-  free(slot);
+  SourceLocationFree(slot);
 
   ParsedType *t = ParsedTypeBasic(PBT_INT);
   ParsedTypeSetLocationFrom(t, nullptr);

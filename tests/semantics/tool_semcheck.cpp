@@ -319,7 +319,6 @@ void OnItem(PartialProgram *item, SymbolEnv *env) {
     PrintNewLogicEntities(env);
   }
   PrintNewEntities(env);
-  fflush(stdout);
   PartialProgramFree(item);
 }
 
@@ -367,7 +366,6 @@ void OnItemSpecs(PartialProgram *item, SymbolEnv *env) {
   std::string name = written != nullptr ? written : "";
   func_info *defined = SemanticProcessItem(item, OnItemSpecs, env);
   PrintItemSpecs(item, written != nullptr ? name.c_str() : nullptr, defined, env);
-  fflush(stdout);
   PartialProgramFree(item);
 }
 
@@ -452,7 +450,7 @@ int main(int argc, char **argv) {
   }
   if (json) PrintReport(VerifyReportCurrent());
   VerifyReportSetEnvironment(VerifyReportCurrent(), nullptr);
-  EnvFree(&env);
+  EnvFreeAtExit(&env);
   SetIncludeFolders(nullptr);
   SetCurrentInputPath(nullptr);
   return 0;
