@@ -128,7 +128,8 @@ def main():
     ap.add_argument("--semcheck", default=None,
                     help="tests/tool_semcheck of the same build (semantic and corpus sections)")
     ap.add_argument("--gen-corpus", default=SHAPE_GENERATOR,
-                    help="the corpus generator of the shape section")
+                    help="the corpus generator of the shape section and of the realistic "
+                         "unit of the corpus section")
     ap.add_argument("--pin", type=int, default=None,
                     help="CPU to pin single-process runs to (best on a quiet machine)")
     args = ap.parse_args()
@@ -156,7 +157,8 @@ def main():
     if "semantic" in sections and semcheck:
         semantic_bench.semantic_growth(semcheck, out, args.repeat)
     if "corpus" in sections and semcheck:
-        semantic_bench.corpus_units(semcheck, args.gcc, out, args.repeat, args.quick)
+        semantic_bench.corpus_units(semcheck, args.gcc, out, args.repeat, args.quick,
+                                    os.path.abspath(args.gen_corpus))
     if "semantic" in sections and semcheck:
         macro_bounds(semcheck, varnel, out, record)
     status = big_file(varnel, out, record) if "big" in sections else 0

@@ -6,7 +6,7 @@ contracts on the definitions against `gcc -fsyntax-only`.
 bench.py runs both sections; on its own:
 
   semantic_bench.py --semcheck build/release/tests/tool_semcheck [--repeat N] [--quick]
-                    [--only growth,corpus] [--out DIR]
+                    [--only growth,corpus] [--out DIR] [--gen-corpus GENERATOR]
 
 The unit generator needs nothing outside the repository: it writes a project
 of the usual shape (a shared header with typedefs, an enum, a struct and
@@ -14,7 +14,9 @@ macros; a module header with prototypes without contracts; the module's .c
 with unit-local types, file-scope data and functions, each definition with
 its own contract: if/else chains, while, for and do-while loops with
 invariants, switch, struct initializers, arrays behind pointers, With
-binders, data_at and array predicates).
+binders, data_at and array predicates). Beside it, a unit of realistic shape
+from bench/gen_shape.py, or from any generator with the same options given
+with --gen-corpus.
 """
 import argparse
 import math
@@ -25,6 +27,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+SHAPE_GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_shape.py")
 
 
 def write(path, text):
@@ -377,35 +382,49 @@ def spec_unit(root, lines, module="mod000"):
     return unit
 
 
-def corpus_units(semcheck, gcc, out, repeat, quick=False):
-    """One unit of each size: tool_semcheck --specs against gcc
-    -fsyntax-only, CPU time and peak memory, runs alternating. Returns 1 when
-    a run failed."""
+def generated_unit(generator, root, lines):
+    """Runs a corpus generator (bench/gen_shape.py, or any generator with
+    the same options) for one unit with the contracts on the definitions;
+    returns the path of its .c file."""
+    subprocess.run([sys.executable, generator, "--out", root, "--one-unit", "--lines", str(lines),
+                    "--specs-on-definitions"], check=True, stdout=subprocess.DEVNULL)
+    return sorted(os.path.join(dp, f) for dp, _, fs in os.walk(root) for f in fs
+                  if f.endswith(".c"))[0]
+
+
+def corpus_units(semcheck, gcc, out, repeat, quick=False, generator=None):
+    """One unit of each size, from the template and, with a generator, of
+    realistic shape: tool_semcheck --specs against gcc -fsyntax-only, CPU
+    time and peak memory, runs alternating. Returns 1 when a run failed."""
     sizes = [10000, 40000] if quick else [100000, 400000]
     print("== one unit, contracts on the definitions: tool_semcheck --specs / gcc "
           "-fsyntax-only (median of %d) ==" % repeat)
-    print("%10s %12s %10s %8s %12s %10s %8s" % (
-        "lines", "semcheck s", "gcc s", "ratio", "semcheck MiB", "gcc MiB", "ratio"))
+    print("%-10s %10s %12s %10s %8s %12s %10s %8s" % (
+        "unit", "lines", "semcheck s", "gcc s", "ratio", "semcheck MiB", "gcc MiB", "ratio"))
+    sources = [("template", None)]
+    if generator is not None:
+        sources.append((os.path.splitext(os.path.basename(generator))[0], generator))
     status = 0
-    for lines in sizes:
-        root = os.path.join(out, "unit_%d" % lines)
-        if os.path.exists(root):
-            shutil.rmtree(root)
-        unit = spec_unit(root, lines)
-        ra, rb = [], []
-        for _ in range(repeat):
-            ra.append(run([semcheck, "--specs", unit, root]))
-            rb.append(run([gcc, "-fsyntax-only", "-I", root, unit]))
-        if any(r[3] != 0 for r in ra + rb):
-            print("a run failed on %s" % unit)
-            status = 1
-        ca = statistics.median(r[0] for r in ra)
-        cb = statistics.median(r[0] for r in rb)
-        ma = max(r[2] for r in ra) / 1024
-        mb = max(r[2] for r in rb) / 1024
-        real = sum(1 for _ in open(unit))
-        print("%10d %12.3f %10.3f %8.2f %12.1f %10.1f %8.2f" % (
-            real, ca, cb, ca / cb, ma, mb, ma / mb))
+    for label, gen in sources:
+        for lines in sizes:
+            root = os.path.join(out, "unit_%s_%d" % (label, lines))
+            if os.path.exists(root):
+                shutil.rmtree(root)
+            unit = spec_unit(root, lines) if gen is None else generated_unit(gen, root, lines)
+            ra, rb = [], []
+            for _ in range(repeat):
+                ra.append(run([semcheck, "--specs", unit, root]))
+                rb.append(run([gcc, "-fsyntax-only", "-I", root, unit]))
+            if any(r[3] != 0 for r in ra + rb):
+                print("a run failed on %s" % unit)
+                status = 1
+            ca = statistics.median(r[0] for r in ra)
+            cb = statistics.median(r[0] for r in rb)
+            ma = max(r[2] for r in ra) / 1024
+            mb = max(r[2] for r in rb) / 1024
+            real = sum(1 for _ in open(unit))
+            print("%-10s %10d %12.3f %10.3f %8.2f %12.1f %10.1f %8.2f" % (
+                label, real, ca, cb, ca / cb, ma, mb, ma / mb))
     print()
     return status
 
@@ -418,6 +437,8 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--quick", action="store_true", help="smaller units, for a smoke run")
     ap.add_argument("--only", default="growth,corpus", help="growth, corpus or both")
+    ap.add_argument("--gen-corpus", default=SHAPE_GENERATOR,
+                    help="generator of the realistic unit beside the template one")
     args = ap.parse_args()
     out = args.out or tempfile.mkdtemp(prefix="semantic-bench-")
     semcheck = os.path.abspath(args.semcheck)
@@ -426,7 +447,8 @@ def main():
     if "growth" in sections:
         status |= semantic_growth(semcheck, out, args.repeat)
     if "corpus" in sections:
-        status |= corpus_units(semcheck, args.gcc, out, args.repeat, args.quick)
+        status |= corpus_units(semcheck, args.gcc, out, args.repeat, args.quick,
+                               os.path.abspath(args.gen_corpus))
     if args.out is None:
         shutil.rmtree(out)
     sys.exit(status)
