@@ -47,7 +47,7 @@ TEST(VerifyReportTest, ReportsMatchTheirGoldensAndKeepTheInput) {
     const std::string text = ReadFile(report);
     EXPECT_EQ(text, ReadFile(kGoldens + "/" + r.name + ".c"));
     EXPECT_EQ(WithoutBlocks(text), ReadFile(kCases + "/" + r.name + ".c"));
-    if (r.absent != nullptr) EXPECT_EQ(text.find(r.absent), std::string::npos);
+    if (r.absent != nullptr) { EXPECT_EQ(text.find(r.absent), std::string::npos); }
   }
 }
 

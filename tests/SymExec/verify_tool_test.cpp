@@ -230,7 +230,7 @@ TEST(VerifyToolTest, CallsOfFunctionsDefinedEarlier) {
     EXPECT_EQ(out.status, r.status) << out.out << out.err;
     EXPECT_EQ(out.out.rfind("function inc: proved\n", 0), 0u) << out.out;
     EXPECT_NE(out.out.find(r.want), std::string::npos) << out.out;
-    if (r.status != 0) EXPECT_EQ(out.out.find("function twice: proved"), std::string::npos);
+    if (r.status != 0) { EXPECT_EQ(out.out.find("function twice: proved"), std::string::npos); }
   }
 }
 

@@ -173,8 +173,8 @@ TEST(EndToEndTest, IncludeOfSomethingOtherThanARegularFile) {
     d.Put("src/a.c", std::string("#include \"") + c.include + "\"\nint g(void) { return 0; }\n");
     d.Put("inc/keep.h", "");
     const std::string fault = d / c.fault;
-    if (c.kind == kFifo) ASSERT_EQ(mkfifo(fault.c_str(), 0600), 0);
-    if (c.kind == kFolder) ASSERT_EQ(mkdir(fault.c_str(), 0700), 0);
+    if (c.kind == kFifo) { ASSERT_EQ(mkfifo(fault.c_str(), 0600), 0); }
+    if (c.kind == kFolder) { ASSERT_EQ(mkdir(fault.c_str(), 0700), 0); }
     std::vector<std::string> args = {testrun::FakeChecker(), "--cpu-limit", "5", testrun::Varnel(),
                                      d / "src"};
     if (c.include_folder) args.insert(args.end(), {"-I", d / "inc"});
