@@ -337,20 +337,29 @@ int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker 
 
 // ---- Subscript numbers ------------------------------------------------------
 
-void PrintSubscriptDigits(int64_t n) {
-  if (n <= 0) return;
-  PrintSubscriptDigits(n / 10);
-  // U+2080 + d in UTF-8: E2 82 80+d.
-  printf("\xe2\x82%c", static_cast<char>(0x80 + n % 10));
+namespace {
+
+// The digits of n > 0 as subscripts (U+2080 + d, in UTF-8 E2 82 80+d), or the
+// single digit 0 for n <= 0 when zero_digit; built back to front and written
+// at once: the printers write one for nearly every variable.
+void WriteSubscript(int64_t n, bool zero_digit) {
+  if (n <= 0 && !zero_digit) return;
+  char text[3 * 20];
+  size_t at = sizeof text;
+  do {
+    text[--at] = static_cast<char>(0x80 + (n > 0 ? n % 10 : 0));
+    text[--at] = '\x82';
+    text[--at] = '\xe2';
+    n /= 10;
+  } while (n > 0);
+  fwrite(text + at, 1, sizeof text - at, stdout);
 }
 
-void PrintSubscriptNumber(int64_t n) {
-  if (n <= 0) {
-    printf("\xe2\x82\x80");
-    return;
-  }
-  PrintSubscriptDigits(n);
-}
+}  // namespace
+
+void PrintSubscriptDigits(int64_t n) { WriteSubscript(n, false); }
+
+void PrintSubscriptNumber(int64_t n) { WriteSubscript(n, true); }
 
 void ParseDriverReset() {
   current_scanner = nullptr;

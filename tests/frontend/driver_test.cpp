@@ -183,6 +183,10 @@ TEST(DriverTest, SubscriptNumbers) {
       {7, "\u2087"},
       {10, "\u2081\u2080"},
       {1209, "\u2081\u2082\u2080\u2089"},
+      {-3, "\u2080"},
+      {INT64_MAX,
+       "\u2089\u2082\u2082\u2083\u2083\u2087\u2082\u2080\u2083\u2086\u2088\u2085\u2084\u2087"
+       "\u2087\u2085\u2088\u2080\u2087"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.n);
