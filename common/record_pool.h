@@ -27,6 +27,7 @@ constexpr RecordPool RecordPoolMake(size_t record_size, size_t block_records) {
   size_t count = block_records > 0 ? block_records : 1;
   return RecordPool{size, count, nullptr, count, nullptr};
 }
+
 // A record, or null when allocate (malloc, or xmalloc, which never returns
 // null) fails to give a new block.
 void *RecordPoolTake(RecordPool *pool, void *(*allocate)(size_t));
