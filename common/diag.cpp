@@ -211,6 +211,17 @@ SourceLocation *xSourceLocationCopy(const SourceLocation *loc) {
 
 void SourceLocationFree(SourceLocation *loc) { PooledRecordFree(&Locations, loc); }
 
+void SourceLocationAssign(SourceLocation **slot, const SourceLocation *loc) {
+  SourceLocation *held = *slot;
+  if (held != nullptr && loc != nullptr && StrEqual(held->file, loc->file)) {
+    held->line = loc->line;
+    held->column = loc->column;
+    return;
+  }
+  SourceLocationFree(held);
+  *slot = SourceLocationCopy(loc);
+}
+
 const char *InternFileName(const char *name) {
   if (name == nullptr) return nullptr;
   // Consecutive locations nearly always name the same file, and most callers

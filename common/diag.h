@@ -109,6 +109,10 @@ SourceLocation *SourceLocationCopy(const SourceLocation *loc);  // null gives nu
 SourceLocation *xSourceLocationNew(const char *file, int32_t line, int32_t column);
 SourceLocation *xSourceLocationCopy(const SourceLocation *loc);  // null gives null
 void SourceLocationFree(SourceLocation *loc);  // null is fine; the file name stays in the pool
+// *slot becomes a copy of loc (null gives null). A held location of the same
+// file is updated in place: trees set and extend their locations at every
+// node and statement, and a new record each time would be one more allocation.
+void SourceLocationAssign(SourceLocation **slot, const SourceLocation *loc);
 
 // The pooled copy of name (null gives null): equal names give the same
 // pointer, which stays valid until the process ends. A unit names a handful

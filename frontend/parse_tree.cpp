@@ -31,7 +31,8 @@ ParsedType *NewType(int32_t kind, const SourceLocation *from, bool current) {
 // the node without a location.
 ParsedExpr *NewExpr(int32_t kind, const ParsedExpr *from, bool current) {
   auto *e = NewRecord<ParsedExpr>();
-  e->loc = current ? CopyCurrentLocation() : (from != nullptr ? SourceLocationCopy(from->loc) : nullptr);
+  e->loc = current ? CopyCurrentLocation()
+                   : (from != nullptr ? SourceLocationCopy(from->loc) : nullptr);
   e->kind = kind;
   e->depth = 1;
   return e;

@@ -71,19 +71,7 @@ CType *ShareCType(CType *type) {
 Atype *ParserLogicTypeRetain(Atype *type) { return type != nullptr ? AtypeRetain(type) : nullptr; }
 
 void ParsedAssertionSetLocationFrom(ParsedAssertion *node, const SourceLocation *loc) {
-  if (node == nullptr) return;
-  // In the same file the held location is updated in place: copies of a
-  // tree set every node's location, and new ones would cost two
-  // allocations a node.
-  SourceLocation *held = node->loc;
-  if (held != nullptr && loc != nullptr && held->file != nullptr && loc->file != nullptr &&
-      strcmp(held->file, loc->file) == 0) {
-    held->line = loc->line;
-    held->column = loc->column;
-    return;
-  }
-  SourceLocationFree(held);
-  node->loc = SourceLocationCopy(loc);
+  if (node != nullptr) SourceLocationAssign(&node->loc, loc);
 }
 
 void ParsedAssertionSetLocation(ParsedAssertion *node, const char *file, int32_t line,

@@ -9,9 +9,7 @@
 #include "common/list_scheme.h"
 #include "common/memory.h"
 #include "frontend/inline_asm.h"
-#include "frontend/parse_tree_alloc.h"
 #include "frontend/parsed_assertion.h"
-
 
 // ---- Constructors ----------------------------------------------------------------
 

@@ -10,7 +10,6 @@
 #include "common/memory.h"
 #include "frontend/parse_tree_alloc.h"
 
-
 // ---- Nodes ---------------------------------------------------------------------
 
 namespace {
@@ -179,16 +178,7 @@ void PSTreeNodeExtendTo(PSTreeNode *node, const PartialStmt *stmt) {
     return;
   }
   if (node->start_loc == nullptr) node->start_loc = SourceLocationCopy(stmt->start_loc);
-  // Every statement extends every open construct: update in place when the
-  // file stays the same.
-  SourceLocation *end = node->end_loc;
-  if (end != nullptr && StrEqual(end->file, stmt->end_loc->file)) {
-    end->line = stmt->end_loc->line;
-    end->column = stmt->end_loc->column;
-    return;
-  }
-  SourceLocationFree(end);
-  node->end_loc = SourceLocationCopy(stmt->end_loc);
+  SourceLocationAssign(&node->end_loc, stmt->end_loc);
 }
 
 // ---- Release -----------------------------------------------------------------------
@@ -317,18 +307,6 @@ bool ExtendsWithStatements(int32_t kind) {
 
 bool StopsAtLabels(int32_t kind) { return kind == CT_CASE || kind == CT_DEFAULT; }
 
-// slot takes the location, in place when the file stays the same.
-void KeepLocation(SourceLocation **slot, const SourceLocation *loc) {
-  SourceLocation *held = *slot;
-  if (held != nullptr && StrEqual(held->file, loc->file)) {
-    held->line = loc->line;
-    held->column = loc->column;
-    return;
-  }
-  SourceLocationFree(held);
-  *slot = SourceLocationCopy(loc);
-}
-
 // The end of the last statement that extended the popped entry's node.
 void SettleEnd(ControlContext *ctx, const ControlEntry *entry) {
   if (!ExtendsWithStatements(entry->kind)) return;
@@ -340,7 +318,7 @@ void SettleEnd(ControlContext *ctx, const ControlEntry *entry) {
   const SourceLocation *end = body_only ? ctx->last_body_end : ctx->last_end;
   int64_t at = body_only ? ctx->last_body_end_at : ctx->last_end_at;
   if (end == nullptr || at <= entry->opened_at || entry->node == nullptr) return;
-  KeepLocation(&entry->node->end_loc, end);
+  SourceLocationAssign(&entry->node->end_loc, end);
 }
 
 ControlEntry *Push(ControlContext *ctx, ControlKind kind, bool numbered) {
@@ -478,10 +456,10 @@ void ControlContextExtend(ControlContext *ctx, const PartialStmt *stmt) {
   if (stmt == nullptr || stmt->start_loc == nullptr || stmt->end_loc == nullptr) return;
   bool label = stmt->kind == PS_CASE || stmt->kind == PS_DEFAULT;
   ctx->statements++;
-  KeepLocation(&ctx->last_end, stmt->end_loc);
+  SourceLocationAssign(&ctx->last_end, stmt->end_loc);
   ctx->last_end_at = ctx->statements;
   if (!label) {
-    KeepLocation(&ctx->last_body_end, stmt->end_loc);
+    SourceLocationAssign(&ctx->last_body_end, stmt->end_loc);
     ctx->last_body_end_at = ctx->statements;
   }
   // Only the entries not extended before need the walk; they lie near the top.

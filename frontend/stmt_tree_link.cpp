@@ -5,11 +5,9 @@
 
 #include "common/diag.h"
 #include "common/memory.h"
-#include "frontend/parse_tree_alloc.h"
 #include "frontend/stmt_tree.h"
 #include "semantics/ctype.h"
 #include "semantics/env.h"
-
 
 namespace {
 
@@ -389,7 +387,8 @@ void CheckDuplicateDefault(PSTreeNode *sw, const PartialStmt *piece) {
   }
   // A label without a location of its own is remembered at the current one,
   // so that a second default is still found.
-  sw->sw.default_loc = piece->start_loc != nullptr ? SourceLocationCopy(piece->start_loc) : CopyCurrentLocation();
+  sw->sw.default_loc = piece->start_loc != nullptr ? SourceLocationCopy(piece->start_loc)
+                                                  : CopyCurrentLocation();
 }
 
 PSTreeNode *LinkCaseOrDefault(PSTreeNode *cursor, PartialStmt *stmt, ControlContext *ctx) {
