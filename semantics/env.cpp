@@ -237,8 +237,9 @@ void CheckExplicitId(int32_t id, EnvTables *tables) {
 }
 
 // A zero-filled record with a copy of name (null stays null) right behind it
-// in the same block: there are tens of thousands of variables, and a name of
-// its own would be one more allocation each. Nothing renames a variable.
+// in the same block: there are tens of thousands of variables and bindings,
+// and a name of its own would be one more allocation each. Nothing renames
+// one.
 template <typename T>
 T *WithName(const char *name, char **slot) {
   size_t name_size = name != nullptr ? strlen(name) + 1 : 0;
@@ -397,16 +398,10 @@ void EnvScopeFree(EnvScope *scope) {
 // type definition maps; those are keyed by copies. An identifier's copy
 // follows its binding in one block, which the map frees as the value.
 EnvBinding *EnvBindInScope(EnvScope *scope, const char *name, EnvBindingKind kind, void *entity) {
-  size_t name_size = name != nullptr ? strlen(name) + 1 : 0;
-  auto *binding = static_cast<EnvBinding *>(xmalloc(sizeof(EnvBinding) + name_size));
-  memset(static_cast<void *>(binding), 0, sizeof(EnvBinding));
+  char *key = nullptr;
+  EnvBinding *binding = WithName<EnvBinding>(name, &key);
   binding->kind = kind;
   binding->entity = entity;
-  char *key = nullptr;
-  if (name != nullptr) {
-    key = reinterpret_cast<char *>(binding + 1);
-    memcpy(key, name, name_size);
-  }
   HashMapInsert(scope->idents, key, binding);
   return binding;
 }
@@ -722,20 +717,21 @@ LogicVar *EnvAddLogicVarWithId(LogicVarCategory category, const char *name,
                                TypeParamList *type_params, Atype *type, int32_t id,
                                SymbolEnv *env) {
   if (id == 0) FatalSyntaxError("logic var id should not be 0: `%s`", name);
-  LogicVar *old = EnvFindLogicVarById(id, &env->tables);
-  if (old != nullptr) {
+  // Program variables hold their ids in the same table as logic variables.
+  const char *holder = nullptr;
+  const char *held_as = nullptr;
+  if (LogicVar *old = EnvFindLogicVarById(id, &env->tables)) {
+    holder = old->name;
+    held_as = LogicVarCategoryName(old->category);
+  } else if (ProgVar *var = EnvFindProgVarById(id, &env->tables)) {
+    holder = var->name;
+    held_as = "program variable";
+  }
+  if (held_as != nullptr) {
     FatalSyntaxError(
         "logic var id collision: id %u requested for `%s` (%s), already used by `%s` (%s)",
         static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
-        old->name != nullptr ? old->name : "", LogicVarCategoryName(old->category));
-  }
-  // Program variables hold their ids in the same table.
-  if (ProgVar *var = EnvFindProgVarById(id, &env->tables)) {
-    FatalSyntaxError(
-        "logic var id collision: id %u requested for `%s` (%s), already used by `%s` (program "
-        "variable)",
-        static_cast<uint32_t>(id), name, LogicVarCategoryName(category),
-        var->name != nullptr ? var->name : "");
+        holder != nullptr ? holder : "", held_as);
   }
   EnvScope *scope = InnermostScope(env);
   CheckExplicitId(id, &env->tables);
