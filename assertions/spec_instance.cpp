@@ -121,12 +121,10 @@ AssertionList *TakePostWithVar(SpecReturnPart *part, const int32_t *result_id) {
   }
   AssertionList *ensure = TakeSlot(&part->ensure);
   if (result_id == nullptr) return ensure;
-  BinderAction action{};
-  action.mode = BINDER_OPEN_VARS;
-  action.vars.ids = result_id;
-  action.vars.count = 1;
+  OpenVarsAction open(1);
+  open.Id(0) = *result_id;
   for (AssertionList *n = ensure; n != nullptr; n = n->next) {
-    AsrtTermBinderTraverse(n->assertion, 0, &action);
+    AsrtTermBinderTraverse(n->assertion, 0, open.Action());
   }
   return ensure;
 }
