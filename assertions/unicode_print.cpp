@@ -516,6 +516,19 @@ void PrintBranches(const AssertionList *list, SymbolEnv *env, const LexicalScope
   }
 }
 
+// A With, parameter or return-value line of a stored specification, and
+// the binder's frame: it shows as the variable its instance would make.
+void PrintTermBinderLine(const char *role, const ClosedBinder *binder, int32_t id,
+                         FrameStack *frames) {
+  Shown shown{SHOWN_AS_VAR, binder->name, id};
+  PrintIndentStdout();
+  Out(role);
+  Out(": ");
+  PrintShownVar(shown.name, shown.id);
+  Out("\n");
+  frames->Push(frames->Fresh(binder->name), BINDER_TERM, binder->type, nullptr, shown);
+}
+
 bool ReturnsValue(uint32_t kind) {
   switch (static_cast<SpecReturnKind>(kind)) {
     case SPEC_RETURN_NONE:
@@ -976,12 +989,7 @@ void UnicodePrintFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalSco
     bool is_with = i < w;
     const ClosedBinder *b =
         is_with ? ClosedBinderListAt(with, i) : ClosedBinderListAt(params, i - w);
-    Shown shown{SHOWN_AS_VAR, b->name, next++};
-    PrintIndentStdout();
-    Out(is_with ? "With: " : "parameter: ");
-    PrintShownVar(shown.name, shown.id);
-    Out("\n");
-    frames.Push(frames.Fresh(b->name), BINDER_TERM, b->type, nullptr, shown);
+    PrintTermBinderLine(is_with ? "With" : "parameter", b, next++, &frames);
   }
   PrintIndentStdout();
   Out("precondition:\n");
@@ -990,13 +998,7 @@ void UnicodePrintFuncSpec(const FuncSpec *spec, SymbolEnv *env, const LexicalSco
     PrintBranches(spec->require, env, frames.Top(), &next);
   }
   if (value) {
-    const ClosedBinder *b = &spec->post.ret.binder;
-    Shown shown{SHOWN_AS_VAR, b->name, next++};
-    PrintIndentStdout();
-    Out("return value: ");
-    PrintShownVar(shown.name, shown.id);
-    Out("\n");
-    frames.Push(frames.Fresh(b->name), BINDER_TERM, b->type, nullptr, shown);
+    PrintTermBinderLine("return value", &spec->post.ret.binder, next++, &frames);
   } else if (spec->post.ret.kind == SPEC_RETURN_EXPR) {
     PrintIndentStdout();
     Out("return expression: ");
