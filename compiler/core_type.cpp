@@ -87,10 +87,6 @@ CoreType *NewNode(uint32_t tag, CoreType *first, CoreType *second) {
   return tag == CORE_TYPE_APP ? CoreTypeNewApp(first, second) : CoreTypeNewArrow(first, second);
 }
 
-}  // namespace
-
-namespace {
-
 // References to the built-in atypes (Z, Prop, FpSpec, ...) and to the first
 // few type binders are most of the leaves there are, and types are
 // immutable: each such leaf is made once and shared, not allocated per use.
