@@ -148,7 +148,8 @@ def main():
     if "units" in sections:
         single_units(args, varnel, out, sizes, pin)
     if "shape" in sections:
-        shape_units(args, varnel, out, sizes, pin)
+        shape_units(args, varnel, out, [10000, 40000] if args.quick else [100000, 400000, 1600000],
+                    pin)
     if "folders" in sections:
         folder_runs(args, varnel, out, folders)
     if "empty" in sections:
@@ -253,11 +254,12 @@ def shape_units(args, varnel, out, sizes, pin):
     if subprocess.run([args.gcc, "-O2", "-o", launcher, source]).returncode != 0:
         launcher = None
     where = "pinned to CPU %d" % pin if pin is not None else "not pinned"
-    print("== one realistic unit (gen_shape.py --seed 1): worker / gcc -fsyntax-only "
-          "(%s, median of %d) ==" % (where, args.repeat))
+    print("== one realistic unit (%s --seed 1): worker / gcc -fsyntax-only "
+          "(%s, median of %d) ==" % (os.path.basename(args.gen_corpus), where, args.repeat))
     print("%10s %11s %9s %10s %11s %9s %11s %8s" % (
         "lines", "worker user", "gcc user", "user ratio", "worker sys", "gcc sys",
         "worker MiB", "gcc MiB"))
+    user = []  # (lines, worker user s, gcc user s) per size
     for lines in sizes:
         path = os.path.join(out, "shape_%d" % lines)
         if os.path.exists(path):
@@ -279,6 +281,13 @@ def shape_units(args, varnel, out, sizes, pin):
         print("%10d %11.3f %9.3f %10.2f %11.3f %9.3f %11.1f %8.1f" % (
             real, med(worker, 0), med(gcc, 0), med(worker, 0) / max(med(gcc, 0), 1e-6),
             med(worker, 1), med(gcc, 1), max(r[2] for r in worker), max(r[2] for r in gcc)))
+        user.append((real, med(worker, 0), med(gcc, 0)))
+    # The worker must stay linear where gcc does: the exponent of user time
+    # between each size and the next.
+    for (a, wa, ga), (b, wb, gb) in zip(user, user[1:]):
+        if min(wa, wb, ga, gb) > 0:
+            print("growth exponent %d -> %d lines (user): worker %.2f, gcc %.2f" % (
+                a, b, math.log(wb / wa) / math.log(b / a), math.log(gb / ga) / math.log(b / a)))
     print()
 # ---- end of the realistic units
 

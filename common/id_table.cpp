@@ -70,13 +70,26 @@ void *IdTableRemove(IdTable *table, int32_t id) {
   void *value = *cell;
   *cell = nullptr;
   table->count--;
-  // Keep end tight, so that the last id and the iteration bound stay exact.
-  while (table->end > 0) {
-    void **last = SlotOf(table, table->end - 1);
-    if (last != nullptr && *last != nullptr) break;
-    table->end--;
-  }
   return value;
+}
+
+void IdTableRemoveFrom(IdTable *table, int32_t first_id, void (*release)(void *value)) {
+  uint32_t first = first_id > 0 ? static_cast<uint32_t>(first_id) : 1;
+  for (uint32_t slot = table->end; slot > first;) {
+    slot--;
+    void **page = table->pages[slot >> kIdTablePageBits];
+    if (page == nullptr) {
+      slot &= ~(kIdTablePageSlots - 1);  // the whole unmade page at once
+      continue;
+    }
+    void **cell = &page[slot & (kIdTablePageSlots - 1)];
+    if (*cell == nullptr) continue;
+    void *value = *cell;
+    *cell = nullptr;
+    table->count--;
+    release(value);
+  }
+  if (table->end > first) table->end = first;
 }
 
 void *IdTableNext(const IdTable *table, int32_t *id) {
@@ -94,8 +107,4 @@ void *IdTableNext(const IdTable *table, int32_t *id) {
     slot++;
   }
   return nullptr;
-}
-
-int32_t IdTableLastId(const IdTable *table) {
-  return table->end != 0 ? static_cast<int32_t>(table->end - 1) : 0;
 }

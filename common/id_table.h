@@ -8,6 +8,10 @@
 // nothing in, and growing never copies slots. It suits a table that holds
 // most of the ids of its range. Iteration runs in increasing id order, which
 // for ids from a counter is the order they were handed out.
+// Removal leaves the bound where it is: walking it down over empty slots
+// would cost, per removal, the ids other tables took since the last stored
+// one, and a scope released after each function would pay that again and
+// again. Releasing everything from a mark walks only the ids handed out since.
 // The table never owns its values; a null value cannot be stored.
 #pragma once
 
@@ -17,7 +21,7 @@ struct IdTable {
   void ***pages;        // page_count pages (null until used) of kIdTablePageSlots slots
   uint32_t page_count;  // 0 until the first insertion
   uint32_t count;       // values stored
-  uint32_t end;         // one past the largest stored id; 0 when empty
+  uint32_t end;         // every stored id is below it; removal never lowers it
 };
 
 constexpr uint32_t kIdTablePageBits = 10;
@@ -31,7 +35,9 @@ void IdTablePut(IdTable *table, int32_t id, void *value);
 void *IdTableFind(const IdTable *table, int32_t id);  // null when absent; any id is fine
 // Returns the stored value, null when the id is absent.
 void *IdTableRemove(IdTable *table, int32_t id);
+// Removes every value of an id at or above first_id, the largest id first,
+// handing each to release. Costs the ids from first_id to the bound.
+void IdTableRemoveFrom(IdTable *table, int32_t first_id, void (*release)(void *value));
 // Advances *id to the next stored id above it and returns that value; null
 // (leaving *id alone) past the last. Start from 0 to visit all in id order.
 void *IdTableNext(const IdTable *table, int32_t *id);
-int32_t IdTableLastId(const IdTable *table);  // the largest stored id; 0 when empty

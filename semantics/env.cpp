@@ -214,11 +214,6 @@ void ReleaseMapFrom(int32_t first_id, HashMap *map) {
   }
 }
 
-void ReleaseVarTableFrom(int32_t first_id, IdTable *table) {
-  for (int32_t id = IdTableLastId(table); id != 0 && id >= first_id; id = IdTableLastId(table)) {
-    FreeVar(IdTableRemove(table, id));
-  }
-}
 
 EnvScope *InnermostScope(SymbolEnv *env) {
   if (env == nullptr || env->ephemeral == nullptr || env->ephemeral->scope == nullptr) {
@@ -696,7 +691,7 @@ void EnvReleaseProgVar(ProgVar *var, SymbolEnv *env) {
 void EnvReleaseEntitiesFrom(int32_t first_id, SymbolEnv *env) {
   EnvTables *t = &env->tables;
   ReleaseMapFrom(first_id, t->asm_units);
-  ReleaseVarTableFrom(first_id, &t->vars);
+  IdTableRemoveFrom(&t->vars, first_id, FreeVar);
   HashMap *maps[] = {t->type_aliases, t->funcs,       t->structs,     t->unions,
                      t->enums,        t->enumerators, t->fields,      t->sepdefs,
                      t->projections,  t->atypes};

@@ -72,7 +72,6 @@ TEST(IdTableTest, PutFindRemoveAndIterate) {
     }
     EXPECT_EQ(IdsInOrder(&table), c.want);
     EXPECT_EQ(table.count, c.want.size());
-    EXPECT_EQ(IdTableLastId(&table), c.want.empty() ? 0 : c.want.back());
     for (int32_t id : c.want) EXPECT_EQ(IdTableFind(&table, id), ValueOf(id)) << id;
     for (int32_t id : c.absent) EXPECT_EQ(IdTableFind(&table, id), nullptr) << id;
     IdTableFree(&table);
@@ -89,7 +88,6 @@ TEST(IdTableTest, PutReplacesAndFreedTableIsReusable) {
   EXPECT_EQ(IdTableFind(&table, 3), ValueOf(4));
   IdTableFree(&table);
   EXPECT_EQ(table.count, 0u);
-  EXPECT_EQ(IdTableLastId(&table), 0);
   IdTablePut(&table, 2, ValueOf(2));
   EXPECT_EQ(IdsInOrder(&table), std::vector<int32_t>{2});
   IdTableFree(&table);
@@ -123,6 +121,51 @@ TEST(IdTableTest, IterationResumesFromAnyId) {
   EXPECT_EQ(seen, (std::vector<int32_t>{2, 4, 6}));
   EXPECT_EQ(table.count, 0u);
   IdTableFree(&table);
+}
+
+// Releasing from a mark removes exactly the ids at or above it, largest
+// first, across unmade pages and after removals that left the bound above the
+// largest stored id; what stays is untouched and the table stays usable.
+TEST(IdTableTest, RemoveFromAMark) {
+  struct Case {
+    const char *name;
+    std::vector<int32_t> put;
+    std::vector<int32_t> removed_before;
+    int32_t first_id;
+    std::vector<int32_t> want_released;  // in release order
+    std::vector<int32_t> want_left;
+  };
+  const Case kCases[] = {
+      {"Empty", {}, {}, 1, {}, {}},
+      {"NothingAtOrAbove", {2, 3}, {}, 4, {}, {2, 3}},
+      {"AllFromOne", {2, 3}, {}, 1, {3, 2}, {}},
+      {"MarkIsStored", {2, 5, 7}, {}, 5, {7, 5}, {2}},
+      {"MarkBelowZero", {1, 2}, {}, -4, {2, 1}, {}},
+      {"AcrossUnmadePages", {3, 2000, 90000, 90001}, {}, 1024, {90001, 90000, 2000}, {3}},
+      {"AfterRemovingTheLargest", {4, 70, 5000}, {5000}, 50, {70}, {4}},
+      {"OnPageBoundaries", {1023, 1024, 2047, 2048}, {}, 1024, {2048, 2047, 1024}, {1023}},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    IdTable table;
+    IdTableInit(&table);
+    for (int32_t id : c.put) IdTablePut(&table, id, ValueOf(id));
+    for (int32_t id : c.removed_before) IdTableRemove(&table, id);
+    static std::vector<int32_t> released;
+    released.clear();
+    IdTableRemoveFrom(&table, c.first_id, [](void *value) {
+      released.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(value) / 10));
+    });
+    EXPECT_EQ(released, c.want_released);
+    EXPECT_EQ(IdsInOrder(&table), c.want_left);
+    EXPECT_EQ(table.count, c.want_left.size());
+    for (int32_t id : c.want_released) EXPECT_EQ(IdTableFind(&table, id), nullptr) << id;
+    IdTablePut(&table, 9999, ValueOf(9999));
+    std::vector<int32_t> again = c.want_left;
+    again.push_back(9999);
+    EXPECT_EQ(IdsInOrder(&table), again);
+    IdTableFree(&table);
+  }
 }
 
 TEST(IdTableDeathTest, PutChecksIdAndValue) {
