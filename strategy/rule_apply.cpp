@@ -59,10 +59,6 @@ struct Application {
 
 Application *g_current = nullptr;
 
-// The last strategy file named in the trace.
-bool g_traceFileNamed = false;
-std::string g_traceFile;
-
 bool TraceOn() { return TraceEnabled() && QuietOutput == 0; }
 
 const char *RuleFileName(const StrategyLibRule *rule) {
@@ -407,11 +403,7 @@ void PerformAction(const StrategyLibAction *action, charMapping *bindings,
 void TraceApplication(const StrategyLibRule *rule) {
   if (!TraceOn()) return;
   const char *file = RuleFileName(rule);
-  if (!g_traceFileNamed || g_traceFile != file) {
-    TraceHeading(5, "Strategy file `%s`", file);
-    g_traceFile = file;
-    g_traceFileNamed = true;
-  }
+  if (strategyTraceNamesNewFile(file)) TraceHeading(5, "Strategy file `%s`", file);
   TraceLine("Applying rule (%s, %d)", file, rule->id);
 }
 
@@ -586,9 +578,4 @@ int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *sour
   charMappingFree(owned);
   StrategyPositionMapFree(&positions);
   return 1;
-}
-
-void resetStrategyTraceFile() {
-  g_traceFileNamed = false;
-  g_traceFile.clear();
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "common/settings.h"
 #include "common/diag.h"
@@ -16,6 +17,10 @@
 StrategyLibNode *StrategyLibScopes = nullptr;
 
 namespace {
+
+// The last strategy file named in the trace.
+bool g_traceFileNamed = false;
+std::string g_traceFile;
 
 bool LibTraceEnabled() { return TraceEnabled() && QuietOutput == 0; }
 
@@ -318,4 +323,17 @@ void freeStrategyLib() {
     free(StrategyLibScopes);
     StrategyLibScopes = next;
   }
+}
+
+bool strategyTraceNamesNewFile(const char *file) {
+  const char *name = file != nullptr ? file : "";
+  if (g_traceFileNamed && g_traceFile == name) return false;
+  g_traceFile = name;
+  g_traceFileNamed = true;
+  return true;
+}
+
+void resetStrategyTraceFile() {
+  g_traceFileNamed = false;
+  g_traceFile.clear();
 }

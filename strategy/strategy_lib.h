@@ -164,3 +164,10 @@ void finiStrategyLibCheckList(StrategyLibCheckList *list);
 
 // Frees every scope with its rules and empties the registry, as at start.
 void freeStrategyLib();
+
+// The strategy traces (type inference and rule application alike) name a
+// rule's file once, until a rule of another file is shown. True when file
+// differs from the last file named, which it then becomes.
+bool strategyTraceNamesNewFile(const char *file);
+// Forgets the last strategy file named in the trace.
+void resetStrategyTraceFile();
