@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "common/diag.h"
 #include "assertions/mapping.h"
+#include "assertions/prop.h"
 #include "common/memory.h"
 #include "common/trace.h"
 #include "strategy/strategy_fatal.h"
@@ -323,6 +324,11 @@ void freeStrategyLib() {
     free(StrategyLibScopes);
     StrategyLibScopes = next;
   }
+}
+
+PatternProp *StrategyLibSubstituteEquality(const StrategyLibAction *action) {
+  return PatternPropCompare(PROP_EQ, PatternExprPatternVar(xstrdup(action->pair.name)),
+                            PatternExprDeepCopy(action->pair.expr));
 }
 
 bool strategyTraceNamesNewFile(const char *file) {
