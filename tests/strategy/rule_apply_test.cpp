@@ -219,7 +219,8 @@ TEST_F(RuleApplyTest, SubstituteNeedsItsEqualityInTheSource) {
     Load("id : " + std::to_string(id) +
          "\npriority : t(0)\n"
          "left : data_at(?p : Z, I32, ?x : Z) at 0\n"
-         "action : substitute(x -> " + row.value + ");\n");
+         "action : substitute(x -> " + row.value + ");\n",
+         nullptr, row.value);
     Application app(Goal("lit_cell"));
     EXPECT_EQ(app.Apply(Rule("t", id), &env), row.applies);
     EXPECT_EQ(Text(app.goal.source.get()), row.source);
