@@ -223,6 +223,15 @@ void VerifyPrintDerivationsText(FILE *out, const VerifyReport *report) {
   }
 }
 
+void VerifyPrintUserStrategiesText(FILE *out, const StringList *files) {
+  if (files == nullptr || files->head == nullptr) return;
+  fputs("user strategy files: ", out);
+  for (const StringListNode *n = files->head; n != nullptr; n = n->next) {
+    fprintf(out, "%s%s", n == files->head ? "" : ", ", n->str != nullptr ? n->str : "?");
+  }
+  fputs(" (their rules are trusted until their soundness files are checked)\n", out);
+}
+
 const char *VerifyRunResult(const VerifyReport *report, int32_t verified) {
   const char *status = VerifyReportStatus(report);
   // Obligations left unproved (a written derivation of a declared function)
@@ -358,6 +367,7 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
     printf("\n");
   } else {
     VerifyPrintDerivationsText(stdout, report);
+    VerifyPrintUserStrategiesText(stdout, LoadedUserStrategyFiles);
     printf("RESULT: %s\n", result);
   }
   fflush(stdout);

@@ -17,7 +17,9 @@
 //   safety a/t entailment a/t return_entailment a/t partial_solve a/t which_implies a/t asm n
 //   proved KIND FILE:LINE
 //   manual KIND FILE:LINE: SUMMARY
-// then one "derivation" line per written derivation never solved, and last
+// then one "derivation" line per written derivation never solved, a line
+// "user strategy files: FILE, ... (...)" naming the user rule files loaded,
+// when there are any, and last
 // "RESULT: proved|unproved|nothing verified" (or "RESULT: failed" after a
 // fatal error). The RESULT follows the report's status rule, so text and JSON
 // agree.
@@ -30,6 +32,7 @@ struct ASTBuilder;
 struct CliOptionTable;
 struct PrintableWitnessSet;
 struct PSTreeNode;
+struct StringList;
 struct SymbolEnv;
 struct VerifiedProgram;
 struct VerifyReport;
@@ -77,6 +80,9 @@ void VerifyPrintFunctionText(FILE *out, const char *name, int32_t verdict,
                              const PrintableWitnessSet *set, int32_t list_witnesses);
 // One line per unsolved derivation of the report.
 void VerifyPrintDerivationsText(FILE *out, const VerifyReport *report);
+// The line naming the user strategy files (none for an empty or null list):
+// a verdict that rests on their rules is only as sound as those rules.
+void VerifyPrintUserStrategiesText(FILE *out, const StringList *files);
 // The last line's word for a finished run with this many verified
 // functions: the report's status, except "nothing verified" for a "proved"
 // status without verified functions.

@@ -100,6 +100,13 @@ int32_t matchIndexed(const PolyType *type, const PatternPolyType *pattern, charM
 
 }  // namespace
 
+ProgVar *strategyGlobalProgVar(const char *name, SymbolEnv *env) {
+  ProgVar *var = EnvLookupProgVar(name, env);
+  // Each variable remembers what its name denoted when it was declared.
+  while (var != nullptr && var->kind == PROGVAR_LOCAL) var = var->shadowed;
+  return var;
+}
+
 RecordInfo *findRecordByName(const char *name, int32_t isUnion, SymbolEnv *env) {
   if (name == nullptr || env == nullptr || strcmp(name, "anonymous") == 0) return nullptr;
   // Ids grow with declaration, so id order is environment order.
@@ -181,7 +188,7 @@ int32_t matchExprVal(const ExprVal *term, const PatternExpr *pattern, charMappin
       if (!isPlainVar(term)) return 0;
       return bindTerm(pattern->name, term, bindings);
     case PEXPR_NAME: {
-      ProgVar *var = EnvLookupProgVar(pattern->name, env);
+      ProgVar *var = strategyGlobalProgVar(pattern->name, env);
       if (var == nullptr || var->addr_id == 0 || !isPlainVar(term)) return 0;
       return sameFreeId(term->app.ref, var->addr_id);
     }

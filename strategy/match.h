@@ -18,6 +18,7 @@ struct ExprValList;
 struct PolyType;
 struct PolyTypeList;
 struct Atype;
+struct ProgVar;
 struct Prop;
 struct Sep;
 struct StoreCType;
@@ -41,6 +42,11 @@ constexpr int32_t kAtypeIdFp128 = 12;
 // display name in environment order, then by tag, then by a type alias of a
 // record of that kind. Null when none, and always for "anonymous".
 RecordInfo *findRecordByName(const char *name, int32_t isUnion, SymbolEnv *env);
+
+// The file-scope variable (or function) a C name in a rule denotes, null when
+// there is none: a local or parameter of that name hides it from the C code
+// only, and the rule's statement speaks of the global, &("name").
+ProgVar *strategyGlobalProgVar(const char *name, SymbolEnv *env);
 
 // The id of the term's logic type when it is a plain constructor, else -1.
 int32_t atypeIdOfExprVal(const ExprVal *term, SymbolEnv *env);

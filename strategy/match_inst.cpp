@@ -112,7 +112,7 @@ ExprVal *instPatternExpr(const PatternExpr *pattern, const charMapping *bindings
     case PEXPR_CONST:
       return ExprValNewConst(pattern->value);
     case PEXPR_NAME: {
-      ProgVar *var = EnvLookupProgVar(pattern->name, env);
+      ProgVar *var = strategyGlobalProgVar(pattern->name, env);
       if (var == nullptr || var->addr_id == 0) {
         FatalStrategyError("Can't find global variable %s in environment", pattern->name);
       }

@@ -59,10 +59,6 @@ struct Application {
 
 Application *g_current = nullptr;
 
-// The last strategy file named in the trace.
-bool g_traceFileNamed = false;
-std::string g_traceFile;
-
 bool TraceOn() { return TraceEnabled() && QuietOutput == 0; }
 
 const char *RuleFileName(const StrategyLibRule *rule) {
@@ -238,6 +234,20 @@ bool ScopeVarsAllow(const StrategyLibRule *rule, const charMapping *bindings,
   return true;
 }
 
+// substitute(x -> e) puts e for x in every atom of both sides, which is
+// sound only where the goal's source proves x == e: the equality is checked
+// as an infer check is, on the goal the rule matched.
+bool SubstitutionsHold(const StrategyLibRule *rule, const charMapping *bindings, SymbolEnv *env) {
+  for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
+    if (a->action->kind != STRATEGY_ACTION_SUBSTITUTE) continue;
+    StrategyLibCheck equality{STRATEGY_CHECK_INFER, StrategyLibSubstituteEquality(a->action)};
+    bool holds = CheckHolds(&equality, bindings, g_current->source, g_current->index, env);
+    finiPatternProp(equality.prop);
+    if (!holds) return false;
+  }
+  return true;
+}
+
 bool FinalChecks(charMapping *bindings, BinderGroup *scopeVars, SymbolEnv *env) {
   const StrategyLibRule *rule = g_current->rule;
   if (!checkRuleVarTypes(bindings, rule->varTypes, env)) return false;
@@ -247,16 +257,21 @@ bool FinalChecks(charMapping *bindings, BinderGroup *scopeVars, SymbolEnv *env) 
       checksHold = false;
     }
   }
-  if (!checksHold) return false;
+  if (!checksHold || !SubstitutionsHold(rule, bindings, env)) return false;
   return ScopeVarsAllow(rule, bindings, scopeVars, g_current->target);
 }
 
 // ---- Actions -----------------------------------------------------------------
 
-[[noreturn]] void NonAtomic(const char *name, const ExprVal *binding, SymbolEnv *env) {
+// The hint the errors of instantiate and substitute end with.
+void HintAssignedContext(const ExprVal *binding, SymbolEnv *env) {
   char *text = binding != nullptr ? ExprValToStrInner(binding, env) : nullptr;
   AddErrorHint("The assigned context is %s\n", text != nullptr ? text : "");
   free(text);
+}
+
+[[noreturn]] void NonAtomic(const char *name, const ExprVal *binding, SymbolEnv *env) {
+  HintAssignedContext(binding, env);
   FatalSymexecError("Pattern variable %s is assigned a non-atomic value.", name);
 }
 
@@ -339,13 +354,19 @@ void Instantiate(const StrategyLibAction *action, const charMapping *bindings, A
   if (id < 0) NonAtomic(name, binding, env);
   int32_t d = static_cast<int32_t>(id);
   if (!intMappingContains(static_cast<uint32_t>(d), existMapping)) {
-    char *text = ExprValToStrInner(binding, env);
-    AddErrorHint("The assigned context is %s\n", text != nullptr ? text : "");
-    free(text);
+    HintAssignedContext(binding, env);
     FatalSymexecError(
         "Pattern variable %s is assigned to a non-existential variable.\n Suggest using "
         "``exists`` annotation in strategies.\n",
         name);
+  }
+  // The target was solved with the first value; the mapping, which fills a
+  // callee's With variables, must keep it.
+  if (intMappingFind(static_cast<uint32_t>(d), existMapping) != nullptr) {
+    HintAssignedContext(binding, env);
+    FatalSymexecError("Pattern variable %s is assigned to an existential variable that already "
+                      "has a value.",
+                      name);
   }
   ExprVal *value = instPatternExpr(action->pair.expr, bindings, env);
   AsrtSubstFreeVar(target, d, value);
@@ -407,11 +428,7 @@ void PerformAction(const StrategyLibAction *action, charMapping *bindings,
 void TraceApplication(const StrategyLibRule *rule) {
   if (!TraceOn()) return;
   const char *file = RuleFileName(rule);
-  if (!g_traceFileNamed || g_traceFile != file) {
-    TraceHeading(5, "Strategy file `%s`", file);
-    g_traceFile = file;
-    g_traceFileNamed = true;
-  }
+  if (strategyTraceNamesNewFile(file)) TraceHeading(5, "Strategy file `%s`", file);
   TraceLine("Applying rule (%s, %d)", file, rule->id);
 }
 
@@ -586,9 +603,4 @@ int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *sour
   charMappingFree(owned);
   StrategyPositionMapFree(&positions);
   return 1;
-}
-
-void resetStrategyTraceFile() {
-  g_traceFileNamed = false;
-  g_traceFile.clear();
 }

@@ -71,5 +71,3 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
                   intMapping *existMapping, BinderGroup *scopeVars,
                   StrategyPositionMap *positionMap, SymbolEnv *env);
 
-// Forgets the last strategy file named in the trace.
-void resetStrategyTraceFile();

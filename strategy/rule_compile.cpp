@@ -22,6 +22,7 @@
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "strategy/lang_tree.h"
+#include "strategy/match.h"
 #include "strategy/pattern.h"
 #include "strategy/rule_infer.h"
 #include "strategy/rule_validate.h"
@@ -288,9 +289,9 @@ PatternExpr *CompileVariable(const lang_expr *term) {
         node = PatternExprPatternVar(xstrdup(name));
         break;
       }
-      if (g_env != nullptr && EnvLookupProgVar(name, g_env) != nullptr) {
-        // A name that is a program variable (whatever logic variable shares
-        // it) is the address the matcher looks up, typed Z.
+      if (g_env != nullptr && strategyGlobalProgVar(name, g_env) != nullptr) {
+        // A name that is a file-scope program variable (whatever logic
+        // variable shares it) is the address the matcher looks up, typed Z.
         g_env_names.insert(name);
         Register(name, PatternPolyTypeConst(xstrdup("Z")));
         return PatternExprName(xstrdup(name));

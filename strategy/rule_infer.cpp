@@ -19,8 +19,6 @@
 #include "strategy/strategy_fatal.h"
 #include "strategy/strategy_lib.h"
 
-char *StrategyTraceLastFile = nullptr;
-
 namespace {
 
 charMapping *g_types = nullptr;  // the rule's varTypes (not owned)
@@ -555,11 +553,7 @@ void MakeSpatial(StrategyLibPattern *pattern) {
 void TraceRule(const StrategyLibRule *rule) {
   if (!InferTraceEnabled()) return;
   const char *file = rule->file != nullptr ? rule->file : "<unknown>";
-  if (!StrEqual(StrategyTraceLastFile, file)) {
-    free(StrategyTraceLastFile);
-    StrategyTraceLastFile = xstrdup(file);
-    TraceHeading(4, "Strategy file `%s`", file);
-  }
+  if (strategyTraceNamesNewFile(file)) TraceHeading(4, "Strategy file `%s`", file);
   TraceHeading(5, "Type inference result for strategy (%s, %d)", file, rule->id);
   TraceBlock("text", (TypeEnvText() + UnifyEnvText()).c_str());
 }
@@ -767,6 +761,5 @@ void RuleInferReset() {
   g_types = nullptr;
   g_env = nullptr;
   g_counter = 1;
-  free(StrategyTraceLastFile);
-  StrategyTraceLastFile = nullptr;
+  resetStrategyTraceFile();
 }

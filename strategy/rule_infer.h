@@ -39,9 +39,5 @@ PatternPolyType *instantiateLogicSignature(const LogicVar *symbol,
                                            const PatternPolyTypeList *typeArguments,
                                            int32_t mayFail, SymbolEnv *env);
 
-// The last strategy file named by the strategy traces; shared with rule
-// application. Null at start.
-extern char *StrategyTraceLastFile;
-
 // Inference state and the traced file back as at start.
 void RuleInferReset();

@@ -422,6 +422,8 @@ void validateStrategyRule(const StrategyLibRule *rule, const char *fileName, int
   for (const StrategyLibCheckList *k = rule->checks; k != nullptr; k = k->next) {
     ValidatePropVars(c, k->check->prop, MODE_USE);
   }
+  KindMap existAdded;    // names the exist-add actions so far introduced
+  KindMap instantiated;  // names the instantiate actions so far gave a value
   for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
     const StrategyLibAction *action = a->action;
     switch (static_cast<StrategyLibActionKind>(action->kind)) {
@@ -432,8 +434,21 @@ void validateStrategyRule(const StrategyLibRule *rule, const char *fileName, int
       case STRATEGY_ACTION_LEFT_EXIST_ADD:
       case STRATEGY_ACTION_RIGHT_EXIST_ADD:
         if (action->decl != nullptr) {
+          // Rebinding a matched name would leave the statement speaking of
+          // the matched value and the goal of a fresh one.
+          const char *name = action->decl->name != nullptr ? action->decl->name : "<null>";
+          if (c.bound.Find(name) != nullptr) {
+            Fail(c,
+                 "Strategy rule %d: %s(%s) names a variable that is already bound; an exist-add "
+                 "introduces a fresh one",
+                 RuleId(c),
+                 action->kind == STRATEGY_ACTION_LEFT_EXIST_ADD ? "left_exist_add"
+                                                                : "right_exist_add",
+                 name);
+          }
           ValidateTypeVars(c, action->decl->type, MODE_USE);
           BindRuleVar(c, action->decl->name, RULE_VAR_EXPRESSION, MODE_BIND);
+          existAdded.Set(name, RULE_VAR_EXPRESSION);
         }
         break;
       case STRATEGY_ACTION_INSTANTIATE:
@@ -449,6 +464,32 @@ void validateStrategyRule(const StrategyLibRule *rule, const char *fileName, int
                KindWord(*kind), KindWord(RULE_VAR_EXPRESSION));
         }
         ValidateExprVars(c, action->pair.expr, MODE_USE);
+        if (action->kind == STRATEGY_ACTION_INSTANTIATE) {
+          // The exist mapping keeps one value per existential: the one the
+          // target was solved with.
+          if (instantiated.Find(name) != nullptr) {
+            Fail(c, "Strategy rule %d: instantiate(%s -> ...) gives '%s' a second value",
+                 RuleId(c), name, name);
+          }
+          instantiated.Set(name, RULE_VAR_EXPRESSION);
+          break;
+        }
+        // The equality x == e is checked on the goal before any action runs
+        // and is a hypothesis of the rule's statement: both speak only of
+        // matched names.
+        std::string introduced = existAdded.Find(name) != nullptr ? name : "";
+        charMapping *used = collectPatternExprVarKinds(action->pair.expr);
+        for (const charMappingEntry *e = used->newest; e != nullptr && introduced.empty();
+             e = e->older) {
+          if (existAdded.Find(e->key) != nullptr) introduced = e->key;
+        }
+        charMappingFree(used);
+        if (!introduced.empty()) {
+          Fail(c,
+               "Strategy rule %d: substitute(%s -> ...) uses '%s', which an exist-add introduces; "
+               "the equality it rests on must hold of the matched atoms",
+               RuleId(c), name, introduced.c_str());
+        }
         break;
       }
       case STRATEGY_ACTION_LEFT_ERASE:

@@ -522,9 +522,13 @@ StrategySoundness *buildStrategySoundness(const StrategyLibRule *rule, SymbolEnv
       case STRATEGY_ACTION_LEFT_EXIST_ADD:
         r->existential = PatternVarListCons(PatternVarDeclDeepCopy(action->decl), r->existential);
         continue;
+      case STRATEGY_ACTION_SUBSTITUTE:
+        // Application checks the equality first; the statement assumes it.
+        r->checks = PatternPropGroupListCons(
+            0, PatternPropListCons(StrategyLibSubstituteEquality(action), nullptr), r->checks);
+        continue;
       case STRATEGY_ACTION_RIGHT_EXIST_ADD:
       case STRATEGY_ACTION_INSTANTIATE:
-      case STRATEGY_ACTION_SUBSTITUTE:
         continue;
     }
     FatalInternalError("buildStrategySoundness: unknown action kind %u", action->kind);

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "common/settings.h"
 #include "common/diag.h"
 #include "assertions/mapping.h"
+#include "assertions/prop.h"
 #include "common/memory.h"
 #include "common/trace.h"
 #include "strategy/strategy_fatal.h"
@@ -16,6 +18,10 @@
 StrategyLibNode *StrategyLibScopes = nullptr;
 
 namespace {
+
+// The last strategy file named in the trace.
+bool g_traceFileNamed = false;
+std::string g_traceFile;
 
 bool LibTraceEnabled() { return TraceEnabled() && QuietOutput == 0; }
 
@@ -318,4 +324,22 @@ void freeStrategyLib() {
     free(StrategyLibScopes);
     StrategyLibScopes = next;
   }
+}
+
+PatternProp *StrategyLibSubstituteEquality(const StrategyLibAction *action) {
+  return PatternPropCompare(PROP_EQ, PatternExprPatternVar(xstrdup(action->pair.name)),
+                            PatternExprDeepCopy(action->pair.expr));
+}
+
+bool strategyTraceNamesNewFile(const char *file) {
+  const char *name = file != nullptr ? file : "";
+  if (g_traceFileNamed && g_traceFile == name) return false;
+  g_traceFile = name;
+  g_traceFileNamed = true;
+  return true;
+}
+
+void resetStrategyTraceFile() {
+  g_traceFileNamed = false;
+  g_traceFile.clear();
 }

@@ -164,3 +164,15 @@ void finiStrategyLibCheckList(StrategyLibCheckList *list);
 
 // Frees every scope with its rules and empties the registry, as at start.
 void freeStrategyLib();
+
+// The equality "x == e" a substitute(x -> e) action rests on (new pattern):
+// rule application checks it on the goal before any action runs, and the
+// rule's soundness statement takes it as a hypothesis.
+PatternProp *StrategyLibSubstituteEquality(const StrategyLibAction *action);
+
+// The strategy traces (type inference and rule application alike) name a
+// rule's file once, until a rule of another file is shown. True when file
+// differs from the last file named, which it then becomes.
+bool strategyTraceNamesNewFile(const char *file);
+// Forgets the last strategy file named in the trace.
+void resetStrategyTraceFile();

@@ -29,6 +29,7 @@
 #include "strategy_grammar_parse.h"
 
 StringList *LoadedStrategyFiles = nullptr;
+StringList *LoadedUserStrategyFiles = nullptr;
 StrategySetting *StrategySettings = nullptr;
 
 namespace {
@@ -399,6 +400,7 @@ void loadStrategyFile(const char *path, SymbolEnv *env) {
   LoadTraceLine("Finish parsing strategies file %s", stem);
   NoteLoaded(resolved);
   NoteReportStem(stem);
+  LoadedUserStrategyFiles = StringListAppend(xstrdup(messageFile), LoadedUserStrategyFiles);
   free(resolved);
   free(stem);
 }
@@ -537,6 +539,8 @@ void loadTriggeredArrayStrategyDependency(const char *stem, SymbolEnv *env) {
 void StrategyLoadReset() {
   StringListFree(LoadedStrategyFiles);
   LoadedStrategyFiles = nullptr;
+  StringListFree(LoadedUserStrategyFiles);
+  LoadedUserStrategyFiles = nullptr;
   freeStrategyIncludePaths();
   FreeSettings();
   builtin_texts_loaded = 0;

@@ -16,6 +16,11 @@ struct StringList;
 struct SymbolEnv;
 
 extern StringList *LoadedStrategyFiles;
+// The user rule files among them (neither shipped texts nor snapshots of
+// them), as their messages name them, in load order: a verdict that rests on
+// their rules is only as sound as their unchecked statements. Null before the
+// first.
+extern StringList *LoadedUserStrategyFiles;
 
 // One (name, value) of the settings map, newest first.
 struct StrategySetting {

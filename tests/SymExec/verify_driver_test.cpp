@@ -17,6 +17,7 @@
 #include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/json.h"
+#include "common/list.h"
 #include "common/settings.h"
 #include "common/trace.h"
 
@@ -222,6 +223,37 @@ TEST(VerifyDriverTest, UnsolvedDerivationsAreCountedPerFunction) {
                "automatically prove a function spec entailment.\n");
   free(text);
   VerifyReportFree(report);
+}
+
+// The user rule files a verdict rests on, in load order on one line; none
+// prints nothing.
+TEST(VerifyDriverTest, UserStrategyFilesLine) {
+  StringList *files = StringListNew();
+  files = StringListAppend(strdup("a.strategies"), files);
+  files = StringListAppend(strdup("rules/b.strategies"), files);
+  StringList *none = StringListNew();
+  struct Row {
+    const StringList *files;
+    const char *text;
+  };
+  const Row rows[] = {
+      {files,
+       "user strategy files: a.strategies, rules/b.strategies (their rules are trusted until "
+       "their soundness files are checked)\n"},
+      {none, ""},
+      {nullptr, ""},
+  };
+  for (const Row &row : rows) {
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    VerifyPrintUserStrategiesText(out, row.files);
+    fclose(out);
+    EXPECT_STREQ(text, row.text);
+    free(text);
+  }
+  StringListFree(files);
+  StringListFree(none);
 }
 
 TEST(VerifyDriverTest, VerdictNames) {

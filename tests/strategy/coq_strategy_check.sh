@@ -2,6 +2,7 @@
 # Writes the Coq soundness files of the shipped rule texts (common, string
 # literals and the four texts of the int element type) and of the edge-case
 # rule file of soundness_cases/ (under a logical path) with tool_strategy,
+# and those of the user rule files of the verifier corpus with tool_verify,
 # compiles each trio with coqc through coq_check.sh --strategy, and makes
 # sure a broken trio is refused. Exit 77 (a skip) when coqc is missing.
 #
@@ -36,6 +37,33 @@ if "$check" --strategy "$out/user" edge Orvo.Rules >"$out/log" 2>&1; then
 else
   echo "FAIL edge"; cat "$out/log"; status=1
 fi
+# The user rule files of the verifier corpus, written as a user writes them
+# (tool_verify --strategy-soundness-dir): a case whose rule is refused must
+# fail and write no trio, every other case's trio must compile.
+cases="$here/../SymExec/verify_cases"
+for c in "$cases"/user_rule_*.c; do
+  n=$(basename "$c" .c)
+  dir="$out/corpus/$n"
+  (cd "$cases" && "$tools/tool_verify" --strategy-soundness-dir "$dir" "$n.c") >"$out/log" 2>&1
+  rc=$?
+  if head -n 1 "$c" | grep -q '^// expect: failed'; then
+    if [ $rc = 1 ] && [ -z "$(ls -A "$dir" 2>/dev/null)" ]; then
+      echo "ok $n refused"
+    else
+      echo "FAIL $n: a refused rule file ran (exit $rc) or left files"; status=1
+    fi
+    continue
+  fi
+  for trio in "$dir"/*_strategy_goal.v; do
+    [ -f "$trio" ] || { echo "FAIL $n: no soundness files (exit $rc)"; cat "$out/log"; status=1; break; }
+    stem=$(basename "$trio" _strategy_goal.v)
+    if "$check" --strategy "$dir" "$stem" >"$out/log" 2>&1; then
+      echo "ok $n ($stem)"
+    else
+      echo "FAIL $n ($stem)"; cat "$out/log"; status=1
+    fi
+  done
+done
 # The check must catch a broken trio: an axiom its proofs do not provide.
 sed 's/^End common_Strategy_Correct\./  Axiom extra : False.\nEnd common_Strategy_Correct./' \
   "$out/builtin/common_strategy_goal.v" >"$out/broken.v" && mv "$out/broken.v" "$out/builtin/common_strategy_goal.v"

@@ -176,16 +176,55 @@ TEST_F(RuleApplyDeathTest, InstantiateOfATermIsNonAtomic) {
               "The assigned context is \\(a_[0-9]+ \\+ 1\\)\n");
 }
 
+// y == y holds, so the rule gets as far as its action.
 TEST_F(RuleApplyDeathTest, SubstituteOfATermIsNonAtomic) {
   Load(
       "id : 6\n"
       "priority : t(0)\n"
       "right : R(?y) at 0\n"
-      "action : substitute(y -> 0);\n");
+      "action : substitute(y -> y);\n");
   Application app(Goal("sum_pred"));
   EXPECT_EXIT(app.Apply(Rule("t", 6), &env), testing::ExitedWithCode(1),
               "Pattern variable y is assigned a non-atomic value\\.\n"
               "The assigned context is \\(a_[0-9]+ \\+ 1\\)\n");
+}
+
+// The target was solved with the existential's first value, which the
+// mapping keeps; a rule giving it another one stops the run.
+TEST_F(RuleApplyDeathTest, InstantiateOfAnExistentialWithAValueStops) {
+  Load(kInstantiateCell);
+  Application app(Goal("one_cell"));
+  intMappingInsert(static_cast<uint32_t>(Exist(app, "u")),
+                   mappingValueOfExprVal(ExprValNewConst(3), 1), app.exist.get());
+  EXPECT_EXIT(app.Apply(Rule("t", 5), &env), testing::ExitedWithCode(1),
+              "Pattern variable y is assigned to an existential variable that already has a "
+              "value\\.\n"
+              "The assigned context is u_[0-9]+\n");
+}
+
+// substitute(x -> e) applies only where the source proves x == e: the
+// source of lit_cell says x == 7, not x == 8.
+TEST_F(RuleApplyTest, SubstituteNeedsItsEqualityInTheSource) {
+  struct Row {
+    const char *value;
+    int32_t applies;
+    const char *source;
+  };
+  const Row rows[] = {{"8", 0, "p_v == 7; store(p, p_v, I32)"},
+                      {"7", 1, "7 == 7; store(p, 7, I32)"}};
+  int32_t id = 0;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.value);
+    id++;
+    Load("id : " + std::to_string(id) +
+         "\npriority : t(0)\n"
+         "left : data_at(?p : Z, I32, ?x : Z) at 0\n"
+         "action : substitute(x -> " + row.value + ");\n",
+         nullptr, row.value);
+    Application app(Goal("lit_cell"));
+    EXPECT_EQ(app.Apply(Rule("t", id), &env), row.applies);
+    EXPECT_EQ(Text(app.goal.source.get()), row.source);
+  }
 }
 
 // Validated rules erase only positions their groups matched on that side; a
@@ -284,7 +323,7 @@ TEST_F(RuleApplyTest, ActionEffects) {
       // Both sides, the source's binder and leftAdded's copy of it.
       {"Substitute", "lit_cell",
        "left : data_at(?p : Z, I32, ?x : Z) at 0\n"
-       "action : substitute(x -> 8);\n",
+       "action : substitute(x -> 7);\n",
        [](RuleApplyTest *t, Application &app) {
          Assertion *source = app.goal.source.get();
          int32_t pv = t->BinderId(&source->exist_list, "p_v");
@@ -292,7 +331,7 @@ TEST_F(RuleApplyTest, ActionEffects) {
          AssertionAddProp(app.goal.target.get(),
                           PropNewCompare(PROP_LT, ExprValNewVar(pv), ExprValNewConst(9)));
        },
-       "8 == 7; store(p, 8, I32)", "8 < 9", "-", "-", "-", {}},
+       "7 == 7; store(p, 7, I32)", "7 < 9", "-", "-", "-", {}},
       // A left and a right group at one position: each erase takes its side's.
       {"LeftAndRightAtOnePosition", "shared_position",
        "left : P(?x) at 0\n"

@@ -73,4 +73,13 @@ inline StrategyLibAction *Erase(int32_t left, int32_t position) {
 inline StrategyLibAction *Instantiate(const char *name, PatternExpr *e) {
   return newStrategyLibPairAction(STRATEGY_ACTION_INSTANTIATE, S(name), e);
 }
+inline StrategyLibAction *Substitute(const char *name, PatternExpr *e) {
+  return newStrategyLibPairAction(STRATEGY_ACTION_SUBSTITUTE, S(name), e);
+}
+// left_exist_add (left 1) or right_exist_add of an untyped name.
+inline StrategyLibAction *ExistAdd(int32_t left, const char *name) {
+  return newStrategyLibExistAddAction(
+      left ? STRATEGY_ACTION_LEFT_EXIST_ADD : STRATEGY_ACTION_RIGHT_EXIST_ADD,
+      PatternVarDeclNew(S(name), nullptr));
+}
 

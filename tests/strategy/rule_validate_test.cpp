@@ -154,6 +154,63 @@ TEST(RuleValidateDeathTest, Table) {
          return RuleBuilder().Group(1, 2, {Pred("P", PV("p"))}).Action(Erase(1, 2)).Action(Erase(1, 2)).Build(15);
        },
        "Strategy rule 15: position 2 of the left side is erased twice"},
+      // An exist-add introduces a fresh name: one the patterns or an earlier
+      // exist-add bound would leave the statement speaking of a free name.
+      {"ExistAddOfAPatternVariable",
+       [] { return RuleBuilder().Group(1, 0, {Pred("P", PV("p"))}).Action(ExistAdd(1, "p")).Build(16); },
+       "Strategy rule 16: left_exist_add(p) names a variable that is already bound; an exist-add "
+       "introduces a fresh one"},
+      {"RightExistAddTwice",
+       [] {
+         return RuleBuilder()
+             .Group(0, 0, {Pred("P", PV("p"))})
+             .Action(ExistAdd(0, "w"))
+             .Action(ExistAdd(0, "w"))
+             .Build(17);
+       },
+       "Strategy rule 17: right_exist_add(w) names a variable that is already bound; an "
+       "exist-add introduces a fresh one"},
+      {"ExistAddOfAFreshName",
+       [] { return RuleBuilder().Group(1, 0, {Pred("P", PV("p"))}).Action(ExistAdd(1, "w")).Build(17); },
+       nullptr},
+      // The exist mapping keeps one value per existential.
+      {"InstantiateTwice",
+       [] {
+         return RuleBuilder()
+             .Group(1, 0, {Pred("P", PV("p"))})
+             .Group(0, 1, {Eq(PV("q"), PV("p"))})
+             .Action(Instantiate("q", PV("p")))
+             .Action(Instantiate("q", PatternExprConst(2)))
+             .Build(18);
+       },
+       "Strategy rule 18: instantiate(q -> ...) gives 'q' a second value"},
+      // A substitution's equality is checked on the matched goal: it may use
+      // matched names only.
+      {"SubstituteOfMatchedNames",
+       [] {
+         return RuleBuilder().Group(1, 0, {Eq(PV("a"), PV("b"))}).Action(Substitute("a", PV("b"))).Build(19);
+       },
+       nullptr},
+      {"SubstituteByAnExistAddedName",
+       [] {
+         return RuleBuilder()
+             .Group(1, 0, {Pred("P", PV("a"))})
+             .Action(ExistAdd(1, "w"))
+             .Action(Substitute("a", PatternExprBinop(0, PV("w"), PatternExprConst(1))))
+             .Build(20);
+       },
+       "Strategy rule 20: substitute(a -> ...) uses 'w', which an exist-add introduces; the "
+       "equality it rests on must hold of the matched atoms"},
+      {"SubstituteOfAnExistAddedName",
+       [] {
+         return RuleBuilder()
+             .Group(1, 0, {Pred("P", PV("a"))})
+             .Action(ExistAdd(1, "w"))
+             .Action(Substitute("w", PV("a")))
+             .Build(21);
+       },
+       "Strategy rule 21: substitute(w -> ...) uses 'w', which an exist-add introduces; the "
+       "equality it rests on must hold of the matched atoms"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

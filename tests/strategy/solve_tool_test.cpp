@@ -109,6 +109,25 @@ TEST(StrategySolveTool, UnifyAfterTheRules) {
   for (const SolveRun &run : runs) Check(run);
 }
 
+TEST(StrategySolveTool, UserRulesThatSubstituteAndInstantiate) {
+  const SolveRun runs[] = {
+      // substitute acts only where the source proves its equality: the
+      // target x == 0 stays (and is no 0 == 0), G(x) becomes G(y) where
+      // x == y; an existential gets the value its target was solved with.
+      {"user_rules.out",
+       {"--c", "user_rules.c", "--rules", "rules.strategies", "--scope", "checked", "--scope",
+        "unchecked", "--scope", "once", "substitute_unchecked", "substitute_checked",
+        "instantiate_once"},
+       0},
+      // A rule that would give it a second value is refused as it loads.
+      {"instantiate_twice.err",
+       {"--c", "user_rules.c", "--rules", "instantiate_twice.strategies", "--scope", "twice",
+        "instantiate_once"},
+       1},
+  };
+  for (const SolveRun &run : runs) Check(run);
+}
+
 TEST(StrategySolveTool, RunawayRuleSetsStop) {
   const SolveRun runs[] = {
       {"diverge.err",
