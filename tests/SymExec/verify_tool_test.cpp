@@ -275,7 +275,7 @@ const char kEofInBlock[] =
 
 struct EarlyEnd {
   const char *name;
-  const char *marker;  // the file ends right after it
+  const char *marker;  // the file ends right after its first occurrence
   const char *proved;  // the functions reported before the error
   std::string err;
 };
@@ -324,7 +324,8 @@ const std::vector<EarlyEnd> kEarlyEnds = {
      "single quote.\n"
      "Expected: close it with `'` after exactly one character or one valid escape such as `\\n`, "
      "`\\0`, or `\\x41`.\n"},
-    {"InConditional", "{ return x; }\n", "f g h",
+    {"InConditional", "int h(int x) /*@ Require x > 0 Ensure __return == x */ { return x; }\n",
+     "f g h",
      "fatal error: Unterminated #if block opened at line 16; missing #endif in <d>/cut.c:16:0\n"
      "Context: preprocessor directive.\n"
      "A preprocessor conditional opened by `#if`, `#ifdef`, or `#ifndef` reached end of file "
