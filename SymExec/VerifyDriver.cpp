@@ -22,6 +22,7 @@
 #include "common/settings.h"
 #include "common/trace.h"
 #include "frontend/include.h"
+#include "frontend/parse_driver.h"
 #include "frontend/parse_tree.h"
 #include "frontend/partial_program.h"
 #include "leanprint/LeanStrategyFiles.h"
@@ -296,6 +297,9 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   // Settings no option sets, before the options run. Plain messages: the
   // text output is read by programs, and progress lines would mix into it.
   PlainOutput = 1;
+  // A file cut short inside a block would otherwise lose its last item
+  // without a word, and the rest would be reported proved.
+  ParseEofOpenBraceFatal = 1;
   ExecInfoOutput = 0;
   SetIncludeFolders(StringListNew());
   ParasStrategyFolderLogicPaths = charMappingNew(1);

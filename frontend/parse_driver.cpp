@@ -313,6 +313,8 @@ void PreprocBraceTrack(BraceTracker *tracker, int32_t token, const TokenLocation
   }
 }
 
+int32_t ParseEofOpenBraceFatal = 0;
+
 int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker *tracker) {
   int line = scanner != nullptr ? CScannerFlexget_lineno(scanner) : 0;
   if (line <= 0) line = CurrentLine;
@@ -331,7 +333,7 @@ int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker 
   loc->first_line = loc->last_line = brace.first_line;
   loc->first_column = loc->last_column = brace.first_column;
   SetCurrentLocationFromToken(loc);
-  if (!PlainOutput || holds_body) FatalUnexpectedEof();
+  if (!PlainOutput || holds_body || ParseEofOpenBraceFatal != 0) FatalUnexpectedEof();
   return 0;  // the unfinished item is dropped
 }
 
@@ -364,4 +366,5 @@ void PrintSubscriptNumber(int64_t n) { WriteSubscript(n, true); }
 void ParseDriverReset() {
   current_scanner = nullptr;
   parse_nesting = 0;
+  ParseEofOpenBraceFatal = 0;
 }

@@ -81,9 +81,15 @@ bool IsDeclSpecifierToken(int32_t token);
 void PreprocBraceTrack(BraceTracker *tracker, int32_t token, const TokenLocation *loc);
 // Sets loc and the current location to the end position. With braces still
 // open: a fatal error at the chosen brace, except with PlainOutput on when no
-// open brace holds a function body; then 0 (the file ends quietly and the
-// unfinished item is dropped). 1 when no brace is open.
+// open brace holds a function body and ParseEofOpenBraceFatal is off; then 0
+// (the file ends quietly and the unfinished item is dropped). 1 when no brace
+// is open.
 int32_t PreprocBraceCheckEof(CScanner scanner, TokenLocation *loc, BraceTracker *tracker);
+// On: braces left open at the end of a file always stop the run, PlainOutput
+// or not. Off at start. A program that judges every item of the file (the
+// verifier) turns it on: an item dropped there would never be looked at, and
+// the rest of the file would be judged as if it were the whole.
+extern int32_t ParseEofOpenBraceFatal;
 
 // ---- Subscript numbers of the Unicode assertion form -----------------------
 

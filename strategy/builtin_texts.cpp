@@ -102,6 +102,11 @@ const std::vector<RuleSpec> kCommonRules = {
     {23, "core(4)", {}, {"unsigned_last_nbits(?x, ?n) >= 0 at 0"}, {"infer(n > 0)"}, {"right_erase(0)"}},
 };
 
+// No rule here turns a literal held on the left into CharArray cells: those
+// cells are writable, and a write into a string literal is undefined in C.
+// A literal's characters are read directly from its store_stringLit atom by
+// the executor; a literal can still stand for a required literal (6) and be
+// given up as a required one (15).
 const std::vector<RuleSpec> kStringLiteralRules = {
     {1, "core(1)", {"GlobalStrings(?LitMap) at 0"}, {"store_stringLit(?addr, ?s) at 1"}, {"infer(addr == LitMap(s))"},
      {"right_erase(1)", "left_erase(0)",
@@ -115,10 +120,6 @@ const std::vector<RuleSpec> kStringLiteralRules = {
     {4, "core(3)",
      {"GlobalStrings_missing(?LitMap, cons{<String>}(?s, ?l)) at 0", "store_stringLit(LitMap(s), s) at 1"}, {}, {},
      {"left_erase(1)", "left_erase(0)", "left_add(GlobalStrings_missing(LitMap, l))"}},
-    {5, "core(1)", {"store_stringLit(?addr, ?s) at 0"}, {"data_at(pointer_offset(addr, ?i, I8), I8, ?v) at 1"},
-     {"infer(0 <= i)", "infer(i < StringLength(s) + 1)"},
-     {"left_erase(0)", "left_add(valid_stringLit(s))",
-      "left_add(CharArray::full(addr, StringLength(s) + 1, StringToList(s, StringLength(s) + 1)))"}},
     {6, "core(1)", {"store_stringLit(?addr, ?s1) at 0"}, {"store_stringLit(addr, ?s2) at 1"}, {},
      {"right_erase(1)", "left_erase(0)", "right_add(s1 == s2)"}},
     {7, "core(1)", {"GlobalStrings(?LitMap) at 0", "store_stringLit(?addr, ?s) at 1"}, {},

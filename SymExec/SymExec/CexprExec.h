@@ -146,6 +146,10 @@ CexprExecStateSet *HandleUnaryExpr(CexprExecStateSet *set, const Cexpr *expr, Sy
 CexprExecStateSet *HandleArithmeticBinaryExpr(CexprExecStateSet *set, const Cexpr *expr,
                                               SymbolEnv *env);
 CexprExecStateSet *ExprExecStringLit(CexprExecStateSet *set, const Cexpr *expr, SymbolEnv *env);
+// Before a failed write's fatal error: when the state holds a string literal
+// whose storage contains addr, a hint names the literal (its memory is only
+// ever readable). Otherwise nothing.
+void StringLiteralWriteHint(const Assertion *assertion, const ExprVal *addr, SymbolEnv *env);
 
 // Small wrappers of single dispatcher cases (library interface).
 CexprExecStateSet *ExprExecVarValue(CexprExecStateSet *set, int32_t id, SymbolEnv *env);

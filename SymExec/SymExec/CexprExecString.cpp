@@ -13,11 +13,13 @@
 #include "assertions/binder.h"
 #include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
+#include "assertions/inner_format.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "compiler/logic_type.h"
 #include "semantics/env.h"
+#include "semantics/nimbratype.h"
 
 namespace {
 
@@ -177,4 +179,23 @@ CexprExecStateSet *ExprExecStringLit(CexprExecStateSet *set, const Cexpr *expr, 
     StackPush(s, addr);
   }
   return set;
+}
+
+void StringLiteralWriteHint(const Assertion *assertion, const ExprVal *addr, SymbolEnv *env) {
+  if (assertion == nullptr || addr == nullptr) return;
+  for (const SepList *node = assertion->sep_list; node != nullptr; node = node->next) {
+    if (node->sep == nullptr || !IsBuiltinPred(node->sep, "store_stringLit", 2, env)) continue;
+    StoreCType *byte = StoreCTypeInt8(1);
+    ExprVal *offset = AddressOffsetFrom(addr, PredArg(node->sep, 0), byte, env);
+    StoreCTypeFree(byte);
+    if (offset == nullptr) continue;
+    ExprValFree(offset);
+    char *literal = ExprValToStrInner(PredArg(node->sep, 1), env);
+    AddErrorHint(
+        "The write address lies in the string literal %s: a string literal can be read, never "
+        "written (writing into one is undefined in C).\n",
+        literal);
+    free(literal);
+    return;
+  }
 }

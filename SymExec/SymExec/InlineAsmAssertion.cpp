@@ -129,9 +129,10 @@ void NormaliseAddress(CexprExecState *s, SymbolEnv *env) {
   PropListFree(facts);
 }
 
-[[noreturn]] void WriteFailure(const ExprVal *address, SymbolEnv *env) {
+[[noreturn]] void WriteFailure(const Assertion *state, const ExprVal *address, SymbolEnv *env) {
   MemoryFailureHintsPrint("assignment memory permission derivation");
   AddErrorHint("Write address: %s\n", Inner(address, env).c_str());
+  StringLiteralWriteHint(state, address, env);
   AddErrorHint(
       "The assignment target needs writable memory, for example a matching `data_at`/store "
       "resource in the current assertion.\n");
@@ -183,7 +184,7 @@ void MakeUndefined(CexprExecState *s, const AsmOperand *op, WitnessSet **witness
   if (r == nullptr || r->res == nullptr || r->res->outcomes == nullptr) {
     if (r == nullptr) AssertionFree(caller);
     SpecApplyResultFree(r);
-    WriteFailure(address, env);
+    WriteFailure(s->assertion, address, env);
   }
   AssertionFree(s->assertion);
   s->assertion = r->res->outcomes->assertion;

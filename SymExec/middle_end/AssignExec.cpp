@@ -205,6 +205,7 @@ void StoreToAddress(ExecOutcome *out, Assertion *assertion, ExprVal *addr, const
     char *where = ExprValToStrInner(addr, env);
     AddErrorHint("Write address: %s\n", where);
     free(where);
+    StringLiteralWriteHint(assertion, addr, env);
     if (other_type != nullptr) {
       AddErrorHint("The cell at the write address holds storage type %s, the write stores %s\n",
                    other_type, written_type);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ std::string StatusLine(const std::string &json) {
   if (at == std::string::npos) return "(none)";
   size_t end = json.find('\n', at);
   return json.substr(at, end - at);
+}
+
+// The word after the last "RESULT: ", or "(none)".
+std::string ResultOf(const std::string &out) {
+  size_t at = out.rfind("RESULT: ");
+  if (at == std::string::npos) return "(none)";
+  return out.substr(at + 8, out.find('\n', at) - at - 8);
 }
 
 TEST(VerifyToolTest, FunctionsWithoutSpecificationAreSkipped) {
@@ -232,6 +240,194 @@ TEST(VerifyToolTest, CallsOfFunctionsDefinedEarlier) {
     EXPECT_NE(out.out.find(r.want), std::string::npos) << out.out;
     if (r.status != 0) { EXPECT_EQ(out.out.find("function twice: proved"), std::string::npos); }
   }
+}
+
+// A file that ends early stops the run whatever the mode: the functions
+// completed before the cut are reported, then the fatal error, "RESULT:
+// failed" and status 1 (JSON "failed"); a function cut short is never left
+// out quietly. Each row cuts kEarlyEndFile right after its marker; the whole
+// file is proved. "<d>" stands for the scratch folder in the messages.
+const char kEarlyEndFile[] =
+    "#define ID(a) a\n"
+    "int f(int x) /*@ Require x > 0 Ensure __return == x */ { return x; }\n"
+    "struct pair { int a; int b; };\n"
+    "const char *name = \"pair\";\n"
+    "int g(int x)\n"
+    "  /*@ Require 0 < x && x < 100\n"
+    "      Ensure __return == x + 1 */\n"
+    "{\n"
+    "  /* one more than x */\n"
+    "  char c = 'a';\n"
+    "  if (x > 0) {\n"
+    "    return ID((x + 1));\n"
+    "  }\n"
+    "  return x + 1;\n"
+    "}\n"
+    "#ifndef NO_H\n"
+    "int h(int x) /*@ Require x > 0 Ensure __return == x */ { return x; }\n"
+    "#endif\n";
+
+const char kEofInBlock[] =
+    "fatal error: Unexpected end of file: expected '}' to close the current function or block "
+    "in <d>/cut.c:%s\n"
+    "The file ended while the parser was still inside a function or block. Add a closing `}` for "
+    "the most recent unmatched `{`, usually after the last statement in that block.\n";
+
+struct EarlyEnd {
+  const char *name;
+  const char *marker;  // the file ends right after its first occurrence
+  const char *proved;  // the functions reported before the error
+  std::string err;
+};
+
+std::string EofAt(const char *position) {
+  char text[sizeof kEofInBlock + 16];
+  snprintf(text, sizeof text, kEofInBlock, position);
+  return text;
+}
+
+const std::vector<EarlyEnd> kEarlyEnds = {
+    {"InFunctionBody", "  return x + 1;\n", "f", EofAt("8:0")},
+    {"InNestedBlock", "    return ID((x + 1));\n", "f", EofAt("11:13")},
+    {"InStructBody", "struct pair { int a;", "f", EofAt("3:12")},
+    // The macro's arguments run to the end of the file.
+    {"InMacroArguments", "    return ID((x + 1)", "f",
+     "warning: macro `ID` failed to parse arguments in <d>/cut.c:12:20\n" + EofAt("11:13")},
+    {"InParameterList", "int g(int x", "f",
+     "fatal error: Syntax error: unexpected token end of file; expected ')' in <d>/cut.c:5:11\n"},
+    {"AfterSpecificationWithoutBody", "      Ensure __return == x + 1 */\n", "f",
+     "fatal error: Syntax error: unexpected token end of file; expected '{' or ';' in "
+     "<d>/cut.c:8:0\n"},
+    {"InAnnotation", "  /*@ Require 0 < x && x < 100\n", "f",
+     "fatal error: Unterminated assertion comment in <d>/cut.c:6:2\n"
+     "Context: annotation block.\n"
+     "An annotation comment opened with `/*@` here and the annotation parser stays in that block "
+     "until `*/`.\n"
+     "Expected: add the matching `*/`, or use `//@` for a single-line annotation.\n"},
+    {"InComment", "  /* one more", "f",
+     "fatal error: Unterminated block comment in <d>/cut.c:9:2\n"
+     "Context: C code.\n"
+     "A block comment opened with `/*` here and must be closed before end of file.\n"
+     "Expected: add the matching `*/`; if this was meant to be an annotation, start it with `/*@` "
+     "and still close it with `*/`.\n"},
+    {"InString", "const char *name = \"pa", "f",
+     "fatal error: Unterminated string literal in <d>/cut.c:4:19\n"
+     "Context: C code.\n"
+     "A string literal started here but the lexer reached end of file before a closing double "
+     "quote.\n"
+     "Expected: close the literal with `\"`; use escapes such as `\\n` for newlines inside "
+     "strings.\n"},
+    {"InCharacterConstant", "  char c = 'a", "f",
+     "fatal error: Unterminated character constant in <d>/cut.c:10:11\n"
+     "Context: C code.\n"
+     "A character constant started here but the lexer reached end of file before the closing "
+     "single quote.\n"
+     "Expected: close it with `'` after exactly one character or one valid escape such as `\\n`, "
+     "`\\0`, or `\\x41`.\n"},
+    {"InConditional", "int h(int x) /*@ Require x > 0 Ensure __return == x */ { return x; }\n",
+     "f g h",
+     "fatal error: Unterminated #if block opened at line 16; missing #endif in <d>/cut.c:16:0\n"
+     "Context: preprocessor directive.\n"
+     "A preprocessor conditional opened by `#if`, `#ifdef`, or `#ifndef` reached end of file "
+     "without a matching `#endif`.\n"
+     "Expected: add an `#endif` after the guarded C code or annotation block that belongs to this "
+     "conditional.\n"},
+};
+
+// The names of the "function NAME: VERDICT" lines, each followed by its verdict.
+std::string FunctionLines(const std::string &out) {
+  std::string names;
+  size_t at = 0;
+  while ((at = out.find("function ", at)) != std::string::npos) {
+    if (at != 0 && out[at - 1] != '\n') {
+      at++;
+      continue;
+    }
+    size_t end = out.find('\n', at);
+    names += (names.empty() ? "" : " ") + out.substr(at + 9, end - at - 9);
+    at = end;
+  }
+  return names;
+}
+
+std::string ProvedLines(const char *names) {
+  std::string lines;
+  std::string list = names;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    lines += (lines.empty() ? "" : " ") + list.substr(at, end - at) + ": proved";
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string Replace(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(VerifyToolTest, FilesEndingEarlyStopTheRun) {
+  const std::string full = kEarlyEndFile;
+  for (const char *mode : {"", "--full-auto"}) {
+    SCOPED_TRACE(mode);
+    testrun::ScratchDir scratch;
+    scratch.Put("cut.c", full);
+    std::vector<std::string> args;
+    if (mode[0] != '\0') args.push_back(mode);
+    args.push_back(scratch / "cut.c");
+    testrun::Result whole = Verify(args, scratch);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(FunctionLines(whole.out), "f: proved g: proved h: proved");
+    EXPECT_EQ(whole.err, "");
+  }
+  for (const EarlyEnd &row : kEarlyEnds) {
+    SCOPED_TRACE(row.name);
+    size_t at = full.find(row.marker);
+    ASSERT_NE(at, std::string::npos);
+    testrun::ScratchDir scratch;
+    scratch.Put("cut.c", full.substr(0, at + strlen(row.marker)));
+    for (const char *mode : {"", "--full-auto"}) {
+      SCOPED_TRACE(mode);
+      std::vector<std::string> args;
+      if (mode[0] != '\0') args.push_back(mode);
+      args.push_back(scratch / "cut.c");
+      testrun::Result text = Verify(args, scratch);
+      EXPECT_EQ(text.status, 1);
+      EXPECT_EQ(FunctionLines(text.out), ProvedLines(row.proved));
+      EXPECT_EQ(ResultOf(text.out), "failed") << text.out;
+      EXPECT_EQ(Replace(text.err, scratch.path, "<d>"), row.err);
+
+      args.insert(args.begin(), "--json");
+      testrun::Result json = Verify(args, scratch);
+      EXPECT_EQ(json.status, 1);
+      EXPECT_EQ(StatusLine(json.out), "\"status\": \"failed\",");
+      std::string first = row.err.substr(row.err.find("fatal error: "));
+      first = first.substr(0, first.find(" in <d>"));
+      EXPECT_NE(json.out.find("\"message\": \"" + Replace(first, "\"", "\\\"")), std::string::npos)
+          << json.out;
+    }
+  }
+}
+
+// A header that ends inside a function body stops the run at the header,
+// even when the including file closes the brace.
+TEST(VerifyToolTest, HeaderEndingInABodyStopsTheRun) {
+  testrun::ScratchDir scratch;
+  scratch.Put("cut.h", "int h(int x) /*@ Require x > 0 Ensure __return == x + 1 */ { return x;\n");
+  scratch.Put("main.c",
+              "int f(int x) /*@ Require x > 0 Ensure __return == x */ { return x; }\n"
+              "#include \"cut.h\"\n"
+              "}\n");
+  testrun::Result r = Verify({scratch / "main.c"}, scratch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(FunctionLines(r.out), "f: proved");
+  EXPECT_EQ(ResultOf(r.out), "failed");
+  EXPECT_EQ(Replace(r.err, scratch.path, "<d>"),
+            Replace(EofAt("1:59"), "<d>/cut.c", "<d>/cut.h"));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ const char *const kCommonExpected =
     "19 local 0, 20 local 0, 21 local 0, 22 local 0, 36 local 0, 37 local 0, 38 local 0, 39 local 0, "
     "46 local 0, 47 local 0, 23 core 4";
 const char *const kStringExpected =
-    "1 core 1, 2 core 2, 3 core 1, 4 core 3, 5 core 1, 6 core 1, 7 core 1, 8 core 1, 9 core 1, "
+    "1 core 1, 2 core 2, 3 core 1, 4 core 3, 6 core 1, 7 core 1, 8 core 1, 9 core 1, "
     "10 core 1, 11 core 3, 12 core 2, 13 core 2, 14 core 2, 15 core 4, 16 core 4, 17 core 1";
 const char *const kArrayExpected[kArrayStrategyTextCount] = {
     "1 core 1, 2 post 1, 31 post 2, 3 post 3, 4 core 1, 5 core 1, 6 core 1, 17 core 1, 7 core 1, "

@@ -237,7 +237,7 @@ TEST(StrategyLoadTool, GenuineSnapshot) {
   EXPECT_EQ(after.exitCode, 0);
   EXPECT_EQ(after.out,
             "loaded builtin/common.strategies\nloaded builtin/string_literal.strategies\n"
-            "loaded $DIR/common.strategies\nrules 44\n");
+            "loaded $DIR/common.strategies\nrules 43\n");
   // One byte more and it is refused.
   Write(scratch.path + "/common.strategies", std::string("// orvo-builtin: ") + name +
                                                  "\n// Generated from the tool; do not edit.\n\n" +
@@ -273,7 +273,7 @@ TEST(StrategyLoadTool, BuiltinExport) {
                             builtinStrategyTextOfName(name));
   ChildResult after = RunTool({"load-strategy", folder + "/common.strategies"});
   EXPECT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_NE(after.out.find("rules 44\n"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("rules 43\n"), std::string::npos) << after.out;
 }
 
 // Add paths longer than any fixed buffer, relative and absolute, load the
@@ -297,7 +297,7 @@ TEST(StrategyLoadTool, LongAddPaths) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "loaded builtin/common.strategies\nloaded builtin/string_literal.strategies\n"
-                     "loaded $DIR/" + relative + "\nsetting depth = 2\nrules 45\n");
+                     "loaded $DIR/" + relative + "\nsetting depth = 2\nrules 44\n");
   }
 }
 

@@ -188,11 +188,11 @@ TEST(StrategyLoadTest, GeneratedTextsLoadOnceAndFixedTextsOnce) {
                           "builtin/mixed_ptr_array.strategies", "builtin/ptr_array_shape.strategies"}));
   loadBuiltinStrategies(&env);
   loadBuiltinStrategies(&env);
-  EXPECT_EQ(LibraryRules(), rules + 27 + 17);
+  EXPECT_EQ(LibraryRules(), rules + 27 + 16);
   // loadAllArrayStrategies marks every type loaded, the ptr texts staying once.
   loadAllArrayStrategies(&env);
   EXPECT_EQ(env.loaded_array_types, 0x3ffu);
-  EXPECT_EQ(LibraryRules(), 27 + 17 + 10 * (22 + 17 + 20 + 10));
+  EXPECT_EQ(LibraryRules(), 27 + 16 + 10 * (22 + 17 + 20 + 10));
   EXPECT_EQ(Loaded().size(), 2u + 40u);
   loadAllArrayStrategies(nullptr);
   freeStrategyLib();
@@ -306,7 +306,7 @@ TEST(StrategyLoadTest, LongAddPathsAreNotCut) {
     EnvInitBuiltin(&env);
     loadDSLFileList(&env);
     EXPECT_EQ(Loaded().back(), full);
-    EXPECT_EQ(LibraryRules(), 27 + 17 + 1);
+    EXPECT_EQ(LibraryRules(), 27 + 16 + 1);
     ParasStrategyFilePath = nullptr;
     freeStrategyLib();
     StrategyLoadReset();

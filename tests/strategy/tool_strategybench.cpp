@@ -12,8 +12,8 @@
 //                  limit raised; N = 1000 is solved once)
 //   array N K      an IntArray of length N with K cells taken out (core)
 //                  and returned (post), one entailment each
-//   string         a string literal unfolded into CharArray cells for one
-//                  character cell
+//   string         a C string (store_string) unfolded into CharArray cells
+//                  for one character cell
 // Per family: the time per entailment of each solver and the rule
 // applications per second of the strategy solver (its applications counted
 // once in a traced run, apart from the timed runs). Times are the process's
@@ -107,10 +107,10 @@ Family String() {
   Family f;
   f.name = "string";
   f.text =
-      "void lit(char *s, int i)\n  /*@ With (str : String)\n      Require 0 <= i && i < StringLength(str) + 1 && "
-      "store_stringLit(s, str)\n      Ensure exists v, data_at(s + i, char, v) * "
-      "CharArray::missing_i(s, i, 0, StringLength(str) + 1, StringToList(str, StringLength(str) + 1)) */;\n";
-  f.goals.push_back({"lit", {}});
+      "void str(char *s, int i)\n  /*@ With (zs : list Z)\n      Require 0 <= i && i < string_length(zs) + 1 && "
+      "store_string(s, zs)\n      Ensure exists v, data_at(s + i, char, v) * "
+      "CharArray::missing_i(s, i, 0, string_length(zs) + 1, c_string(zs)) */;\n";
+  f.goals.push_back({"str", {}});
   return f;
 }
 

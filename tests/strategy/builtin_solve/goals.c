@@ -121,8 +121,21 @@ void seg_split_unordered(int *a, int k, int n)
       Require 0 <= k && IntArray::seg(a, 0, n, l)
       Ensure exists l1 l2, IntArray::seg(a, 0, k, l1) * IntArray::seg(a, k, n, l2) */;
 
-/* A string literal's character cell: string 5 unfolds the literal into
-   CharArray cells, then Char 1 takes the cell. */
+/* A string literal stands for the same literal: string 6. */
+void literal_same(char *s)
+  /*@ With (str : String)
+      Require store_stringLit(s, str)
+      Ensure store_stringLit(s, str) */;
+
+/* Twin: the literal's text may be another. */
+void literal_other_text(char *s)
+  /*@ With (str : String) (other : String)
+      Require store_stringLit(s, str)
+      Ensure store_stringLit(s, other) */;
+
+/* A string literal's character cell is writable memory, and a literal's
+   storage is only ever readable: no rule takes the cell out of it (the
+   executor reads a literal's characters straight from it). */
 void literal_cell(char *s, int i)
   /*@ With (str : String)
       Require 0 <= i && i < StringLength(str) + 1 && store_stringLit(s, str)
@@ -130,7 +143,7 @@ void literal_cell(char *s, int i)
              CharArray::missing_i(s, i, 0, StringLength(str) + 1,
                                   StringToList(str, StringLength(str) + 1)) */;
 
-/* Twin: the index may be one past the terminating zero. */
+/* Nor one past the terminating zero. */
 void literal_cell_past_end(char *s, int i)
   /*@ With (str : String)
       Require 0 <= i && i < StringLength(str) + 2 && store_stringLit(s, str)
