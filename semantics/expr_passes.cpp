@@ -68,13 +68,19 @@ void CheckPointerArith(ParsedExpr *e, bool check_deref) {
 }
 
 // The type a compound assignment computed in is taken off the target again
-// so that it stays an lvalue; the two slots record it.
+// so that it stays an lvalue; the two slots record it. Promotion and the
+// usual conversions may have put two casts there (unsigned char to int to
+// unsigned int): the outer one is the type of the operation.
 void UnwrapTargetCast(ParsedCommand *c, ParsedExpr *before) {
   ParsedExpr *left = c->assign.left;
-  if (left == before || left->kind != PE_CAST || left->cast.operand != before) return;
+  ParsedExpr *inner = left;
+  while (inner != before && inner->kind == PE_CAST && inner->cast.operand != before) {
+    inner = inner->cast.operand;
+  }
+  if (left == before || inner->kind != PE_CAST || inner->cast.operand != before) return;
   c->assign.op_type = left->type;
   left->type = nullptr;
-  left->cast.operand = nullptr;
+  inner->cast.operand = nullptr;
   ParsedExprFree(left);
   c->assign.left = before;
   c->assign.target_type = before->type;

@@ -311,6 +311,7 @@ void FuncCallApplySpecs(CallArgsChoice *choices, const Cexpr *call, CexprExecSta
       FuncCallExecVal *next = o->next;
       o->next = nullptr;
       if (o->assertion->branch_name == nullptr && branch != nullptr) o->assertion->branch_name = xstrdup(branch);
+      if (!record) AssertionAddTypeRange(o->assertion, o->ret, call->type, env);
       int32_t refuted;
       {
         QuietTrace quiet;

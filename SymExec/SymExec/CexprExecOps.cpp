@@ -487,6 +487,45 @@ PropList *ConstRangeConditions(const ExprVal *value, const Nimbratype *type) {
   return nullptr;
 }
 
+PropList *TypeRangeConditions(const ExprVal *value, const Nimbratype *type) {
+  if (IsUnsignedInt(type) && NimbratypeIntWidth(type) <= 64) {
+    int32_t n = NimbratypeIntWidth(type);
+    uint64_t max = n == 64 ? UINT64_MAX : (uint64_t{1} << n) - 1;
+    return List({Le(C(0), Cp(value)), Le(Cp(value), C(max))});
+  }
+  if (IsSignedInt(type) && NimbratypeIntWidth(type) > 16) return nullptr;
+  return ConstRangeConditions(value, type);
+}
+
+void AssertionAddTypeRange(Assertion *assertion, const ExprVal *value, const Nimbratype *type,
+                           SymbolEnv *env) {
+  if (assertion == nullptr || value == nullptr) return;
+  PropList *conditions = TypeRangeConditions(value, type);
+  if (conditions == nullptr) return;
+  // A constant says all there is; a value already bounded needs nothing more.
+  if (BigConst *c = ConstantFold(value, env)) {
+    BigConstFree(c);
+    PropListFree(conditions);
+    return;
+  }
+  PropList *fresh = nullptr;
+  while (conditions != nullptr) {
+    PropList *node = conditions;
+    conditions = conditions->next;
+    node->next = nullptr;
+    bool known = false;
+    for (const PropList *p = assertion->prop_list; p != nullptr && !known; p = p->next) {
+      known = PropositionCheckEqual(p->prop, node->prop);
+    }
+    if (known) {
+      PropListFree(node);
+    } else {
+      fresh = PropListConcat(fresh, node);
+    }
+  }
+  assertion->prop_list = PropListConcat(assertion->prop_list, fresh);
+}
+
 SafetyCheckerWit *ConstRangeWit(const ExprVal *value, const Nimbratype *type, Assertion *assertion,
                                 SymbolEnv *env) {
   PropList *conditions = ConstRangeConditions(value, type);

@@ -59,6 +59,19 @@ ExprVal *SignedWrapNormalise(ExprVal *value, int32_t width, SymbolEnv *env);
 // Range conditions of a constant of that type ([0 <= v, v <= 1] for _Bool,
 // [v <= MAX, MIN <= v] signed, else none). Reads value.
 PropList *ConstRangeConditions(const ExprVal *value, const Nimbratype *type);
+// The range of _Bool, of a signed type of 8 or 16 bits and of an unsigned
+// type up to 64 bits as [lower <= v, v <= upper]; null for other types.
+// Signed int and long long are left out: their bounds rarely decide
+// anything, every value would carry them into every solve, and the rules of
+// the "local" scope state them for their cells. Reads value.
+PropList *TypeRangeConditions(const ExprVal *value, const Nimbratype *type);
+// Adds the type's range of value to assertion's propositions: C's types
+// guarantee it for a parameter, a value read from a typed cell and a
+// callee's result (every store converts to the cell's type first). Nothing
+// is added for a constant or a bound the assertion already states. Reads
+// value.
+void AssertionAddTypeRange(Assertion *assertion, const ExprVal *value, const Nimbratype *type,
+                           SymbolEnv *env);
 // One safety witness on a copy of assertion with those conditions, or null
 // when the type has none. Reads value and assertion.
 SafetyCheckerWit *ConstRangeWit(const ExprVal *value, const Nimbratype *type, Assertion *assertion,

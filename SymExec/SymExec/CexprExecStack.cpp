@@ -191,9 +191,14 @@ CexprExecStateSet *StackPushNone(CexprExecStateSet *set) {
 }
 
 CexprExecStateSet *StackPushVarValue(CexprExecStateSet *set, int32_t id, SymbolEnv *env) {
+  ProgVar *var = EnvFindProgVarById(id, env);
+  Nimbratype *type = var != nullptr && var->ctype != nullptr ? TransType(var->ctype) : nullptr;
   for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
-    StackPush(s, ReadVarValue(s->assertion, id, env));
+    ExprVal *value = ReadVarValue(s->assertion, id, env);
+    AssertionAddTypeRange(s->assertion, value, type, env);
+    StackPush(s, value);
   }
+  NimbratypeFree(type);
   return set;
 }
 
@@ -693,6 +698,7 @@ CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *typ
     PropList *bounds = nullptr;
     if (ExprVal *value = AssertionValueAt(s->assertion, addr, type, env, &bounds)) {
       AppendSafety(result->witnesses, s->assertion, bounds, env);
+      AssertionAddTypeRange(s->assertion, value, type, env);
       StackPush(s, value);
       ExprValFree(addr);
       s->next = result->states;
@@ -717,6 +723,7 @@ CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *typ
     res->witnesses = nullptr;
     for (FuncCallExecVal *o = res->outcomes; o != nullptr; o = o->next) {
       Assertion *a = AssertionNormalizePost(AssertionDeepCopy(o->assertion), env);
+      AssertionAddTypeRange(a, o->ret, type, env);
       ExprValList *stack = s->stack != nullptr ? ExprValListDeepCopy(s->stack) : ExprValListNew();
       if (o->ret != nullptr) stack = ExprValListPrepend(Cp(o->ret), stack);
       BinderGroup binders = CopyBinders(&s->binders);

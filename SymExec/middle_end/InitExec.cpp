@@ -28,6 +28,7 @@
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
+#include "strategy/array_builtin.h"
 
 #define INIT_CHECK(cond) ORVO_CHECK_AT("SymExec/middle_end/SymExecutor", cond)
 
@@ -385,6 +386,11 @@ void InitCollectExprs(const Nimbratype *type, const ParsedInitializer *init, Cex
   if (e == nullptr) FatalSymexecError("scalar initializer requires an expression");
   if (e->type == nullptr) NotAnalysed();
   Cexpr *lowered = ParsedExprToCexpr(const_cast<ParsedExpr *>(e), env);
+  // The checks leave brace items unconverted: the element or field type
+  // converts the value as an assignment would (300 in an unsigned char is 44).
+  if (lowered->type != nullptr && !NimbratypeEqual(lowered->type, type)) {
+    lowered = CexprNewCast(lowered, NimbratypeDeepCopy(type));
+  }
   if (*out == nullptr) *out = CexprListNew();
   *out = CexprListPrepend(lowered, *out);
 }
@@ -528,6 +534,9 @@ CexprExecStateSet *AggregateInitEval(CexprExecStateSet *set, const ExprVal *addr
     }
   }
   CexprListFree(exprs);
+  // A read of the new storage may come before any join or write, which
+  // would load the texts of the element types marked above.
+  loadTriggeredArrayStrategies(env);
   return set;
 }
 

@@ -37,6 +37,7 @@
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "semantics/stmt_check.h"
+#include "strategy/array_builtin.h"
 
 #define PS_CHECK(cond) ORVO_CHECK_AT("SymExec/middle_end/SymExecutor", cond)
 
@@ -406,6 +407,8 @@ int32_t ExecStringInit(SymState *pre, SymState **post, PartialStmt *s, SymbolEnv
     // New atoms go in front.
     a->sep_list = SepListConcat(fresh, a->sep_list);
   }
+  // The declaration marked the char texts; a read may follow at once.
+  loadTriggeredArrayStrategies(env);
   ExprValFree(addr);
   *post = NewPost(pre, branches);
   return 1;

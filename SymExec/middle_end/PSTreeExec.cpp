@@ -20,6 +20,7 @@
 #include "assertions/func_spec.h"
 #include "assertions/lower.h"
 #include "assertions/lower_spec.h"
+#include "assertions/prop.h"
 #include "assertions/spec_instance.h"
 #include "common/diag.h"
 #include "common/list.h"
@@ -30,6 +31,7 @@
 #include "frontend/stmt_tree.h"
 #include "semantics/env.h"
 #include "semantics/func_specs.h"
+#include "semantics/nimbratype.h"
 
 namespace {
 
@@ -50,6 +52,16 @@ AssertionList *FuncEntryState(const func_info *func, SymbolEnv *env) {
       a->spec_name = xstrdup(opened->spec->name);
       BinderGroupMerge(&a->context_binders, &opened->with_group);
       BinderGroupMerge(&a->context_binders, &opened->param_group);
+      // The parameters and the cells the precondition owns hold values of
+      // their types: every caller converted what it stored there.
+      for (SepList *c = a->sep_list; c != nullptr; c = c->next) {
+        if (c->sep->tag != SEP_DATA_AT) continue;
+        StoreCTypeKind kind = c->sep->data_at.type->kind;
+        if (kind < SCT_BOOL || kind > SCT_U64) continue;
+        Nimbratype *type = StoreCTypeToNimbratype(c->sep->data_at.type);
+        AssertionAddTypeRange(a, c->sep->data_at.value, type, env);
+        NimbratypeFree(type);
+      }
     }
     entry = AssertionListConcat(entry, states);
   }

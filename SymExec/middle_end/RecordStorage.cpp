@@ -342,8 +342,27 @@ void MarkTriggered(const Nimbratype *type, const char *reason, SymbolEnv *env) {
   }
 }
 
+// The field's argument when value applies the record's constructor (an
+// initializer's own value, which later reads can index), else null.
+ExprVal *ConstructorArgument(const FieldInfo *field, const ExprVal *value, SymbolEnv *env) {
+  if (value == nullptr || value->tag != EXPR_VAL_APP || value->app.ref.kind != LOGIC_REF_FREE) return nullptr;
+  char *make_name = RecordMakeFuncName(field->owner, env);
+  LogicVar *make = EnvLookupLogicVar(make_name, env);
+  free(make_name);
+  if (make == nullptr || value->app.ref.value != static_cast<uint64_t>(make->id)) return nullptr;
+  int32_t position = 0;
+  for (FieldInfo *f = field->owner->fields; f != nullptr && f != field; f = f->next) position++;
+  int32_t at = 0;
+  for (ExprValListNode *n = value->app.args != nullptr ? value->app.args->head : nullptr; n != nullptr;
+       n = n->next, at++) {
+    if (at == position) return ExprValDeepCopy(n->value);
+  }
+  return nullptr;
+}
+
 // The field's projection applied to the value (the value is copied).
 ExprVal *Projection(const FieldInfo *field, const ExprVal *value, SymbolEnv *env) {
+  if (ExprVal *argument = ConstructorArgument(field, value, env)) return argument;
   char *name = RecordUniqueFieldName(field, env);
   LogicVar *var = nullptr;
   // Projections of one name may be shadowed by other records' fields.

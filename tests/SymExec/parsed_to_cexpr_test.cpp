@@ -271,6 +271,12 @@ const CommandCase kCommandCases[] = {
     {"Assign", "i = 1", "assign op0 [-/-] var:int i := const:int 1"},
     {"ConvertingAssign", "uc = i", "assign op0 [-/-] var:U8 uc := cast:U8(var:int i)"},
     {"CompoundAssign", "uc += 1", "assign op1 [int/U8] var:U8 uc := const:int 1"},
+    // Promoted to int, then converted to unsigned int: the target is the
+    // variable again and the operation's type the outer conversion's.
+    {"CompoundAssignUnsigned", "uc += 2u", "assign op1 [uint/U8] var:U8 uc := const:uint 2"},
+    {"CompoundAssignWide", "uc *= ll", "assign op3 [int64/U8] var:U8 uc := var:int64 ll"},
+    {"CompoundAssignWideToField", "s.g -= ll", "assign op2 [int64/I8] sfield:I8 .g(var:struct S s) := var:int64 ll"},
+    {"CompoundShiftByWide", "uc <<= ll", "assign op9 [int/U8] var:U8 uc := var:int64 ll"},
     {"PointerIncrement", "q++", "incdec op1 [-/-/-] var:int * q"},
     {"IntDecrement", "--i", "incdec op2 [-/-/-] var:int i"},
     {"CharIncrement", "uc++", "incdec op1 [int/-/U8] var:U8 uc"},
