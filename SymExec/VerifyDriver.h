@@ -77,10 +77,6 @@ void VerifyPrintFunctionText(FILE *out, const char *name, int32_t verdict,
                              const PrintableWitnessSet *set, int32_t list_witnesses);
 // One line per unsolved derivation of the report.
 void VerifyPrintDerivationsText(FILE *out, const VerifyReport *report);
-// The last line's word for a finished run with this many verified
-// functions: the report's status, except "nothing verified" for a "proved"
-// status without verified functions.
-const char *VerifyRunResult(const VerifyReport *report, int32_t verified);
 int32_t VerifyExitStatusOf(const char *result);
 
 // The body pipeline's per-function hook of a run.
