@@ -233,14 +233,6 @@ void VerifyPrintUserStrategiesText(FILE *out, const StringList *files) {
   fputs(" (their rules are trusted until their soundness files are checked)\n", out);
 }
 
-const char *VerifyRunResult(const VerifyReport *report, int32_t verified) {
-  const char *status = VerifyReportStatus(report);
-  // Obligations left unproved (a written derivation of a declared function)
-  // keep a run without verified functions unproved.
-  if (verified == 0 && strcmp(status, "proved") == 0) return "nothing verified";
-  return status;
-}
-
 int32_t VerifyExitStatusOf(const char *result) {
   if (strcmp(result, "proved") == 0) return VERIFY_EXIT_PROVED;
   if (strcmp(result, "unproved") == 0) return VERIFY_EXIT_UNPROVED;
@@ -339,6 +331,7 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   VerifyReport *report = VerifyReportCurrent();
   VerifyReportSetFile(report, CurrentInputPath);
   VerifyReportSetEnvironment(report, &env);
+  VerifyReportExpectFunctions(report);
   SemanticSetBodyHooks(BodyDriverHooks{nullptr, VerifyDriverFunctionDone});
   SemanticCheckFile(CurrentInputPath, &env, OnItem);
   SemanticSetBodyHooks(BodyDriverHooks{nullptr, nullptr});
@@ -365,7 +358,8 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
     WitnessSetListCheck(program_list, &env);
   }
 
-  const char *result = VerifyRunResult(report, verified_count);
+  // Text and JSON print the same status.
+  const char *result = VerifyReportStatus(report);
   if (JsonOutput) {
     VerifyReportPrintJson(report);
     printf("\n");

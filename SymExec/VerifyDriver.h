@@ -83,10 +83,6 @@ void VerifyPrintDerivationsText(FILE *out, const VerifyReport *report);
 // The line naming the user strategy files (none for an empty or null list):
 // a verdict that rests on their rules is only as sound as those rules.
 void VerifyPrintUserStrategiesText(FILE *out, const StringList *files);
-// The last line's word for a finished run with this many verified
-// functions: the report's status, except "nothing verified" for a "proved"
-// status without verified functions.
-const char *VerifyRunResult(const VerifyReport *report, int32_t verified);
 int32_t VerifyExitStatusOf(const char *result);
 
 // The body pipeline's per-function hook of a run.

@@ -406,7 +406,10 @@ const char *ComputedStatus(const VerifyReport *report) {
   }
   for (const SpecDerivation *s = report->derivations; s != nullptr; s = s->next)
     if (s->solved == 0) unproved++;
-  return unproved == 0 && !EnvHasAsmUnit(report->env) ? "proved" : "unproved";
+  if (unproved != 0 || EnvHasAsmUnit(report->env)) return "unproved";
+  // A run that checked no function has proved nothing.
+  return report->verifiesFunctions != 0 && report->vcEntries == nullptr ? "nothing verified"
+                                                                         : "proved";
 }
 
 }  // namespace
@@ -540,6 +543,10 @@ void VerifyReportSetFile(VerifyReport *report, const char *file) {
 
 void VerifyReportSetFunction(VerifyReport *report, const char *name) {
   if (report != nullptr) ReplaceText(&report->function, name);
+}
+
+void VerifyReportExpectFunctions(VerifyReport *report) {
+  if (report != nullptr) report->verifiesFunctions = 1;
 }
 
 void VerifyReportSetStatus(VerifyReport *report, const char *status) {

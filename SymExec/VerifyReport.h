@@ -106,6 +106,7 @@ struct VerifyReport {
   SpecDerivation *derivations;   // owned, in insertion order
   ReportList *vcEntries;         // owned FunctionVCEntry values, oldest first
   SymbolEnv *env;                // borrowed, may be null
+  int32_t verifiesFunctions;     // 1: a run that verifies function bodies (0 when created)
 };
 
 // The process-wide report, created on first use.
@@ -123,6 +124,9 @@ void VerifyReportFree(VerifyReport *report);                           // null i
 void VerifyReportSetFile(VerifyReport *report, const char *file);      // null clears
 void VerifyReportSetFunction(VerifyReport *report, const char *name);  // null clears
 void VerifyReportSetStatus(VerifyReport *report, const char *status);  // null: no change
+// Marks the report as that of a run verifying function bodies: without a
+// function entry, what would be "proved" is "nothing verified".
+void VerifyReportExpectFunctions(VerifyReport *report);
 // Borrows env (null clears it); whoever frees the environment clears it first.
 void VerifyReportSetEnvironment(VerifyReport *report, SymbolEnv *env);
 void VerifyReportAddLoadedStrategy(VerifyReport *report, const char *name);
@@ -173,7 +177,8 @@ void VerifyReportAddFunctionEntry(VerifyReport *report, FunctionVCEntry *entry);
 FunctionVCEntry *VerifyReportCurrentEntry(const VerifyReport *report);
 
 JsonValue *VerifyReportToJson(const VerifyReport *report);
-// The "status" the JSON would show: "proved", "unproved" or "failed".
+// The "status" the JSON would show: "proved", "unproved", "failed" or, for a
+// run verifying function bodies that verified none, "nothing verified".
 const char *VerifyReportStatus(const VerifyReport *report);
 // The "summary" of a manual obligation of the given kind word.
 const char *VerifyObligationSummary(const char *kind);

@@ -164,6 +164,13 @@ ExprVal *LowerFieldCell(ExprVal *base, FieldInfo *field, LoweringContext *ctx) {
 }
 
 ExprVal *LowerBinop(ParsedAssertion *t, LoweringContext *ctx) {
+  // Terms are integers: a truth value has no term to stand for it.
+  if (t->op >= PBO_LT && t->op <= PBO_LOR) {
+    FatalSyntaxError("Cannot use a comparison or logical operator (`%s') as a value in an "
+                     "assertion; state the cases as propositions, such as "
+                     "(a < b && __return == 1) || (a >= b && __return == 0)",
+                     BinOpSpelling(t->op));
+  }
   ExprVal *c = LowerValue(t->left, ctx);
   ExprVal *d = LowerValue(t->right, ctx);
   CType *l = Resolved(t->left->ctype);

@@ -136,10 +136,6 @@ void BindSpecInstanceParams(SpecInstance *instance, PtrList *params) {
       LocalList *table = b->assertion->local_list;
       int32_t done = LocalInsertTake(var->id, term, table);
       if (!done) ExprValFree(term);
-      if (!done && table != nullptr && table->count >= kLocalListCapacity) {
-        FatalSyntaxError("Too many parameters for a function specification (at most %d)",
-                         kLocalListCapacity);
-      }
       if (!done) FatalSyntaxError("Duplicate definition parameter in a function specification");
     }
   }

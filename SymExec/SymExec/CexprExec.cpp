@@ -220,15 +220,8 @@ CexprExecStateSet *ExprExecCond(CexprExecStateSet *set, const Cexpr *expr, Symbo
     }
     CexprExecStateSet *side = top->const_value != 0 ? yes : no;
     ExprValFree(top);
-    int32_t refuted;
-    {
-      QuietTrace quiet;
-      refuted = AssertionIsInconsistent(s->assertion, env);
-    }
-    if (refuted == 1) {
-      PropList *no_way = PropListPrepend(PropNewFalse(), nullptr);
-      side->witnesses->safety =
-          SafetyCheckerWitNew(AssertionDeepCopy(s->assertion), no_way, side->witnesses->safety, env);
+    if (DropIfRefuted(s->assertion, side->witnesses, env)) {
+      s->assertion = nullptr;
       CexprExecStateFree(s);
     } else {
       side->states = CexprExecStateListConcat(side->states, s);
@@ -247,11 +240,13 @@ CexprExecStateSet *ExprExecCond(CexprExecStateSet *set, const Cexpr *expr, Symbo
 
 CexprExecStateSet *ExprExecShortCircuit(CexprExecStateSet *set, const Cexpr *expr, int32_t v,
                                         SymbolEnv *env) {
-  set = StateSetValToBool(ExprExecRightValue(set, expr->binop.left, env));
+  set = DropRefutedBoolCases(StateSetValToBool(ExprExecRightValue(set, expr->binop.left, env)), env);
   ShortCircuitPair pair;
   StackShortCircuitSplit(set, &pair, v);
   CexprExecStateSet *rest = pair.continuing;
-  if (rest->states != nullptr) rest = StateSetValToBool(ExprExecRightValue(rest, expr->binop.right, env));
+  if (rest->states != nullptr) {
+    rest = DropRefutedBoolCases(StateSetValToBool(ExprExecRightValue(rest, expr->binop.right, env)), env);
+  }
   CexprExecStateSet *result = pair.decided;
   result->states = CexprExecStateListConcat(result->states, rest->states);
   rest->states = nullptr;
@@ -361,6 +356,35 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
   return refuted;
 }
 
+int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) {
+  int32_t refuted;
+  {
+    QuietTrace quiet;
+    refuted = AssertionIsInconsistent(assertion, env);
+  }
+  if (refuted != 1) return 0;
+  witnesses->safety = SafetyCheckerWitNew(assertion, PropListPrepend(PropNewFalse(), nullptr),
+                                          witnesses->safety, env);
+  return 1;
+}
+
+CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env) {
+  CexprExecState **link = &set->states;
+  while (*link != nullptr) {
+    CexprExecState *s = *link;
+    // Only a split case has a condition of its own to refute.
+    if (s->side_props != nullptr && DropIfRefuted(s->assertion, set->witnesses, env)) {
+      s->assertion = nullptr;
+      *link = s->next;
+      s->next = nullptr;
+      CexprExecStateFree(s);
+      continue;
+    }
+    link = &s->next;
+  }
+  return set;
+}
+
 AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses) {
   bool trace = TraceEnabled() && QuietOutput == 0;
   if (trace) TraceLine("Start to Discard False Branch");
@@ -371,14 +395,7 @@ AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, Witness
     AssertionList *next = list->next;
     Assertion *a = list->assertion;
     free(list);
-    int32_t refuted;
-    {
-      QuietTrace quiet;
-      refuted = AssertionIsInconsistent(a, env);
-    }
-    if (refuted == 1) {
-      witnesses->safety = SafetyCheckerWitNew(a, PropListPrepend(PropNewFalse(), nullptr),
-                                              witnesses->safety, env);
+    if (DropIfRefuted(a, witnesses, env)) {
       dropped++;
     } else {
       kept = AssertionListAppend(a, kept);

@@ -166,6 +166,14 @@ CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *bas
 // Reads only. 1 exactly when the propositions (after a "core" solve of a
 // copy) refute true; 0 for consistent or undecided.
 int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env);
+// A refuted state is unreachable: 1 after putting, in front of witnesses'
+// safety list, the obligation that the assertion (taken over) entails False;
+// 0 (consistent or undecided) leaves the assertion the caller's. Quiet.
+int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env);
+// Consumes set: a state that a boolean conversion split (its side
+// propositions are its case's condition alone, StateSetValToBool) and the
+// solver refutes is dropped by DropIfRefuted; decided states are not asked.
+CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env);
 // Consumes list: the assertions not refuted, in order; the refuted ones
 // become false-target witnesses in witnesses.
 AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses);

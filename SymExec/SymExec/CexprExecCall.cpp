@@ -300,35 +300,35 @@ void FuncCallApplySpecs(CallArgsChoice *choices, const Cexpr *call, CexprExecSta
     ReportSetCurrentCallee(fname);
     FuncCallExecRes *res = ApplyCalleeSpec(s->assertion, c, where, env);
     ReportSetCurrentCallee(nullptr);
-    if (res == nullptr) CallFailure(fname, c->spec->name);
-    // The application took the assertion over.
+    // From a state whose facts contradict each other no call is made: it is
+    // unreachable, and nothing needs the callee's precondition.
+    if (res == nullptr) {
+      if (!DropIfRefuted(s->assertion, result->witnesses, env)) CallFailure(fname, c->spec->name);
+      CallFailureTextsClear();
+    }
+    // The application took the assertion over (or the refutation did).
     s->assertion = nullptr;
     HashMapFree(where);
-    result->witnesses = WitnessSetMerge(result->witnesses, res->witnesses);
-    res->witnesses = nullptr;
     FuncCallExecVal *kept = nullptr;
-    for (FuncCallExecVal *o = res->outcomes; o != nullptr;) {
-      FuncCallExecVal *next = o->next;
-      o->next = nullptr;
-      if (o->assertion->branch_name == nullptr && branch != nullptr) o->assertion->branch_name = xstrdup(branch);
-      if (!record) AssertionAddTypeRange(o->assertion, o->ret, call->type, env);
-      int32_t refuted;
-      {
-        QuietTrace quiet;
-        refuted = AssertionIsInconsistent(o->assertion, env);
+    if (res != nullptr) {
+      result->witnesses = WitnessSetMerge(result->witnesses, res->witnesses);
+      res->witnesses = nullptr;
+      for (FuncCallExecVal *o = res->outcomes; o != nullptr;) {
+        FuncCallExecVal *next = o->next;
+        o->next = nullptr;
+        if (o->assertion->branch_name == nullptr && branch != nullptr) o->assertion->branch_name = xstrdup(branch);
+        if (!record) AssertionAddTypeRange(o->assertion, o->ret, call->type, env);
+        if (DropIfRefuted(o->assertion, result->witnesses, env)) {
+          o->assertion = nullptr;
+          FuncCallExecValFree(o);
+        } else {
+          kept = FuncCallExecValListConcat(kept, o);
+        }
+        o = next;
       }
-      if (refuted == 1) {
-        result->witnesses->safety = SafetyCheckerWitNew(o->assertion, PropListPrepend(PropNewFalse(), nullptr),
-                                                        result->witnesses->safety, env);
-        o->assertion = nullptr;
-        FuncCallExecValFree(o);
-      } else {
-        kept = FuncCallExecValListConcat(kept, o);
-      }
-      o = next;
+      res->outcomes = nullptr;
+      FuncCallExecResFree(res);
     }
-    res->outcomes = nullptr;
-    FuncCallExecResFree(res);
     if (c->annot != nullptr && c->annot->mark_name != nullptr) {
       if (env->ephemeral == nullptr) FatalSyntaxError("Named assertions require a function verification context");
       AssertionList *states = FuncCallExecValListAssertions(kept);

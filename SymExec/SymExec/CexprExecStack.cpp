@@ -55,10 +55,6 @@ void AppendSafety(WitnessSet *w, const Assertion *a, PropList *conds, SymbolEnv 
   w->safety = SafetyCheckerWitListConcat(w->safety, wit);
 }
 
-void PrependFalseWitness(WitnessSet *w, Assertion *a, SymbolEnv *env) {
-  w->safety = SafetyCheckerWitNew(a, PropListPrepend(PropNewFalse(), nullptr), w->safety, env);
-}
-
 StoreCType *ReadStoreType(const Nimbratype *type) {
   return StoreCTypeRequireScalar(StoreCTypeFromNimbratype(type));
 }
@@ -100,13 +96,7 @@ void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *re
       state->stack = nullptr;
     }
     a->prop_list = PropListConcat(PropListDeepCopy(c->cond), a->prop_list);
-    int32_t refuted;
-    {
-      QuietTrace quiet;
-      refuted = AssertionIsInconsistent(a, env);
-    }
-    if (refuted == 1) {
-      PrependFalseWitness(result->witnesses, a, env);
+    if (DropIfRefuted(a, result->witnesses, env)) {
       ExprValListFree(stack);
       ExprValFree(c->value);
     } else {
@@ -318,7 +308,9 @@ CexprExecStateSet *StackUnarySplitOp(CexprExecStateSet *set, const UnaryCaseCall
 CexprExecStateSet *StackCast(CexprExecStateSet *set, const Nimbratype *from, const Nimbratype *to,
                              SymbolEnv *env) {
   if (CastNeedsConversion(from, to) == 0) return set;
-  if (to != nullptr && to->t == NT_BOOL) return NormalizeStackTops(StateSetValToBool(set), env);
+  if (to != nullptr && to->t == NT_BOOL) {
+    return NormalizeStackTops(DropRefutedBoolCases(StateSetValToBool(set), env), env);
+  }
   if (from != nullptr && from->t == NT_BOOL && to != nullptr && to->t >= NT_INT8 && to->t <= NT_INT128) {
     return set;
   }
@@ -707,6 +699,14 @@ CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *typ
       continue;
     }
     FuncCallExecRes *res = DerefApply(s->assertion, addr, type, env);
+    // A state whose facts contradict each other reads nothing: it is unreachable.
+    if (res == nullptr && DropIfRefuted(s->assertion, result->witnesses, env)) {
+      s->assertion = nullptr;
+      ExprValFree(addr);
+      CexprExecStateFree(s);
+      s = next;
+      continue;
+    }
     if (res == nullptr) {
       char *where = ExprValToStrInner(addr, env);
       char *state = AssertionToStr(s->assertion, env);

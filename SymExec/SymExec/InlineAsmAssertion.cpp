@@ -509,14 +509,7 @@ void CopyOutOne(Assertion *a, AsmInvocation *inv, AssertionList **out, WitnessSe
     FatalSymexecError("Asm register location escapes into the C successor or output value");
   }
   // 4. An impossible exit continues nowhere.
-  int32_t refuted;
-  {
-    QuietTrace quiet;
-    refuted = AssertionIsInconsistent(a, env);
-  }
-  if (refuted == 1) {
-    (*witnesses)->safety = SafetyCheckerWitNew(a, PropListPrepend(PropNewFalse(), nullptr),
-                                               (*witnesses)->safety, env);
+  if (DropIfRefuted(a, *witnesses, env)) {
     for (ExprVal *f : finals) ExprValFree(f);
     return;
   }

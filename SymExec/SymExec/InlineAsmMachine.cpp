@@ -769,26 +769,19 @@ CexprExecState *AsmDropIfInfeasible(CexprExecState *state, AsmInvocation *inv,
   Assertion *copy = AssertionDeepCopy(state->assertion);
   AsmDetachedParts parts;
   AsmPartsDetach(copy, inv, &parts);
-  int32_t refuted;
-  {
-    QuietTrace quiet;
-    refuted = AssertionIsInconsistent(copy, env);
-  }
-  if (refuted != 1) {
-    AsmPartsReattach(copy, &parts, env);
-    AssertionFree(copy);
-    return state;
-  }
   // The witness claims what was refuted: the state without its register
   // cells and asm LOCAL bindings (a contradiction stays one with more
   // resources). Those parts have no C reading, and the report and the proof
   // files show a witness's source as a C assertion.
+  if (!DropIfRefuted(copy, witnesses, env)) {
+    AsmPartsReattach(copy, &parts, env);
+    AssertionFree(copy);
+    return state;
+  }
   SepListFree(parts.cells);
   LocalListFree(parts.operands);
   BinderGroupFree(&parts.exists);
   PropListFree(parts.props);
-  witnesses->safety = SafetyCheckerWitNew(copy, PropListPrepend(PropNewFalse(), nullptr),
-                                          witnesses->safety, env);
   CexprExecStateFree(state);
   return nullptr;
 }

@@ -17,29 +17,34 @@ namespace {
 
 const char *const kPath = "SymExec/SymExec/LocalList";
 
-uint8_t HomeSlot(int32_t id) { return static_cast<uint8_t>(static_cast<uint32_t>(id) & 0xFF); }
+int32_t HomeSlot(int32_t id, const LocalList *table) {
+  return static_cast<int32_t>(static_cast<uint32_t>(id) & static_cast<uint32_t>(table->slot_count - 1));
+}
+
+const uint64_t *SlotWords(const LocalList *table) {
+  return table->more_slots != nullptr ? table->more_slots : table->filled_slots;
+}
 
 bool SlotFilled(const LocalList *table, int32_t slot) {
-  return ((table->filled_slots[slot >> 6] >> (slot & 63)) & 1) != 0;
+  return ((SlotWords(table)[slot >> 6] >> (slot & 63)) & 1) != 0;
 }
 
 // The position of slot among the filled slots: how many come before it.
 int32_t SlotRank(const LocalList *table, int32_t slot) {
+  const uint64_t *words = SlotWords(table);
   int32_t rank = 0;
-  for (int32_t word = 0; word < (slot >> 6); word++) {
-    rank += __builtin_popcountll(table->filled_slots[word]);
-  }
+  for (int32_t word = 0; word < (slot >> 6); word++) rank += __builtin_popcountll(words[word]);
   uint64_t below = (uint64_t{1} << (slot & 63)) - 1;
-  return rank + __builtin_popcountll(table->filled_slots[slot >> 6] & below);
+  return rank + __builtin_popcountll(words[slot >> 6] & below);
 }
 
 // Probe slots from the id's home slot; returns the slot index of the id, or
 // -1. first_free receives the first empty or deleted slot seen (or -1).
 int32_t Probe(int32_t id, const LocalList *table, int32_t *first_free) {
-  int32_t home = HomeSlot(id);
+  int32_t home = HomeSlot(id, table);
   if (first_free != nullptr) *first_free = -1;
-  for (int32_t i = 0; i < kLocalListCapacity; i++) {
-    int32_t slot = (home + i) % kLocalListCapacity;
+  for (int32_t i = 0; i < table->slot_count; i++) {
+    int32_t slot = (home + i) & (table->slot_count - 1);
     if (!SlotFilled(table, slot)) {
       if (first_free != nullptr && *first_free < 0) *first_free = slot;
       return -1;
@@ -67,9 +72,10 @@ LocalListEntry *ClaimSlot(LocalList *table, int32_t slot) {
           static_cast<size_t>(table->filled - rank) * sizeof(LocalListEntry *));
   auto *entry = static_cast<LocalListEntry *>(xmalloc(sizeof(LocalListEntry)));
   memset(static_cast<void *>(entry), 0, sizeof(LocalListEntry));
-  entry->slot = static_cast<uint8_t>(slot);
+  entry->slot = slot;
   table->by_slot[rank] = entry;
-  table->filled_slots[slot >> 6] |= uint64_t{1} << (slot & 63);
+  uint64_t *words = table->more_slots != nullptr ? table->more_slots : table->filled_slots;
+  words[slot >> 6] |= uint64_t{1} << (slot & 63);
   table->filled++;
   return entry;
 }
@@ -96,11 +102,12 @@ SepList *FindCell(SepList *list, const ExprVal *addr) {
 LocalList *LocalListNew() {
   LocalList *table = static_cast<LocalList *>(xmalloc(sizeof(LocalList)));
   memset(static_cast<void *>(table), 0, sizeof(LocalList));
+  table->slot_count = kLocalListCapacity;
   return table;
 }
 
 LocalListEntry *LocalListSlot(const LocalList *table, int32_t slot) {
-  if (table == nullptr || slot < 0 || slot >= kLocalListCapacity || !SlotFilled(table, slot)) {
+  if (table == nullptr || slot < 0 || slot >= table->slot_count || !SlotFilled(table, slot)) {
     return nullptr;
   }
   return table->by_slot[SlotRank(table, slot)];
@@ -120,20 +127,59 @@ ExprVal *LocalFind(int32_t id, LocalList *table) {
 
 namespace {
 
+int32_t InsertEntry(int32_t id, int32_t kind, const char *name, const ExprVal *copied,
+                    ExprVal *owned, LocalList *table);
+
+// An empty table of slot_count slots (a power of two, kLocalListCapacity or more).
+LocalList *NewWithSlots(int32_t slot_count) {
+  LocalList *table = LocalListNew();
+  if (slot_count == kLocalListCapacity) return table;
+  table->slot_count = slot_count;
+  size_t words = static_cast<size_t>(slot_count / 64);
+  table->more_slots = static_cast<uint64_t *>(xmalloc(words * sizeof(uint64_t)));
+  memset(table->more_slots, 0, words * sizeof(uint64_t));
+  return table;
+}
+
+// Doubles the slots of a table whose every slot is in use: the bindings are
+// entered again, oldest first, so the insertion list keeps its order, and
+// the deleted marks go.
+void Grow(LocalList *table) {
+  LocalList *grown = NewWithSlots(table->slot_count * 2);
+  LocalListEntry *oldest = table->head;
+  while (oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
+  for (LocalListEntry *e = oldest; e != nullptr; e = e->prev) {
+    InsertEntry(e->id, e->kind, e->asm_name, nullptr, e->value, grown);
+    e->value = nullptr;
+  }
+  for (int32_t i = 0; i < table->filled; i++) {
+    free(table->by_slot[i]->asm_name);
+    free(table->by_slot[i]);
+  }
+  free(table->by_slot);
+  free(table->more_slots);
+  *table = *grown;
+  free(grown);
+}
+
 // Enters id under kind with a copy of name and the value: owned is taken
-// over, else copied is copied. 0, changing nothing, for no table, a full
-// table or an id already present.
+// over, else copied is copied. 0, changing nothing, for no table or an id
+// already present.
 int32_t InsertEntry(int32_t id, int32_t kind, const char *name, const ExprVal *copied,
                     ExprVal *owned, LocalList *table) {
-  if (table == nullptr || table->count >= kLocalListCapacity) return 0;
+  if (table == nullptr) return 0;
   int32_t free_slot = -1;
-  if (Probe(id, table, &free_slot) >= 0 || free_slot < 0) return 0;
+  if (Probe(id, table, &free_slot) >= 0) return 0;
+  if (table->count >= table->slot_count) {
+    Grow(table);
+    Probe(id, table, &free_slot);
+  }
   LocalListEntry *entry = ClaimSlot(table, free_slot);
   entry->id = id;
   entry->kind = kind;
   entry->asm_name = xstrdup(name);
   entry->value = owned != nullptr ? owned : ExprValDeepCopy(copied);
-  entry->home = HomeSlot(id);
+  entry->home = HomeSlot(id, table);
   entry->state = LOCAL_SLOT_USED;
   entry->prev = nullptr;
   entry->next = table->head;
@@ -202,7 +248,9 @@ int32_t LocalRemove(int32_t id, LocalList *table) {
 
 LocalList *LocalListCopy(const LocalList *table) {
   if (table == nullptr) return nullptr;
-  LocalList *copy = LocalListNew();
+  int32_t slots = kLocalListCapacity;
+  while (slots < table->count) slots *= 2;
+  LocalList *copy = NewWithSlots(slots);
   const LocalListEntry *oldest = table->head;
   while (oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
   // Oldest first, so that the copy's insertion list runs like the source's.
@@ -236,10 +284,7 @@ LocalList *LocalListMerge(LocalList *destination, LocalList *source) {
   for (const LocalListEntry *e = source->head; e != nullptr; e = e->next) {
     LocalListEntry *held = LocalFindEntry(e->id, destination);
     if (held == nullptr) {
-      if (LocalInsertBinding(e->id, e->kind, e->asm_name, e->value, destination) == 0 &&
-          e->kind != T_LOCAL_PLAIN) {
-        FatalSymexecError("Asm LOCAL binding exceeds local map capacity");
-      }
+      LocalInsertBinding(e->id, e->kind, e->asm_name, e->value, destination);
       continue;
     }
     if (e->kind == T_LOCAL_PLAIN && held->kind == T_LOCAL_PLAIN) continue;
@@ -261,6 +306,7 @@ void LocalListFree(LocalList *table) {
     free(e);
   }
   free(table->by_slot);
+  free(table->more_slots);
   free(table);
 }
 

@@ -1,12 +1,14 @@
 // The local-variable table of an assertion, and the conversion of
 // assertions between value form and addressable form.
 //
-// A table holds up to 256 bindings from program variable ids to logic
-// values, open-addressed with the id as its own hash (home slot id mod 256,
-// linear probing; removal leaves a deleted mark that lookups step over), and
-// kept in an insertion list that every walk follows newest first. Only the
-// slots ever filled take memory (an occupancy bitmap ranks them into a short
-// array in slot order), so a small table, and a copy of one, stays small. Values and
+// A table binds program variable ids to logic values, open-addressed with
+// the id as its own hash (home slot id mod the slot count, linear probing;
+// removal leaves a deleted mark that lookups step over), and kept in an
+// insertion list that every walk follows newest first. It starts with 256
+// slots and doubles them when an insertion finds every slot in use: C sets
+// no bound on a function's locals. Only the slots ever filled take memory
+// (an occupancy bitmap ranks them into a short array in slot order), so a
+// small table, and a copy of one, stays small. Values and
 // asm names are owned. Besides plain bindings, the inline-assembly model
 // binds register operands (T_ASM_VALUE) and memory operands (T_ASM_MEM).
 //
@@ -40,19 +42,24 @@ struct LocalListEntry {
   int32_t kind;
   char *asm_name;  // owned; null for plain bindings
   ExprVal *value;  // owned; may be null
-  uint8_t home;
+  int32_t home;
   uint8_t state;
-  uint8_t slot;          // where the probe placed it
+  int32_t slot;          // where the probe placed it
   LocalListEntry *next;  // next older
   LocalListEntry *prev;  // next newer
 };
 
+// The slot count of a new table.
 constexpr int32_t kLocalListCapacity = 256;
 
 struct LocalList {
   int32_t count;
   LocalListEntry *head;  // newest
-  uint64_t filled_slots[kLocalListCapacity / 64];  // bit set: the slot is used or deleted
+  int32_t slot_count;    // a power of two, kLocalListCapacity or more
+  // Bit set: the slot is used or deleted; a grown table keeps its bits in
+  // more_slots (owned) instead.
+  uint64_t filled_slots[kLocalListCapacity / 64];
+  uint64_t *more_slots;
   int32_t filled;                                    // bits set
   int32_t capacity;                                  // of by_slot
   LocalListEntry **by_slot;  // the filled slots' entries (owned), in slot order
@@ -64,7 +71,7 @@ LocalListEntry *LocalListSlot(const LocalList *table, int32_t slot);
 LocalListEntry *LocalFindEntry(int32_t id, LocalList *table);
 ExprVal *LocalFind(int32_t id, LocalList *table);  // plain bindings only
 // 1 after entering a plain binding with a copy of the value; 0, changing
-// nothing, for no table, a full table or an id already present.
+// nothing, for no table or an id already present.
 int32_t LocalInsert(int32_t id, const ExprVal *value, LocalList *table);
 // The same, taking value over when it answers 1; on 0 value stays the caller's.
 int32_t LocalInsertTake(int32_t id, ExprVal *value, LocalList *table);
@@ -82,8 +89,7 @@ LocalList *LocalListSubstExprVal(LocalList *table, const ExprVal *pattern,
 LocalList *LocalListSubstPolyType(LocalList *table, const PolyType *pattern,
                                   const PolyType *replacement);
 // Consumes source. A plain binding already in the destination wins without
-// comparison; a plain one that finds the destination full is dropped (it
-// fails loudly at the variable's next use); asm bindings must agree.
+// comparison; asm bindings must agree.
 LocalList *LocalListMerge(LocalList *destination, LocalList *source);
 void LocalListFree(LocalList *table);  // null is fine
 int32_t LocalListEqual(const LocalList *a, const LocalList *b);

@@ -199,6 +199,18 @@ void StoreToAddress(ExecOutcome *out, Assertion *assertion, ExprVal *addr, const
   char *written_type = StoreCTypeToString(store, env);
   StoreCTypeFree(store);
   SpecApplyResult *r = WriteBySpec(assertion, addr, type, value, env);
+  WitnessSet *refutation = WitnessSetNew();
+  if (r == nullptr && DropIfRefuted(assertion, refutation, env)) {
+    // A state whose facts contradict each other writes nothing: it is unreachable.
+    CallFailureTextsClear();
+    free(other_type);
+    free(written_type);
+    ExprValFree(addr);
+    ExprValFree(value);
+    ExecOutcomeSet(out, nullptr, refutation);
+    return;
+  }
+  WitnessSetFree(refutation);
   if (r == nullptr) {
     if (loc != nullptr) SetCurrentLocationFrom(loc);
     MemoryFailureHintsPrint("assignment memory permission derivation");

@@ -478,6 +478,22 @@ void AssertionSetBranchName(Assertion *assertion, const char *name) {
   assertion->branch_name = copy;
 }
 
+void BranchNamesRecordMatches(PartialStmt *stmt, AssertionList *branches) {
+  if (stmt == nullptr) return;
+  AssertionList *first = branches;
+  while (first != nullptr &&
+         InvCaseSelectorIndex(first->assertion->branch_name, stmt->branch_selectors) == 0) {
+    first = first->next;
+  }
+  if (first == nullptr) return;
+  const char *name = first->assertion->branch_name;
+  stmt->matched_names =
+      StringListPrepend(xstrdup(name != nullptr ? name : "unnamed"), stmt->matched_names);
+  for (AssertionList *n = first; n != nullptr; n = n->next) {
+    if (StrEqual(n->assertion->branch_name, name)) AssertionSetMatched(n->assertion, 1);
+  }
+}
+
 AssertionList *InvCaseListAllStates(const InvCase *cases) {
   AssertionList *out = nullptr;
   for (const InvCase *c = cases; c != nullptr; c = c->next) {

@@ -17,6 +17,7 @@ struct IdList;
 struct IntList;
 struct InvCase;
 struct ParsedCaseTransition;
+struct PartialStmt;
 struct StringList;
 struct SymbolEnv;
 struct WitnessSet;
@@ -96,6 +97,13 @@ void BranchSelectionFree(BranchSelection *selection);  // its lists and position
 const char *CommonSpecNameOf(const AssertionList *list);
 // Changes assertion in place: its branch name becomes a copy of name.
 void AssertionSetBranchName(Assertion *assertion, const char *name);
+
+// Changes stmt's matched names and branches' matched marks: for the first
+// branch whose name (none counts as "unnamed") one of stmt's branch
+// selectors accepts (every branch without selectors), its name goes in front
+// of the statement's matched names, and it and every later branch of the
+// same name (two missing names are the same) are marked matched.
+void BranchNamesRecordMatches(PartialStmt *stmt, AssertionList *branches);
 
 // Library helpers over cases (read only).
 AssertionList *InvCaseListAllStates(const InvCase *cases);  // copies

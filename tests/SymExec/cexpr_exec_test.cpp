@@ -764,6 +764,53 @@ TEST_F(SolveTest, ShortCircuitAndConditionalOrder) {
   }
 }
 
+// A case of a short circuit or a _Bool cast that the state refutes is
+// dropped with a false-target witness; an undecided one stays.
+TEST_F(SolveTest, RefutedBoolCasesAreDropped) {
+  ProgVar *g = EnvNewGlobalProgVar("g", CTypeBasic(CTYPE_INT), &env);
+  ProgVar *h = EnvNewGlobalProgVar("h", CTypeBasic(CTYPE_INT), &env);
+  struct Row {
+    const char *name;
+    int32_t op;  // C_OP_LAND, C_OP_LOR, or -1 for a cast of g to _Bool
+    std::vector<const char *> props;
+    const char *want;
+    int32_t dropped;
+  };
+  const std::vector<Row> rows = {
+      {"AndLeftRefuted", C_OP_LAND, {"(> x 0)"}, "1 [y != 0]\n0 [y == 0]\n", 1},
+      {"AndRightRefuted", C_OP_LAND, {"(< y 0)"}, "0 [x == 0]\n1 [y != 0]\n", 1},
+      {"OrBothRefuted", C_OP_LOR, {"(== x 0)", "(> y 0)"}, "1 [y != 0]\n", 2},
+      {"OrNoneRefuted", C_OP_LOR, {"(< x 5)"}, "1 [x != 0]\n1 [y != 0]\n0 [y == 0]\n", 0},
+      // x == 0 leaves y * y = -2, which the solver does not decide: kept.
+      {"Undecided", C_OP_LAND, {"(== (* x x) (+ (* y y) 2))"},
+       "0 [x == 0]\n1 [y != 0]\n0 [y == 0]\n", 0},
+      {"CastRefuted", -1, {"(< x 0)"}, "1 [x != 0]\n", 1},
+      {"CastOpen", -1, {}, "1 [x != 0]\n0 [x == 0]\n", 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = With({});
+    for (const char *p : r.props) AssertionAddProp(a, b_->Formula(p));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(g->addr_id), Int(), T("x")));
+    AssertionAddSep(a, SepNewDataAt(ExprValNewVar(h->addr_id), Int(), T("y")));
+    CexprExecStateSet *set = CexprExecStateSetFromAssertions(AssertionListPrepend(a, nullptr));
+    Cexpr *e = r.op >= 0 ? CexprNewBinop(r.op, CexprNewVar(g->id, Int()), CexprNewVar(h->id, Int()), Int())
+                         : CexprNewCast(CexprNewVar(g->id, Int()), NimbratypeBool());
+    set = ExprExecRightValue(set, e, &env);
+    std::string got;
+    for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
+      got += Text(StackTop(s)) + " [" + Props(s->side_props) + "]\n";
+    }
+    EXPECT_EQ(got, r.want);
+    EXPECT_EQ(Count(set->witnesses->safety), r.dropped);
+    for (const SafetyCheckerWit *w = set->witnesses->safety; w != nullptr; w = w->next) {
+      EXPECT_EQ(w->target->prop->tag, PROP_KIND_FALSE);
+    }
+    Release(set);
+    CexprFree(e);
+  }
+}
+
 TEST_F(SolveTest, CastsConvertTheTop) {
   struct Row {
     const char *name;

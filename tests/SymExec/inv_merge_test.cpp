@@ -12,6 +12,7 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "frontend/parse_tree.h"
+#include "frontend/partial_stmt.h"
 #include "tests/assertions/logic_fixture.h"
 #include "tests/semantics/semantic_support.h"
 
@@ -165,6 +166,61 @@ TEST_F(InvMergeDeathTest, BranchDirectedTwice) {
   EXPECT_EQ(got, "cannot merge states from different function specifications");
   got = FatalOf([] { BinderCarry(Branches({"a", "b"}), Branches({"a"}), 1); });
   EXPECT_EQ(got, "Mismatched assertion list lengths between pre and inv");
+}
+
+// The first branch a selector accepts gives its name to the statement's
+// matched names; it and the later branches of that name are marked.
+TEST_F(InvMergeTest, BranchNamesRecordMatches) {
+  struct Row {
+    const char *name;
+    std::vector<const char *> selectors;  // none: the statement has no selectors
+    bool has_selectors;
+    std::vector<const char *> branches;
+    const char *recorded;  // the matched names afterwards, front first
+    const char *marks;     // 1 per marked branch
+  };
+  const std::vector<Row> rows = {
+      {"FirstAcceptedAndLaterSameName", {"b"}, true, {"a", "b", "c", "b"}, "b", "0101"},
+      {"UnnamedBranches", {"unnamed"}, true, {"a", "-", "-", "c"}, "unnamed", "0110"},
+      {"AllAcceptsTheFirst", {"all"}, true, {"c", "a", "c"}, "c", "101"},
+      {"NoSelectorsAcceptTheFirst", {}, false, {"-", "a", "-"}, "unnamed", "101"},
+      {"NothingAccepted", {"x"}, true, {"a", "b"}, "", "00"},
+      {"NoBranches", {"a"}, true, {}, "", ""},
+      {"TheFirstAcceptedDecides", {"b", "c"}, true, {"c", "b", "c"}, "c", "101"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    PartialStmt *stmt = PartialStmtAssert(nullptr, nullptr, nullptr);
+    if (row.has_selectors) {
+      StringList *selectors = StringListNew();
+      for (const char *n : row.selectors) StringListAppend(xstrdup(n), selectors);
+      stmt->branch_selectors = selectors;
+    }
+    AssertionList *list = nullptr;
+    for (const char *n : row.branches) {
+      Assertion *a = AssertionNew();
+      if (std::string(n) != "-") a->branch_name = xstrdup(n);
+      list = AssertionListAppend(a, list);
+    }
+    BranchNamesRecordMatches(stmt, list);
+    std::string recorded;
+    for (const StringListNode *n = stmt->matched_names != nullptr ? stmt->matched_names->head : nullptr;
+         n != nullptr; n = n->next) {
+      recorded += std::string(recorded.empty() ? "" : " ") + n->str;
+    }
+    EXPECT_EQ(recorded, row.recorded);
+    std::string marks;
+    for (const AssertionList *n = list; n != nullptr; n = n->next) marks += n->assertion->matched ? '1' : '0';
+    EXPECT_EQ(marks, row.marks);
+    // A second call records the name again in front.
+    if (list != nullptr && recorded != "") {
+      BranchNamesRecordMatches(stmt, list);
+      EXPECT_EQ(StringListLength(stmt->matched_names), 2);
+    }
+    AssertionListFree(list);
+    PartialStmtFree(stmt);
+  }
+  BranchNamesRecordMatches(nullptr, nullptr);
 }
 
 TEST_F(InvMergeTest, SingleFalseAndCommonNames) {

@@ -70,13 +70,35 @@ TEST_F(LocalListTest, Table) {
          EXPECT_EQ(LocalListEqual(copy, t), 1);
          LocalListFree(copy);
        }},
-      {"FullTable",
+      {"AFullTableDoublesItsSlots",
        [&](LocalList *t) {
          for (int32_t id = 1; id <= 256; id++) ASSERT_EQ(Insert(id * 3, C(id), t), 1);
-         EXPECT_EQ(Insert(1000, C(0), t), 0);
-         EXPECT_EQ(t->count, 256);
-         EXPECT_EQ(LocalFindEntry(1000, t), nullptr);
+         EXPECT_EQ(t->slot_count, 256);
+         EXPECT_EQ(LocalRemove(6, t), 1);  // a deleted mark the growth drops
+         EXPECT_EQ(Insert(6, C(2), t), 1);
+         EXPECT_EQ(t->slot_count, 256);  // the deleted slot was free
+         EXPECT_EQ(Insert(1000, C(0), t), 1);
+         EXPECT_EQ(t->slot_count, 512);
+         EXPECT_EQ(t->count, 257);
+         EXPECT_EQ(t->filled, 257);
+         EXPECT_EQ(LocalFind(1000, t)->const_value, 0u);
          EXPECT_EQ(LocalFind(768, t)->const_value, 256u);
+         EXPECT_EQ(LocalFind(6, t)->const_value, 2u);
+         EXPECT_EQ(LocalFindEntry(1000, t)->home, 1000 % 512);
+         std::vector<int32_t> ids = Ids(t);
+         ASSERT_EQ(ids.size(), 257u);
+         EXPECT_EQ(ids[0], 1000);  // still newest first
+         EXPECT_EQ(ids[1], 6);
+         EXPECT_EQ(ids[2], 768);
+         EXPECT_EQ(ids[256], 3);
+         for (int32_t id = 257; id <= 600; id++) ASSERT_EQ(Insert(id * 3, C(id), t), 1);
+         EXPECT_EQ(t->slot_count, 1024);
+         EXPECT_EQ(LocalFind(1800, t)->const_value, 600u);
+         EXPECT_EQ(Insert(1800, C(1), t), 0);
+         LocalList *copy = LocalListCopy(t);
+         EXPECT_EQ(Ids(copy), Ids(t));
+         EXPECT_EQ(LocalListEqual(copy, t), 1);
+         LocalListFree(copy);
        }},
       {"DuplicateKeepsTheOldValue",
        [&](LocalList *t) {
@@ -134,13 +156,17 @@ TEST_F(LocalListTest, Table) {
          EXPECT_EQ(LocalListMerge(t, nullptr), t);
          LocalListFree(source);
        }},
-      {"MergeIntoAFullTableDropsPlainEntries",
+      {"MergeIntoAFullTableGrowsIt",
        [&](LocalList *t) {
          for (int32_t id = 1; id <= 256; id++) Insert(id, C(id), t);
          LocalList *source = LocalListNew();
          Insert(999, C(9), source);
+         ExprPtr v(V("x"));
+         LocalInsertAsm(998, T_ASM_VALUE, "rax", v.get(), source);
          EXPECT_EQ(LocalListMerge(t, source), t);
-         EXPECT_EQ(LocalFindEntry(999, t), nullptr);
+         EXPECT_EQ(LocalFind(999, t)->const_value, 9u);
+         EXPECT_STREQ(LocalFindEntry(998, t)->asm_name, "rax");
+         EXPECT_EQ(t->count, 258);
        }},
       {"CopyKeepsTheOrder",
        [&](LocalList *t) {
@@ -281,16 +307,6 @@ TEST_F(LocalListDeathTest, Failures) {
          LocalListMerge(dst, src);
        },
        "Conflicting asm LOCAL bindings during merge"},
-      {"AsmIntoAFullTable",
-       [&] {
-         LocalList *dst = LocalListNew();
-         for (int32_t id = 1; id <= 256; id++) Insert(id, C(id), dst);
-         LocalList *src = LocalListNew();
-         ExprVal *v = V("x");
-         LocalInsertAsm(999, T_ASM_VALUE, "rax", v, src);
-         LocalListMerge(dst, src);
-       },
-       "Asm LOCAL binding exceeds local map capacity"},
       {"ToAddressableWithAsm",
        [&] {
          Assertion *a = AssertionNew();

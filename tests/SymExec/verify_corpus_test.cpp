@@ -99,7 +99,7 @@ std::string ResultLine(const std::string &out) {
 
 std::string JsonStatus(const std::string &json) {
   std::smatch m;
-  if (!std::regex_search(json, m, std::regex("\"status\": \"([a-z]+)\""))) return "(none)";
+  if (!std::regex_search(json, m, std::regex("\"status\": \"([a-z ]+)\""))) return "(none)";
   return m[1];
 }
 
@@ -146,9 +146,7 @@ TEST(VerifyCorpusAgreementTest, JsonStatusAgreesWithText) {
     CaseRun text = RunIn(kCases, WithCaseArgs(name, {name + ".c"}));
     CaseRun json = RunIn(kCases, WithCaseArgs(name, {"--json", name + ".c"}));
     EXPECT_EQ(json.status, text.status);
-    const std::string result = ResultLine(text.out);
-    // The JSON has no word for "nothing verified": its status is "proved".
-    EXPECT_EQ(JsonStatus(json.out), result == "nothing verified" ? "proved" : result);
+    EXPECT_EQ(JsonStatus(json.out), ResultLine(text.out));
     EXPECT_EQ(json.out.find("RESULT"), std::string::npos);
   }
 }

@@ -146,10 +146,12 @@ TEST(VerifyDriverTest, TextBlockOfAFunction) {
   EXPECT_EQ(Capture(PrintSkipped, nullptr), "function g: skipped\n");
 }
 
-// The RESULT word follows the report's status, which is what the JSON shows.
+// The RESULT word is the report's status, which is what the JSON shows; a
+// verifying run that checked no function says so in both.
 TEST(VerifyDriverTest, ResultFollowsTheReportStatus) {
   struct Row {
     const char *name;
+    int32_t verifying;     // the report belongs to a run verifying bodies
     int32_t entries;       // function entries linked
     int32_t manual;        // one of them has a manual obligation
     int32_t derivation;    // an unsolved derivation is recorded
@@ -158,16 +160,20 @@ TEST(VerifyDriverTest, ResultFollowsTheReportStatus) {
     int32_t exit_status;
   };
   const Row rows[] = {
-      {"nothing run", 0, 0, 0, 0, "nothing verified", 3},
-      {"all proved", 2, 0, 0, 0, "proved", 0},
-      {"a manual obligation", 2, 1, 0, 0, "unproved", 2},
-      {"a derivation counts unproved", 1, 0, 1, 0, "unproved", 2},
-      {"a derivation with nothing run", 0, 0, 1, 0, "unproved", 2},
-      {"an error", 1, 0, 0, 1, "failed", 1},
+      {"nothing run", 1, 0, 0, 0, 0, "nothing verified", 3},
+      {"all proved", 1, 2, 0, 0, 0, "proved", 0},
+      {"a manual obligation", 1, 2, 1, 0, 0, "unproved", 2},
+      {"a derivation counts unproved", 1, 1, 0, 1, 0, "unproved", 2},
+      {"a derivation with nothing run", 1, 0, 0, 1, 0, "unproved", 2},
+      {"an error", 1, 1, 0, 0, 1, "failed", 1},
+      {"an error with nothing run", 1, 0, 0, 0, 1, "failed", 1},
+      // Reports of programs that verify no body (checks, loaders) keep "proved".
+      {"nothing run, not verifying", 0, 0, 0, 0, 0, "proved", 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     VerifyReport *report = VerifyReportNew("f.c");
+    if (row.verifying) VerifyReportExpectFunctions(report);
     for (int32_t i = 0; i < row.entries; i++) {
       FunctionVCEntry *entry = FunctionVCEntryNew(i == 0 ? "f" : "g");
       entry->witnesses = NewSet();
@@ -182,16 +188,10 @@ TEST(VerifyDriverTest, ResultFollowsTheReportStatus) {
       VerifyReportAddDiagnostic(report,
                                 DiagnosticNew(DIAG_ERROR, DIAG_SYMEXEC, "f.c", 3, 1, "stop"));
     }
-    const char *result = VerifyRunResult(report, row.entries);
+    const char *result = VerifyReportStatus(report);
     EXPECT_STREQ(result, row.result);
     EXPECT_EQ(VerifyExitStatusOf(result), row.exit_status);
-    if (row.entries > 0 || row.derivation) {
-      EXPECT_STREQ(JsonStatus(report), result);
-    } else {
-      // The JSON has no word for a run without functions; its status is
-      // "proved" and the exit status says nothing was verified.
-      EXPECT_STREQ(JsonStatus(report), "proved");
-    }
+    EXPECT_STREQ(JsonStatus(report), result);
     VerifyReportFree(report);
   }
 }

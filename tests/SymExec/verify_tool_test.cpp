@@ -55,9 +55,36 @@ TEST(VerifyToolTest, FunctionsWithoutSpecificationAreSkipped) {
   EXPECT_EQ(json.out[0], '{');
   EXPECT_EQ(json.out.find("RESULT"), std::string::npos);
   EXPECT_EQ(json.out.find("function plain"), std::string::npos);
-  EXPECT_EQ(StatusLine(json.out), "\"status\": \"proved\",");
+  EXPECT_EQ(StatusLine(json.out), "\"status\": \"nothing verified\",");
   // No function entry: nothing was run.
   EXPECT_NE(json.out.find("\"verification_conditions\": []"), std::string::npos) << json.out;
+}
+
+// A file with nothing in it proves nothing, in either output mode.
+TEST(VerifyToolTest, AnEmptyFileVerifiesNothing) {
+  testrun::ScratchDir scratch;
+  scratch.Put("empty.c", "");
+  testrun::Result text = Verify({scratch / "empty.c"}, scratch);
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.out, "RESULT: nothing verified\n");
+  EXPECT_EQ(text.err, "");
+  for (const char *flag : {"--json", "--Json-output"}) {
+    SCOPED_TRACE(flag);
+    testrun::Result json = Verify({flag, scratch / "empty.c"}, scratch);
+    EXPECT_EQ(json.status, 3);
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.out,
+              "{\n"
+              "  \"schema_version\": 1,\n"
+              "  \"file\": \"" + scratch / "empty.c" + "\",\n"
+              "  \"function\": null,\n"
+              "  \"loaded_strategies\": [],\n"
+              "  \"status\": \"nothing verified\",\n"
+              "  \"diagnostics\": [],\n"
+              "  \"assertions\": null,\n"
+              "  \"verification_conditions\": []\n"
+              "}\n");
+  }
 }
 
 // The JSON report shows the state a verified function ended in: the

@@ -456,7 +456,14 @@ TEST(LowerExprTest, Errors) {
        "Named assertion `pre' is not available while defining Require"},
       {"NamedAssertionWithoutState", "x@pre == 1", 0, LEFT,
        "named assertion reference is unavailable without a current symbolic state"},
-      {"ComparisonIsNoValue", "(x == 1) == (x == 1)", 0, LEFT, "not binary expr operator: 9"},
+      {"ComparisonIsNoValue", "(x == 1) == (x == 1)", 0, LEFT,
+       "Cannot use a comparison or logical operator (`==') as a value in an assertion; state "
+       "the cases as propositions, such as (a < b && __return == 1) || (a >= b && __return == "
+       "0)"},
+      {"LogicalOperatorIsNoValue", "(x > 0 || x < 0) == 1", 0, LEFT,
+       "Cannot use a comparison or logical operator (`||') as a value in an assertion; state "
+       "the cases as propositions, such as (a < b && __return == 1) || (a >= b && __return == "
+       "0)"},
   };
   for (const ErrorRow &r : rows) {
     SCOPED_TRACE(r.name);

@@ -39,9 +39,9 @@ std::string Params(int n) {
   return text;
 }
 
-// The local-variable table of a specification holds 256 bindings: one more
-// parameter is refused for what it is, and a repeated one keeps its message.
-TEST(HostileInputTest, SpecificationParameterTableLimit) {
+// The local-variable table of a specification grows past its first 256
+// slots: C sets no bound on the parameters.
+TEST(HostileInputTest, SpecificationParameterTableGrows) {
   struct Case {
     const char *name;
     int params;
@@ -49,10 +49,9 @@ TEST(HostileInputTest, SpecificationParameterTableLimit) {
     const char *err;
   };
   const Case kCases[] = {
-      {"AtTheLimit", 256, 0, ""},
-      {"OneTooMany", 257, 1,
-       "fatal error: Too many parameters for a function specification (at most 256) in "
-       "f.c:1:4\n"},
+      {"TheFirstSlots", 256, 0, ""},
+      {"OneMore", 257, 0, ""},
+      {"Many", 3000, 0, ""},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
