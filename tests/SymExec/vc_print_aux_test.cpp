@@ -376,6 +376,24 @@ TEST(QualifiedIdentTest, IsQualifiedIdent) {
   EXPECT_FALSE(IsQualifiedIdent(nullptr));
 }
 
+// One plain segment and nothing else: what a Coq file name must be.
+TEST(QualifiedIdentTest, IsPlainIdent) {
+  struct Case {
+    const char *text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"prog_goal", true}, {"_x", true},       {"x'y", true},        {"\xC3\xA9t\xC3\xA9", true},
+      {"Prog9", true},     {"my-prog", false}, {"2prog", false},     {"a.b", false},
+      {" a", false},       {"a ", false},      {"\xC2\xAB" "a\xC2\xBB", false}, {"", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsPlainIdent(c.text), c.accepted);
+  }
+  EXPECT_FALSE(IsPlainIdent(nullptr));
+}
+
 TEST(QualifiedIdentTest, QualifiedIdentOfText) {
   struct Case {
     const char *text;

@@ -188,7 +188,20 @@ bool IsIdentRest(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= 
 constexpr const char kOpenQuote[] = "\xC2\xAB";   // «
 constexpr const char kCloseQuote[] = "\xC2\xBB";  // »
 
+// Past the plain segment at p; null when none begins there.
+const char *SkipPlainSegment(const char *p) {
+  if (!IsIdentStart(static_cast<unsigned char>(*p))) return nullptr;
+  ++p;
+  while (IsIdentRest(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
 }  // namespace
+
+bool IsPlainIdent(const char *text) {
+  const char *end = text != nullptr ? SkipPlainSegment(text) : nullptr;
+  return end != nullptr && *end == '\0';
+}
 
 bool IsQualifiedIdent(const char *text) {
   if (text == nullptr) return false;
@@ -200,9 +213,8 @@ bool IsQualifiedIdent(const char *text) {
       if (close == nullptr) return false;
       p = close + 2;
     } else {
-      if (!IsIdentStart(static_cast<unsigned char>(*p))) return false;
-      ++p;
-      while (IsIdentRest(static_cast<unsigned char>(*p))) ++p;
+      p = SkipPlainSegment(p);
+      if (p == nullptr) return false;
     }
     if (*p != '.') break;
     ++p;

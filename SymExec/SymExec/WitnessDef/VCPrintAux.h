@@ -41,6 +41,9 @@ char *WriteShadowedProgVarName(char **buf, int32_t *capacity, uint32_t *length, 
 
 // Dotted identifier segments, plain or quoted with guillemets.
 bool IsQualifiedIdent(const char *text);
+// One plain segment alone, nothing around it: a letter, '_' or a byte of 128
+// or more, then those, digits and "'".
+bool IsPlainIdent(const char *text);
 // The identifier inside parentheses and an optional "@"; new string or null.
 char *QualifiedIdentOfText(const char *text);
 
