@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/Trans/Cexpr.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
@@ -954,4 +955,15 @@ StringList *AssertionDefaultValueTypeNames(Assertion *assertion, SymbolEnv *env)
 
 StringList *AssertionListDefaultValueTypeNames(AssertionList *list, SymbolEnv *env) {
   return TypeNames(AssertionListDefaultValueTypes(list, env), env);
+}
+
+StringList *CheckArrayTypeChain(const Cexpr *node) {
+  // A loop, not recursion: a chain of any length is walked in constant stack.
+  while (node != nullptr && (node->t == C_STRUCTFIELD || node->t == C_UNIONFIELD)) {
+    node = node->field.arg;
+  }
+  if (node == nullptr || (node->t != C_VAR && node->t != C_INDEX)) {
+    FatalSymexecError("unsupported array type at %s %d", __FILE__, __LINE__);
+  }
+  return StringListNew();
 }
