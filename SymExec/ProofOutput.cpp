@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "SymExec/CoqPrint/CoqHeapModel.h"
@@ -9,7 +10,10 @@
 #include "SymExec/CoqPrint/CoqProofNames.h"
 #include "SymExec/CoqPrint/CoqWitnessPrinter.h"
 #include "SymExec/Paras.h"
+#include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
+#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "common/memory.h"
 #include "common/path.h"
 #include "common/staged_output.h"
@@ -26,6 +30,14 @@ FILE *ProofProgramStream = nullptr;
 FILE *ProofSoundnessStream = nullptr;
 
 namespace {
+
+// The files the openers chose for the streams that have no path setting of
+// their own, for the closing warnings.
+std::string manual_path;
+std::string check_path;
+// An existing field-definition file left as it is; the heap-model decision
+// compares it with what this run would write.
+std::string kept_field_def_path;
 
 bool IsEmptyString(const char *text) { return text == nullptr || text[0] == '\0'; }
 
@@ -53,27 +65,72 @@ void RequireGoalPath() {
   if (IsEmptyString(ParasGoalPath)) FatalCliError("goal file not specified");
 }
 
-void CloseStream(FILE **stream, const char *warning) {
+// coqc takes a file's module name from the file name and rejects a name that
+// is not an identifier, so a set named after my-prog.c would be written and
+// then never compile. Stopping before anything is written loses nothing; a
+// derived name (my_prog) could land on the files of another program of the
+// same folder.
+void RequireCoqModuleName(const std::string &path) {
+  std::string module = StrTake(PathStem(path.c_str()));
+  if (IsPlainIdent(module.c_str())) return;
+  FatalCliError(
+      "cannot write %s: \"%s\" is not a Coq identifier, so coqc would reject the file; name "
+      "the proof files with --input-file-name NAME (letters, digits, '_' and \"'\", not "
+      "beginning with a digit)",
+      path.c_str(), module.c_str());
+}
+
+void CloseStream(FILE **stream, const char *path, const char *warning) {
   if (*stream != nullptr) {
     StagedOutputClose(*stream);
     *stream = nullptr;
   } else if (warning != nullptr) {
-    printf("%s\n", warning);
+    ProofOutputWarning(path, warning);
   }
+}
+
+// The file a Coq manual proof file of path is written to.
+std::string ManualProofFile(const char *path) {
+  return ParasProofManualAsTemplate ? std::string(path) + ".in" : std::string(path);
+}
+
+// The text CoqPrintHeapModelFile writes for env.
+std::string HeapModelText(SymbolEnv *env) {
+  char *data = nullptr;
+  size_t size = 0;
+  FILE *sink = open_memstream(&data, &size);
+  if (sink == nullptr) FatalCoqError("cannot open a memory stream");
+  CoqPrintHeapModelFile(env, sink);
+  fclose(sink);
+  std::string text(data, size);
+  free(data);
+  return text;
 }
 
 }  // namespace
 
+void ProofOutputWarning(const char *path, const char *text) {
+  if (JsonOutput) {
+    VerifyReportAddDiagnostic(VerifyReportCurrent(),
+                              DiagnosticNewWarningOfKind(text, path, 0, 0, DIAG_COQ));
+  } else {
+    printf("Warning: %s\n", text);
+  }
+}
+
 FILE *OpenManualProofStream(const char *path, int32_t backup) {
-  std::string file = ParasProofManualAsTemplate ? std::string(path) + ".in" : std::string(path);
   int32_t mode = backup ? STAGED_BACKUP : ParasProofManualAsTemplate ? STAGED_REPLACE : STAGED_KEEP;
-  return OpenStaged(file, mode);
+  return OpenStaged(ManualProofFile(path), mode);
+}
+
+FILE *LeanOpenManualProofStream(const char *path, int32_t backup) {
+  return OpenStaged(path, backup ? STAGED_BACKUP : STAGED_KEEP);
 }
 
 void CoqOpenOutputFiles(int32_t backup) {
   RequireGoalPath();
   ParasFieldDefSkipped = 0;
-  ProofGoalStream = OpenStaged(ParasGoalPath, STAGED_REPLACE);
+  kept_field_def_path.clear();
   std::string stem = GoalStem();
   if (IsEmptyString(ParasFieldDefModuleName)) {
     const char *input = !IsEmptyString(ParasInputFileName) ? ParasInputFileName : CurrentInputPath;
@@ -83,17 +140,26 @@ void CoqOpenOutputFiles(int32_t backup) {
     ParasFieldDefModuleName = module_name.c_str();
   }
   std::string def = FieldDefPath();
-  FILE *existing = fopen(def.c_str(), "r");
-  if (existing != nullptr) {
-    fclose(existing);
-    ParasFieldDefSkipped = 1;  // kept as it is, without warning
-  } else {
-    ProofFieldDefStream = OpenStaged(def, STAGED_REPLACE);
-  }
-  ProofGoalCheckStream = OpenStaged(stem + "_check.v", STAGED_REPLACE);
+  check_path = stem + "_check.v";
   if (IsEmptyString(ParasProofAutoPath)) FatalSymexecError("auto proof file not specified");
-  ProofAutoStream = OpenStaged(ParasProofAutoPath, STAGED_REPLACE);
   if (IsEmptyString(ParasProofManualPath)) FatalSymexecError("manual proof file not specified");
+  for (const char *path : {ParasGoalPath, def.c_str(), check_path.c_str(), ParasProofAutoPath,
+                           ParasProofManualPath}) {
+    RequireCoqModuleName(path);
+  }
+  ProofGoalStream = OpenStaged(ParasGoalPath, STAGED_REPLACE);
+  FILE *existing = fopen(def.c_str(), "r");
+  bool exists = existing != nullptr;
+  if (exists) fclose(existing);
+  if (exists && !backup) {
+    ParasFieldDefSkipped = 1;
+    kept_field_def_path = def;
+  } else {
+    ProofFieldDefStream = OpenStaged(def, backup ? STAGED_BACKUP : STAGED_REPLACE);
+  }
+  ProofGoalCheckStream = OpenStaged(check_path, STAGED_REPLACE);
+  ProofAutoStream = OpenStaged(ParasProofAutoPath, STAGED_REPLACE);
+  manual_path = ManualProofFile(ParasProofManualPath);
   ProofManualStream = OpenManualProofStream(ParasProofManualPath, backup);
   if (ParasSoundnessProof) {
     if (IsEmptyString(coq_prog_path)) {
@@ -110,46 +176,61 @@ void CoqOpenOutputFiles(int32_t backup) {
 void LeanOpenOutputFiles() {
   RequireGoalPath();
   ParasFieldDefSkipped = 1;
+  kept_field_def_path.clear();
   ProofGoalStream = OpenStaged(ParasGoalPath, STAGED_REPLACE);
-  ProofGoalCheckStream = OpenStaged(GoalStem() + "_check.lean", STAGED_REPLACE);
+  check_path = GoalStem() + "_check.lean";
+  ProofGoalCheckStream = OpenStaged(check_path, STAGED_REPLACE);
   if (IsEmptyString(ParasProofAutoPath)) FatalSymexecError("auto proof file not specified");
   ProofAutoStream = OpenStaged(ParasProofAutoPath, STAGED_REPLACE);
   if (IsEmptyString(ParasProofManualPath)) FatalSymexecError("manual proof file not specified");
-  ProofManualStream = OpenStaged(ParasProofManualPath, STAGED_REPLACE);
+  // The user's proofs go into the manual file: kept as on the Coq side.
+  manual_path = ParasProofManualPath;
+  ProofManualStream = LeanOpenManualProofStream(ParasProofManualPath, ParasGenAndBackup);
 }
 
 void CloseProofOutputFiles() {
-  CloseStream(&ProofGoalStream, "Warning: goal file not updated. file open failed");
-  CloseStream(&ProofAutoStream, "Warning: auto proof file not updated. file open failed");
-  CloseStream(&ProofManualStream,
+  CloseStream(&ProofGoalStream, ParasGoalPath, "goal file not updated. file open failed");
+  CloseStream(&ProofAutoStream, ParasProofAutoPath, "auto proof file not updated. file open failed");
+  CloseStream(&ProofManualStream, manual_path.c_str(),
               ParasGenAndBackup
-                  ? "Warning: manual proof file not updated. file open failed"
-                  : "Warning: manual proof file not updated. file open failed or file already "
-                    "exists.");
-  CloseStream(&ProofGoalCheckStream, "Warning: goal check file not updated. file open failed");
-  CloseStream(&ProofFieldDefStream,
-              ParasFieldDefSkipped ? nullptr
-                                   : "Warning: field definition file not updated. file open failed");
-  CloseStream(&ProofProgramStream, nullptr);
-  CloseStream(&ProofSoundnessStream, nullptr);
+                  ? "manual proof file not updated. file open failed"
+                  : "manual proof file not updated. file open failed or file already exists.");
+  CloseStream(&ProofGoalCheckStream, check_path.c_str(),
+              "goal check file not updated. file open failed");
+  CloseStream(&ProofFieldDefStream, nullptr,
+              ParasFieldDefSkipped ? nullptr : "field definition file not updated. file open failed");
+  CloseStream(&ProofProgramStream, nullptr, nullptr);
+  CloseStream(&ProofSoundnessStream, nullptr, nullptr);
   fflush(stdout);
 }
 
 void CoqSettleFieldDefinitions(SymbolEnv *env) {
   if (!CoqHeapModelNeeded(env)) {
-    if (ProofFieldDefStream != nullptr) {
-      // Opened by this run (an existing file is never opened): finish it and
-      // remove what it left.
-      StagedOutputClose(ProofFieldDefStream);
-      ProofFieldDefStream = nullptr;
-      ParasFieldDefSkipped = 1;
-      if (!IsEmptyString(ParasGoalPath)) remove(FieldDefPath().c_str());
-    } else {
-      ParasFieldDefSkipped = 1;
-    }
+    // Nothing of this run's stream reaches the disk: no new file is made and
+    // an existing one (opened for a backup) stays as it is.
+    StagedOutputDiscard(ProofFieldDefStream);
+    ProofFieldDefStream = nullptr;
+    ParasFieldDefSkipped = 1;
     return;
   }
-  if (ProofFieldDefStream != nullptr) CoqPrintHeapModelFile(env, ProofFieldDefStream);
+  if (ProofFieldDefStream != nullptr) {
+    CoqPrintHeapModelFile(env, ProofFieldDefStream);
+    return;
+  }
+  if (kept_field_def_path.empty()) return;
+  // A kept file that no longer matches the program's records lets the goals
+  // speak of cells its heap model does not define, and the set still compiles.
+  std::string text = HeapModelText(env);
+  size_t size = 0;
+  char *kept = ReadWholeFileSized(kept_field_def_path.c_str(), &size);
+  if (kept == nullptr || size != text.size() || memcmp(kept, text.data(), size) != 0) {
+    std::string warning = "field definition file " + kept_field_def_path +
+                          " not updated: it differs from the one this run would write. Delete "
+                          "it, or rerun with --gen-and-backup to write it anew and keep the old "
+                          "one as a backup.";
+    ProofOutputWarning(kept_field_def_path.c_str(), warning.c_str());
+  }
+  free(kept);
 }
 
 void CoqPrintProgramFiles(VerifiedProgram *program, SymbolEnv *env) {
@@ -182,5 +263,8 @@ void ProofOutputReset() {
                         &ProofSoundnessStream}) {
     *stream = nullptr;
   }
+  manual_path.clear();
+  check_path.clear();
+  kept_field_def_path.clear();
   StagedOutputCleanup();
 }

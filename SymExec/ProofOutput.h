@@ -2,10 +2,12 @@
 // closing, and the drivers that print every proof file of a program.
 //
 // Every stream is a staged output file (common/staged_output.h), null until
-// an opener runs. A proof file that cannot be opened does not stop the run;
-// CloseProofOutputFiles prints a warning line for it. The field-definition
-// (heap-model) file is never overwritten: an existing one is kept without
-// warning, and one this run opened but does not need leaves nothing.
+// an opener runs. A proof file that cannot be opened, or a manual proof file
+// that already exists, does not stop the run; CloseProofOutputFiles gives a
+// warning for it (ProofOutputWarning). The field-definition (heap-model)
+// file is overwritten only under the backup switch, with a backup: an
+// existing one is otherwise kept, with a warning when it differs from what
+// this run would write, and nothing is left of one this run does not need.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +24,21 @@ extern FILE *ProofFieldDefStream;
 extern FILE *ProofProgramStream;
 extern FILE *ProofSoundnessStream;
 
+// Stops with a message naming --input-file-name when the name of a Coq file
+// of the set is not an identifier (coqc takes it for the module name).
 void CoqOpenOutputFiles(int32_t backup);
+// The manual file is kept as on the Coq side, under the backup switch of the
+// settings (there is no template form).
 void LeanOpenOutputFiles();
 // Under the manual-proof rules: path + ".in" under the template switch; an
 // existing file without backup or template gives null.
 FILE *OpenManualProofStream(const char *path, int32_t backup);
+// The Lean rules: an existing file without backup gives null.
+FILE *LeanOpenManualProofStream(const char *path, int32_t backup);
+// A proof file that was not written or not updated: "Warning: TEXT" on
+// standard output, or, in JSON output, a warning of kind coq on path in the
+// report, so that standard output holds the report alone.
+void ProofOutputWarning(const char *path, const char *text);
 void CloseProofOutputFiles();
 
 // The heap-model decision of a run: writes the field definitions when needed,

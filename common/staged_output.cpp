@@ -121,6 +121,15 @@ void StagedOutputClose(FILE *stream) {
   StagedOutputFree(s);
 }
 
+void StagedOutputDiscard(FILE *stream) {
+  if (stream == nullptr) return;
+  StagedOutput *s = Unlink(stream);
+  fclose(stream);
+  if (s == nullptr) return;
+  PlatformRemoveFile(s->staging);
+  StagedOutputFree(s);
+}
+
 void StagedOutputCleanup() {
   while (g_open_files != nullptr) {
     StagedOutput *s = g_open_files;

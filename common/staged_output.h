@@ -34,6 +34,9 @@ FILE *StagedOutputOpen(const char *target, int32_t mode);
 // Finishes a staged file; a stream that is not staged is just closed, null
 // is ignored. Failures end the run with kind "coq".
 void StagedOutputClose(FILE *stream);
+// Closes a staged file and removes its staging file: the target stays as it
+// was. A stream that is not staged is just closed; null is ignored.
+void StagedOutputDiscard(FILE *stream);
 // The exit handler: closes every staged file still open and removes its
 // staging file; the targets stay as they were.
 void StagedOutputCleanup();

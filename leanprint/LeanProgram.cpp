@@ -406,7 +406,7 @@ void LeanPrintEnvRecordDefs(SymbolEnv *env, FILE *goal) {
 void LeanPrintFunctionVCs(VerifiedProgram *program, SymbolEnv *env, LeanPrinter *printer) {
   std::vector<VerifiedProgram *> nodes = Nodes(program);
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-    WitnessSetCheck((*it)->witnesses, env);
+    WitnessSetCheckNamed((*it)->function, (*it)->witnesses, env);
     LeanPrintFunctionWitnesses((*it)->function, (*it)->witnesses, printer);
   }
 }

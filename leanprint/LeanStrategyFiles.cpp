@@ -5,6 +5,7 @@
 #include <string>
 
 #include "SymExec/Paras.h"
+#include "SymExec/ProofOutput.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "common/diag.h"
 #include "common/memory.h"
@@ -110,8 +111,6 @@ void PrintCheck(FILE *out, const StrategyLibRule *const *rules, const char *name
   fprintf(out, "\nend %s\n", c.c_str());
 }
 
-int32_t ProofMode() { return ParasGenAndBackup ? STAGED_BACKUP : STAGED_KEEP; }
-
 }  // namespace
 
 void LeanPrintStrategyOpens(FILE *out) {
@@ -155,11 +154,13 @@ void LeanEmitStrategyFileSoundness(const char *path, SymbolEnv *env) {
   FILE *goal = StagedOutputOpen(strategySoundnessPath(folder, stem.c_str(), "_strategy_goal.lean").c_str(), STAGED_REPLACE);
   FILE *check =
       StagedOutputOpen(strategySoundnessPath(folder, stem.c_str(), "_strategy_goal_check.lean").c_str(), STAGED_REPLACE);
-  FILE *proof = StagedOutputOpen(strategySoundnessPath(folder, stem.c_str(), "_strategy_proof.lean").c_str(), ProofMode());
+  std::string proof_path = strategySoundnessPath(folder, stem.c_str(), "_strategy_proof.lean");
+  FILE *proof = LeanOpenManualProofStream(proof_path.c_str(), ParasGenAndBackup);
   if (proof == nullptr) {
-    printf("%s\n", ParasGenAndBackup ? "Warning: manual proof file not updated. file open failed"
-                                     : "Warning: manual proof file not updated. file open failed or file "
-                                       "already exists.");
+    ProofOutputWarning(proof_path.c_str(),
+                       ParasGenAndBackup ? "manual proof file not updated. file open failed"
+                                         : "manual proof file not updated. file open failed or file "
+                                           "already exists.");
   }
   LeanPrintStrategyCorrectnessFiles(set, goal, proof, check, stem.c_str(), env);
   Finish(goal);
@@ -172,7 +173,8 @@ void LeanEmitAllStrategySoundness(const char *folder, const char *name, SymbolEn
   StrategyLibRuleList *set = StrategyRuleSetOfAll();
   FILE *goal = StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_goal.lean").c_str(), STAGED_REPLACE);
   FILE *check = StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_goal_check.lean").c_str(), STAGED_REPLACE);
-  FILE *proof = StagedOutputOpen(strategySoundnessPath(folder, name, "_strategy_proof.lean").c_str(), ProofMode());
+  FILE *proof = LeanOpenManualProofStream(strategySoundnessPath(folder, name, "_strategy_proof.lean").c_str(),
+                                          ParasGenAndBackup);
   LeanPrintStrategyCorrectnessFiles(set, goal, proof, check, name, env);
   Finish(goal);
   Finish(check);

@@ -15,7 +15,6 @@
 #include "SymExec/SymExec/AsmVcPrint.h"
 #include "SymExec/SymExec/InlineAsm.h"
 #include "SymExec/SymExec/InlineAsmEvidence.h"
-#include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
@@ -310,9 +309,7 @@ void CoqPrintFunctionWitnesses(WitnessSet *set, SymbolEnv *env, FILE *goal, FILE
   if (goal != nullptr) fprintf(goal, "(*----- Function %s -----*)\n\n", FunctionName());
   // An empty set has nothing to check.
   if (SetIsEmpty(set)) return;
-  WitnessNamingBegin(FunctionName());
-  WitnessSetCheck(set, env);  // sets every print item's result
-  WitnessNamingEnd();
+  WitnessSetCheckNamed(FunctionName(), set, env);  // sets every print item's result
   if (goal != nullptr) {
     for (AsmInvocationEvidence *e = set->asm_evidence; e != nullptr; e = e->next) {
       CoqPrintAsmEvidence(e, env, goal, proof_manual);

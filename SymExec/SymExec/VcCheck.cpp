@@ -308,14 +308,18 @@ void WitnessSetCheck(WitnessSet *set, SymbolEnv *env) {
   if (CreationOrder()) FuncCallWitReport(set->func_call, env);
 }
 
+void WitnessSetCheckNamed(const char *function, WitnessSet *set, SymbolEnv *env) {
+  WitnessNamingBegin(function);
+  WitnessSetCheck(set, env);
+  WitnessNamingEnd();
+}
+
 void WitnessSetListCheck(VerifiedProgram *list, SymbolEnv *env) {
   if (!ReportOn()) return;
   std::vector<VerifiedProgram *> nodes;
   for (VerifiedProgram *n = list; n != nullptr; n = n->next) nodes.push_back(n);
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-    WitnessNamingBegin((*it)->function);
-    WitnessSetCheck((*it)->witnesses, env);
-    WitnessNamingEnd();
+    WitnessSetCheckNamed((*it)->function, (*it)->witnesses, env);
   }
 }
 

@@ -47,6 +47,11 @@ void VcCheckReset();
 // Checks every witness of the set: entailments (phase 0), returns,
 // which-implies, safety, partial solves. Null is ignored.
 void WitnessSetCheck(WitnessSet *set, SymbolEnv *env);
+// The same under the VC names of function: the Auto-VC-Checking report
+// records a function's obligations only under its name, so every writer
+// that checks a set (Coq, Lean, none) goes through here and the report does
+// not depend on which proof files are written.
+void WitnessSetCheckNamed(const char *function, WitnessSet *set, SymbolEnv *env);
 // For the Auto-VC-Checking report; nothing unless its file is open. From the
 // last node to the first, each set checked under its function's VC names.
 void WitnessSetListCheck(VerifiedProgram *list, SymbolEnv *env);

@@ -2,10 +2,13 @@
 # Writes the Coq file set of every case of verify_cases/ and
 # proof_file_cases/ with tool_verify --coq-output-dir, once without and once
 # with the logical path Orvo.Checked (--coq-logic-path), and compiles every
-# set with coqc through coq_check.sh against one stub compiled for all. A
-# case whose run fails (exit 1) must leave no file behind; every other run
-# must write the four files. A case whose NAME.args already names a logical
-# path runs with its own options only.
+# set with coqc through coq_check.sh against one stub compiled for all. Each
+# case runs with its options as tool_case_options reads them (NAME.args, a
+# "// args:" line). A run that fails (exit 1) must leave no file behind and
+# is a fault unless the case expects to fail ("// expect: failed"); every
+# other run must write the four files. A case whose options already name a
+# logical path runs with its own options only. A set with inline-asm blocks
+# is compiled with --open-asm (its check module must fail on those blocks).
 # Exit 77 (a skip) when coqc is missing.
 #
 #   coq_corpus_check.sh TOOL_DIR
@@ -21,14 +24,14 @@ trap 'rm -rf "$out"' EXIT INT TERM
 "$check" --build-stub "$out/stub" >"$out/stub.log" 2>&1 || { cat "$out/stub.log"; exit 1; }
 export ORVO_COQ_STUB="$out/stub"
 status=0
-# One line per set to compile: folder, stem, logical path ("-" for none).
+# One line per set to compile: folder, stem, logical path ("-" for none),
+# "--open-asm" or "-".
 : >"$out/sets"
 for dir in verify_cases proof_file_cases; do
   for c in "$here/$dir"/*.c; do
     [ -f "$c" ] || continue
     n=$(basename "$c" .c)
-    args=""
-    [ -f "$here/$dir/$n.args" ] && args=$(cat "$here/$dir/$n.args")
+    args=$("$tools/tool_case_options" "$c") || { echo "FAIL $dir/$n: options unreadable"; status=1; continue; }
     for logic in "" "Orvo.Checked"; do
       case $args in *--coq-logic-path*) [ -n "$logic" ] && continue ;; esac
       set_dir="$out/$dir/$n${logic:+_lp}"
@@ -42,6 +45,9 @@ for dir in verify_cases proof_file_cases; do
         if [ -n "$(ls -A "$set_dir" 2>/dev/null)" ]; then
           echo "FAIL $dir/$n: a failed run left files"; status=1
         fi
+        if [ "$("$tools/tool_case_options" --expect "$c")" != failed ]; then
+          echo "FAIL $dir/$n: the run failed where the case expects files"; cat "$out/run.log"; status=1
+        fi
         continue
       fi
       if [ ! -f "$set_dir/${n}_goal_check.v" ]; then
@@ -51,7 +57,9 @@ for dir in verify_cases proof_file_cases; do
       case $args in *--coq-logic-path*)
         path=$(echo "$args" | sed -n 's/.*--coq-logic-path \([^ ]*\).*/\1/p') ;;
       esac
-      echo "$set_dir $n ${path:--}" >>"$out/sets"
+      open=-
+      grep -q "_block : Prop" "$set_dir/${n}_goal.v" && open=--open-asm
+      echo "$set_dir $n ${path:--} $open" >>"$out/sets"
     done
   done
 done
@@ -69,7 +77,7 @@ for logic in "" "Orvo.Checked"; do
   if (cd "$here/branch_cases" && "$tools/tool_verify" $extra --strategy-soundness-dir "$set_dir" \
         --builtin-soundness-dir "$builtin" --coq-output-dir "$set_dir" do.c) \
         >"$out/run.log" 2>&1; then
-    echo "$set_dir do ${logic:--}" >>"$out/sets"
+    echo "$set_dir do ${logic:--} -" >>"$out/sets"
   else
     echo "FAIL branch_cases/do under strategy soundness generation"; cat "$out/run.log"; status=1
   fi
@@ -85,7 +93,8 @@ done
 # shellcheck disable=SC2016
 xargs -P "${ORVO_COQ_JOBS:-2}" -L 1 sh -c '
   logic=$3; [ "$logic" = "-" ] && logic=""
-  if "$0" "$1" "$2" $logic >"$1.log" 2>&1; then echo "ok $2 ${logic:-(no logical path)}";
+  open=$4; [ "$open" = "-" ] && open=""
+  if "$0" $open "$1" "$2" $logic >"$1.log" 2>&1; then echo "ok $2 ${logic:-(no logical path)}";
   else echo "FAIL $2 ${logic:-(no logical path)}"; cat "$1.log"; fi' "$check" <"$out/sets" >"$out/results"
 cat "$out/results"
 grep -q '^FAIL' "$out/results" && status=1

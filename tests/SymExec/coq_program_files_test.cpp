@@ -240,6 +240,15 @@ TEST(CoqSetCheckTest, CatchesEveryFault) {
   const std::string lemma = "Lemma proof_of_w : w.\nProof. Admitted.\n\n";
   const std::string split = "Lemma proof_of_w_split_goal_1 : w_split_goal_1.\nProof. Abort.\n\n";
   CoqSetCheckAcrossFiles(goal, lemma, split);  // sound
+  // An asm block keeps its axiom and its lemma is aborted in the manual file.
+  const std::string asm_goal = goal + "Definition f_asm_u1_call2_block : Prop := True.\n"
+                                      "Axiom proof_of_f_asm_u1_call2_block : f_asm_u1_call2_block.\n";
+  const std::string block =
+      "Lemma proof_of_f_asm_u1_call2_block : f_asm_u1_call2_block.\nProof. Abort.\n\n";
+  CoqSetCheckAcrossFiles(asm_goal, lemma, split + block);  // sound
+  auto with_proof = [](std::string text, const std::string &from, const std::string &to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
   struct Row {
     const char *name;
     std::string goal, proof_auto, proof_manual;
@@ -253,6 +262,14 @@ TEST(CoqSetCheckTest, CatchesEveryFault) {
       {"split goal as axiom", goal + "Axiom proof_of_w_split_goal_1 : w_split_goal_1.\n", lemma,
        split},
       {"lemma neither admitted nor aborted", goal, lemma, "Lemma proof_of_x : x.\nProof. Qed.\n"},
+      {"manual condition proved", goal, "", with_proof(lemma, "Admitted", "Qed")},
+      {"manual condition aborted", goal, "", with_proof(lemma, "Admitted", "Abort")},
+      {"automatic lemma aborted", goal, with_proof(lemma, "Admitted", "Abort"), split},
+      {"split goal admitted", goal, lemma, with_proof(split, "Abort", "Admitted")},
+      {"lemma stating another goal", goal, with_proof(lemma, ": w.", ": w_split_goal_1."), split},
+      {"asm block admitted", asm_goal, lemma, split + with_proof(block, "Abort", "Admitted")},
+      {"asm block in the automatic file", asm_goal, lemma + block, split},
+      {"asm block without lemma", asm_goal, lemma, split},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,8 +1,8 @@
 // The cross-file check of a generated Coq file set: every axiom of
-// VC_Correct is declared once, defined once in the goal file and proved by
-// exactly one admitted lemma of exactly one proof file; every admitted lemma
-// has its axiom; split goals are aborted lemmas with a definition and never
-// axioms.
+// VC_Correct is declared once, defined once in the goal file and stands for
+// exactly one lemma of exactly one proof file; every lemma but a split goal
+// has its axiom; split goals are lemmas with a definition and never axioms;
+// and each lemma's proof text is pinned (CoqSetCheckAcrossFiles).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,39 +28,64 @@ inline std::map<std::string, int> CoqSetCounts(const std::vector<std::string> &n
   return counts;
 }
 
+// What a lemma of a proof file proves, by its name.
+enum class CoqLemmaKind { kCondition, kSplitGoal, kAsmBlock };
+
+inline CoqLemmaKind CoqLemmaKindOf(const std::string &name) {
+  static const std::regex kBlock(".*_asm_u[0-9]+_call[0-9]+_block");
+  if (name.find("_split_goal") != std::string::npos) return CoqLemmaKind::kSplitGoal;
+  if (std::regex_match(name, kBlock)) return CoqLemmaKind::kAsmBlock;
+  return CoqLemmaKind::kCondition;
+}
+
 // The axioms of VC_Correct against the definitions and the lemmas of both
-// proof files.
+// proof files, and the proof text of every lemma: a condition's lemma is
+// admitted (the tool's claim in the automatic file, the user's task in the
+// manual one), a split goal's and an asm block's lemma are aborted and stand
+// in the manual file only. An asm block keeps its axiom, so the check module
+// of such a set does not compile until its block is proved.
 inline void CoqSetCheckAcrossFiles(const std::string &goal, const std::string &proof_auto,
                       const std::string &proof_manual) {
   std::vector<std::string> axioms = CoqSetMatches(goal, "Axiom proof_of_(\\w+) :");
-  auto defined = CoqSetCounts(CoqSetMatches(goal, "Definition (\\w+) :="));
-  auto admitted_auto = CoqSetCounts(CoqSetMatches(proof_auto, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\."));
-  auto admitted_manual =
-      CoqSetCounts(CoqSetMatches(proof_manual, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\."));
-  auto aborted = CoqSetMatches(proof_manual, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Abort\\.");
+  auto defined = CoqSetCounts(CoqSetMatches(goal, "Definition (\\w+)(?: : Prop)? :="));
   auto axiom_counts = CoqSetCounts(axioms);
-  // Every lemma is admitted or, for a split goal, aborted.
-  EXPECT_EQ(CoqSetMatches(proof_auto + proof_manual, "Lemma proof_of_(\\w+) :").size(),
-            CoqSetMatches(proof_auto, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\.").size() +
-                CoqSetMatches(proof_manual, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\.").size() +
-                aborted.size());
+  std::map<std::string, int> proved;  // lemmas that stand for an axiom
+  static const std::regex kLemma("Lemma proof_of_(\\w+) : (\\w+)\\.\nProof\\. (\\w+)\\.");
+  for (const auto &[file, text] : {std::pair<std::string, const std::string *>{"auto", &proof_auto},
+                                   {"manual", &proof_manual}}) {
+    // Every lemma has the one form the pattern reads.
+    EXPECT_EQ(CoqSetMatches(*text, "Lemma proof_of_(\\w+)").size(),
+              CoqSetMatches(*text, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. \\w+\\.").size())
+        << file;
+    for (auto it = std::sregex_iterator(text->begin(), text->end(), kLemma);
+         it != std::sregex_iterator(); ++it) {
+      const std::string name = (*it)[1], statement = (*it)[2], proof = (*it)[3];
+      SCOPED_TRACE(file + " " + name);
+      EXPECT_EQ(statement, name);
+      CoqLemmaKind kind = CoqLemmaKindOf(name);
+      if (kind == CoqLemmaKind::kCondition) {
+        EXPECT_EQ(proof, "Admitted");
+      } else {
+        EXPECT_EQ(file, "manual");
+        EXPECT_EQ(proof, "Abort");
+      }
+      if (kind == CoqLemmaKind::kSplitGoal) {
+        EXPECT_EQ(defined[name], 1);
+        EXPECT_EQ(axiom_counts[name], 0);
+      } else {
+        EXPECT_EQ(axiom_counts[name], 1);
+        proved[name]++;
+      }
+    }
+  }
   for (const std::string &name : axioms) {
     SCOPED_TRACE(name);
     EXPECT_EQ(axiom_counts[name], 1);
     EXPECT_EQ(defined[name], 1);
-    EXPECT_EQ(admitted_auto[name] + admitted_manual[name], 1);
-    EXPECT_EQ(name.find("_split_goal"), std::string::npos);
-  }
-  for (const auto *admitted : {&admitted_auto, &admitted_manual}) {
-    for (const auto &[name, n] : *admitted) EXPECT_EQ(axiom_counts[name], 1) << name;
-  }
-  for (const std::string &name : aborted) {
-    EXPECT_NE(name.find("_split_goal"), std::string::npos) << name;
-    EXPECT_EQ(defined[name], 1) << name;
-    EXPECT_EQ(axiom_counts[name], 0) << name;
+    EXPECT_EQ(proved[name], 1);
+    EXPECT_NE(CoqLemmaKindOf(name), CoqLemmaKind::kSplitGoal);
   }
 }
-
 
 // The files of a set printed under "==> NAME <==" lines, by name.
 inline std::map<std::string, std::string> CoqSetSplit(const std::string &text) {

@@ -1,6 +1,7 @@
 // The Coq and Lean file sets tool_verify writes for the corpus: every case of
 // verify_cases/ and proof_file_cases/ is run with --coq-output-dir and with
-// --lean-output-dir (plus the options of NAME.args) into a fresh folder.
+// --lean-output-dir (plus the case's options, case_options.h) into a fresh
+// folder.
 //
 // - Goldens: the cases listed in proof_file_cases/golden.list ("DIR NAME"
 //   lines, names unique across both folders) must print proof_file_cases/NAME.coq.golden and NAME.lean.golden:
@@ -13,9 +14,12 @@
 //   agree with the verdicts printed: per function and kind, the automatic
 //   file holds exactly the obligations reported proved and the manual file
 //   exactly those reported manual, so an obligation that was not proved
-//   never stands in the automatic file and none goes missing.
-// - A failed run leaves no file; any other run leaves the four files (Coq:
-//   and the heap-model file when a record is used by value) and nothing else.
+//   never stands in the automatic file and none goes missing; every asm
+//   invocation has its block in the manual file or its pending note.
+// - A failed run leaves no file, and only a case expected to fail (or one
+//   whose golden shows the failure) may fail; any other run leaves the four
+//   files (Coq: and the heap-model file when a record is used by value) and
+//   nothing else.
 //
 // The CTest coq_corpus_check.sh compiles the same Coq sets with coqc.
 #include <gtest/gtest.h>
@@ -30,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/SymExec/case_options.h"
 #include "tests/SymExec/coq_set_check.h"
 #include "tests/checker/run_helper.h"
 #include "tests/leanprint/lean_structure.h"
@@ -68,11 +73,7 @@ std::vector<Case> GoldenCases() {
 }
 
 std::string Args(const Case &c) {
-  std::string args = ReadFile(kData + "/" + c.dir + "/" + c.name + ".args");
-  for (char &ch : args) {
-    if (ch == '\n') ch = ' ';
-  }
-  return args;
+  return case_options::Joined(case_options::Read(kData + "/" + c.dir, c.name).args);
 }
 
 SetRun RunSet(const Case &c, const std::string &mode) {
@@ -111,6 +112,7 @@ struct Verdicts {
   std::vector<std::string> functions;
   std::map<std::string, int> proved, manual;  // "f kind"
   std::map<std::string, int> derivations;     // by function
+  std::map<std::string, int> asm_obligations;  // by function: two per invocation
 };
 
 Verdicts ReadVerdicts(const std::string &out) {
@@ -118,6 +120,7 @@ Verdicts ReadVerdicts(const std::string &out) {
   static const std::regex kFunction("^function (\\w+): \\w+$");
   static const std::regex kItem("^(proved|manual) (\\w+) .*$");
   static const std::regex kDerivation("^derivation (\\w+): .*$");
+  static const std::regex kCounts("^safety .* asm ([0-9]+)$");
   std::string current;
   for (const std::string &line : lean_structure::Lines(out)) {
     std::smatch m;
@@ -128,6 +131,8 @@ Verdicts ReadVerdicts(const std::string &out) {
       (m[1] == "proved" ? v.proved : v.manual)[current + " " + m[2].str()]++;
     } else if (std::regex_match(line, m, kDerivation)) {
       v.derivations[m[1]]++;
+    } else if (std::regex_match(line, m, kCounts)) {
+      v.asm_obligations[current] = std::stoi(m[1]);
     }
   }
   return v;
@@ -137,8 +142,21 @@ Verdicts ReadVerdicts(const std::string &out) {
 struct Placed {
   std::map<std::string, int> autos, manuals;  // "f kind" -> count
   std::map<std::string, int> auto_derivations, manual_derivations;
+  std::map<std::string, int> auto_asm, manual_asm, pending_asm;  // by function
   std::vector<std::string> unknown;
 };
+
+// The function of an asm invocation's name ("f_asm_u3_call4", with or
+// without "_block"); "" when it is none.
+std::string AsmFunctionOf(const Verdicts &v, const std::string &name) {
+  static const std::regex kInvocation("(\\w+)_asm_u[0-9]+_call[0-9]+(_block)?");
+  std::smatch m;
+  if (!std::regex_match(name, m, kInvocation)) return "";
+  for (const std::string &f : v.functions) {
+    if (f == m[1]) return f;
+  }
+  return "";
+}
 
 // The function and kind of a condition name; "" when it is none of them.
 std::string KeyOf(const Verdicts &v, const std::string &name) {
@@ -166,6 +184,10 @@ std::string DerivationOf(const Verdicts &v, const std::string &name) {
 
 void Place(const Verdicts &v, const std::vector<std::string> &names, bool automatic, Placed *p) {
   for (const std::string &n : names) {
+    if (std::string f = AsmFunctionOf(v, n); !f.empty()) {
+      (automatic ? p->auto_asm : p->manual_asm)[f]++;
+      continue;
+    }
     std::string key = KeyOf(v, n);
     bool partial = key.size() > 13 && key.compare(key.size() - 13, 13, "partial_solve") == 0;
     bool pure = n.size() > 5 && n.compare(n.size() - 5, 5, "_pure") == 0;
@@ -183,14 +205,21 @@ void Place(const Verdicts &v, const std::vector<std::string> &names, bool automa
 }
 
 // What disagrees between the files and the verdicts printed; empty when
-// they agree.
+// they agree. pending names the asm invocations the goal file notes as
+// pending instead of writing their block.
 std::vector<std::string> CheckAgainstVerdicts(const std::string &out,
                                               const std::vector<std::string> &auto_names,
-                                              const std::vector<std::string> &manual_names) {
+                                              const std::vector<std::string> &manual_names,
+                                              const std::vector<std::string> &pending = {}) {
   Verdicts v = ReadVerdicts(out);
   Placed p;
   Place(v, auto_names, true, &p);
   Place(v, manual_names, false, &p);
+  for (const std::string &n : pending) {
+    std::string f = AsmFunctionOf(v, n);
+    if (f.empty()) p.unknown.push_back(n);
+    p.pending_asm[f]++;
+  }
   std::vector<std::string> problems;
   for (const std::string &n : p.unknown) problems.push_back("no function or kind: " + n);
   auto expect = [&](const std::string &what, int found, int wanted) {
@@ -210,21 +239,38 @@ std::vector<std::string> CheckAgainstVerdicts(const std::string &out,
     }
     expect("automatic derivations of " + f, p.auto_derivations[f], 0);
     expect("manual derivations of " + f, p.manual_derivations[f], v.derivations[f]);
+    // Each invocation's program conditions are the user's, or pending.
+    expect("automatic asm blocks of " + f, p.auto_asm[f], 0);
+    expect("asm invocations of " + f, p.manual_asm[f] + p.pending_asm[f], v.asm_obligations[f] / 2);
   }
   return problems;
 }
 
 // ---- Coq ----------------------------------------------------------------
 
-std::vector<std::string> CoqAdmitted(const std::string &text) {
-  return CoqSetMatches(text, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. Admitted\\.");
+// The lemmas that stand for an obligation: admitted ones and asm blocks.
+std::vector<std::string> CoqObligationLemmas(const std::string &text) {
+  std::vector<std::string> names;
+  for (const std::string &n : CoqSetMatches(text, "Lemma proof_of_(\\w+) : \\w+\\.\nProof\\. \\w+\\.")) {
+    if (CoqLemmaKindOf(n) != CoqLemmaKind::kSplitGoal) names.push_back(n);
+  }
+  return names;
 }
 
-void CheckCoqSet(const Case &c, const SetRun &run) {
-  if (run.status == 1) {
-    EXPECT_TRUE(run.files.empty()) << "a failed run left files";
-    return;
+// A failed run leaves nothing; it is a fault unless the case expects it or
+// the case's golden pins it. True when the set is there to check.
+bool WroteSet(const Case &c, const SetRun &run, bool golden) {
+  if (run.status != 1) return true;
+  EXPECT_TRUE(run.files.empty()) << "a failed run left files";
+  if (!golden) {
+    EXPECT_FALSE(case_options::ExpectsFiles(case_options::Read(kData + "/" + c.dir, c.name)))
+        << "the run failed where the case expects files:\n" << run.out << run.err;
   }
+  return false;
+}
+
+void CheckCoqSet(const Case &c, const SetRun &run, bool golden) {
+  if (!WroteSet(c, run, golden)) return;
   const std::string stem = c.name;
   std::set<std::string> expected = {stem + "_goal.v", stem + "_proof_auto.v", stem + "_proof_manual.v",
                                     stem + "_goal_check.v"};
@@ -246,7 +292,8 @@ void CheckCoqSet(const Case &c, const SetRun &run) {
   for (const std::string &name : CoqSetMatches(autos, "\\n *Definition (\\w+)")) {
     EXPECT_EQ(manual.find("Definition " + name + " "), std::string::npos) << name;
   }
-  EXPECT_EQ(CheckAgainstVerdicts(run.out, CoqAdmitted(autos), CoqAdmitted(manual)),
+  EXPECT_EQ(CheckAgainstVerdicts(run.out, CoqObligationLemmas(autos), CoqObligationLemmas(manual),
+                                 CoqSetMatches(goal, "\\(\\* (\\w+): program VCs pending")),
             std::vector<std::string>());
 }
 
@@ -256,11 +303,8 @@ std::vector<std::string> LeanTheorems(const std::string &text) {
   return CoqSetMatches(text, "\\ntheorem proof_of_([^ ]+) : ");
 }
 
-void CheckLeanSet(const Case &c, const SetRun &run) {
-  if (run.status == 1) {
-    EXPECT_TRUE(run.files.empty()) << "a failed run left files";
-    return;
-  }
+void CheckLeanSet(const Case &c, const SetRun &run, bool golden) {
+  if (!WroteSet(c, run, golden)) return;
   const std::string stem = c.name;
   std::set<std::string> written;
   for (const auto &[name, text] : run.files) written.insert(name);
@@ -275,7 +319,8 @@ void CheckLeanSet(const Case &c, const SetRun &run) {
                   prefix + stem + "_goal",                 prefix + stem + "_proof_auto",
                   prefix + stem + "_proof_manual"};
   EXPECT_EQ(lean_structure::Check(set), std::vector<std::string>());
-  EXPECT_EQ(CheckAgainstVerdicts(run.out, LeanTheorems(set.autos), LeanTheorems(set.manual)),
+  EXPECT_EQ(CheckAgainstVerdicts(run.out, LeanTheorems(set.autos), LeanTheorems(set.manual),
+                                 CoqSetMatches(set.goal, "\\n-- (\\w+): program VCs pending")),
             std::vector<std::string>());
 }
 
@@ -297,7 +342,8 @@ TEST_P(ProofFileCorpusTest, EverySetHangsTogetherAndMatchesTheVerdicts) {
   for (const Case &c : AllCases()) {
     SCOPED_TRACE(c.dir + "/" + c.name);
     SetRun run = RunSet(c, mode());
-    if (goldens.count(c.dir + "/" + c.name) != 0) {
+    bool golden = goldens.count(c.dir + "/" + c.name) != 0;
+    if (golden) {
       compared++;
       std::string golden = kCases + "/" + c.name + "." + GetParam() + ".golden";
       if (getenv("ORVO_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << Shown(run);
@@ -305,9 +351,9 @@ TEST_P(ProofFileCorpusTest, EverySetHangsTogetherAndMatchesTheVerdicts) {
     }
     if (run.status != 1) written++;
     if (coq()) {
-      CheckCoqSet(c, run);
+      CheckCoqSet(c, run, golden);
     } else {
-      CheckLeanSet(c, run);
+      CheckLeanSet(c, run, golden);
     }
   }
   EXPECT_EQ(compared, static_cast<int>(goldens.size())) << "a listed case is missing";
@@ -356,6 +402,18 @@ TEST(ProofFileVerdictCheckTest, CatchesAMisplacedObligation) {
     SCOPED_TRACE(row.what);
     EXPECT_FALSE(CheckAgainstVerdicts(out, row.autos, row.manual).empty());
   }
+  // Two asm invocations: one block for the user, one pending note.
+  const std::string with_asm =
+      "function g: unproved\n"
+      "safety 0/0 entailment 0/0 return_entailment 0/0 partial_solve 0/0 which_implies 0/0 asm 4\n";
+  const std::vector<std::string> block = {"g_asm_u1_call2_block"}, pending = {"g_asm_u1_call3"};
+  EXPECT_EQ(CheckAgainstVerdicts(with_asm, {}, block, pending), std::vector<std::string>());
+  EXPECT_FALSE(CheckAgainstVerdicts(with_asm, block, {}, pending).empty()) << "block in the automatic file";
+  EXPECT_FALSE(CheckAgainstVerdicts(with_asm, {}, {}, pending).empty()) << "block missing";
+  EXPECT_FALSE(CheckAgainstVerdicts(with_asm, {}, {"g_asm_u1_call2_block", "g_asm_u1_call3_block"},
+                                    pending)
+                   .empty())
+      << "invocation both written and pending";
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "SymExec/Trans/Cexpr.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "semantics/ctype.h"
+#include "semantics/nimbratype.h"
 #include "tests/assertions/logic_fixture.h"
 
 namespace {
@@ -376,6 +378,24 @@ TEST(QualifiedIdentTest, IsQualifiedIdent) {
   EXPECT_FALSE(IsQualifiedIdent(nullptr));
 }
 
+// One plain segment and nothing else: what a Coq file name must be.
+TEST(QualifiedIdentTest, IsPlainIdent) {
+  struct Case {
+    const char *text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"prog_goal", true}, {"_x", true},       {"x'y", true},        {"\xC3\xA9t\xC3\xA9", true},
+      {"Prog9", true},     {"my-prog", false}, {"2prog", false},     {"a.b", false},
+      {" a", false},       {"a ", false},      {"\xC2\xAB" "a\xC2\xBB", false}, {"", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsPlainIdent(c.text), c.accepted);
+  }
+  EXPECT_FALSE(IsPlainIdent(nullptr));
+}
+
 TEST(QualifiedIdentTest, QualifiedIdentOfText) {
   struct Case {
     const char *text;
@@ -407,3 +427,76 @@ TEST(QualifiedIdentTest, QualifiedIdentOfText) {
 }
 
 }  // namespace
+
+namespace {
+
+Nimbratype *IntType() { return NimbratypeInt(0); }
+
+// Frees a chain of field accesses node by node: a long chain would overflow
+// the recursive CexprFree.
+void FreeFieldChain(Cexpr *node) {
+  while (node != nullptr && (node->t == C_STRUCTFIELD || node->t == C_UNIONFIELD)) {
+    Cexpr *arg = node->field.arg;
+    node->field.arg = nullptr;
+    CexprFree(node);
+    node = arg;
+  }
+  CexprFree(node);
+}
+
+}  // namespace
+
+TEST(CheckArrayTypeChainTest, FollowsFieldAccessesToAVariableOrAnElement) {
+  struct Case {
+    const char *name;
+    Cexpr *node;
+  };
+  const Case cases[] = {
+      {"variable", CexprNewVar(1, IntType())},
+      {"element", CexprNewIndex(CexprNewVar(1, IntType()), CexprNewConst(0, IntType()), IntType())},
+      {"struct field of a variable", CexprNewStructField(CexprNewVar(1, NimbratypeStruct(2)), 3, IntType())},
+      {"fields of both kinds over an element",
+       CexprNewUnionField(CexprNewStructField(CexprNewIndex(CexprNewVar(1, IntType()),
+                                                            CexprNewConst(0, IntType()), IntType()),
+                                              3, NimbratypeUnion(4)),
+                          5, IntType())},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StringList *result = CheckArrayTypeChain(c.node);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->head, nullptr);
+    StringListFree(result);
+    FreeFieldChain(c.node);
+  }
+  // A long chain is walked without recursion.
+  Cexpr *chain = CexprNewVar(1, IntType());
+  for (int k = 0; k < 200000; k++) chain = CexprNewStructField(chain, k, IntType());
+  StringList *result = CheckArrayTypeChain(chain);
+  EXPECT_EQ(result->head, nullptr);
+  StringListFree(result);
+  FreeFieldChain(chain);
+}
+
+TEST(CheckArrayTypeChainDeathTest, AnyOtherEndIsFatal) {
+  const char *message = "unsupported array type at [^ ]*SymExec/WitnessDef/VCPrintAux\\.cpp [0-9]+\n";
+  struct Case {
+    const char *name;
+    std::function<Cexpr *()> make;
+  };
+  const std::vector<Case> cases = {
+      {"constant", [] { return CexprNewConst(1, IntType()); }},
+      {"dereference", [] { return CexprNewDeref(CexprNewVar(1, NimbratypePointer(IntType())), IntType()); }},
+      {"field of a dereference",
+       [] {
+         return CexprNewStructField(
+             CexprNewDeref(CexprNewVar(1, NimbratypePointer(NimbratypeStruct(2))), NimbratypeStruct(2)), 3,
+             IntType());
+       }},
+      {"no node", [] { return static_cast<Cexpr *>(nullptr); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(CheckArrayTypeChain(c.make()), testing::ExitedWithCode(1), message);
+  }
+}

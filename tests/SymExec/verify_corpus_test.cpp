@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/SymExec/case_options.h"
 #include "tests/checker/run_helper.h"
 
 namespace {
@@ -32,35 +33,13 @@ const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
 using testrun::ReadFile;
 
 std::string Expected(const std::string &name) {
-  std::string text = ReadFile(kCases + "/" + name + ".c");
-  const std::string prefix = "// expect: ";
-  if (text.compare(0, prefix.size(), prefix) != 0) return "(no expect line)";
-  return text.substr(prefix.size(), text.find('\n') - prefix.size());
+  std::string expect = case_options::Read(kCases, name).expect;
+  return expect.empty() ? "(no expect line)" : expect;
 }
 
-// The options of a case's "// args: " line (none without one).
+// The options of a case (none without an args line).
 std::vector<std::string> CaseArgs(const std::string &name) {
-  std::string text = ReadFile(kCases + "/" + name + ".c");
-  std::vector<std::string> args;
-  size_t at = 0;
-  for (int line = 0; line < 3 && at < text.size(); line++) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string prefix = "// args: ";
-    if (text.compare(at, prefix.size(), prefix) == 0) {
-      std::string word;
-      for (size_t k = at + prefix.size(); k <= end; k++) {
-        if (k == end || text[k] == ' ') {
-          if (!word.empty()) args.push_back(word);
-          word.clear();
-        } else {
-          word += text[k];
-        }
-      }
-    }
-    at = end + 1;
-  }
-  return args;
+  return case_options::Read(kCases, name).args;
 }
 
 // The case's own options, then args.

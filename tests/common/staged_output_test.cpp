@@ -131,6 +131,31 @@ TEST_F(StagedOutputTest, NullAndForeignStreams) {
   EXPECT_EQ(Read("plain"), "x");
 }
 
+// A discarded file leaves its target as it was, in every mode, and stays
+// out of the exit cleanup's list.
+TEST_F(StagedOutputTest, DiscardLeavesTheTargetAsItWas) {
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Write("kept.v", "old");
+    FILE *kept = StagedOutputOpen(Path("kept.v").c_str(), mode);
+    FILE *fresh = StagedOutputOpen(Path("fresh.v").c_str(), mode);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    fputs("new", kept);
+    fputs("new", fresh);
+    StagedOutputDiscard(kept);
+    StagedOutputDiscard(fresh);
+    EXPECT_EQ(Files(), (std::set<std::string>{"kept.v"}));
+    EXPECT_EQ(Read("kept.v"), "old");
+    StagedOutputCleanup();  // nothing left to close twice
+  }
+  StagedOutputDiscard(nullptr);
+  FILE *plain = fopen(Path("plain").c_str(), "wb");
+  ASSERT_NE(plain, nullptr);
+  StagedOutputDiscard(plain);  // just closed
+  EXPECT_TRUE(fs::exists(Path("plain")));
+}
+
 TEST_F(StagedOutputTest, CleanupRemovesStagingFilesStillOpen) {
   Write("a.v", "old");
   FILE *f = StagedOutputOpen(Path("a.v").c_str(), STAGED_REPLACE);

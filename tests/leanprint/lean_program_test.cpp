@@ -511,6 +511,8 @@ TEST_F(LeanProgramTest, UnprovedSingleTargetIsSimplified) {
 TEST(LeanStructureTest, FlagsBrokenSets) {
   const LeanFileSet good = {
       "namespace g\n\nnoncomputable def n : Prop :=\n  “ (a = (1)) ”\n|--\n  TT\n\n"
+      "-- an entailment inside brackets on one line (a comment's bracket counts for nothing\n"
+      "noncomputable def b : Prop :=\n  (“ (a = (1)) ” |-- TT)\n\n"
       "noncomputable def n_split_goal_1 : Prop :=\n  TT\n\n"
       "structure VC_Correct : Type where\n  proof_of_n : n\n\nend g\n",
       "import a\nimport m\n\nnamespace g_check\n\ndef VC_Correctness : g.VC_Correct where\n"
@@ -527,6 +529,8 @@ TEST(LeanStructureTest, FlagsBrokenSets) {
   };
   const Row rows[] = {
       {"paren", [](LeanFileSet *s) { s->goal.replace(s->goal.find("(1)"), 3, "(1"); }},
+      {"paren after an entailment",
+       [](LeanFileSet *s) { s->goal.replace(s->goal.find("|-- TT)"), 7, "|-- TT"); }},
       {"quote", [](LeanFileSet *s) { s->goal.replace(s->goal.find("”"), 3, ""); }},
       {"namespace", [](LeanFileSet *s) { s->autos.replace(s->autos.find("end a"), 5, "end b"); }},
       {"field", [](LeanFileSet *s) { s->goal.replace(s->goal.find("  proof_of_n : n\n"), 17, ""); }},

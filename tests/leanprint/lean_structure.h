@@ -42,7 +42,8 @@ inline void CheckBrackets(const std::string &file, const std::string &text,
       ++i;
       continue;
     }
-    if (text.compare(i, 2, "--") == 0) {
+    // "--" opens a comment unless it ends a token such as the entailment "|--".
+    if (text.compare(i, 2, "--") == 0 && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n')) {
       while (i < text.size() && text[i] != '\n') ++i;
       continue;
     }

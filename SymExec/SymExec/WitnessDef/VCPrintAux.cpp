@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/Trans/Cexpr.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
@@ -188,7 +189,20 @@ bool IsIdentRest(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= 
 constexpr const char kOpenQuote[] = "\xC2\xAB";   // «
 constexpr const char kCloseQuote[] = "\xC2\xBB";  // »
 
+// Past the plain segment at p; null when none begins there.
+const char *SkipPlainSegment(const char *p) {
+  if (!IsIdentStart(static_cast<unsigned char>(*p))) return nullptr;
+  ++p;
+  while (IsIdentRest(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
 }  // namespace
+
+bool IsPlainIdent(const char *text) {
+  const char *end = text != nullptr ? SkipPlainSegment(text) : nullptr;
+  return end != nullptr && *end == '\0';
+}
 
 bool IsQualifiedIdent(const char *text) {
   if (text == nullptr) return false;
@@ -200,9 +214,8 @@ bool IsQualifiedIdent(const char *text) {
       if (close == nullptr) return false;
       p = close + 2;
     } else {
-      if (!IsIdentStart(static_cast<unsigned char>(*p))) return false;
-      ++p;
-      while (IsIdentRest(static_cast<unsigned char>(*p))) ++p;
+      p = SkipPlainSegment(p);
+      if (p == nullptr) return false;
     }
     if (*p != '.') break;
     ++p;
@@ -942,4 +955,15 @@ StringList *AssertionDefaultValueTypeNames(Assertion *assertion, SymbolEnv *env)
 
 StringList *AssertionListDefaultValueTypeNames(AssertionList *list, SymbolEnv *env) {
   return TypeNames(AssertionListDefaultValueTypes(list, env), env);
+}
+
+StringList *CheckArrayTypeChain(const Cexpr *node) {
+  // A loop, not recursion: a chain of any length is walked in constant stack.
+  while (node != nullptr && (node->t == C_STRUCTFIELD || node->t == C_UNIONFIELD)) {
+    node = node->field.arg;
+  }
+  if (node == nullptr || (node->t != C_VAR && node->t != C_INDEX)) {
+    FatalSymexecError("unsupported array type at %s %d", __FILE__, __LINE__);
+  }
+  return StringListNew();
 }

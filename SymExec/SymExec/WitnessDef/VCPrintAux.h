@@ -39,8 +39,17 @@ char *WriteAndExtendInNeed(char **buf, int32_t *capacity, uint32_t *length, cons
 char *WriteShadowedProgVarName(char **buf, int32_t *capacity, uint32_t *length, char fill,
                                const char *text, const ProgVar *var, SymbolEnv *env);
 
+struct Cexpr;
+// An expression that names an array: struct and union field accesses
+// followed down to a variable or an element access. Gives a new, empty
+// list; any other end (or none) is fatal "unsupported array type at FILE LINE".
+StringList *CheckArrayTypeChain(const Cexpr *node);
+
 // Dotted identifier segments, plain or quoted with guillemets.
 bool IsQualifiedIdent(const char *text);
+// One plain segment alone, nothing around it: a letter, '_' or a byte of 128
+// or more, then those, digits and "'".
+bool IsPlainIdent(const char *text);
 // The identifier inside parentheses and an optional "@"; new string or null.
 char *QualifiedIdentOfText(const char *text);
 

@@ -1,5 +1,5 @@
-/* A derivation from a specification the function does not have: the Lean
-   files stop with the message naming both. */
+// expect: failed
+/* A derivation from a base the function lacks stops with both names. */
 int clamp(int x, int lo, int hi)
   /*@ exact
       Require lo <= hi && lo <= x && x <= hi
