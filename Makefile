@@ -54,15 +54,21 @@ strategy-bench: deps
 asm-diff-sweep: deps asan
 	cd build/asan && ORVO_ASM_DIFF_SWEEP=1 ./tests/SymExec_tests --gtest_filter='Groups/AsmDiffTest.*'
 
-# Verification time per function of tool_verify over its corpus, in the
-# release build (not part of make test): median and maximum over
-# VERIFY_ROUNDS runs, and the total.
+# Verification time of tool_verify in the release build (not part of make
+# test): per function of its corpus the median and maximum over VERIFY_ROUNDS
+# runs; then generated shapes of one function at growing sizes (user CPU,
+# peak memory, growth exponent) and one file of N copies of a small function
+# (time per function, peak memory). VERIFY_SHAPE_ROUNDS runs per figure;
+# VERIFY_SHAPE_ARGS="--only switch,elseif" or "--timeout 60" narrows a run.
 VERIFY_ROUNDS ?= 5
+VERIFY_SHAPE_ROUNDS ?= 3
 bench-verify: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target tool_verify
 	python3 bench/bench_verify.py --tool $(CURDIR)/build/release/tests/tool_verify \
 	  --corpus tests/SymExec/verify_cases --rounds $(VERIFY_ROUNDS)
+	python3 bench/bench_verify.py --tool $(CURDIR)/build/release/tests/tool_verify \
+	  --shapes --copies --rounds $(VERIFY_SHAPE_ROUNDS) $(VERIFY_SHAPE_ARGS)
 
 asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON

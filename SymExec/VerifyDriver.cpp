@@ -42,6 +42,12 @@ namespace {
 // end of the run) and the number of functions run.
 VerifiedProgram *program_list = nullptr;
 int32_t verified_count = 0;
+// Whether the end of the run reads the functions' witness sets (the proof
+// files and the Auto-VC-Checking report do). Without that reader a function's
+// set is released once its printable copy is made, and in text output the
+// printable copy keeps only what the RESULT line counts: kept to the end,
+// they made the memory of a run grow by their whole size per function.
+bool keep_witness_sets = true;
 
 bool NonEmpty(const char *s) { return s != nullptr && s[0] != '\0'; }
 
@@ -265,13 +271,19 @@ void VerifyDriverFunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *
   auto elapsed = std::chrono::steady_clock::now() - start;
   FuncRunLeave(run, env);
   FunctionVCEntrySetWitnesses(entry, set, env);
-  program_list = VerifiedProgramPrepend(name, set, program_list);
+  if (keep_witness_sets) {
+    program_list = VerifiedProgramPrepend(name, set, program_list);
+  } else {
+    WitnessSetFree(set);
+  }
   verified_count++;
   if (!JsonOutput) {
     int32_t verdict =
         VerifyFunctionVerdictOf(entry->witnesses, VerifyUnsolvedDerivations(report, name));
     VerifyPrintFunctionText(stdout, name, verdict, entry->witnesses, VerifyListWitnesses);
     fflush(stdout);
+    // Only the JSON report prints the texts later.
+    PrintableWitnessSetDropTexts(entry->witnesses);
   }
   if (VerifyTiming) {
     fprintf(stderr, "time %s %lld\n", name != nullptr ? name : "?",
@@ -327,6 +339,7 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
     LeanStrategyNamesInstall();
   }
 
+  keep_witness_sets = lean_files || coq_files || ParasAutoVCCheckingReportStream != nullptr;
   SymbolEnv env{};
   VerifyReport *report = VerifyReportCurrent();
   VerifyReportSetFile(report, CurrentInputPath);
@@ -381,6 +394,7 @@ void VerifyDriverReset() {
   VerifiedProgramFree(program_list);
   program_list = nullptr;
   verified_count = 0;
+  keep_witness_sets = true;
   VerifyListWitnesses = 0;
   VerifyTiming = 0;
   VerifyBuiltinSoundnessDir = nullptr;

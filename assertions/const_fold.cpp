@@ -2,6 +2,7 @@
 #include "assertions/const_fold.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "assertions/expr_val.h"
@@ -18,6 +19,15 @@ namespace {
 // Longest list the simplifier builds.
 constexpr uint64_t kMaxBuiltList = 1024;
 constexpr uint32_t kAtypeZ = 1;
+
+// The values folding found for the subterms of one input of ExprValSimplify,
+// null for none: the walk down the input asks for each subterm's value again,
+// which folding a chain of n operations at every level made cost n^2. Only
+// nodes of that input are keys; terms built during the walk are folded
+// without the memo, since their storage may be reused for other terms.
+using FoldMemo = std::unordered_map<const ExprVal *, BigConst *>;
+
+BigConst *Fold(const ExprVal *term, SymbolEnv *env, FoldMemo *memo);
 
 // The name of a logic extern that may stand for a built-in: it has a name and
 // the user gave it no Coq or Lean name of its own.
@@ -48,19 +58,19 @@ const ExprVal *Arg(const ExprVal *app, int32_t n) {
   return node != nullptr ? node->value : nullptr;
 }
 
-BigConst *FoldArg(const ExprVal *app, int32_t n, SymbolEnv *env) {
+BigConst *FoldArg(const ExprVal *app, int32_t n, SymbolEnv *env, FoldMemo *memo) {
   const ExprVal *arg = Arg(app, n);
-  return arg != nullptr ? ConstantFold(arg, env) : nullptr;
+  return arg != nullptr ? Fold(arg, env, memo) : nullptr;
 }
 
 using BinaryFold = BigConst *(*)(BigConst *, BigConst *);
 
 // A two-argument built-in: both arguments must fold.
-BigConst *FoldPair(const ExprVal *app, SymbolEnv *env, BinaryFold fold) {
+BigConst *FoldPair(const ExprVal *app, SymbolEnv *env, FoldMemo *memo, BinaryFold fold) {
   if (Arg(app, 1) == nullptr) return nullptr;
-  BigConst *a = FoldArg(app, 0, env);
+  BigConst *a = FoldArg(app, 0, env, memo);
   if (a == nullptr) return nullptr;
-  BigConst *b = FoldArg(app, 1, env);
+  BigConst *b = FoldArg(app, 1, env, memo);
   if (b == nullptr) {
     BigConstFree(a);
     return nullptr;
@@ -88,11 +98,11 @@ bool IsAddressMax(const char *name) {
          strcmp(name, "ADDR_MAX") == 0;
 }
 
-BigConst *FoldApp(const ExprVal *term, SymbolEnv *env) {
+BigConst *FoldApp(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
   // One symbol has one name, so trying the rules in turn is choosing by it.
   const char *name = BuiltinAppName(term, env);
   if (name == nullptr) return nullptr;
-  if (strcmp(name, "Zpow") == 0) return FoldPair(term, env, BigConstPow);
+  if (strcmp(name, "Zpow") == 0) return FoldPair(term, env, memo, BigConstPow);
   for (const NamedConst &c : kNamedConsts) {
     if (strcmp(name, c.name) != 0) continue;
     BigConst *value = BigConstFromUint64(c.magnitude);
@@ -100,10 +110,10 @@ BigConst *FoldApp(const ExprVal *term, SymbolEnv *env) {
   }
   if (IsAddressMax(name)) return BigConstFromUint64(ParasArch == 64 ? UINT64_MAX : 4294967295u);
   if (strcmp(name, "signed_last_nbits") == 0) {
-    return FoldPair(term, env, BigConstSignedLastNBits);
+    return FoldPair(term, env, memo, BigConstSignedLastNBits);
   }
   if (strcmp(name, "unsigned_last_nbits") == 0) {
-    return FoldPair(term, env, BigConstUnsignedLastNBits);
+    return FoldPair(term, env, memo, BigConstUnsignedLastNBits);
   }
   if (strcmp(name, "StringLength") == 0) {
     const ExprVal *s = Arg(term, 0);
@@ -117,7 +127,7 @@ BigConst *FoldApp(const ExprVal *term, SymbolEnv *env) {
     return BigConstFromUint64(count);
   }
   if (strcmp(name, "AsciiToZ") == 0) {
-    BigConst *c = FoldArg(term, 0, env);
+    BigConst *c = FoldArg(term, 0, env, memo);
     uint64_t code = 0;
     if (c != nullptr && (!BigConstToUint64IfFits(c, &code) || code > 255)) {
       BigConstFree(c);
@@ -128,8 +138,8 @@ BigConst *FoldApp(const ExprVal *term, SymbolEnv *env) {
   return nullptr;
 }
 
-BigConst *FoldUnop(const ExprVal *term, SymbolEnv *env) {
-  BigConst *value = ConstantFold(term->unop.operand, env);
+BigConst *FoldUnop(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
+  BigConst *value = Fold(term->unop.operand, env, memo);
   if (value == nullptr) return nullptr;
   switch (static_cast<ExprValUnop>(term->unop.op)) {
     case EXPR_UNOP_NEG:
@@ -143,10 +153,10 @@ BigConst *FoldUnop(const ExprVal *term, SymbolEnv *env) {
   FatalSymexecError("ConstantFold: unknown unary operator %d", term->unop.op);
 }
 
-BigConst *FoldBinop(const ExprVal *term, SymbolEnv *env) {
+BigConst *FoldBinop(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
   // Both sides first: an error on one side stops the run whatever the other.
-  BigConst *left = ConstantFold(term->binop.left, env);
-  BigConst *right = ConstantFold(term->binop.right, env);
+  BigConst *left = Fold(term->binop.left, env, memo);
+  BigConst *right = Fold(term->binop.right, env, memo);
   if (left == nullptr || right == nullptr) {
     BigConstFree(left);
     BigConstFree(right);
@@ -180,9 +190,9 @@ BigConst *FoldBinop(const ExprVal *term, SymbolEnv *env) {
 }
 
 // The unsigned value of a constant that fits 64 bits, or false.
-bool FoldToUint64(const ExprVal *term, SymbolEnv *env, uint64_t *out) {
+bool FoldToUint64(const ExprVal *term, SymbolEnv *env, uint64_t *out, FoldMemo *memo = nullptr) {
   if (term == nullptr) return false;
-  BigConst *value = ConstantFold(term, env);
+  BigConst *value = Fold(term, env, memo);
   bool fits = BigConstToUint64IfFits(value, out);
   BigConstFree(value);
   return fits;
@@ -197,13 +207,16 @@ PolyTypeList *ZTypeArgs() {
   return PolyTypeListAppend(PolyTypeApp(kAtypeZ, PolyTypeListNew()), types);
 }
 
-ExprVal *SimplifyApplication(const ExprVal *term, SymbolEnv *env) {
+ExprVal *Simplify(const ExprVal *term, SymbolEnv *env, FoldMemo *memo);
+ExprValList *SimplifyList(const ExprValList *list, SymbolEnv *env, FoldMemo *memo);
+
+ExprVal *SimplifyApplication(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
   if (IsBuiltin(term, env, "StringToList") && Arg(term, 0) != nullptr) {
-    ExprVal *s = ExprValSimplify(Arg(term, 0), env);
+    ExprVal *s = Simplify(Arg(term, 0), env, memo);
     uint64_t n = 0;
     ExprVal *list = nullptr;
     if (s != nullptr && s->tag == EXPR_VAL_STRING_LIT && s->string_text != nullptr &&
-        FoldToUint64(Arg(term, 1), env, &n) && n <= kMaxBuiltList) {
+        FoldToUint64(Arg(term, 1), env, &n, memo) && n <= kMaxBuiltList) {
       std::vector<uint64_t> codes(n);
       for (uint64_t k = 0; k < n; ++k) codes[k] = ByteAt(s->string_text, k);
       list = ExprValZListFromValues(codes.data(), n, env);
@@ -211,7 +224,7 @@ ExprVal *SimplifyApplication(const ExprVal *term, SymbolEnv *env) {
     ExprValFree(s);
     if (list != nullptr) return list;
   } else if (IsBuiltin(term, env, "c_string") && Arg(term, 0) != nullptr) {
-    ExprVal *l = ExprValSimplify(Arg(term, 0), env);
+    ExprVal *l = Simplify(Arg(term, 0), env, memo);
     uint64_t m = 0;
     ExprVal *list = nullptr;
     if (ExprValConsListLength(l, env, &m) && m < kMaxBuiltList) {
@@ -229,12 +242,12 @@ ExprVal *SimplifyApplication(const ExprVal *term, SymbolEnv *env) {
     if (list != nullptr) return list;
   }
   return ExprValNewRefApp(term->app.ref, PolyTypeListDeepCopy(term->app.type_args),
-                          ExprValListSimplify(term->app.args, env));
+                          SimplifyList(term->app.args, env, memo));
 }
 
-ExprVal *SimplifyIndex(const ExprVal *term, SymbolEnv *env) {
-  ExprVal *list = ExprValSimplify(term->index.list, env);
-  ExprVal *index = ExprValSimplify(term->index.index, env);
+ExprVal *SimplifyIndex(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
+  ExprVal *list = Simplify(term->index.list, env, memo);
+  ExprVal *index = Simplify(term->index.index, env, memo);
   if (index != nullptr && index->tag == EXPR_VAL_CONST && list != nullptr) {
     uint64_t k = index->const_value;
     ExprVal *result = nullptr;
@@ -259,10 +272,7 @@ ExprVal *SimplifyIndex(const ExprVal *term, SymbolEnv *env) {
   return ExprValNewIndex(list, index);
 }
 
-}  // namespace
-
-BigConst *ConstantFold(const ExprVal *term, SymbolEnv *env) {
-  if (term == nullptr) return nullptr;
+BigConst *FoldNode(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
   switch (static_cast<ExprValTag>(term->tag)) {
     case EXPR_VAL_CONST:
       return BigConstFromUint64(term->const_value);
@@ -270,16 +280,16 @@ BigConst *ConstantFold(const ExprVal *term, SymbolEnv *env) {
       return BigConstFromUint64(static_cast<uint32_t>(StoreCTypeSizeOf(term->size_type, env)));
     case EXPR_VAL_PTR_OFFSET: {
       ExprVal *lowered = ExprValLowerPtrOffset(term, env);
-      BigConst *value = ConstantFold(lowered, env);
+      BigConst *value = Fold(lowered, env, nullptr);
       ExprValFree(lowered);
       return value;
     }
     case EXPR_VAL_UNOP:
-      return FoldUnop(term, env);
+      return FoldUnop(term, env, memo);
     case EXPR_VAL_BINOP:
-      return FoldBinop(term, env);
+      return FoldBinop(term, env, memo);
     case EXPR_VAL_APP:
-      return FoldApp(term, env);
+      return FoldApp(term, env, memo);
     case EXPR_VAL_FLOAT_CONST:
     case EXPR_VAL_REAL_LIT:
     case EXPR_VAL_FIELD_ADDR:
@@ -292,6 +302,74 @@ BigConst *ConstantFold(const ExprVal *term, SymbolEnv *env) {
   // looks at the tag, and gives null for such a term itself.
   return nullptr;
 }
+
+// A subterm's value is the same each time it is asked for, and asking again
+// cannot fail where the first time did not: the memo answers the repeats.
+BigConst *Fold(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
+  if (term == nullptr) return nullptr;
+  if (memo == nullptr) return FoldNode(term, env, nullptr);
+  auto found = memo->find(term);
+  if (found != memo->end()) return found->second != nullptr ? BigConstCopy(found->second) : nullptr;
+  BigConst *value = FoldNode(term, env, memo);
+  memo->emplace(term, value != nullptr ? BigConstCopy(value) : nullptr);
+  return value;
+}
+
+ExprVal *Simplify(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
+  if (term == nullptr) return nullptr;
+  BigConst *value = Fold(term, env, memo);
+  if (value != nullptr) {
+    if (value->count <= 8) return ExprValFromConstant(value);
+    BigConstFree(value);
+  }
+  switch (static_cast<ExprValTag>(term->tag)) {
+    case EXPR_VAL_FIELD_ADDR:
+      return ExprValNewFieldAddr(Simplify(term->field_addr.base, env, memo),
+                                 term->field_addr.field_id);
+    case EXPR_VAL_PTR_OFFSET:
+      return ExprValNewPtrOffsetStore(Simplify(term->ptr_offset.base, env, memo),
+                                      Simplify(term->ptr_offset.index, env, memo),
+                                      StoreCTypeDeepCopy(term->ptr_offset.element));
+    case EXPR_VAL_UNOP:
+      return ExprValNewUnop(term->unop.op, Simplify(term->unop.operand, env, memo));
+    case EXPR_VAL_BINOP:
+      return ExprValNewBinop(term->binop.op, Simplify(term->binop.left, env, memo),
+                             Simplify(term->binop.right, env, memo));
+    case EXPR_VAL_APP:
+      return SimplifyApplication(term, env, memo);
+    case EXPR_VAL_INDEX:
+      return SimplifyIndex(term, env, memo);
+    case EXPR_VAL_CONST:
+    case EXPR_VAL_FLOAT_CONST:
+    case EXPR_VAL_REAL_LIT:
+    case EXPR_VAL_SIZEOF:
+    case EXPR_VAL_TIME_COST:
+    case EXPR_VAL_STRING_LIT:
+      return ExprValDeepCopy(term);
+  }
+  return nullptr;
+}
+
+ExprValList *SimplifyList(const ExprValList *list, SymbolEnv *env, FoldMemo *memo) {
+  if (list == nullptr) return nullptr;
+  ExprValList *result = ExprValListNew();
+  for (const ExprValListNode *n = list->head; n != nullptr; n = n->next) {
+    ExprValListAppend(Simplify(n->value, env, memo), result);
+  }
+  return result;
+}
+
+// Frees the values the memo kept, whichever way the walk ends.
+struct FoldMemoOwner {
+  FoldMemo memo;
+  ~FoldMemoOwner() {
+    for (auto &entry : memo) BigConstFree(entry.second);
+  }
+};
+
+}  // namespace
+
+BigConst *ConstantFold(const ExprVal *term, SymbolEnv *env) { return Fold(term, env, nullptr); }
 
 ExprVal *ExprValLowerPtrOffset(const ExprVal *term, SymbolEnv *env) {
   if (term == nullptr) return nullptr;
@@ -320,47 +398,13 @@ ExprVal *ExprValFromConstant(BigConst *value) {
 }
 
 ExprVal *ExprValSimplify(const ExprVal *term, SymbolEnv *env) {
-  if (term == nullptr) return nullptr;
-  BigConst *value = ConstantFold(term, env);
-  if (value != nullptr) {
-    if (value->count <= 8) return ExprValFromConstant(value);
-    BigConstFree(value);
-  }
-  switch (static_cast<ExprValTag>(term->tag)) {
-    case EXPR_VAL_FIELD_ADDR:
-      return ExprValNewFieldAddr(ExprValSimplify(term->field_addr.base, env),
-                                 term->field_addr.field_id);
-    case EXPR_VAL_PTR_OFFSET:
-      return ExprValNewPtrOffsetStore(ExprValSimplify(term->ptr_offset.base, env),
-                                      ExprValSimplify(term->ptr_offset.index, env),
-                                      StoreCTypeDeepCopy(term->ptr_offset.element));
-    case EXPR_VAL_UNOP:
-      return ExprValNewUnop(term->unop.op, ExprValSimplify(term->unop.operand, env));
-    case EXPR_VAL_BINOP:
-      return ExprValNewBinop(term->binop.op, ExprValSimplify(term->binop.left, env),
-                             ExprValSimplify(term->binop.right, env));
-    case EXPR_VAL_APP:
-      return SimplifyApplication(term, env);
-    case EXPR_VAL_INDEX:
-      return SimplifyIndex(term, env);
-    case EXPR_VAL_CONST:
-    case EXPR_VAL_FLOAT_CONST:
-    case EXPR_VAL_REAL_LIT:
-    case EXPR_VAL_SIZEOF:
-    case EXPR_VAL_TIME_COST:
-    case EXPR_VAL_STRING_LIT:
-      return ExprValDeepCopy(term);
-  }
-  return nullptr;
+  FoldMemoOwner owner;
+  return Simplify(term, env, &owner.memo);
 }
 
 ExprValList *ExprValListSimplify(const ExprValList *list, SymbolEnv *env) {
-  if (list == nullptr) return nullptr;
-  ExprValList *result = ExprValListNew();
-  for (const ExprValListNode *n = list->head; n != nullptr; n = n->next) {
-    ExprValListAppend(ExprValSimplify(n->value, env), result);
-  }
-  return result;
+  FoldMemoOwner owner;
+  return SimplifyList(list, env, &owner.memo);
 }
 
 bool ExprValIsBuiltinApp(const ExprVal *term, SymbolEnv *env, const char *name) {

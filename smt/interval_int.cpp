@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/memory.h"
@@ -57,6 +59,21 @@ struct BinaryEntry {
   BinaryEntry *next;
 };
 
+// Which constraints join a pair of nodes (either way round): an equality
+// (kPairEq), a strict order (kPairStrict). A new constraint clashes with these
+// alone, so it is found without a walk over every constraint.
+constexpr uint8_t kPairEq = 1;
+constexpr uint8_t kPairStrict = 2;
+
+struct PairHash {
+  size_t operator()(const std::pair<const void *, const void *> &p) const {
+    return static_cast<size_t>(interval_fmix64(reinterpret_cast<uintptr_t>(p.first) ^
+                                               (reinterpret_cast<uintptr_t>(p.second) << 1)));
+  }
+};
+
+using PairFlags = std::unordered_map<std::pair<const void *, const void *>, uint8_t, PairHash>;
+
 }  // namespace
 
 struct IntIntervalStage {
@@ -71,6 +88,7 @@ struct IntIntervalStage {
   uint8_t conflict;
   uint8_t spent;  // the work budget or the bound size ran out
   int64_t work;   // queue entries worked so far
+  PairFlags *pairs;  // made with the first constraint
 };
 
 namespace {
@@ -102,21 +120,6 @@ void BoundNeg(Bound *out, const Bound &a) {
   out->inf = -a.inf;
   if (a.inf == 0) mpz_neg(out->v, a.v);
   else mpz_set_ui(out->v, 0);
-}
-
-// Opposite infinities only meet where nothing is known: minus infinity for a
-// lower bound, plus infinity for an upper one.
-void BoundSum(Bound *out, const Bound &a, const Bound &b, bool lower) {
-  if (a.inf == 0 && b.inf == 0) {
-    out->inf = 0;
-    mpz_add(out->v, a.v, b.v);
-  } else if (a.inf != 0 && b.inf != 0 && a.inf != b.inf) {
-    out->inf = lower ? -1 : 1;
-    mpz_set_ui(out->v, 0);
-  } else {
-    out->inf = a.inf != 0 ? a.inf : b.inf;
-    mpz_set_ui(out->v, 0);
-  }
 }
 
 int BoundSign(const Bound &a) { return a.inf != 0 ? a.inf : mpz_sgn(a.v); }
@@ -239,30 +242,61 @@ IntInterval int_interval_copy(const IntInterval *a) {
   return r;
 }
 
+namespace {
+
+// One end of a sum a + sign * b, written into the result's end; ends are
+// given as (inf, value) with the value read only when inf is 0. Opposite
+// infinities only meet where nothing is known: minus infinity for a lower
+// end, plus infinity for an upper one.
+void SumEnd(int32_t *inf, mpz_t out, int32_t a_inf, const mpz_t a, int32_t b_inf, const mpz_t b,
+            int sign, bool lower) {
+  b_inf *= sign;
+  if (a_inf == 0 && b_inf == 0) {
+    *inf = 0;
+    if (sign > 0) mpz_add(out, a, b);
+    else mpz_sub(out, a, b);
+  } else if (a_inf != 0 && b_inf != 0 && a_inf != b_inf) {
+    *inf = lower ? -1 : 1;
+  } else {
+    *inf = a_inf != 0 ? a_inf : b_inf;
+  }
+}
+
+// The ends computed in place (no bound is copied on the way), then normalised
+// as int_interval_make normalises.
+IntInterval SumOf(const IntInterval *a, const IntInterval *b, int sign) {
+  IntInterval r;
+  mpz_init(r.lo);
+  mpz_init(r.hi);
+  r.empty = 0;
+  if (sign > 0) {
+    SumEnd(&r.lo_inf, r.lo, a->lo_inf, a->lo, b->lo_inf, b->lo, 1, true);
+    SumEnd(&r.hi_inf, r.hi, a->hi_inf, a->hi, b->hi_inf, b->hi, 1, false);
+  } else {
+    SumEnd(&r.lo_inf, r.lo, a->lo_inf, a->lo, b->hi_inf, b->hi, -1, true);
+    SumEnd(&r.hi_inf, r.hi, a->hi_inf, a->hi, b->lo_inf, b->lo, -1, false);
+  }
+  Normalise(&r);
+  return r;
+}
+
+// BoundCmp of two ends given as (inf, value).
+int EndCmp(int32_t a_inf, const mpz_t a, int32_t b_inf, const mpz_t b) {
+  if (a_inf != 0 || b_inf != 0) return (a_inf > b_inf) - (a_inf < b_inf);
+  int c = mpz_cmp(a, b);
+  return (c > 0) - (c < 0);
+}
+
+}  // namespace
+
 IntInterval int_interval_add(const IntInterval *a, const IntInterval *b) {
   if (a->empty || b->empty) return int_interval_empty();
-  Bound al, ah, bl, bh, lo, hi;
-  LowerOf(&al, a);
-  UpperOf(&ah, a);
-  LowerOf(&bl, b);
-  UpperOf(&bh, b);
-  BoundSum(&lo, al, bl, true);
-  BoundSum(&hi, ah, bh, false);
-  return FromBounds(lo, hi);
+  return SumOf(a, b, 1);
 }
 
 IntInterval int_interval_sub(const IntInterval *a, const IntInterval *b) {
   if (a->empty || b->empty) return int_interval_empty();
-  Bound al, ah, bl, bh, nbl, nbh, lo, hi;
-  LowerOf(&al, a);
-  UpperOf(&ah, a);
-  LowerOf(&bl, b);
-  UpperOf(&bh, b);
-  BoundNeg(&nbh, bh);
-  BoundNeg(&nbl, bl);
-  BoundSum(&lo, al, nbh, true);
-  BoundSum(&hi, ah, nbl, false);
-  return FromBounds(lo, hi);
+  return SumOf(a, b, -1);
 }
 
 IntInterval int_interval_neg(const IntInterval *a) {
@@ -332,14 +366,9 @@ IntInterval int_interval_div(const IntInterval *a, const IntInterval *b) {
 
 IntInterval int_interval_meet(const IntInterval *a, const IntInterval *b) {
   if (a->empty || b->empty) return int_interval_empty();
-  Bound al, ah, bl, bh;
-  LowerOf(&al, a);
-  UpperOf(&ah, a);
-  LowerOf(&bl, b);
-  UpperOf(&bh, b);
-  const Bound &lo = BoundCmp(al, bl) >= 0 ? al : bl;
-  const Bound &hi = BoundCmp(ah, bh) <= 0 ? ah : bh;
-  return FromBounds(lo, hi);
+  const IntInterval *lo = EndCmp(a->lo_inf, a->lo, b->lo_inf, b->lo) >= 0 ? a : b;
+  const IntInterval *hi = EndCmp(a->hi_inf, a->hi, b->hi_inf, b->hi) <= 0 ? a : b;
+  return int_interval_make(lo->lo_inf, lo->lo, hi->hi_inf, hi->hi);
 }
 
 bool int_interval_equal(const IntInterval *a, const IntInterval *b) {
@@ -680,10 +709,6 @@ void WorkConstraint(IntIntervalStage *s, IntIntervalConstraint *c) {
   }
 }
 
-bool SameSides(const IntIntervalConstraint *c, const IntIntervalNode *l, const IntIntervalNode *r) {
-  return (c->lhs == l && c->rhs == r) || (c->lhs == r && c->rhs == l);
-}
-
 void AttachConstraint(IntIntervalNode *n, IntIntervalConstraint *c) {
   IntConstraintCell *cell = Zalloc<IntConstraintCell>();
   cell->constraint = c;
@@ -780,6 +805,8 @@ void int_stage_free(IntIntervalStage *s) {
     free(c);
     c = next;
   }
+  delete s->pairs;
+  s->pairs = nullptr;
   for (IntNodeCell *cell = s->nodes; cell != nullptr;) {
     IntNodeCell *next = cell->next;
     IntIntervalNode *n = cell->node;
@@ -873,13 +900,17 @@ void int_stage_add_atom(IntIntervalStage *s, const SmtProp *atom, int negated) {
     s->conflict = 1;
     return;
   }
-  for (IntIntervalConstraint *c = s->constraints; c != nullptr; c = c->next) {
-    bool clash = (strict && c->op == SMT_EQ) || (op == SMT_EQ && (c->op == SMT_LT || c->op == SMT_GT));
-    if (clash && SameSides(c, l, r)) {
-      s->conflict = 1;
-      return;
-    }
+  if (s->pairs == nullptr) s->pairs = new PairFlags();
+  const void *a = l, *b = r;
+  if (reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b)) std::swap(a, b);
+  std::pair<const void *, const void *> key(a, b);
+  uint8_t &joined = (*s->pairs)[key];
+  if ((strict && (joined & kPairEq) != 0) || (op == SMT_EQ && (joined & kPairStrict) != 0)) {
+    s->conflict = 1;
+    return;
   }
+  if (op == SMT_EQ) joined |= kPairEq;
+  if (strict) joined |= kPairStrict;
   IntIntervalConstraint *c = Zalloc<IntIntervalConstraint>();
   c->lhs = l;
   c->rhs = r;

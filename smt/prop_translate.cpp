@@ -179,6 +179,23 @@ int32_t AtypeConstIdOf(const Atype *type) {
   return type->cn.decl->id;
 }
 
+// The type's constant id is not known yet.
+constexpr int32_t kTypeIdUnknown = INT32_MIN;
+
+// The atype id of e's inferred type when it is a constant, else -1.
+int32_t TypeIdOf(const ExprVal *e, SymbolEnv *env, const LexicalScope *scope) {
+  Atype *type = ExprValInferType(e, env, scope);
+  int32_t id = AtypeConstIdOf(type);
+  AtypeRelease(type);
+  return id;
+}
+
+// ExprValTransSmtTerm with e's type id when already known (kTypeIdUnknown
+// otherwise). An operator's operands have its type id, so the id found once
+// at the top of an arithmetic chain serves the whole chain: inferring it
+// again at every level made a chain of n operations cost n^2.
+SmtTerm *TransTerm(const ExprVal *e, SymbolEnv *env, const LexicalScope *scope, int32_t type_id);
+
 // Whether list infers the type list Z.
 bool IsZList(const ExprVal *list, SymbolEnv *env, const LexicalScope *scope) {
   Atype *type = ExprValInferType(list, env, scope);
@@ -311,8 +328,11 @@ SmtTerm *AppTransSmtTerm(const ExprVal *e, SymbolEnv *env, const LexicalScope *s
   return t;
 }
 
-bool InfersFp(const ExprVal *e, SymbolEnv *env, const LexicalScope *scope, int32_t *format) {
-  return ExprValFpFormat(e, env, scope, format) == 1 && *format <= 1;
+// Whether a type id is fp32 or fp64, with the format (0 or 1).
+bool IdIsFp(int32_t id, int32_t *format) {
+  if (id < kAtypeFp32 || id > kAtypeFp32 + 1) return false;
+  *format = id - kAtypeFp32;
+  return true;
 }
 
 // ---- Quantified propositions --------------------------------------------------
@@ -430,12 +450,14 @@ SmtProp *CompareTransSmtProp(const Prop *p, SymbolEnv *env, const LexicalScope *
   ExprVal *ls = ExprValSimplify(p->compare.left, env);
   ExprVal *rs = ExprValSimplify(p->compare.right, env);
   int32_t fl = -1, fr = -1;
-  bool lf = ExprValFpFormat(ls, env, scope, &fl) == 1;
-  bool rf = ExprValFpFormat(rs, env, scope, &fr) == 1;
-  if (!lf) fl = -1;
-  if (!rf) fr = -1;
-  SmtTerm *l = ExprValTransSmtTerm(ls, env, scope);
-  SmtTerm *r = ExprValTransSmtTerm(rs, env, scope);
+  int32_t lid = ls != nullptr ? TypeIdOf(ls, env, scope) : kTypeIdUnknown;
+  int32_t rid = rs != nullptr ? TypeIdOf(rs, env, scope) : kTypeIdUnknown;
+  bool lf = ls != nullptr && lid >= kAtypeFp32 && lid <= kAtypeFp128;
+  bool rf = rs != nullptr && rid >= kAtypeFp32 && rid <= kAtypeFp128;
+  if (lf) fl = lid - kAtypeFp32;
+  if (rf) fr = rid - kAtypeFp32;
+  SmtTerm *l = TransTerm(ls, env, scope, lid);
+  SmtTerm *r = TransTerm(rs, env, scope, rid);
   ExprValFree(ls);
   ExprValFree(rs);
   bool same_atom_format = fl == fr && (fl == 0 || fl == 1);
@@ -574,9 +596,7 @@ int32_t ExprValZnthParts(const ExprVal *e, SymbolEnv *env, const LexicalScope *s
 int32_t ExprValFpFormat(const ExprVal *expr, SymbolEnv *env, const LexicalScope *scope,
                         int32_t *format) {
   if (expr == nullptr) return 0;
-  Atype *type = ExprValInferType(expr, env, scope);
-  int32_t id = AtypeConstIdOf(type);
-  AtypeRelease(type);
+  int32_t id = TypeIdOf(expr, env, scope);
   if (id < kAtypeFp32 || id > kAtypeFp128) return 0;
   *format = id - kAtypeFp32;
   return 1;
@@ -630,6 +650,12 @@ SmtProp *PropTransSmtPropNoScope(const Prop *prop, SymbolEnv *env, SmtQuantRegis
 }
 
 SmtTerm *ExprValTransSmtTerm(const ExprVal *e, SymbolEnv *env, const LexicalScope *scope) {
+  return TransTerm(e, env, scope, kTypeIdUnknown);
+}
+
+namespace {
+
+SmtTerm *TransTerm(const ExprVal *e, SymbolEnv *env, const LexicalScope *scope, int32_t type_id) {
   if (e == nullptr) return SmtTermConst(0);
   switch (static_cast<ExprValTag>(e->tag)) {
     case EXPR_VAL_CONST:
@@ -669,11 +695,12 @@ SmtTerm *ExprValTransSmtTerm(const ExprVal *e, SymbolEnv *env, const LexicalScop
       return t;
     }
     case EXPR_VAL_UNOP: {
-      SmtTerm *operand = ExprValTransSmtTerm(e->unop.operand, env, scope);
+      SmtTerm *operand = TransTerm(e->unop.operand, env, scope, type_id);
       switch (e->unop.op) {
         case EXPR_UNOP_NEG: {
           int32_t format = -1;
-          if (InfersFp(e, env, scope, &format)) {
+          if (type_id == kTypeIdUnknown) type_id = TypeIdOf(e, env, scope);
+          if (IdIsFp(type_id, &format)) {
             return Unary(format == 0 ? SMT_Fp32Term : SMT_Fp64Term, format == 0 ? SMT_FP32_NEG : SMT_FP64_NEG,
                          operand);
           }
@@ -692,9 +719,11 @@ SmtTerm *ExprValTransSmtTerm(const ExprVal *e, SymbolEnv *env, const LexicalScop
     case EXPR_VAL_BINOP: {
       int32_t op = e->binop.op;
       int32_t format = -1;
-      bool fp = op >= EXPR_BINOP_ADD && op <= EXPR_BINOP_DIV && InfersFp(e, env, scope, &format);
-      SmtTerm *l = ExprValTransSmtTerm(e->binop.left, env, scope);
-      SmtTerm *r = ExprValTransSmtTerm(e->binop.right, env, scope);
+      bool arithmetic = op >= EXPR_BINOP_ADD && op <= EXPR_BINOP_DIV;
+      if (arithmetic && type_id == kTypeIdUnknown) type_id = TypeIdOf(e, env, scope);
+      bool fp = arithmetic && IdIsFp(type_id, &format);
+      SmtTerm *l = TransTerm(e->binop.left, env, scope, type_id);
+      SmtTerm *r = TransTerm(e->binop.right, env, scope, type_id);
       if (fp) {
         return SmtTermBin(format == 0 ? SMT_Fp32Term : SMT_Fp64Term,
                           (format == 0 ? SMT_FP32_ADD : SMT_FP64_ADD) + op, l, r);
@@ -729,6 +758,8 @@ SmtTerm *ExprValTransSmtTerm(const ExprVal *e, SymbolEnv *env, const LexicalScop
   }
   FatalSymexecError("ExprValTransSmtTerm: unknown expression tag %u", e->tag);
 }
+
+}  // namespace
 
 SmtTerm *ExprValTransSmtTermNoScope(const ExprVal *expr, SymbolEnv *env) {
   return ExprValTransSmtTerm(expr, env, nullptr);

@@ -49,12 +49,6 @@ void SideAdd(TheorySide *s, const SmtProp *atom, int32_t id) {
   s->ids[++s->atom_count] = id;
 }
 
-// The atom at a position: the list is newest first.
-const SmtProp *SideAtom(const TheorySide *s, int32_t pos) {
-  const SmtPropList *e = s->atoms;
-  for (int32_t k = s->atom_count; k > pos; k--) e = e->next;
-  return e->prop;
-}
 
 // Fills the arithmetic lists; 0 or error code 1.
 int FillLia(TheorySide *s, SmtSolverData *d, const int32_t *model) {
@@ -62,9 +56,11 @@ int FillLia(TheorySide *s, SmtSolverData *d, const int32_t *model) {
   int32_t n = s->lists.n;
   s->lists.eqs = InequListGmp_new();
   s->lists.ineqs = InequListGmp_new();
-  for (int32_t pos = s->atom_count; pos >= 1; pos--) {
+  // The list is newest first: its head holds the last position.
+  const SmtPropList *cell = s->atoms;
+  for (int32_t pos = s->atom_count; pos >= 1; pos--, cell = cell->next) {
     int32_t id = s->ids[pos];
-    const SmtProp *atom = SideAtom(s, pos);
+    const SmtProp *atom = cell->prop;
     bool is_true = model[id] == 1;
     if (!is_true && atom->op == SMT_EQ) continue;
     if (id < 1 || id > cache->atom_cnt) return 1;
@@ -112,10 +108,11 @@ int FillUf(TheorySide *s, SmtSolverData *d, const int32_t *model) {
   TheoryCache *cache = theory_cache_get(d);
   s->lists.equations = EquationNode_new(0, -1, 0);
   s->lists.diseqs = EquationNode_new(0, -1, 0);
-  for (int32_t pos = s->atom_count; pos >= 1; pos--) {
+  const SmtPropList *cell = s->atoms;  // newest first, as in FillLia
+  for (int32_t pos = s->atom_count; pos >= 1; pos--, cell = cell->next) {
     int32_t id = s->ids[pos];
     EquationNode *node = nullptr;
-    if (UfNode(d, cache, SideAtom(s, pos), id, &node) != 0) return 1;
+    if (UfNode(d, cache, cell->prop, id, &node) != 0) return 1;
     EquationNode *copy = EquationNode_new(node->a, node->b, node->c);
     if (model[id] == 1) {
       s->lists.equations = EquationNode_push(s->lists.equations, copy);

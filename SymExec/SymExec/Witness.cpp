@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/InlineAsmEvidence.h"
@@ -863,6 +864,19 @@ void PrintableWitnessSetFree(PrintableWitnessSet *set) {
   PrintableWitnessListFree(set->which_implies);
   PrintableWitnessListFree(set->partial_solve);
   free(set);
+}
+
+void PrintableWitnessSetDropTexts(PrintableWitnessSet *set) {
+  if (set == nullptr) return;
+  for (PrintableWitness *list :
+       {set->entail, set->safety, set->return_check, set->which_implies, set->partial_solve}) {
+    for (PrintableWitness *w = list; w != nullptr; w = w->next) {
+      free(w->source);
+      free(w->target);
+      w->source = nullptr;
+      w->target = nullptr;
+    }
+  }
 }
 
 // ---- Solve results ----------------------------------------------------------------------------

@@ -294,6 +294,8 @@ PrintableWitness *PrintableWitnessListConcat(PrintableWitness *a, PrintableWitne
 void PrintableWitnessListFree(PrintableWitness *list);
 PrintableWitnessSet *WitnessSetToPrintable(WitnessSet *set, SymbolEnv *env);  // null for null
 void PrintableWitnessSetFree(PrintableWitnessSet *set);                        // null is ignored
+// Frees every source and target text (left null); locations and results stay.
+void PrintableWitnessSetDropTexts(PrintableWitnessSet *set);  // null is ignored
 
 // ---- Solve results --------------------------------------------------------------
 

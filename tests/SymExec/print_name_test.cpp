@@ -138,6 +138,36 @@ TEST_F(PrintNameTest, EnvironmentSymbolsAndRenamingsAreReserved) {
   EXPECT_EQ(Add(m.map, "T", 5001), "T");
 }
 
+// The reserved texts are kept across maps: each map sees the symbols and
+// renamings of the moment it was made, whatever comes or goes later.
+TEST_F(PrintNameTest, MapsReserveTheSymbolsOfTheirTime) {
+  int32_t early = Extern("early");
+  MapHolder before{PrintNameMapNew(&env)};
+  int32_t late = Extern("late");
+  EnvAddCoqRenaming(xstrdup("early"), xstrdup("early_coq"), &env);
+  EnvAddCoqRenaming(xstrdup("unknown"), xstrdup("not_reserved"), &env);
+  MapHolder after{PrintNameMapNew(&env)};
+  MapHolder copy{PrintNameMapDeepCopy(before.map)};
+  for (const PrintNameMap *m : {before.map, copy.map}) {
+    EXPECT_TRUE(PrintNameMapIsUsed(m, "early"));
+    EXPECT_FALSE(PrintNameMapIsUsed(m, "late"));
+    EXPECT_FALSE(PrintNameMapIsUsed(m, "early_coq"));
+  }
+  for (const char *used : {"early", "late", "early_coq"}) {
+    EXPECT_TRUE(PrintNameMapIsUsed(after.map, used)) << used;
+  }
+  EXPECT_FALSE(PrintNameMapIsUsed(after.map, "not_reserved"));
+  EXPECT_EQ(Add(before.map, "late", 5000), "late");
+  EXPECT_EQ(Add(after.map, "late", 5000), "late_2");
+  // A symbol gone is free again for maps made after.
+  EnvRemoveLogicVarById(late, &env.tables);
+  MapHolder gone{PrintNameMapNew(&env)};
+  EXPECT_FALSE(PrintNameMapIsUsed(gone.map, "late"));
+  EXPECT_TRUE(PrintNameMapIsUsed(gone.map, "early_coq"));
+  EXPECT_TRUE(PrintNameMapIsUsed(after.map, "late"));
+  (void)early;
+}
+
 TEST_F(PrintNameTest, ReAddingAndProgramAddresses) {
   MapHolder m{PrintNameMapNew(nullptr)};
   EXPECT_EQ(Add(m.map, "x", 1), "x");

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/assertion.h"
@@ -72,27 +76,28 @@ PrintName *PrintNameCreate(uint32_t kind, char *source, char *printed) {
   return name;
 }
 
-PrintNameMap *EmptyMap() {
-  PrintNameMap *map = static_cast<PrintNameMap *>(xmalloc(sizeof(PrintNameMap)));
-  map->defaults = nullptr;
-  map->names = HashMapNew(IntKeyHash, IntKeyEqual, nullptr, PrintNameRelease);
-  map->used = HashMapNew(StrKeyHash, StrKeyEqual, StrKeyFree, nullptr);
-  for (const char *text : kReservedTexts) PrintNameMapReserveText(map, text);
-  return map;
+bool IsIdentStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// A used text gets a new key; an existing one keeps its owner.
-void MarkUsed(PrintNameMap *map, const char *text, int32_t owner) {
-  if (HashMapFindSlot(map->used, text) != nullptr) return;
-  HashMapInsert(map->used, xstrdup(text), IntToHashKey(owner));
-}
+bool IsIdentRest(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '\''; }
 
-// The environment's own symbols under their names and both renamings.
-void ReserveSymbol(PrintNameMap *map, const char *name, SymbolEnv *env) {
-  if (name == nullptr) return;
-  PrintNameMapReserveText(map, name);
-  PrintNameMapReserveText(map, EnvFindCoqRenaming(name, env));
-  PrintNameMapReserveText(map, EnvFindLeanRenaming(name, env));
+// Calls take(identifier) for every identifier of text (see PrintNameMapReserveText).
+template <typename Take>
+void ForEachIdentifier(const char *text, Take take) {
+  if (text == nullptr) return;
+  const char *p = text;
+  while (*p != '\0') {
+    if (!IsIdentStart(*p)) {
+      ++p;
+      continue;
+    }
+    const char *start = p;
+    while (IsIdentRest(*p)) ++p;
+    char *ident = xstrndup(start, static_cast<int>(p - start));
+    take(ident);
+    free(ident);
+  }
 }
 
 // The entries of a table from the oldest to the newest.
@@ -104,11 +109,202 @@ void ForEachOldestFirst(const HashMap *table, Visit visit) {
   for (const HashMapEntry *e = oldest; e != nullptr; e = e->newer) visit(e->key, e->value);
 }
 
-bool IsIdentStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}  // namespace
+
+// ---- Reserved texts ---------------------------------------------------------------
+//
+// Gathering the environment's symbols for every map walked every function of
+// the file, and a map is made per printed statement: a file of n functions
+// cost n^2. The texts are kept instead, each with the generation that first
+// reserved it; a map sees the generations up to its own, which is the set
+// gathering would have given when it was made. New symbols and new renamings
+// of reserving symbols add a generation; a symbol or renaming gone or
+// replaced starts a new table (maps keep theirs).
+
+struct PrintNameReserved {
+  int32_t refs;
+  HashMap *first;  // text (owned) -> the generation that reserved it
+};
+
+namespace {
+
+PrintNameReserved *ReservedNew() {
+  PrintNameReserved *r = static_cast<PrintNameReserved *>(xmalloc(sizeof(PrintNameReserved)));
+  r->refs = 1;
+  r->first = HashMapNew(StrKeyHash, StrKeyEqual, StrKeyFree, nullptr);
+  return r;
 }
 
-bool IsIdentRest(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '\''; }
+void ReservedRelease(PrintNameReserved *r) {
+  if (r == nullptr || --r->refs > 0) return;
+  HashMapFree(r->first);
+  free(r);
+}
+
+void ReserveTextAt(PrintNameReserved *r, const char *text, int32_t generation) {
+  ForEachIdentifier(text, [&](char *ident) {
+    if (HashMapFindSlot(r->first, ident) == nullptr) {
+      HashMapInsert(r->first, xstrdup(ident), IntToHashKey(generation));
+    }
+  });
+}
+
+// The fixed reserved texts alone, for maps without an environment.
+PrintNameReserved *FixedReserved() {
+  static PrintNameReserved *fixed = nullptr;
+  if (fixed == nullptr) {
+    fixed = ReservedNew();
+    for (const char *text : kReservedTexts) ReserveTextAt(fixed, text, 0);
+  }
+  return fixed;
+}
+
+bool IsReservedCategory(const LogicVar *var) {
+  return var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ ||
+         var->category == LOGIC_SEPDEF;
+}
+
+// What the current table was built from, to tell new symbols from old ones.
+struct TableSource {
+  const HashMapEntry *newest = nullptr;
+  uint32_t count = 0;
+};
+
+struct ReservedCache {
+  SymbolEnv *env = nullptr;
+  PrintNameReserved *table = nullptr;
+  int32_t generation = 0;
+  int32_t next_var = 0;  // logic variables below this id were walked
+  std::vector<std::pair<int32_t, const LogicVar *>> vars;  // the reserving ones met
+  std::unordered_set<std::string> symbols;  // names of the reserving symbols met
+  TableSource atypes, funcs, coq, lean;
+};
+
+ReservedCache g_reserved;
+
+// The entries of table newer than the source recorded, newest first; false
+// when an entry the source counted is gone.
+bool NewEntries(const HashMap *table, const TableSource &source,
+                std::vector<const HashMapEntry *> *out) {
+  out->clear();
+  const HashMapEntry *e = table != nullptr ? table->newest : nullptr;
+  for (; e != nullptr && e != source.newest; e = e->older) out->push_back(e);
+  if (source.newest != nullptr && e == nullptr) return false;
+  uint32_t count = table != nullptr ? table->count : 0;
+  return count == source.count + out->size();
+}
+
+TableSource SourceOf(const HashMap *table) {
+  TableSource s;
+  if (table != nullptr) {
+    s.newest = table->newest;
+    s.count = table->count;
+  }
+  return s;
+}
+
+// The environment's own symbols under their names and both renamings.
+void ReserveSymbol(ReservedCache *c, const char *name, SymbolEnv *env, int32_t generation) {
+  if (name == nullptr) return;
+  c->symbols.insert(name);
+  ReserveTextAt(c->table, name, generation);
+  ReserveTextAt(c->table, EnvFindCoqRenaming(name, env), generation);
+  ReserveTextAt(c->table, EnvFindLeanRenaming(name, env), generation);
+}
+
+// A renaming made after its symbol was met reserves its text from now on.
+void ReserveRenamings(ReservedCache *c, const std::vector<const HashMapEntry *> &added,
+                      int32_t generation) {
+  for (const HashMapEntry *e : added) {
+    if (c->symbols.count(static_cast<const char *>(e->key)) != 0) {
+      ReserveTextAt(c->table, static_cast<const char *>(e->value), generation);
+    }
+  }
+}
+
+void ReservedCacheClear() {
+  ReservedRelease(g_reserved.table);
+  g_reserved = ReservedCache();
+}
+
+// Brings the table up to the environment; starts over when it cannot be
+// extended (another environment, a symbol gone, a renaming added).
+void ReservedUpdate(SymbolEnv *env) {
+  ReservedCache &c = g_reserved;
+  bool fresh = c.table == nullptr || c.env != env ||
+               static_cast<int32_t>(env->tables.next_id) < c.next_var;
+  for (size_t k = 0; !fresh && k < c.vars.size(); k++) {
+    const LogicVar *var = EnvFindLogicVarById(c.vars[k].first, env);
+    fresh = var != c.vars[k].second || !IsReservedCategory(var);
+  }
+  std::vector<const HashMapEntry *> new_atypes, new_funcs, new_coq, new_lean;
+  if (!fresh) {
+    fresh = !NewEntries(env->tables.atypes, c.atypes, &new_atypes) ||
+            !NewEntries(env->tables.funcs, c.funcs, &new_funcs) ||
+            !NewEntries(env->coq_renamings, c.coq, &new_coq) ||
+            !NewEntries(env->lean_renamings, c.lean, &new_lean);
+  }
+  if (fresh) {
+    ReservedCacheClear();
+    c.env = env;
+    c.table = ReservedNew();
+    for (const char *text : kReservedTexts) ReserveTextAt(c.table, text, 0);
+    NewEntries(env->tables.atypes, c.atypes, &new_atypes);
+    NewEntries(env->tables.funcs, c.funcs, &new_funcs);
+    new_coq.clear();
+    new_lean.clear();
+  }
+  std::vector<const LogicVar *> new_vars;
+  int32_t id = c.next_var > 0 ? c.next_var - 1 : 0;
+  while (const LogicVar *var = EnvNextLogicVar(&env->tables, &id)) {
+    if (!IsReservedCategory(var)) continue;
+    new_vars.push_back(var);
+    c.vars.emplace_back(var->id, var);
+  }
+  c.next_var = static_cast<int32_t>(env->tables.next_id);
+  c.coq = SourceOf(env->coq_renamings);
+  c.lean = SourceOf(env->lean_renamings);
+  if (new_vars.empty() && new_atypes.empty() && new_funcs.empty() && new_coq.empty() &&
+      new_lean.empty()) {
+    return;
+  }
+  int32_t generation = ++c.generation;
+  for (const LogicVar *var : new_vars) ReserveSymbol(&c, var->name, env, generation);
+  for (const HashMapEntry *e : new_atypes) {
+    const atype *decl = static_cast<const atype *>(e->value);
+    if (decl->is_const == 1) ReserveSymbol(&c, decl->name, env, generation);
+  }
+  for (const HashMapEntry *e : new_funcs) {
+    ReserveSymbol(&c, static_cast<const func_info *>(e->value)->name, env, generation);
+  }
+  ReserveRenamings(&c, new_coq, generation);
+  ReserveRenamings(&c, new_lean, generation);
+  c.atypes = SourceOf(env->tables.atypes);
+  c.funcs = SourceOf(env->tables.funcs);
+}
+
+PrintNameMap *EmptyMap(PrintNameReserved *reserved, int32_t generation) {
+  PrintNameMap *map = static_cast<PrintNameMap *>(xmalloc(sizeof(PrintNameMap)));
+  map->defaults = nullptr;
+  map->names = HashMapNew(IntKeyHash, IntKeyEqual, nullptr, PrintNameRelease);
+  map->used = HashMapNew(StrKeyHash, StrKeyEqual, StrKeyFree, nullptr);
+  reserved->refs++;
+  map->reserved = reserved;
+  map->generation = generation;
+  return map;
+}
+
+bool IsReserved(const PrintNameMap *map, const char *text) {
+  if (map->reserved == nullptr) return false;
+  void **slot = HashMapFindSlot(map->reserved->first, text);
+  return slot != nullptr && HashKeyToInt(*slot) <= map->generation;
+}
+
+// A used text gets a new key; an existing one keeps its owner.
+void MarkUsed(PrintNameMap *map, const char *text, int32_t owner) {
+  if (HashMapFindSlot(map->used, text) != nullptr || IsReserved(map, text)) return;
+  HashMapInsert(map->used, xstrdup(text), IntToHashKey(owner));
+}
 
 bool IsKeyword(const char *name) {
   for (const char *keyword : kKeywords) {
@@ -123,31 +319,20 @@ bool IsKeyword(const char *name) {
 
 void PrintNameSetSuffixLimit(int32_t limit) { suffix_limit = limit; }
 
-void PrintNameReset() { suffix_limit = kDefaultSuffixLimit; }
+void PrintNameReset() {
+  suffix_limit = kDefaultSuffixLimit;
+  ReservedCacheClear();
+}
 
 PrintNameMap *PrintNameMapNew(SymbolEnv *env) {
-  PrintNameMap *map = EmptyMap();
-  if (env == nullptr) return map;
-  int32_t id = 0;
-  while (const LogicVar *var = EnvNextLogicVar(&env->tables, &id)) {
-    if (var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ ||
-        var->category == LOGIC_SEPDEF) {
-      ReserveSymbol(map, var->name, env);
-    }
-  }
-  ForEachOldestFirst(env->tables.atypes, [&](void *, void *value) {
-    const atype *decl = static_cast<const atype *>(value);
-    if (decl->is_const == 1) ReserveSymbol(map, decl->name, env);
-  });
-  ForEachOldestFirst(env->tables.funcs, [&](void *, void *value) {
-    ReserveSymbol(map, static_cast<const func_info *>(value)->name, env);
-  });
-  return map;
+  if (env == nullptr) return EmptyMap(FixedReserved(), 0);
+  ReservedUpdate(env);
+  return EmptyMap(g_reserved.table, g_reserved.generation);
 }
 
 PrintNameMap *PrintNameMapDeepCopy(const PrintNameMap *map) {
   if (map == nullptr) return nullptr;
-  PrintNameMap *copy = EmptyMap();
+  PrintNameMap *copy = EmptyMap(map->reserved, map->generation);
   ForEachOldestFirst(map->used, [&](void *key, void *value) {
     MarkUsed(copy, static_cast<const char *>(key), static_cast<int32_t>(HashKeyToInt(value)));
   });
@@ -180,23 +365,12 @@ void PrintNameMapFree(PrintNameMap *map) {
   }
   HashMapFree(map->names);
   HashMapFree(map->used);
+  ReservedRelease(map->reserved);
   free(map);
 }
 
 void PrintNameMapReserveText(PrintNameMap *map, const char *text) {
-  if (text == nullptr) return;
-  const char *p = text;
-  while (*p != '\0') {
-    if (!IsIdentStart(*p)) {
-      ++p;
-      continue;
-    }
-    const char *start = p;
-    while (IsIdentRest(*p)) ++p;
-    char *ident = xstrndup(start, static_cast<int>(p - start));
-    MarkUsed(map, ident, 0);
-    free(ident);
-  }
+  ForEachIdentifier(text, [&](char *ident) { MarkUsed(map, ident, 0); });
 }
 
 char *PrintNameEscapeKeyword(const char *name) {
@@ -208,7 +382,8 @@ char *PrintNameEscapeKeyword(const char *name) {
 }
 
 bool PrintNameMapIsUsed(const PrintNameMap *map, const char *text) {
-  return map != nullptr && text != nullptr && HashMapFindSlot(map->used, text) != nullptr;
+  return map != nullptr && text != nullptr &&
+         (HashMapFindSlot(map->used, text) != nullptr || IsReserved(map, text));
 }
 
 char *PrintNameMapUniqueIdentifier(const PrintNameMap *map, const char *name) {

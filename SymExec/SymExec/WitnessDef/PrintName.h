@@ -5,7 +5,8 @@
 // keeps the set of identifiers already taken: it starts with a fixed list of
 // reserved texts and, for an environment, every identifier in the names and
 // renamings of its Extern constants, projections, separation definitions,
-// type constants and functions. A kind-0 name is made unique against that
+// type constants and functions as they are when the map is made (those texts
+// are collected once and shared by the maps, not gathered for each). A kind-0 name is made unique against that
 // set (keywords get "_" appended, "%" becomes "_", then "_2", "_3", ...) and
 // joins it; a kind-1 name (a program address) keeps its text and reserves
 // nothing. Names only grow: an id keeps its name except through
@@ -51,10 +52,16 @@ struct PrintNameDefault {
   PrintNameDefault *next;
 };
 
+// The reserved texts of maps made for an environment, shared by the maps.
+struct PrintNameReserved;
+
 struct PrintNameMap {
   PrintNameDefault *defaults;
   HashMap *names;  // id (IntToHashKey) -> PrintName, released with the map
-  HashMap *used;   // text (owned) -> owner id as IntToHashKey; 0 for reserved and fresh texts
+  HashMap *used;   // text (owned) -> owner id as IntToHashKey; 0 for fresh texts
+  // The reserved texts (a reference): those of generations up to `generation`.
+  PrintNameReserved *reserved;
+  int32_t generation;
 };
 
 struct PrintNameContext {
