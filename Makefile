@@ -1,13 +1,13 @@
 # The commands of the README: `make run` and `make test`; `make bench` (the
 # worker and the checker against gcc), `make fuzz`; for the solver,
 # `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`
-# (SMT_BENCH_ARGS="--n 10" for a short run);
+# (SMT_BENCH_ARGS="--n 10" for a short run), `make smt-corpus`;
 # for the strategy solver with the shipped rules, `make strategy-bench`.
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench \
-        bench-verify asm-diff-sweep
+        bench-verify asm-diff-sweep smt-corpus
 
 N    ?= 1000
 SEED ?= 1
@@ -40,6 +40,14 @@ smt-difftest: deps smt-tools
 
 smt-bench: deps smt-tools
 	./build/release/tests/tool_smtbench --corpus tests/smt/corpus $(SMT_BENCH_ARGS)
+
+# Writes tests/smt/corpus/verify_cases.smt again: the questions the checks of
+# the tool_verify corpus put to the solver (bench/smt_corpus.py).
+smt-corpus: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target tool_verify
+	python3 bench/smt_corpus.py --tool $(CURDIR)/build/release/tests/tool_verify \
+	  --cases tests/SymExec/verify_cases --out tests/smt/corpus/verify_cases.smt
 
 # Time per entailment and rule applications per second of the strategy solver
 # with the shipped rules, beside unification, on generated goals (not part of

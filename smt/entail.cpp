@@ -704,3 +704,7 @@ void SmtCheckCacheReset() {
 }
 
 void SmtEntailSetCheckObserver(SmtEntailCheckObserver observer) { g_observer = observer; }
+
+bool SmtEntailChecksObserved() {
+  return g_observer != nullptr || ParasSmtUnknownDumpPath != nullptr || TraceOn();
+}

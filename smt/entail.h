@@ -73,6 +73,10 @@ int32_t SmtPropListCountNonNull(const SmtPropList *list);
 using SmtEntailCheckObserver = void (*)(const SmtProp *source, const SmtProp *target,
                                         int32_t answer);
 void SmtEntailSetCheckObserver(SmtEntailCheckObserver observer);
+// Whether a check leaves more behind than its answer: the ORVO_DEBUG_SMT
+// trace, the dump of undecided checks or a call of the observer. A caller
+// may skip a check whose answer it knows only while this is false.
+bool SmtEntailChecksObserved();
 
 // Registers the at-exit dump writer once per process.
 void SmtUnknownDumpRegister();

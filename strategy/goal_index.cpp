@@ -1,6 +1,6 @@
-// The goal index of the rule search: buckets of positions by kind and by
-// address key, built once per goal and asked once per group and candidate
-// list.
+// The goal index of the rule search: chains of slots by kind and by address
+// key, built once per goal and kept in step with the actions that erase and
+// add atoms, and the memory of failed tries that rests on them.
 //
 // Every key is a function of parts that structural equality compares (a
 // term's tag, constants, operators, variable references, operands and
@@ -14,6 +14,7 @@
 // variables.
 #include "strategy/goal_index.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "assertions/expr_val.h"
 #include "assertions/mapping.h"
 #include "assertions/prop.h"
+#include "common/diag.h"
 #include "strategy/pattern.h"
 #include "strategy/strategy_lib.h"
 
@@ -362,101 +364,350 @@ PatternKeys PropPatternKeys(const PatternProp *p) {
   return {true, 0, false, nullptr};
 }
 
-// Positions by key: a table of chains, each chain the positions whose key
-// falls in its slot, ascending. Keys that share a slot share a chain, which
-// only adds candidates. The arrays are kept from one goal to the next.
+// What chains an atom is kept in.
+enum ChainKind : int32_t {
+  CHAIN_TAG = 0,
+  CHAIN_KIND = 1,
+  CHAIN_ADDRESS = 2,  // kind and address key
+  CHAIN_BASE = 3,     // kind and base key of a pointer-offset address
+  CHAIN_ALL = 4,      // every atom of the list
+  CHAIN_WHOLE = 5,    // whole-proposition key, the source's propositions only
+  kChainKinds = 6,
+};
+
+// The chains of one kind over the slots of one list: a table of chains, each
+// the slots whose key falls in its bucket, in list order and doubly linked.
+// Keys that share a bucket share a chain, which only adds candidates. A slot
+// that leaves keeps its next link, to the slot that followed it then: new
+// slots only ever come first, so next links from a dead slot pass every live
+// slot after it, in order.
 struct Chains {
-  std::vector<int32_t> head;  // per slot: the first position, -1 for none
-  std::vector<int32_t> next;  // per position: the next one of its chain, -1 at the end
+  std::vector<int32_t> head;    // per bucket: the first slot, -1 for none
+  std::vector<int32_t> next;    // per slot, -1 at the end
+  std::vector<int32_t> prev;    // per slot, -1 at the front
+  std::vector<uint64_t> key;    // per slot
+  std::vector<uint8_t> member;  // per slot: whether in a chain of this kind
   uint64_t mask = 0;
 
-  void Reset(size_t positions) {
-    size_t slots = 16;
-    while (slots < 2 * positions) slots *= 2;
-    head.assign(slots, -1);
-    next.assign(positions, -1);
-    mask = slots - 1;
+  void Reset(size_t buckets) {
+    head.assign(buckets, -1);
+    mask = buckets - 1;
+    next.clear();
+    prev.clear();
+    key.clear();
+    member.clear();
   }
-  // Called for positions in descending order, so that chains ascend.
-  void Add(uint64_t key, int32_t k) {
-    int32_t &first = head[key & mask];
-    next[static_cast<size_t>(k)] = first;
-    first = k;
+  void Grow(size_t slots) {
+    next.resize(slots, -1);
+    prev.resize(slots, -1);
+    key.resize(slots, 0);
+    member.resize(slots, 0);
   }
-  StrategyGoalCandidates Find(uint64_t key) const {
-    return StrategyGoalCandidates{head[key & mask], next.data()};
+  void PushFront(uint64_t k, int32_t s) {
+    const size_t i = static_cast<size_t>(s);
+    int32_t &first = head[k & mask];
+    next[i] = first;
+    prev[i] = -1;
+    key[i] = k;
+    member[i] = 1;
+    if (first >= 0) prev[static_cast<size_t>(first)] = s;
+    first = s;
+  }
+  void Unlink(int32_t s) {
+    const size_t i = static_cast<size_t>(s);
+    if (!member[i]) return;
+    const int32_t p = prev[i];
+    const int32_t n = next[i];
+    if (p >= 0) {
+      next[static_cast<size_t>(p)] = n;
+    } else {
+      head[key[i] & mask] = n;
+    }
+    if (n >= 0) prev[static_cast<size_t>(n)] = p;
+    member[i] = 0;
+  }
+  StrategyGoalCandidates Find(uint64_t k) const {
+    return StrategyGoalCandidates{head[k & mask], next.data()};
   }
 };
 
 struct AtomList {
-  std::vector<void *> atoms;
-  bool built = false;  // the chains below, made at the first question
-  Chains byTag;
-  Chains byKind;
-  Chains byAddress;  // kind and address key
-  Chains byBase;     // kind and base key of a pointer-offset address
+  std::vector<void *> atoms;  // per slot
+  std::vector<uint8_t> live;  // per slot
+  size_t liveCount = 0;
+  Chains chains[kChainKinds];
 };
+
+constexpr size_t kLists = 4;
+constexpr size_t kSourceProps = 0;
 
 size_t ListIndex(int32_t left, int32_t side) {
   return static_cast<size_t>((left ? 0 : 2) + (side == STRATEGY_LIB_SPATIAL ? 1 : 0));
 }
 
-// Lists this short are scanned: the chains would cost more than they save.
-constexpr size_t kShortList = 8;
-
-void BuildChains(AtomList *list, bool spatial) {
-  const size_t n = list->atoms.size();
-  list->byTag.Reset(n);
-  list->byKind.Reset(n);
-  list->byAddress.Reset(n);
-  list->byBase.Reset(n);
-  for (size_t i = n; i-- > 0;) {
-    const int32_t k = static_cast<int32_t>(i);
-    const AtomKeys keys = spatial ? SepKeys(static_cast<const Sep *>(list->atoms[i]))
-                                  : PropKeys(static_cast<const Prop *>(list->atoms[i]));
-    list->byTag.Add(keys.tag, k);
-    list->byKind.Add(keys.kind, k);
-    if (!keys.hasAddress) continue;
-    list->byAddress.Add(Mix(keys.kind, TermKey(keys.address, kKeyDepth)), k);
-    if (keys.address != nullptr && keys.address->tag == EXPR_VAL_PTR_OFFSET) {
-      list->byBase.Add(Mix(keys.kind, TermKey(keys.address->ptr_offset.base, kKeyDepth)), k);
-    }
-  }
-  list->built = true;
+size_t BucketsFor(size_t atoms) {
+  size_t buckets = 16;
+  while (buckets < 2 * atoms) buckets *= 2;
+  return buckets;
 }
+
+// ---- Remembered tries ------------------------------------------------------------
+
+// Additions are counted in buckets of their (list, tag), (list, kind) and
+// (list, any atom) keys; a rule's failed tries rest on the buckets of its
+// patterns. Keys that share a bucket only forget a try more often.
+constexpr size_t kCounterBuckets = 4096;
+constexpr uint64_t kAnyAtom = 0x1f83d9abfb41bd6bULL;
+
+uint16_t CounterBucket(size_t list, uint64_t key) {
+  return static_cast<uint16_t>(Mix(Mix(kKindSeed, list), key) & (kCounterBuckets - 1));
+}
+
+// The counter bucket of the atoms a pattern of a group may match.
+uint16_t PatternCounterBucket(int32_t left, const StrategyLibPattern *pattern) {
+  const size_t list = ListIndex(left, pattern->side);
+  if (pattern->side == STRATEGY_LIB_SPATIAL ? pattern->sep == nullptr : pattern->prop == nullptr) {
+    return CounterBucket(list, kAnyAtom);
+  }
+  const PatternKeys keys = pattern->side == STRATEGY_LIB_SPATIAL ? SepPatternKeys(pattern->sep)
+                                                                 : PropPatternKeys(pattern->prop);
+  return CounterBucket(list, keys.key);
+}
+
+constexpr int32_t kMaxReads = 16;        // patterns of a rule the memory follows
+constexpr int32_t kMaxAlternatives = 8;  // alternatives of its first group
+constexpr int32_t kFromFirst = -2;
+
+// What one rule's failed tries rest on, and where its last try stopped.
+struct RuleMemo {
+  const StrategyLibRule *rule = nullptr;
+  uint64_t epoch = 0;  // the index's when made; from another epoch the entry is free
+  uint64_t stamp = 0;
+  uint16_t counters[kMaxReads] = {};
+  int32_t resume[kMaxAlternatives] = {};  // slot, -1 none, kFromFirst
+  int32_t reads = 0;
+  bool absence = false;     // has absence checks
+  bool entailment = false;  // asks the entailment service about the source
+  bool usable = false;
+  bool failed = false;  // the whole last try failed
+};
 
 }  // namespace
 
 struct StrategyGoalIndex {
   const Assertion *source = nullptr;
   const Assertion *target = nullptr;
-  AtomList lists[4];  // source props, source atoms, target props, target atoms
-  bool sourcePropsBuilt = false;
-  Chains sourceProps;  // whole-proposition key
+  AtomList lists[kLists];  // source props, source atoms, target props, target atoms
+  std::vector<StrategyGoalChange> changes;
+  // Never reset: a memo only compares sums of them.
+  uint64_t added[kCounterBuckets] = {};
+  uint64_t sourcePropsErased = 0;
+  // Memos by rule (open addressing); a new epoch frees them all.
+  uint64_t epoch = 1;
+  std::vector<RuleMemo> memos;
+  size_t memoCount = 0;
+  RuleMemo *current = nullptr;  // the memo of the try under way
 };
 
-StrategyGoalIndex *StrategyGoalIndexNew() { return new StrategyGoalIndex(); }
+namespace {
 
-void StrategyGoalIndexFree(StrategyGoalIndex *index) { delete index; }
+// Frees every memo at once.
+void NewEpoch(StrategyGoalIndex *index) {
+  index->epoch++;
+  index->memoCount = 0;
+  index->current = nullptr;
+}
+
+// One index is kept between solves, so that its arrays are not made anew
+// for every goal.
+struct SpareIndex {
+  StrategyGoalIndex *index = nullptr;
+  ~SpareIndex() { delete index; }
+} g_spare;
+
+void LinkSlot(AtomList *l, size_t list, int32_t s) {
+  const size_t i = static_cast<size_t>(s);
+  const bool spatial = list % 2 == 1;
+  const AtomKeys keys = spatial ? SepKeys(static_cast<const Sep *>(l->atoms[i]))
+                                : PropKeys(static_cast<const Prop *>(l->atoms[i]));
+  l->chains[CHAIN_TAG].PushFront(keys.tag, s);
+  l->chains[CHAIN_KIND].PushFront(keys.kind, s);
+  l->chains[CHAIN_ALL].PushFront(0, s);
+  if (keys.hasAddress) {
+    l->chains[CHAIN_ADDRESS].PushFront(Mix(keys.kind, TermKey(keys.address, kKeyDepth)), s);
+    if (keys.address != nullptr && keys.address->tag == EXPR_VAL_PTR_OFFSET) {
+      l->chains[CHAIN_BASE].PushFront(
+          Mix(keys.kind, TermKey(keys.address->ptr_offset.base, kKeyDepth)), s);
+    }
+  }
+  if (list == kSourceProps) {
+    l->chains[CHAIN_WHOLE].PushFront(PropKey(static_cast<const Prop *>(l->atoms[i]), kKeyDepth), s);
+  }
+}
+
+int32_t AppendSlot(AtomList *l, void *atom) {
+  const int32_t s = static_cast<int32_t>(l->atoms.size());
+  l->atoms.push_back(atom);
+  l->live.push_back(1);
+  l->liveCount++;
+  for (Chains &c : l->chains) c.Grow(l->atoms.size());
+  return s;
+}
+
+// Links the live slots again in tables fit for their number; the dead ones
+// leave every chain, so no remembered try may rest on them any more.
+void Rechain(StrategyGoalIndex *index, size_t list) {
+  AtomList &l = index->lists[list];
+  std::vector<int32_t> order;
+  const StrategyGoalCandidates all = l.chains[CHAIN_ALL].Find(0);
+  for (int32_t s = all.first; s >= 0; s = all.next[s]) order.push_back(s);
+  const size_t buckets = BucketsFor(order.size());
+  for (Chains &c : l.chains) {
+    std::fill(c.member.begin(), c.member.end(), 0);
+    std::fill(c.next.begin(), c.next.end(), -1);
+    c.head.assign(buckets, -1);
+    c.mask = buckets - 1;
+  }
+  for (size_t k = order.size(); k-- > 0;) LinkSlot(&l, list, order[k]);
+  NewEpoch(index);
+}
+
+void CountAddition(StrategyGoalIndex *index, size_t list, const void *atom) {
+  const AtomKeys keys = list % 2 == 1 ? SepKeys(static_cast<const Sep *>(atom))
+                                      : PropKeys(static_cast<const Prop *>(atom));
+  index->added[CounterBucket(list, keys.tag)]++;
+  if (keys.kind != keys.tag) index->added[CounterBucket(list, keys.kind)]++;
+  index->added[CounterBucket(list, kAnyAtom)]++;
+}
+
+uint64_t Stamp(const StrategyGoalIndex *index, const RuleMemo &memo) {
+  uint64_t stamp = 0;
+  for (int32_t i = 0; i < memo.reads; i++) stamp += index->added[memo.counters[i]];
+  if (memo.absence || memo.entailment) stamp += index->sourcePropsErased;
+  return stamp;
+}
+
+void MakeMemo(StrategyGoalIndex *index, RuleMemo *memo, const StrategyLibRule *rule,
+              bool (*checksQuiet)()) {
+  *memo = RuleMemo{};
+  memo->rule = rule;
+  memo->epoch = index->epoch;
+  memo->usable = true;
+  for (const StrategyLibPatternGroup *g = rule->groups; g != nullptr; g = g->next) {
+    int32_t alternatives = 0;
+    for (const StrategyLibPatternList *alt = g->patterns; alt != nullptr; alt = alt->next) {
+      alternatives++;
+      if (memo->reads == kMaxReads) {
+        memo->usable = false;
+        continue;
+      }
+      memo->counters[memo->reads++] = PatternCounterBucket(g->left, alt->pattern);
+    }
+    if (g == rule->groups && alternatives > kMaxAlternatives) memo->usable = false;
+  }
+  for (const StrategyLibCheckList *c = rule->checks; c != nullptr; c = c->next) {
+    if (c->check->kind == STRATEGY_CHECK_ABSENSE) memo->absence = true;
+    if (c->check->kind == STRATEGY_CHECK_INFER) memo->entailment = true;
+  }
+  // A substitution rests on an equality the source's propositions give.
+  for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
+    if (a->action->kind == STRATEGY_ACTION_SUBSTITUTE) memo->entailment = true;
+  }
+  if (memo->entailment) {
+    if (memo->reads < kMaxReads) {
+      memo->counters[memo->reads++] = CounterBucket(kSourceProps, kAnyAtom);
+    } else {
+      memo->usable = false;
+    }
+    if (!checksQuiet()) memo->usable = false;
+  }
+  memo->stamp = Stamp(index, *memo);
+  for (int32_t &r : memo->resume) r = kFromFirst;
+}
+
+size_t MemoHome(const StrategyLibRule *rule, size_t mask) {
+  return static_cast<size_t>(Mix(0, reinterpret_cast<uintptr_t>(rule))) & mask;
+}
+
+// The memo of rule in this epoch, made when there is none.
+RuleMemo *FindMemo(StrategyGoalIndex *index, const StrategyLibRule *rule, bool (*checksQuiet)()) {
+  if (2 * (index->memoCount + 1) > index->memos.size()) {
+    std::vector<RuleMemo> old;
+    old.swap(index->memos);
+    index->memos.assign(old.empty() ? 64 : 2 * old.size(), RuleMemo{});
+    index->memoCount = 0;
+    const size_t mask = index->memos.size() - 1;
+    for (const RuleMemo &m : old) {
+      if (m.epoch != index->epoch) continue;
+      size_t i = MemoHome(m.rule, mask);
+      while (index->memos[i].epoch == index->epoch) i = (i + 1) & mask;
+      index->memos[i] = m;
+      index->memoCount++;
+    }
+  }
+  const size_t mask = index->memos.size() - 1;
+  size_t i = MemoHome(rule, mask);
+  while (index->memos[i].epoch == index->epoch) {
+    if (index->memos[i].rule == rule) return &index->memos[i];
+    i = (i + 1) & mask;
+  }
+  MakeMemo(index, &index->memos[i], rule, checksQuiet);
+  index->memoCount++;
+  return &index->memos[i];
+}
+
+}  // namespace
+
+StrategyGoalIndex *StrategyGoalIndexNew() {
+  StrategyGoalIndex *index = g_spare.index;
+  g_spare.index = nullptr;
+  return index != nullptr ? index : new StrategyGoalIndex();
+}
+
+void StrategyGoalIndexFree(StrategyGoalIndex *index) {
+  if (index == nullptr) return;
+  StrategyGoalIndexClear(index);
+  if (g_spare.index == nullptr) {
+    g_spare.index = index;
+  } else {
+    delete index;
+  }
+}
 
 void StrategyGoalIndexClear(StrategyGoalIndex *index) {
   index->source = nullptr;
   index->target = nullptr;
   for (AtomList &list : index->lists) {
     list.atoms.clear();
-    list.built = false;
+    list.live.clear();
+    list.liveCount = 0;
   }
-  index->sourcePropsBuilt = false;
+  index->changes.clear();
+  NewEpoch(index);
 }
 
 void StrategyGoalIndexBuild(StrategyGoalIndex *index, Assertion *source, Assertion *target) {
   StrategyGoalIndexClear(index);
   for (int32_t left : {1, 0}) {
     const Assertion *a = left ? source : target;
-    std::vector<void *> &props = index->lists[ListIndex(left, STRATEGY_LIB_PURE)].atoms;
-    for (PropList *p = a->prop_list; p != nullptr; p = p->next) props.push_back(p->prop);
-    std::vector<void *> &seps = index->lists[ListIndex(left, STRATEGY_LIB_SPATIAL)].atoms;
-    for (SepList *s = a->sep_list; s != nullptr; s = s->next) seps.push_back(s->sep);
+    for (int32_t side : {STRATEGY_LIB_PURE, STRATEGY_LIB_SPATIAL}) {
+      const size_t list = ListIndex(left, side);
+      AtomList &l = index->lists[list];
+      if (side == STRATEGY_LIB_PURE) {
+        for (PropList *p = a->prop_list; p != nullptr; p = p->next) l.atoms.push_back(p->prop);
+      } else {
+        for (SepList *s = a->sep_list; s != nullptr; s = s->next) l.atoms.push_back(s->sep);
+      }
+      const size_t n = l.atoms.size();
+      l.live.assign(n, 1);
+      l.liveCount = n;
+      for (Chains &c : l.chains) {
+        c.Reset(BucketsFor(n));
+        c.Grow(n);
+      }
+      // Slot k is position k; linked last first, so that chains keep list order.
+      for (size_t k = n; k-- > 0;) LinkSlot(&l, list, static_cast<int32_t>(k));
+    }
   }
   index->source = source;
   index->target = target;
@@ -467,62 +718,121 @@ bool StrategyGoalIndexIsFor(const StrategyGoalIndex *index, const Assertion *sou
   return index->source != nullptr && index->source == source && index->target == target;
 }
 
-size_t StrategyGoalIndexCount(const StrategyGoalIndex *index, int32_t left, int32_t side) {
-  return index->lists[ListIndex(left, side)].atoms.size();
+void StrategyGoalIndexAtomAdded(StrategyGoalIndex *index, int32_t left, int32_t side, void *atom) {
+  const size_t list = ListIndex(left, side);
+  AtomList &l = index->lists[list];
+  const int32_t s = AppendSlot(&l, atom);
+  LinkSlot(&l, list, s);
+  // Rechain takes the live slots from the chain of all atoms: the new one
+  // must be in it already.
+  if (l.liveCount > l.chains[CHAIN_ALL].head.size()) Rechain(index, list);
+  CountAddition(index, list, atom);
+  index->changes.push_back(StrategyGoalChange{left, side, true, s, atom});
 }
+
+void StrategyGoalIndexAtomErased(StrategyGoalIndex *index, int32_t left, int32_t side, int32_t slot,
+                                 const void *atom) {
+  const size_t list = ListIndex(left, side);
+  AtomList &l = index->lists[list];
+  const size_t i = static_cast<size_t>(slot);
+  if (i >= l.atoms.size() || l.atoms[i] != atom || !l.live[i]) {
+    FatalInternalError("goal index: an erased atom is not the one of its slot");
+  }
+  l.live[i] = 0;
+  l.liveCount--;
+  for (Chains &c : l.chains) c.Unlink(slot);
+  if (list == kSourceProps) index->sourcePropsErased++;
+  index->changes.push_back(StrategyGoalChange{left, side, false, slot, atom});
+}
+
+const StrategyGoalChange *StrategyGoalIndexChanges(const StrategyGoalIndex *index, size_t *count) {
+  *count = index->changes.size();
+  return index->changes.data();
+}
+
+void StrategyGoalIndexForgetChanges(StrategyGoalIndex *index) { index->changes.clear(); }
 
 void *StrategyGoalIndexAtom(const StrategyGoalIndex *index, int32_t left, int32_t side,
                             size_t k) {
   return index->lists[ListIndex(left, side)].atoms[k];
 }
 
-bool StrategyGoalIndexCandidates(StrategyGoalIndex *index, int32_t left,
-                                 const StrategyLibPattern *pattern, const charMapping *bindings,
-                                 StrategyGoalCandidates *candidates) {
+StrategyGoalCandidates StrategyGoalIndexCandidates(StrategyGoalIndex *index, int32_t left,
+                                                   const StrategyLibPattern *pattern,
+                                                   const charMapping *bindings) {
   const bool spatial = pattern->side == STRATEGY_LIB_SPATIAL;
-  if (spatial ? pattern->sep == nullptr : pattern->prop == nullptr) return false;
-  AtomList &list = index->lists[ListIndex(left, pattern->side)];
-  if (list.atoms.size() < kShortList) return false;
-  if (!list.built) BuildChains(&list, spatial);
-  const PatternKeys keys = spatial ? SepPatternKeys(pattern->sep) : PropPatternKeys(pattern->prop);
-  if (keys.tagOnly) {
-    *candidates = list.byTag.Find(keys.key);
-    return true;
+  const AtomList &list = index->lists[ListIndex(left, pattern->side)];
+  if (spatial ? pattern->sep == nullptr : pattern->prop == nullptr) {
+    return list.chains[CHAIN_ALL].Find(0);
   }
+  const PatternKeys keys = spatial ? SepPatternKeys(pattern->sep) : PropPatternKeys(pattern->prop);
+  if (keys.tagOnly) return list.chains[CHAIN_TAG].Find(keys.key);
   uint64_t address = 0;
   if (keys.hasAddress && PatternKey(keys.address, bindings, kKeyDepth, &address)) {
-    *candidates = list.byAddress.Find(Mix(keys.key, address));
-  } else if (keys.hasAddress && keys.address != nullptr &&
-             keys.address->kind == PEXPR_POINTER_OFFSET &&
-             PatternKey(keys.address->pointer_offset.pointer, bindings, kKeyDepth, &address)) {
-    *candidates = list.byBase.Find(Mix(keys.key, address));
-  } else {
-    *candidates = list.byKind.Find(keys.key);
+    return list.chains[CHAIN_ADDRESS].Find(Mix(keys.key, address));
   }
-  return true;
+  if (keys.hasAddress && keys.address != nullptr && keys.address->kind == PEXPR_POINTER_OFFSET &&
+      PatternKey(keys.address->pointer_offset.pointer, bindings, kKeyDepth, &address)) {
+    return list.chains[CHAIN_BASE].Find(Mix(keys.key, address));
+  }
+  return list.chains[CHAIN_KIND].Find(keys.key);
 }
 
 bool StrategyGoalIndexSourceHasProp(StrategyGoalIndex *index, const Prop *prop) {
-  const std::vector<void *> &props = index->lists[ListIndex(1, STRATEGY_LIB_PURE)].atoms;
-  if (props.size() < kShortList) {
-    for (const void *p : props) {
-      if (PropositionCheckEqual(static_cast<const Prop *>(p), prop)) return true;
-    }
-    return false;
-  }
-  if (!index->sourcePropsBuilt) {
-    index->sourceProps.Reset(props.size());
-    for (size_t i = props.size(); i-- > 0;) {
-      index->sourceProps.Add(PropKey(static_cast<const Prop *>(props[i]), kKeyDepth),
-                             static_cast<int32_t>(i));
-    }
-    index->sourcePropsBuilt = true;
-  }
-  const StrategyGoalCandidates chain = index->sourceProps.Find(PropKey(prop, kKeyDepth));
+  const AtomList &list = index->lists[kSourceProps];
+  const StrategyGoalCandidates chain = list.chains[CHAIN_WHOLE].Find(PropKey(prop, kKeyDepth));
   for (int32_t k = chain.first; k >= 0; k = chain.next[k]) {
-    if (PropositionCheckEqual(static_cast<const Prop *>(props[static_cast<size_t>(k)]), prop)) {
+    if (PropositionCheckEqual(static_cast<const Prop *>(list.atoms[static_cast<size_t>(k)]),
+                              prop)) {
       return true;
     }
   }
   return false;
+}
+
+StrategyGoalMemo StrategyGoalIndexRuleBegin(StrategyGoalIndex *index, const StrategyLibRule *rule,
+                                            bool (*checksQuiet)()) {
+  index->current = nullptr;
+  if (rule->groups == nullptr) return STRATEGY_GOAL_MEMO_OFF;
+  RuleMemo *memo = FindMemo(index, rule, checksQuiet);
+  if (!memo->usable) return STRATEGY_GOAL_MEMO_OFF;
+  const uint64_t stamp = Stamp(index, *memo);
+  if (stamp != memo->stamp) {
+    memo->stamp = stamp;
+    memo->failed = false;
+    for (int32_t &r : memo->resume) r = kFromFirst;
+  }
+  index->current = memo;
+  return memo->failed ? STRATEGY_GOAL_MEMO_FAILS : STRATEGY_GOAL_MEMO_ON;
+}
+
+namespace {
+
+RuleMemo *Current(StrategyGoalIndex *index, const StrategyLibRule *rule) {
+  RuleMemo *memo = index->current;
+  if (memo == nullptr || memo->rule != rule || memo->epoch != index->epoch) {
+    FatalInternalError("goal index: no try of this rule is under way");
+  }
+  return memo;
+}
+
+}  // namespace
+
+int32_t StrategyGoalIndexRuleResume(StrategyGoalIndex *index, const StrategyLibRule *rule,
+                                    int32_t alt, int32_t side, StrategyGoalCandidates chain) {
+  const RuleMemo *memo = Current(index, rule);
+  int32_t s = memo->resume[alt];
+  if (s == kFromFirst) return chain.first;
+  const AtomList &list = index->lists[ListIndex(rule->groups->left, side)];
+  while (s >= 0 && !list.live[static_cast<size_t>(s)]) s = chain.next[s];
+  return s;
+}
+
+void StrategyGoalIndexRuleStopped(StrategyGoalIndex *index, const StrategyLibRule *rule,
+                                  int32_t alt, int32_t slot) {
+  Current(index, rule)->resume[alt] = slot;
+}
+
+void StrategyGoalIndexRuleFailed(StrategyGoalIndex *index, const StrategyLibRule *rule) {
+  Current(index, rule)->failed = true;
 }

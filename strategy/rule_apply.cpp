@@ -3,12 +3,14 @@
 //
 // The search copies the bindings at every candidate that matches, so a failed
 // candidate leaves nothing behind (one that does not match is tried on the
-// bindings themselves and undone, without a copy); bindings made by matching borrow the goal's terms,
-// which is why the actions run on an owned deep copy: erasing an atom must
-// not free a term a later action instantiates from. With a goal index, a
-// group tries only the atoms the index names for its pattern under the
-// bindings so far (the ones that can match, in list order), and an absence
-// check looks its proposition up there; without one, every atom is tried.
+// bindings themselves and undone, without a copy); bindings made by matching
+// borrow the goal's terms, which is why the actions run on an owned deep
+// copy: erasing an atom must not free a term a later action instantiates
+// from. With a goal index, a group tries only the atoms the index names for
+// its pattern under the bindings so far (the ones that can match, in list
+// order), the first group starts after the candidates the index remembers as
+// failing, and an absence check looks its proposition up there; without one,
+// every atom is tried.
 #include "strategy/rule_apply.h"
 
 #include <cstdlib>
@@ -54,7 +56,10 @@ struct Application {
   Assertion *source;
   Assertion *target;
   StrategyGoalIndex *index;        // null: every atom of a list is tried
-  std::vector<uint8_t> used[4];    // one flag per atom of each AtomList
+  bool memo;                       // the index remembers where the first group stops
+  // The atoms the groups matched so far: AtomList and slot (with an index)
+  // or position (without one); one per group at most.
+  std::vector<std::pair<int32_t, size_t>> taken;
 };
 
 Application *g_current = nullptr;
@@ -70,16 +75,38 @@ int32_t ListOf(int32_t left, int32_t side) {
   return side == STRATEGY_LIB_SPATIAL ? TARGET_SEPS : TARGET_PROPS;
 }
 
-size_t PropCount(const PropList *list) {
-  size_t n = 0;
-  for (; list != nullptr; list = list->next) n++;
-  return n;
+bool EntailmentChecksQuiet() { return !SmtEntailChecksObserved(); }
+
+// Whether the action only erases or adds an atom (which the goal index can
+// follow) rather than change binders or rewrite terms in place.
+bool ErasesOrAdds(const StrategyLibAction *action) {
+  switch (static_cast<StrategyLibActionKind>(action->kind)) {
+    case STRATEGY_ACTION_LEFT_ERASE:
+    case STRATEGY_ACTION_RIGHT_ERASE:
+    case STRATEGY_ACTION_LEFT_ADD:
+    case STRATEGY_ACTION_RIGHT_ADD:
+      return true;
+    case STRATEGY_ACTION_LEFT_EXIST_ADD:
+    case STRATEGY_ACTION_RIGHT_EXIST_ADD:
+    case STRATEGY_ACTION_INSTANTIATE:
+    case STRATEGY_ACTION_SUBSTITUTE:
+      return false;
+  }
+  FatalInternalError("ErasesOrAdds: unknown action kind %u", action->kind);
 }
 
-size_t SepCount(const SepList *list) {
-  size_t n = 0;
-  for (; list != nullptr; list = list->next) n++;
-  return n;
+bool OnlyErasesAndAdds(const StrategyLibRule *rule) {
+  for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
+    if (!ErasesOrAdds(a->action)) return false;
+  }
+  return true;
+}
+
+bool Taken(const Application *app, int32_t list, size_t k) {
+  for (const auto &t : app->taken) {
+    if (t.first == list && t.second == k) return true;
+  }
+  return false;
 }
 
 // Runs match on the bindings themselves and takes back whatever it bound:
@@ -283,34 +310,46 @@ int32_t AtomicBinding(const char *name, const charMapping *bindings, SymbolEnv *
   return static_cast<int32_t>(id);
 }
 
-void Erase(const StrategyPositionMap *positions, int32_t left, int32_t position,
-           Assertion *side) {
+void Erase(const StrategyPositionMap *positions, int32_t left, int32_t position, Assertion *side,
+           StrategyGoalIndex *index) {
   const StrategyPositionEntry *entry = StrategyPositionMapFind(positions, left, position);
   ORVO_CHECK_AT(kModule, entry != nullptr);
   if (entry->side == STRATEGY_LIB_SPATIAL) {
     SepList *node = side->sep_list;
     while (node != nullptr && node->sep != entry->atom) node = node->next;
     ORVO_CHECK_AT(kModule, node != nullptr);
+    if (index != nullptr) {
+      StrategyGoalIndexAtomErased(index, left, entry->side, entry->slot, entry->atom);
+    }
     side->sep_list = SepListRemove(node, side->sep_list);  // unlinks, then frees
     return;
   }
   PropList *node = side->prop_list;
   while (node != nullptr && node->prop != entry->atom) node = node->next;
   ORVO_CHECK_AT(kModule, node != nullptr);
+  if (index != nullptr) {
+    StrategyGoalIndexAtomErased(index, left, entry->side, entry->slot, entry->atom);
+  }
   side->prop_list = PropListUnlink(node, side->prop_list);
   PropFree(node->prop);
   free(node);
 }
 
 void Add(const StrategyLibPattern *pattern, const charMapping *bindings, Assertion *side,
-         SymbolEnv *env) {
+         int32_t left, StrategyGoalIndex *index, SymbolEnv *env) {
   switch (static_cast<StrategyLibSide>(pattern->side)) {
     case STRATEGY_LIB_SPATIAL:
       side->sep_list = SepListPrepend(instPatternSep(pattern->sep, bindings, env), side->sep_list);
+      if (index != nullptr) {
+        StrategyGoalIndexAtomAdded(index, left, pattern->side, side->sep_list->sep);
+      }
       return;
     case STRATEGY_LIB_PURE:
       side->prop_list =
           PropListPrepend(instPatternProp(pattern->prop, bindings, env), side->prop_list);
+      if (index != nullptr) {
+        StrategyGoalIndexAtomAdded(index, left, pattern->side, side->prop_list->prop);
+      }
       return;
   }
   FatalInternalError("matchStrategyLibRule: unknown pattern side %d", pattern->side);
@@ -389,21 +428,23 @@ void Substitute(const StrategyLibAction *action, const charMapping *bindings, As
   BinderGroupRemoveById(leftAdded, d);
 }
 
+// index (may be null) hears of every atom erased or added.
 void PerformAction(const StrategyLibAction *action, charMapping *bindings,
                    const StrategyPositionMap *positions, Assertion *source, Assertion *target,
-                   BinderGroup *leftAdded, intMapping *existMapping, SymbolEnv *env) {
+                   BinderGroup *leftAdded, intMapping *existMapping, StrategyGoalIndex *index,
+                   SymbolEnv *env) {
   switch (static_cast<StrategyLibActionKind>(action->kind)) {
     case STRATEGY_ACTION_LEFT_ERASE:
-      Erase(positions, 1, action->position, source);
+      Erase(positions, 1, action->position, source, index);
       return;
     case STRATEGY_ACTION_RIGHT_ERASE:
-      Erase(positions, 0, action->position, target);
+      Erase(positions, 0, action->position, target, index);
       return;
     case STRATEGY_ACTION_LEFT_ADD:
-      Add(action->pattern, bindings, source, env);
+      Add(action->pattern, bindings, source, 1, index, env);
       return;
     case STRATEGY_ACTION_RIGHT_ADD:
-      Add(action->pattern, bindings, target, env);
+      Add(action->pattern, bindings, target, 0, index, env);
       return;
     case STRATEGY_ACTION_LEFT_EXIST_ADD: {
       BinderDecl *declared = ExistAdd(action->decl, bindings, source, env);
@@ -448,17 +489,18 @@ void StrategyPositionMapInit(StrategyPositionMap *map) {
 
 void StrategyPositionMapFree(StrategyPositionMap *map) { vec_free(&map->entries); }
 
-void StrategyPositionMapSet(StrategyPositionMap *map, int32_t left, int32_t position,
-                            int32_t side, void *atom) {
+void StrategyPositionMapSet(StrategyPositionMap *map, int32_t left, int32_t position, int32_t side,
+                            void *atom, int32_t slot) {
   for (size_t i = 0; i < vec_length(&map->entries); i++) {
     auto *e = static_cast<StrategyPositionEntry *>(vec_at(&map->entries, i));
     if (e->left == left && e->position == position) {
       e->side = side;
       e->atom = atom;
+      e->slot = slot;
       return;
     }
   }
-  StrategyPositionEntry entry{position, left, side, atom};
+  StrategyPositionEntry entry{position, left, side, atom, slot};
   vec_push(&map->entries, &entry);
 }
 
@@ -481,26 +523,29 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
   if (g->patterns == nullptr) return 0;
   Assertion *side = g->left ? g_current->source : g_current->target;
   const charMapping *varTypes = g_current->rule->varTypes;
-  for (const StrategyLibPatternList *alt = g->patterns; alt != nullptr; alt = alt->next) {
+  int32_t altNumber = 0;
+  for (const StrategyLibPatternList *alt = g->patterns; alt != nullptr;
+       alt = alt->next, altNumber++) {
     const StrategyLibPattern *pattern = alt->pattern;
-    std::vector<uint8_t> &used = g_current->used[ListOf(g->left, pattern->side)];
+    const int32_t list = ListOf(g->left, pattern->side);
     // Each candidate: match on a copy, then search the remaining groups.
     auto tryAtom = [&](size_t k, void *atom, bool matched, charMapping *copy) -> bool {
       if (matched) {
-        StrategyPositionMapSet(positionMap, g->left, g->position, pattern->side, atom);
-        used[k] = 1;
+        StrategyPositionMapSet(positionMap, g->left, g->position, pattern->side, atom,
+                               static_cast<int32_t>(k));
+        g_current->taken.emplace_back(list, k);
         if (checkRule(g->next, &copy, existMapping, scopeVars, positionMap, env)) {
           charMappingFree(*bindingsRef);
           *bindingsRef = copy;
           return true;
         }
-        used[k] = 0;
+        g_current->taken.pop_back();
       }
       charMappingFree(copy);
       return false;
     };
     auto trySep = [&](size_t k, Sep *sep) -> bool {
-      if (used[k]) return false;
+      if (Taken(g_current, list, k)) return false;
       if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
             return matchSeparation(sep, pattern->sep, b, existMapping, varTypes, env) != 0;
           })) {
@@ -511,7 +556,7 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
       return tryAtom(k, sep, matched, copy);
     };
     auto tryProp = [&](size_t k, Prop *prop) -> bool {
-      if (used[k]) return false;
+      if (Taken(g_current, list, k)) return false;
       if (!MatchesWithoutCopy(*bindingsRef, [&](charMapping *b) {
             return matchProposition(prop, pattern->prop, b, existMapping, env) != 0;
           })) {
@@ -523,17 +568,24 @@ int32_t checkRule(const StrategyLibPatternGroup *groups, charMapping **bindingsR
     };
     const bool spatial = pattern->side == STRATEGY_LIB_SPATIAL;
     StrategyGoalIndex *index = g_current->index;
-    StrategyGoalCandidates chain{};
-    if (index != nullptr &&
-        StrategyGoalIndexCandidates(index, g->left, pattern, *bindingsRef, &chain)) {
-      // Only the atoms the pattern could match, in list order.
-      for (int32_t c = chain.first; c >= 0; c = chain.next[c]) {
+    if (index != nullptr) {
+      // Only the atoms the pattern could match, in list order; the first
+      // group skips the candidates its earlier tries found failing.
+      const StrategyGoalCandidates chain =
+          StrategyGoalIndexCandidates(index, g->left, pattern, *bindingsRef);
+      const StrategyLibRule *rule = g_current->rule;
+      const bool first = g_current->memo && g == rule->groups;
+      int32_t c = first ? StrategyGoalIndexRuleResume(index, rule, altNumber, pattern->side, chain)
+                        : chain.first;
+      for (; c >= 0; c = chain.next[c]) {
         const size_t k = static_cast<size_t>(c);
         void *atom = StrategyGoalIndexAtom(index, g->left, pattern->side, k);
         if (spatial ? trySep(k, static_cast<Sep *>(atom)) : tryProp(k, static_cast<Prop *>(atom))) {
+          if (first) StrategyGoalIndexRuleStopped(index, rule, altNumber, c);
           return 1;
         }
       }
+      if (first) StrategyGoalIndexRuleStopped(index, rule, altNumber, -1);
       continue;
     }
     size_t k = 0;
@@ -566,19 +618,11 @@ int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *sour
   if (index != nullptr && !StrategyGoalIndexIsFor(index, source, target)) {
     StrategyGoalIndexBuild(index, source, target);
   }
-  Application app{rule, source, target, index, {}};
-  if (index != nullptr) {
-    for (int32_t left : {1, 0}) {
-      for (int32_t side : {STRATEGY_LIB_PURE, STRATEGY_LIB_SPATIAL}) {
-        app.used[ListOf(left, side)].assign(StrategyGoalIndexCount(index, left, side), 0);
-      }
-    }
-  } else {
-    app.used[SOURCE_PROPS].assign(PropCount(source->prop_list), 0);
-    app.used[SOURCE_SEPS].assign(SepCount(source->sep_list), 0);
-    app.used[TARGET_PROPS].assign(PropCount(target->prop_list), 0);
-    app.used[TARGET_SEPS].assign(SepCount(target->sep_list), 0);
-  }
+  const StrategyGoalMemo memo = index != nullptr
+                                    ? StrategyGoalIndexRuleBegin(index, rule, EntailmentChecksQuiet)
+                                    : STRATEGY_GOAL_MEMO_OFF;
+  if (memo == STRATEGY_GOAL_MEMO_FAILS) return 0;
+  Application app{rule, source, target, index, memo == STRATEGY_GOAL_MEMO_ON, {}};
   charMapping *bindings = charMappingNew(0);
   StrategyPositionMap positions;
   StrategyPositionMapInit(&positions);
@@ -588,17 +632,24 @@ int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *sour
     matched = checkRule(rule->groups, &bindings, existMapping, scopeVars, &positions, env);
   }
   if (!matched) {
+    if (app.memo) StrategyGoalIndexRuleFailed(index, rule);
     charMappingFree(bindings);
     StrategyPositionMapFree(&positions);
     return 0;
   }
-  // The actions change the goal: the index no longer describes it.
-  if (index != nullptr) StrategyGoalIndexClear(index);
+  // The index follows erased and added atoms; other actions rewrite the
+  // goal, which it then no longer describes.
+  StrategyGoalIndex *follower = index;
+  if (index != nullptr && !OnlyErasesAndAdds(rule)) {
+    StrategyGoalIndexClear(index);
+    follower = nullptr;
+  }
   charMapping *owned = charMappingDeepCopy(bindings);
   charMappingFree(bindings);
   TraceApplication(rule);
   for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
-    PerformAction(a->action, owned, &positions, source, target, leftAdded, existMapping, env);
+    PerformAction(a->action, owned, &positions, source, target, leftAdded, existMapping, follower,
+                  env);
   }
   charMappingFree(owned);
   StrategyPositionMapFree(&positions);

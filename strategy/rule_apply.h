@@ -31,6 +31,7 @@ struct StrategyPositionEntry {
   int32_t left;  // 1 an atom of the source, 0 of the target
   int32_t side;  // StrategyLibSide: the Prop list or the Sep list
   void *atom;    // Prop or Sep, borrowed
+  int32_t slot;  // its slot in the goal index, or its place in its list without one
 };
 
 // A Vec of StrategyPositionEntry; recording a (side, position) again
@@ -41,8 +42,8 @@ struct StrategyPositionMap {
 
 void StrategyPositionMapInit(StrategyPositionMap *map);
 void StrategyPositionMapFree(StrategyPositionMap *map);
-void StrategyPositionMapSet(StrategyPositionMap *map, int32_t left, int32_t position,
-                            int32_t side, void *atom);
+void StrategyPositionMapSet(StrategyPositionMap *map, int32_t left, int32_t position, int32_t side,
+                            void *atom, int32_t slot);
 // Null when the side has no atom at that position.
 const StrategyPositionEntry *StrategyPositionMapFind(const StrategyPositionMap *map,
                                                      int32_t left, int32_t position);
@@ -54,9 +55,11 @@ int32_t matchStrategyLibRule(const StrategyLibRule *rule, Assertion *source, Ass
                              BinderGroup *leftAdded, BinderGroup *scopeVars,
                              intMapping *existMapping, SymbolEnv *env);
 // The same with an index of the goal (null: none), built for source |--
-// target here unless it already is, and cleared when the rule applies. The
-// search then tries only the atoms the index names for each group: the same
-// candidates that can match, in the same order, so the outcome is the same.
+// target here unless it already is. The search then tries only the atoms
+// the index names for each group: the same candidates that can match, in
+// the same order, so the outcome is the same; tries the index remembers as
+// failing are skipped. The index hears of every atom the actions erase and
+// add, and is cleared when they change the goal otherwise.
 int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *source,
                                     Assertion *target, BinderGroup *leftAdded,
                                     BinderGroup *scopeVars, intMapping *existMapping,

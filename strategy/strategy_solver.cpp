@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
@@ -69,6 +70,89 @@ void MeasureVisitor(ExprVal *term, void *data) {
   MeasureTerm(term, 1, static_cast<Measure *>(data));
 }
 
+// An assertion of the one atom (Prop or Sep; side a StrategyLibSide), to
+// visit it as AssertionForEachExprVal visits the atoms of a list.
+struct OneAtom {
+  PropList prop{nullptr, nullptr};
+  SepList sep{nullptr, nullptr};
+  Assertion assertion{};
+
+  OneAtom(int32_t side, const void *atom) {
+    if (side == STRATEGY_LIB_SPATIAL) {
+      sep.sep = static_cast<Sep *>(const_cast<void *>(atom));
+      assertion.sep_list = &sep;
+    } else {
+      prop.prop = static_cast<Prop *>(const_cast<void *>(atom));
+      assertion.prop_list = &prop;
+    }
+  }
+};
+
+// The measure of source and target kept across applications that only
+// erase and add atoms: each atom's share by its slot in the goal index, and
+// the rest of both assertions (locals, compound literals, function-pointer
+// specifications) apart.
+class GoalMeasure {
+ public:
+  // Right after the index was built for source |-- target, when the slot of
+  // an atom is its position in its list.
+  void Reset(Assertion *source, Assertion *target) {
+    count_ = 0;
+    depths_.clear();
+    deepest_ = 0;
+    for (std::vector<Measure> &atoms : atoms_) atoms.clear();
+    for (int32_t left : {1, 0}) {
+      Assertion *a = left ? source : target;
+      Assertion rest = *a;  // shallow, only visited
+      rest.prop_list = nullptr;
+      rest.sep_list = nullptr;
+      Measure m{0, 0};
+      AssertionForEachExprVal(&rest, MeasureVisitor, &m);
+      Note(m, 1);
+      int32_t slot = 0;
+      for (PropList *p = a->prop_list; p != nullptr; p = p->next) {
+        Added(left, STRATEGY_LIB_PURE, slot++, p->prop);
+      }
+      slot = 0;
+      for (SepList *q = a->sep_list; q != nullptr; q = q->next) {
+        Added(left, STRATEGY_LIB_SPATIAL, slot++, q->sep);
+      }
+    }
+  }
+  void Added(int32_t left, int32_t side, int32_t slot, const void *atom) {
+    OneAtom one(side, atom);
+    Measure m{0, 0};
+    AssertionForEachExprVal(&one.assertion, MeasureVisitor, &m);
+    std::vector<Measure> &atoms = atoms_[List(left, side)];
+    if (atoms.size() <= static_cast<size_t>(slot)) atoms.resize(static_cast<size_t>(slot) + 1);
+    atoms[static_cast<size_t>(slot)] = m;
+    Note(m, 1);
+  }
+  void Erased(int32_t left, int32_t side, int32_t slot) {
+    Note(atoms_[List(left, side)].at(static_cast<size_t>(slot)), -1);
+  }
+  uint64_t Count() const { return count_; }
+  int32_t Depth() const { return deepest_; }
+
+ private:
+  uint64_t count_ = 0;
+  std::vector<int64_t> depths_;  // per depth: the atoms (and rests) that reach it
+  int32_t deepest_ = 0;
+  std::vector<Measure> atoms_[4];  // per list, by slot
+
+  static size_t List(int32_t left, int32_t side) {
+    return static_cast<size_t>((left ? 0 : 2) + (side == STRATEGY_LIB_SPATIAL ? 1 : 0));
+  }
+  void Note(const Measure &m, int64_t sign) {
+    count_ += sign > 0 ? m.count : -m.count;
+    const size_t d = static_cast<size_t>(m.depth);
+    if (depths_.size() <= d) depths_.resize(d + 1, 0);
+    depths_[d] += sign;
+    if (sign > 0 && m.depth > deepest_) deepest_ = m.depth;
+    while (deepest_ > 0 && depths_[static_cast<size_t>(deepest_)] == 0) deepest_--;
+  }
+};
+
 // ---- History -------------------------------------------------------------------------
 
 bool SameRule(const StrategyLibRule *a, const StrategyLibRule *b) {
@@ -96,7 +180,21 @@ RecordInfo *ActiveAt(const StrategyActiveRecords *active, size_t i) {
 struct RecordWalk {
   StrategyActiveRecords *active;
   SymbolEnv *env;
+  bool probe = false;    // only look for a record not yet active
+  bool missing = false;  // the probe found one
 };
+
+void NoteRecordOf(int32_t id, RecordWalk *walk) {
+  if (!walk->probe) {
+    noteGoalRecordType(id, walk->active, walk->env);
+    return;
+  }
+  LogicVar *var = EnvFindLogicVarById(id, walk->env);
+  if (var != nullptr && var->record != nullptr && !ParasNoRecordStrategies &&
+      !StrategyActiveRecordsContain(walk->active, var->record)) {
+    walk->missing = true;
+  }
+}
 
 void NoteTermRecords(const ExprVal *term, RecordWalk *walk) {
   if (term == nullptr) return;
@@ -107,8 +205,7 @@ void NoteTermRecords(const ExprVal *term, RecordWalk *walk) {
       return;
     case EXPR_VAL_WALK_APP:
       if (term->app.ref.kind == LOGIC_REF_FREE) {
-        noteGoalRecordType(static_cast<int32_t>(LogicVarRefId(&term->app.ref)), walk->active,
-                           walk->env);
+        NoteRecordOf(static_cast<int32_t>(LogicVarRefId(&term->app.ref)), walk);
       }
       if (term->app.args == nullptr) return;
       for (const ExprValListNode *n = term->app.args->head; n != nullptr; n = n->next) {
@@ -145,13 +242,24 @@ void NotePropPredicates(const Prop *prop, RecordWalk *walk) {
       return;
     case PROP_KIND_PRED:
       if (prop->pred.ref.kind == LOGIC_REF_FREE) {
-        noteGoalRecordType(static_cast<int32_t>(LogicVarRefId(&prop->pred.ref)), walk->active,
-                           walk->env);
+        NoteRecordOf(static_cast<int32_t>(LogicVarRefId(&prop->pred.ref)), walk);
       }
       return;
   }
   FatalInternalError("collectGoalRecordTypes: unknown proposition tag %d",
                      static_cast<int>(prop->tag));
+}
+
+void WalkGoalRecords(Assertion *assertion, RecordWalk *walk) {
+  AssertionForEachExprVal(assertion, NoteTermVisitor, walk);
+  for (const PropList *p = assertion->prop_list; p != nullptr; p = p->next) {
+    NotePropPredicates(p->prop, walk);
+  }
+  for (const SepList *s = assertion->sep_list; s != nullptr; s = s->next) {
+    if (s->sep->tag == SEP_PRED && s->sep->pred.ref.kind == LOGIC_REF_FREE) {
+      NoteRecordOf(static_cast<int32_t>(LogicVarRefId(&s->sep->pred.ref)), walk);
+    }
+  }
 }
 
 // ---- The run ----------------------------------------------------------------------------
@@ -192,17 +300,18 @@ class Run {
     TraceGoal("Goal");
     resetStrategyTraceFile();
     CollectRecords();
+    if (index_ != nullptr) {
+      StrategyGoalIndexBuild(index_, source_, target_);
+      measure_.Reset(source_, target_);
+    }
     for (;;) {
-      // Built again at the first rule tried on the goal as it now stands.
-      if (index_ != nullptr) StrategyGoalIndexClear(index_);
+      // The index follows the goal from one application to the next.
       const StrategyLibRule *applied = Walk(0, kLastRegularLevel);
       if (applied == nullptr) applied = Walk(kLastResortLevel, kLastResortLevel);
       if (applied == nullptr) break;
-      CollectRecords();
       uint64_t count = 0;
       int32_t depth = 0;
-      countAssertionTermSize(source_, &count, &depth);
-      countAssertionTermSize(target_, &count, &depth);
+      Follow(&count, &depth);
       StrategyApplicationHistoryPush(&history_, StrategyApplication{applied, count, depth});
       successes_++;
       int32_t period = strategyHistoryDivergencePeriod(&history_);
@@ -223,12 +332,52 @@ class Run {
   intMapping *existMapping_;
   StrategyApplicationHistory history_;
   StrategyActiveRecords active_;
+  GoalMeasure measure_;  // with the index only
   int32_t successes_ = 0;
 
   void CollectRecords() {
     if (ParasNoRecordStrategies) return;
     collectGoalRecordTypes(source_, &active_, env_);
     collectGoalRecordTypes(target_, &active_, env_);
+  }
+
+  // After an application: the records of the goal and its measure. When the
+  // index followed the application, only the atoms it erased and added are
+  // looked at, and the goal is walked again only for a record not yet
+  // active (so that records load in the order a full walk meets them).
+  void Follow(uint64_t *count, int32_t *depth) {
+    if (index_ == nullptr || !StrategyGoalIndexIsFor(index_, source_, target_)) {
+      CollectRecords();
+      if (index_ != nullptr) {
+        StrategyGoalIndexBuild(index_, source_, target_);
+        measure_.Reset(source_, target_);
+        *count = measure_.Count();
+        *depth = measure_.Depth();
+        return;
+      }
+      countAssertionTermSize(source_, count, depth);
+      countAssertionTermSize(target_, count, depth);
+      return;
+    }
+    size_t n = 0;
+    const StrategyGoalChange *changes = StrategyGoalIndexChanges(index_, &n);
+    RecordWalk probe{&active_, env_, true};
+    for (size_t i = 0; i < n; i++) {
+      const StrategyGoalChange &c = changes[i];
+      if (!c.added) {
+        measure_.Erased(c.left, c.side, c.slot);
+        continue;
+      }
+      measure_.Added(c.left, c.side, c.slot, c.atom);
+      if (!ParasNoRecordStrategies && !probe.missing) {
+        OneAtom one(c.side, c.atom);
+        WalkGoalRecords(&one.assertion, &probe);
+      }
+    }
+    StrategyGoalIndexForgetChanges(index_);
+    if (probe.missing) CollectRecords();
+    *count = measure_.Count();
+    *depth = measure_.Depth();
   }
 
   // The first rule of levels first..last that applies, scope by scope.
@@ -446,16 +595,7 @@ void collectGoalRecordTypes(Assertion *assertion, StrategyActiveRecords *activeR
                             SymbolEnv *env) {
   if (assertion == nullptr) return;
   RecordWalk walk{activeRecords, env};
-  AssertionForEachExprVal(assertion, NoteTermVisitor, &walk);
-  for (const PropList *p = assertion->prop_list; p != nullptr; p = p->next) {
-    NotePropPredicates(p->prop, &walk);
-  }
-  for (const SepList *s = assertion->sep_list; s != nullptr; s = s->next) {
-    if (s->sep->tag == SEP_PRED && s->sep->pred.ref.kind == LOGIC_REF_FREE) {
-      noteGoalRecordType(static_cast<int32_t>(LogicVarRefId(&s->sep->pred.ref)), activeRecords,
-                         env);
-    }
-  }
+  WalkGoalRecords(assertion, &walk);
 }
 
 void noteGoalRecordType(int32_t id, StrategyActiveRecords *activeRecords, SymbolEnv *env) {

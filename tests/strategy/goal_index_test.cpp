@@ -1,11 +1,14 @@
 // The goal index behind the rule search: solving with it must give exactly
-// what the search that scans every atom list gives. Generated goals (cells
-// at offsets of a few bases, duplicates, undefined cells, whole and partial
-// arrays, existentials, facts, predicates of a rule text of the test's own)
-// are solved by both searches with the shipped rules and that text, each on
-// its own copy of the goal, and the outputs (trace, residue, instantiations,
-// added binders) must be byte-identical once the ids each solve made for
-// itself are renamed in order of appearance.
+// what the search that scans every atom list gives, though it follows the
+// goal from one application to the next and skips the tries it remembers as
+// failing. Generated goals (cells at offsets of a few bases, duplicates,
+// undefined cells, whole and partial arrays, existentials, facts, predicates
+// of a rule text of the test's own, whose rules erase what others check the
+// absence of and add facts others infer from) are solved by both searches
+// with the shipped rules and that text, each on its own copy of the goal, and
+// the outputs (trace, residue, instantiations, added binders) must be
+// byte-identical once the ids each solve made for itself are renamed in order
+// of appearance.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,41 +74,72 @@ const char *const kRules =
     "right : Seg(p, ?m : Z) at 2\n"
     "action : left_erase(1);\n"
     "         right_erase(2);\n"
-    "         right_add(n == m);\n";
+    "         right_add(n == m);\n"
+    "\n"
+    "id : 5\n"
+    "priority : diff(0)\n"
+    "left : Tag(?x : Z) at 0\n"
+    "check : absense(Done(x));\n"
+    "action : left_add(Done(x));\n"
+    "\n"
+    "id : 6\n"
+    "priority : diff(1)\n"
+    "left : Done(?x : Z) at 0\n"
+    "       Kill(x) at 1\n"
+    "action : left_erase(0);\n"
+    "         left_erase(1);\n"
+    "\n"
+    "id : 7\n"
+    "priority : diff(0)\n"
+    "left : Kill(?x : Z) at 0\n"
+    "check : infer(x > 0);\n"
+    "action : left_erase(0);\n"
+    "\n"
+    "id : 8\n"
+    "priority : diff(2)\n"
+    "left : Pos(?x : Z) at 0\n"
+    "action : left_erase(0);\n"
+    "         left_add(x > 0);\n";
 
 const char *const kHeader =
     "/*@ Extern Coq (Seg : Z -> Z -> Assertion) */\n"
-    "/*@ Extern Coq (Tag : Z -> Prop) */\n";
+    "/*@ Extern Coq (Tag : Z -> Prop) */\n"
+    "/*@ Extern Coq (Done : Z -> Prop) */\n"
+    "/*@ Extern Coq (Kill : Z -> Assertion) */\n"
+    "/*@ Extern Coq (Pos : Z -> Assertion) */\n";
 
 // One random goal as a C specification.
 class GoalWriter {
  public:
-  explicit GoalWriter(uint32_t seed) : rng_(seed) {}
+  // Up to cells - 1 atoms on each side.
+  GoalWriter(uint32_t seed, int cells) : rng_(seed), cells_(cells) {}
 
   std::string Function(const std::string &name) {
     std::vector<std::string> facts;
     std::vector<std::string> source;
     std::vector<std::string> target;
     std::vector<std::string> exists;
-    // Lists of eight and more are the ones the index serves.
     if (Chance(2)) facts.push_back("0 <= i && i < n");
     const int known = Pick(10);
     for (int k = 0; k < known; ++k) {
-      switch (Pick(3)) {
+      switch (Pick(4)) {
         case 0:
           facts.push_back("x == " + Value());
           break;
         case 1:
           facts.push_back("Tag(" + Value() + ")");
           break;
+        case 2:
+          facts.push_back("Done(" + Value() + ")");
+          break;
         default:
           facts.push_back(Value() + " <= " + Value());
           break;
       }
     }
-    const int cells = Pick(14);
+    const int cells = Pick(cells_);
     for (int k = 0; k < cells; ++k) source.push_back(Atom(nullptr));
-    const int wanted = Pick(14);
+    const int wanted = Pick(cells_);
     for (int k = 0; k < wanted; ++k) target.push_back(Atom(&exists));
     // Often the target asks for the same atoms in another order.
     if (Chance(2)) {
@@ -126,6 +160,7 @@ class GoalWriter {
 
  private:
   std::mt19937 rng_;
+  int cells_;
   int fresh_ = 0;
 
   int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
@@ -157,7 +192,11 @@ class GoalWriter {
     }
   }
   std::string Atom(std::vector<std::string> *exists) {
-    switch (Pick(8)) {
+    switch (Pick(10)) {
+      case 8:
+        return "Kill(" + Value() + ")";
+      case 9:
+        return "Pos(" + Value() + ")";
       case 0:
         return "IntArray::full(a, n, l)";
       case 1:
@@ -292,37 +331,49 @@ class GoalIndexTest : public ::testing::Test {
     AssertionFree(target);
     return Canonical(out + "\n", first);
   }
+
+  // Solves each of `goals` generated goals (up to cells - 1 atoms a side) in
+  // every row of scopes by both searches; returns how many solves applied a
+  // rule.
+  int CompareOnGeneratedGoals(int goals, int cells, uint32_t seed) {
+    const std::vector<std::vector<const char *>> scopeRows = {
+        {"core"}, {"core", "post"}, {"core", "local"}, {"diff", "core"}, {"diff", "core", "post"}};
+    std::string text = kHeader;
+    for (int g = 0; g < goals; ++g) {
+      text += GoalWriter(seed + static_cast<uint32_t>(g), cells).Function("g" + std::to_string(g));
+    }
+    Read(text);
+    int applied = 0;
+    for (func_info *f : strategy_tool_unify::SpecifiedFunctions()) {
+      FuncSpecInstance instance{};
+      FuncSpecInstantiate(&instance, f->specs, &env);
+      Assertion *source = strategy_tool_unify::FirstCase(instance.require);
+      Assertion *target = strategy_tool_unify::FirstCase(instance.ensure);
+      FuncSpecInstanceFree(&instance);
+      for (size_t row = 0; row < scopeRows.size(); ++row) {
+        SCOPED_TRACE(std::string(f->name) + " scopes row " + std::to_string(row));
+        const std::string indexed = Solve(source, target, scopeRows[row], true);
+        const std::string plain = Solve(source, target, scopeRows[row], false);
+        EXPECT_EQ(indexed, plain);
+        if (indexed.find("Applying rule") != std::string::npos) applied++;
+      }
+      AssertionFree(source);
+      AssertionFree(target);
+    }
+    EXPECT_EQ(strategy_tool_unify::SpecifiedFunctions().size(), static_cast<size_t>(goals));
+    return applied;
+  }
 };
 
 TEST_F(GoalIndexTest, IndexedSearchMatchesTheFullScanOnGeneratedGoals) {
-  const std::vector<std::vector<const char *>> scopeRows = {
-      {"core"}, {"core", "post"}, {"core", "local"}, {"diff", "core"}, {"diff", "core", "post"}};
-  std::string text = kHeader;
-  const int goals = 64;
-  for (int g = 0; g < goals; ++g) {
-    text += GoalWriter(static_cast<uint32_t>(1000 + g)).Function("g" + std::to_string(g));
-  }
-  Read(text);
-  int applied = 0;
-  for (func_info *f : strategy_tool_unify::SpecifiedFunctions()) {
-    FuncSpecInstance instance{};
-    FuncSpecInstantiate(&instance, f->specs, &env);
-    Assertion *source = strategy_tool_unify::FirstCase(instance.require);
-    Assertion *target = strategy_tool_unify::FirstCase(instance.ensure);
-    FuncSpecInstanceFree(&instance);
-    for (size_t row = 0; row < scopeRows.size(); ++row) {
-      SCOPED_TRACE(std::string(f->name) + " scopes row " + std::to_string(row));
-      const std::string indexed = Solve(source, target, scopeRows[row], true);
-      const std::string plain = Solve(source, target, scopeRows[row], false);
-      EXPECT_EQ(indexed, plain);
-      if (indexed.find("Applying rule") != std::string::npos) applied++;
-    }
-    AssertionFree(source);
-    AssertionFree(target);
-  }
   // The generated goals must exercise the search, not only come back.
-  EXPECT_EQ(strategy_tool_unify::SpecifiedFunctions().size(), static_cast<size_t>(goals));
-  EXPECT_GT(applied, goals);
+  EXPECT_GT(CompareOnGeneratedGoals(64, 14, 1000), 64);
+}
+
+// Long lists: many walks over the same atoms, where most tries are skipped
+// as known to fail.
+TEST_F(GoalIndexTest, IndexedSearchMatchesTheFullScanOnLargeGoals) {
+  EXPECT_GT(CompareOnGeneratedGoals(8, 48, 5000), 8);
 }
 
 }  // namespace

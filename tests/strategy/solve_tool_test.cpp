@@ -93,6 +93,35 @@ TEST(StrategySolveTool, LastResortLevelAndLeftBinders) {
   for (const SolveRun &run : runs) Check(run);
 }
 
+// The solver skips the tries it knows to fail from its earlier walks; a rule
+// must be tried again once another rule changed what it reads, and resume
+// past a candidate erased since. Each goal has a twin whose residue stays.
+TEST(StrategySolveTool, RulesAreTriedAgainAfterWhatTheyReadChanged) {
+  const SolveRun runs[] = {
+      // An erased proposition lets an absence check pass again (1 after 2),
+      // an added fact an infer check (3 after 4), an added target atom the
+      // second group of a rule (6 after 7); an absence rule (9) resumes past
+      // the cell rule 8 erased.
+      {"remembered.out",
+       {"--c", "remembered.c", "--rules", "remembered.strategies", "--scope", "memo", "--no-core",
+        "absent_again", "absent_again_other", "infer_later", "infer_later_other", "added_later",
+        "added_later_other", "erased_between", "erased_between_other"},
+       0},
+      {"remembered_trace.out",
+       {"--c", "remembered.c", "--rules", "remembered.strategies", "--scope", "memo", "--no-core",
+        "--trace", "erased_between"},
+       0},
+      // More facts added than the source started with (its tables grow on
+      // the way): each is found again by the absence check, so none is
+      // added twice.
+      {"remembered_many.out",
+       {"--c", "remembered.c", "--rules", "remembered.strategies", "--scope", "memo", "--no-core",
+        "many_added", "many_added_known"},
+       0},
+  };
+  for (const SolveRun &run : runs) Check(run);
+}
+
 TEST(StrategySolveTool, UnifyAfterTheRules) {
   const SolveRun runs[] = {
       // Nothing of the rules applies; unification cancels the cell.

@@ -9,7 +9,9 @@
 // unifySolveEntailment on fresh copies. Families:
 //   cells N        N cells of the source cancelled against N of the target
 //                  (N = 10, 100, 1000 up to --max-cells; the application
-//                  limit raised; N = 1000 is solved once)
+//                  limit raised), followed by the growth exponent of the
+//                  strategy solver's time per entailment from one N to the
+//                  next (1 for time linear in N)
 //   array N K      an IntArray of length N with K cells taken out (core)
 //                  and returned (post), one entailment each
 //   string         a C string (store_string) unfolded into CharArray cells
@@ -22,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -185,7 +188,8 @@ void UnifyOnce(func_info *func, SymbolEnv *env) {
   AssertionFree(target);
 }
 
-void RunFamily(const Family &family, int rounds) {
+// The strategy solver's CPU seconds per entailment.
+double RunFamily(const Family &family, int rounds) {
   ParasSyntaxOnly = 0;
   ParasStrategyApplicationLimit = 100000000;
   InstallLocalListCallbacks();
@@ -225,6 +229,7 @@ void RunFamily(const Family &family, int rounds) {
   freeStrategyLib();
   StrategyLoadReset();
   GlobalEnvUpdateReset();
+  return rulesSeconds / entailments;
 }
 
 }  // namespace
@@ -244,9 +249,18 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
+  int lastCells = 0;
+  double lastSeconds = 0;
   for (int n : {10, 100, 1000}) {
-    // The largest goal is solved once per run: one run takes long enough.
-    if (n <= maxCells) RunFamily(Cells(n), n >= 1000 ? 1 : rounds);
+    if (n > maxCells) continue;
+    const double seconds = RunFamily(Cells(n), rounds);
+    if (lastCells != 0 && lastSeconds > 0 && seconds > 0) {
+      printf("cells %d -> %d: growth exponent %.2f\n", lastCells, n,
+             std::log(seconds / lastSeconds) / std::log(static_cast<double>(n) / lastCells));
+      fflush(stdout);
+    }
+    lastCells = n;
+    lastSeconds = seconds;
   }
   for (int n : {10, 1000}) {
     for (int k : {1, 10}) RunFamily(Array(n, k), rounds);
