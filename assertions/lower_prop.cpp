@@ -151,14 +151,13 @@ int32_t ArrayPredId(CType *type, bool undef) {
                            : "Unsupported array predicate: missing element type.");
   }
   int32_t id = 0;
-  if (t->tag == CTYPE_ENUM) {
-    id = 86;
-  } else if (t->tag == CTYPE_POINTER) {
+  if (t->tag == CTYPE_POINTER) {
     id = 90;
-  } else if (t->tag == CTYPE_BASIC) {
-    // Basic kinds 1 to 11; the two `long' kinds are mapped by the data model first.
+  } else if (t->tag == CTYPE_BASIC || t->tag == CTYPE_ENUM) {
+    // Basic kinds 1 to 11; the two `long' kinds are mapped by the data model
+    // first, an enum is its compatible type.
     static const int32_t kByKind[] = {81, 82, 83, 84, 85, 86, 87, 0, 0, 88, 89};
-    int32_t kind = ArchResolveLongKind(t->basic.kind);
+    int32_t kind = CTypeBasicOrEnumKind(t);
     if (kind >= CTYPE_BOOL && kind <= CTYPE_ULONGLONG) id = kByKind[kind - 1];
   }
   if (id == 0) FatalSyntaxError("Unsupported array predicate");

@@ -329,7 +329,7 @@ uint64_t InIntegerType(uint64_t value, CType *type, bool promote) {
   if (t == nullptr) return value;
   int32_t kind;
   if (t->tag == CTYPE_ENUM) {
-    kind = CTYPE_INT;
+    kind = EnumCompatibleKind(t->enum_info);
   } else if (t->tag == CTYPE_BASIC && t->basic.kind != CTYPE_VOID && t->basic.kind < CTYPE_FLOAT) {
     kind = t->basic.kind;
   } else {

@@ -188,7 +188,7 @@ char *LeanCTypeSizeof(CType *ctype, SymbolEnv *env) {
       break;
     }
     case CTYPE_ENUM:
-      StrBufAppend(&out, "sizeof(INT)");
+      StrBufAppendF(&out, "sizeof(%s)", BasicSizeWord(EnumCompatibleKind(t->enum_info)));
       break;
     case CTYPE_ARRAY:
       StrBufAppendF(&out, "(%u * ", t->array.length);

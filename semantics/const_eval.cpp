@@ -42,12 +42,12 @@ int32_t KindWidth(int32_t kind) {
   }
 }
 
-// The integer kind of a type (long mapped, enum as int), or false.
+// The integer kind of a type (long mapped, an enum as its compatible type), or false.
 bool IntegerKindOf(CType *type, int32_t *kind) {
   CType *t = CTypeResolveAlias(type);
   if (t == nullptr) return false;
   if (t->tag == CTYPE_ENUM) {
-    *kind = CTYPE_INT;
+    *kind = EnumCompatibleKind(t->enum_info);
     return true;
   }
   if (t->tag != CTYPE_BASIC || t->basic.kind < CTYPE_BOOL || t->basic.kind > CTYPE_UINT128) {
@@ -60,11 +60,11 @@ bool IntegerKindOf(CType *type, int32_t *kind) {
 // ---- Direct evaluator ------------------------------------------------------------
 
 // The kind an operation on this operand is computed in; an untyped operand
-// counts as int, an enum as int.
+// counts as int, an enum as its compatible type.
 int32_t DirectKind(ParsedExpr *operand, ParsedExpr *node) {
   if (operand == nullptr || operand->type == nullptr) return CTYPE_INT;
   CType *t = CTypeResolveAlias(operand->type);
-  if (t != nullptr && t->tag == CTYPE_ENUM) return CTYPE_INT;
+  if (t != nullptr && t->tag == CTYPE_ENUM) return EnumCompatibleKind(t->enum_info);
   if (t == nullptr || t->tag != CTYPE_BASIC) ReportNotIntegerConstant(node);
   int32_t kind = ArchResolveLongKind(t->basic.kind);
   if (kind == CTYPE_VOID || kind >= CTYPE_FLOAT) ReportNotIntegerConstant(node);

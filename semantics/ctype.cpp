@@ -474,6 +474,16 @@ CTypeList *CTypeListFromNimbratypeList(const NimbratypeList *list, SymbolEnv *en
 
 // ---- Integer kinds -----------------------------------------------------------------
 
+CTypeBasicKind EnumCompatibleKind(const EnumInfo *info) {
+  if (info == nullptr || !info->defined || info->has_negative) return CTYPE_INT;
+  return CTYPE_UINT;
+}
+
+int32_t CTypeBasicOrEnumKind(const CType *type) {
+  if (type->tag == CTYPE_ENUM) return EnumCompatibleKind(type->enum_info);
+  return ArchResolveLongKind(type->basic.kind);
+}
+
 bool BasicKindIsSigned(int32_t kind) {
   switch (kind) {
     case CTYPE_CHAR:

@@ -125,6 +125,14 @@ const char *CTypeBasicKindWord(int32_t kind);
 // Integer kinds: signedness, conversion rank, size in bytes under the data
 // model, and the unsigned kind of the same rank.
 bool BasicKindIsSigned(int32_t kind);
+// The integer type an enum type is compatible with, as the x86-64 and i386
+// ABIs choose it: unsigned int when no enumerator is negative, int otherwise
+// (enumerators outside int are refused, so nothing wider arises). An enum
+// that is unresolved or not yet defined counts as int.
+CTypeBasicKind EnumCompatibleKind(const EnumInfo *info);
+// The basic kind of a basic or enum type: long resolved by the data model, an
+// enum its compatible kind.
+int32_t CTypeBasicOrEnumKind(const CType *type);
 int32_t BasicKindRank(int32_t kind);
 int32_t BasicKindSize(int32_t kind);
 int32_t BasicKindUnsigned(int32_t kind);

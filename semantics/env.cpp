@@ -804,6 +804,7 @@ EnumeratorInfo *EnvAddEnumerator(const char *name, int32_t value, EnumInfo *owne
   info->value = value;
   info->owner = owner;
   info->next = next;
+  if (owner != nullptr && value < 0) owner->has_negative = 1;
   EnvBindInScope(scope, name, ENV_BIND_ENUMERATOR, info);
   EnvMapPutId(env->tables.enumerators, info->id, info);
   return info;

@@ -181,6 +181,7 @@ struct EnumInfo {
   int32_t defined;
   char *name;  // owned
   EnumeratorInfo *enumerators;
+  int32_t has_negative;  // set by EnvAddEnumerator; decides the compatible integer type
 };
 
 struct EnumeratorInfo {

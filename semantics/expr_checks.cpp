@@ -166,6 +166,8 @@ InternalExpr *CheckSwitchExpr(ParsedExpr **slot, SymbolEnv *env) {
 InternalExpr *CheckCaseLabel(ParsedExpr **slot, SymbolEnv *env) {
   CheckFullExpr(slot, env);
   ParsedExpr *e = *slot;
+  // An enumerator label stays itself: its value is known and it prints by name.
+  if (e->kind == PE_ENUMERATOR) return ParsedExprToInternalExpr(e);
   CType *t = CTypeResolveAlias(e->type);
   if (t != nullptr && t->tag == CTYPE_BASIC) {
     FoldIntegerConstantExpr(e);

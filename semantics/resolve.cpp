@@ -760,13 +760,12 @@ void FoldIntegerConstantExpr(ParsedExpr *e) {
   }
   int64_t value = ConstExprEvalInt64(e);
   CType *type = CTypeResolveAlias(e->type);
-  // An enum constant is an int; rejecting it would refuse `int a[N]` for an
-  // enumerator N.
+  // An expression of enum type is cut to the enum's compatible type.
   bool is_enum = type != nullptr && type->tag == CTYPE_ENUM;
   if (type == nullptr || (type->tag != CTYPE_BASIC && !is_enum)) ReportNotIntegerConstant(e);
   uint64_t bits = static_cast<uint64_t>(value);
   uint64_t cut = 0;
-  switch (is_enum ? CTYPE_INT : ArchResolveLongKind(type->basic.kind)) {
+  switch (is_enum ? EnumCompatibleKind(type->enum_info) : ArchResolveLongKind(type->basic.kind)) {
     case CTYPE_BOOL:
     case CTYPE_UCHAR:
       cut = bits & 0xFF;

@@ -314,7 +314,7 @@ Nimbratype *TransType(CType *type) {
         if (type->record == nullptr) FatalSymexecError("TransType: unresolved union type");
         return NimbratypeUnion(type->record->id);
       case CTYPE_ENUM:
-        return NimbratypeInt(0);
+        return NimbratypeInt(EnumCompatibleKind(type->enum_info) == CTYPE_UINT);
       case CTYPE_POINTER:
         return NimbratypePointer(TransType(type->pointer.pointee));
       case CTYPE_ARRAY:

@@ -444,7 +444,8 @@ void TypeCheckExpr(ParsedExpr *e) {
         FatalSyntaxError("Enumerator `%s' was not bound before type checking",
                          e->enumerator.name != nullptr ? e->enumerator.name : "<anonymous>");
       }
-      SetType(e, CTypeEnum(e->enumerator.info->owner));
+      // An enumeration constant has type int, whatever type its enum has.
+      SetType(e, CTypeBasic(CTYPE_INT));
       return;
     case PE_BINOP:
       CheckBinary(e);

@@ -39,8 +39,10 @@ bool IsPromotable(CType *t) {
   }
 }
 
+// An enum keeps its compatible type: int or unsigned int, both of int's rank.
 int32_t PromotedKind(CType *t) {
   t = CTypeResolveAlias(t);
+  if (t != nullptr && t->tag == CTYPE_ENUM) return EnumCompatibleKind(t->enum_info);
   if (IsPromotable(t)) return CTYPE_INT;
   return t->basic.kind;
 }
@@ -300,7 +302,7 @@ CType *ExprDecay(ParsedExpr **slot) {
 void ExprPromote(ParsedExpr **slot) {
   ParsedExpr *e = *slot;
   if (e == nullptr || !IsPromotable(CTypeResolveAlias(e->type))) return;
-  *slot = ExprImplicitCast(CTypeBasic(CTYPE_INT), e);
+  *slot = ExprImplicitCast(CTypeBasic(static_cast<CTypeBasicKind>(PromotedKind(e->type))), e);
 }
 
 CType *ExprUsualArithConv(ParsedExpr **left, ParsedExpr **right) {

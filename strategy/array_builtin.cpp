@@ -147,7 +147,7 @@ int32_t arrayBuiltinIndexOfCType(CType *ctype) {
     case CTYPE_POINTER:
       return 9;
     case CTYPE_ENUM:
-      return 5;
+      return EnumCompatibleKind(type->enum_info) == CTYPE_UINT ? 6 : 5;
     case CTYPE_STRUCT:
     case CTYPE_UNION:
     case CTYPE_ARRAY:

@@ -23,7 +23,7 @@ enum : int32_t { ARRAY_BUILTIN_TYPE_COUNT = 10 };
 const char *arrayBuiltinTypeName(int32_t index);
 
 // The element index of a C type (aliases resolved; long by the data model;
-// pointers 9, enums 5), else -1.
+// pointers 9, enums by their compatible type: 6 unsigned, 5 int), else -1.
 int32_t arrayBuiltinIndexOfCType(CType *ctype);
 // _Bool 0; 8-, 16-, 32- and 64-bit integers 1-8 (signed first); pointer 9;
 // enum 5; else (null included) -1.

@@ -653,14 +653,13 @@ StoreCType *recordFieldStoreCType(CType *ctype, SymbolEnv *env) {
       return StoreCTypeStructByName(RecordNameOf(type->record, env));
     case CTYPE_UNION:
       return StoreCTypeUnionByName(RecordNameOf(type->record, env));
-    case CTYPE_ENUM:
-      return StoreCTypeInt32(0);
     case CTYPE_POINTER:
       return StoreCTypePtr();
     case CTYPE_ARRAY:
       return StoreCTypeArray(recordFieldStoreCType(type->array.element, env),
                              static_cast<int32_t>(type->array.length));
     case CTYPE_BASIC:
+    case CTYPE_ENUM:
     case CTYPE_FUNCTION:
     case CTYPE_ALIAS: {
       Nimbratype *nimbra = TransType(type);
@@ -677,7 +676,8 @@ char *recordFieldArrayModule(CType *element, SymbolEnv *env) {
   if (type == nullptr) return xstrdup("IntArray");
   switch (type->tag) {
     case CTYPE_BASIC:
-      switch (ArchResolveLongKind(type->basic.kind)) {
+    case CTYPE_ENUM:
+      switch (CTypeBasicOrEnumKind(type)) {
         case CTYPE_BOOL:
           return xstrdup("BoolArray");
         case CTYPE_CHAR:
@@ -710,7 +710,6 @@ char *recordFieldArrayModule(CType *element, SymbolEnv *env) {
     case CTYPE_ARRAY:
     case CTYPE_FUNCTION:
       return xstrdup("PtrArray");
-    case CTYPE_ENUM:
     case CTYPE_ALIAS:
       return xstrdup("IntArray");
   }

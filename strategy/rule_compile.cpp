@@ -260,8 +260,14 @@ PatternSep *CompileMemory(const lang_expr *term, bool withValue) {
       }
     }
     if (c->kind == SCT_ENUM) {
+      // The cell of an enum holds its compatible type, as the program's cells do.
+      const EnumInfo *info = nullptr;
+      if (g_env != nullptr) {
+        info = c->record.name != nullptr ? EnvLookupEnumTag(c->record.name, g_env)
+                                         : EnvFindEnumById(c->record.id, g_env);
+      }
       StoreCTypeFree(c);
-      type->concrete = StoreCTypeInt32(0);
+      type->concrete = StoreCTypeInt32(EnumCompatibleKind(info) == CTYPE_UINT);
     }
   }
   return withValue ? PatternSepDataAt(p, type, v) : PatternSepUndefDataAt(p, type);

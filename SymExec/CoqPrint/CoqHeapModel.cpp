@@ -102,18 +102,16 @@ BasicRow BasicRowOf(int32_t kind) {
 const BasicRow kIntRow = {"Int", "IntArray", "sizeof(INT)", "4 * 1"};
 const BasicRow kPtrRow = {"Ptr", "PtrArray", "sizeof(PTR)", "sizeof(PTR)"};
 
-int32_t ResolvedKind(const CType *type) { return ArchResolveLongKind(type->basic.kind); }
-
 // The row of a scalar type; records and arrays are handled by the callers.
 BasicRow ScalarRow(CType *type) {
   if (type == nullptr) return kIntRow;
   switch (type->tag) {
-    case CTYPE_BASIC: return BasicRowOf(ResolvedKind(type));
+    case CTYPE_BASIC:
+    case CTYPE_ENUM: return BasicRowOf(CTypeBasicOrEnumKind(type));
     case CTYPE_POINTER:
     case CTYPE_FUNCTION: return kPtrRow;
     case CTYPE_STRUCT:
     case CTYPE_UNION:
-    case CTYPE_ENUM:
     case CTYPE_ARRAY:
     case CTYPE_ALIAS: return kIntRow;
   }
@@ -227,13 +225,13 @@ std::string FieldStoreToUndef(const FieldInfo *field, SymbolEnv *env) {
   if (type == nullptr) return "store_int_undef_store_int";
   if (IsRecordType(type)) return "store_Pred" + BaseName(type->record, env) + "_to_undef";
   switch (type->tag) {
-    case CTYPE_BASIC: return StoreToUndefLemma(ResolvedKind(type));
+    case CTYPE_BASIC:
+    case CTYPE_ENUM: return StoreToUndefLemma(CTypeBasicOrEnumKind(type));
     case CTYPE_POINTER:
     case CTYPE_FUNCTION: return "store_ptr_undef_store_ptr";
     case CTYPE_ARRAY: return StrTake(CoqArrayModuleName(type->array.element, env)) + ".full_to_undef_full";
     case CTYPE_STRUCT:
     case CTYPE_UNION:
-    case CTYPE_ENUM:
     case CTYPE_ALIAS: return "store_int_undef_store_int";
   }
   return "store_int_undef_store_int";
@@ -246,13 +244,12 @@ std::string FieldUndefToAlign(const FieldInfo *field, SymbolEnv *env) {
     return "  sep_apply undefstore_Pred" + BaseName(type->record, env) + "_to_align.\n";
   }
   switch (type->tag) {
-    case CTYPE_BASIC: {
-      std::string step = Format("  sep_apply %s.\n", UndefToAlignLemma(ResolvedKind(type)));
-      if (AlignsByFour(ResolvedKind(type))) step += "  sep_apply store_align4_to_store_align.\n";
+    case CTYPE_BASIC:
+    case CTYPE_ENUM: {
+      std::string step = Format("  sep_apply %s.\n", UndefToAlignLemma(CTypeBasicOrEnumKind(type)));
+      if (AlignsByFour(CTypeBasicOrEnumKind(type))) step += "  sep_apply store_align4_to_store_align.\n";
       return step;
     }
-    case CTYPE_ENUM:
-      return "  sep_apply undef_store_int_align4.\n  sep_apply store_align4_to_store_align.\n";
     case CTYPE_POINTER:
     case CTYPE_FUNCTION: return "  sep_apply undef_store_ptr_align.\n";
     case CTYPE_ARRAY:

@@ -11,6 +11,7 @@
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
+#include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/ControlFlow.h"
 #include "SymExec/middle_end/PSExec.h"
 #include "SymExec/middle_end/SymState.h"
@@ -36,6 +37,17 @@
 namespace {
 
 const SpecInstance *Instances(const func_info *func) { return FuncDefInstanceList(func); }
+
+// C compares a case label converted to the promoted type of the controlling
+// expression: `case -1:` meets 4294967295 on an unsigned switch. A new
+// expression; null when the label is already of that type.
+Cexpr *CaseLabelInSwitchType(const Cexpr *label, const Cexpr *control) {
+  if (label == nullptr || control == nullptr || label->type == nullptr || control->type == nullptr ||
+      NimbratypeEqual(label->type, control->type)) {
+    return nullptr;
+  }
+  return CexprNewCast(CexprDeepCopy(label), NimbratypeDeepCopy(control->type));
+}
 
 }  // namespace
 
@@ -401,6 +413,8 @@ class Walk {
           entries.push_back(nullptr);
           continue;
         }
+        Cexpr *converted = CaseLabelInSwitchType(c->case_node.piece->cond.exec, n->stmt->cond.exec);
+        const Cexpr *label_expr = converted != nullptr ? converted : c->case_node.piece->cond.exec;
         SymState *matched = nullptr;
         CexprExecState *left = nullptr;
         for (CexprExecState *e = pending; e != nullptr; e = e->next) {
@@ -408,7 +422,7 @@ class Walk {
                                                   nullptr, BinderGroup{}, nullptr);
           StackPush(one, ExprValDeepCopy(StackTop(e)));
           AssertionList *copy = AssertionListPrepend(AssertionDeepCopy(e->assertion), nullptr);
-          CexprExecStateSet *label = ExprExecFromAssertions(copy, c->case_node.piece->cond.exec, env_);
+          CexprExecStateSet *label = ExprExecFromAssertions(copy, label_expr, env_);
           WitnessSet *fresh = label->witnesses;
           label->witnesses = nullptr;
           SymState *eq = nullptr;
@@ -426,6 +440,7 @@ class Walk {
           CexprExecStateFree(one);
         }
         CexprExecStateListFree(pending);
+        CexprFree(converted);
         pending = left;
         entries.push_back(matched);
       }

@@ -32,6 +32,7 @@ using spec_apply_test::SpecWorld;
 
 const char *const kShapes = R"(
 enum E { E0, E1 };
+enum S { SN = -1, S0 };
 struct P { int x; int y; };
 struct A { int n; int arr[4]; };
 struct N { struct A in; char c; };
@@ -42,6 +43,7 @@ typedef int *T_ptr;
 typedef int T_arr[4];
 typedef unsigned char T_uc[4];
 typedef enum E T_enum[3];
+typedef enum S T_senum[3];
 typedef int *T_parr[2];
 typedef struct P T_recarr[5];
 typedef int T_nest[2][3];
@@ -134,7 +136,10 @@ TEST_F(RecordStorageTest, StoragePredNewTable) {
       {"T_arr", 0, "IntArray.undef_full(a, 4)", 106, 5},
       {"T_arr", 1, "IntArray.full(a, 4, v)", 86, 5},
       {"T_uc", 0, "UCharArray.undef_full(a, 4)", 103, 2},
-      {"T_enum", 0, "IntArray.undef_full(a, 3)", 106, 5},
+      // An enum's array is that of its compatible type: unsigned int
+      // without a negative enumerator, int with one.
+      {"T_enum", 0, "UIntArray.undef_full(a, 3)", 107, 6},
+      {"T_senum", 0, "IntArray.undef_full(a, 3)", 106, 5},
       {"T_parr", 1, "PtrArray.full(a, 2, v)", 90, 9},
       {"T_recarr", 0, "StructPArray.undef_full(a, 5)", -1, -1},
       {"T_recarr", 1, "StructPArray.full(a, 5, v)", -1, -1},

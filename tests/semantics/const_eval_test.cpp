@@ -74,6 +74,8 @@ const ValueCase kValueCases[] = {
     {"ComparisonBig", 0, "", "(-1 < 1u) + (0 << 0)", 0},
     {"Enumerator", 0, "enum E { A = 5, B, C = A };", "B * 10 + C", 65},
     {"EnumeratorNegative", 32, "enum E { M = -3 };", "M * (1 << 0)", -3},
+    // The enumerators of an unsigned enum are ints all the same.
+    {"EnumeratorOfUnsignedEnumIsInt", 0, "enum E { A, B };", "A - 1 < 0", 1},
     {"SizeofStruct", 32, "struct S { char c; int i; char d; };", "sizeof(struct S)", 12},
     {"SizeofExpressionTyped", 64, "long l;", "sizeof l + (0 << 0)", 8},
     {"SizeofArrayVariable", 32, "int a[10];", "sizeof a", 40},

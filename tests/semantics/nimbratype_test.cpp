@@ -89,14 +89,20 @@ std::string Sig(const Nimbratype *t) {
 TEST(TransTypeTest, TableUnderBothDataModels) {
   RecordInfo rec = {};
   rec.id = 12;
-  EnumInfo en = {};
+  EnumInfo en = {};  // declared, never defined
   en.id = 30;
+  EnumInfo non_negative = {};
+  non_negative.defined = 1;
+  EnumInfo with_negative = {};
+  with_negative.defined = 1;
+  with_negative.has_negative = 1;
   TypeAliasInfo charp = {};
   charp.name = const_cast<char *>("charp");
   Held charp_type(CTypePointer(CTypeBasic(CTYPE_CHAR)));
   charp.ctype = charp_type.type;
   Held ulong_t(CTypeBasic(CTYPE_ULONG)), long_t(CTypeBasic(CTYPE_LONG));
   Held llong(CTypeBasic(CTYPE_LONGLONG)), enum_t(CTypeEnum(&en)), alias_t(CTypeAlias(&charp));
+  Held unsigned_enum(CTypeEnum(&non_negative)), signed_enum(CTypeEnum(&with_negative));
   Held struct_ptr(CTypePointer(CTypeStruct(&rec))), uni(CTypeUnion(&rec));
   Held arr(CTypeArray(CTypeBasic(CTYPE_USHORT), 5));
   Held fn(CTypeFunction(CTypeBasic(CTYPE_VOID), CTypeListCons(CTypeBasic(CTYPE_LONG), nullptr)));
@@ -111,7 +117,9 @@ TEST(TransTypeTest, TableUnderBothDataModels) {
       {"UnsignedLong", ulong_t.type, "u32", "u64"},
       {"Long", long_t.type, "i32", "i64"},
       {"LongLong", llong.type, "i64", "i64"},
-      {"EnumIsSignedInt", enum_t.type, "i32", "i32"},
+      {"UndefinedEnumIsSignedInt", enum_t.type, "i32", "i32"},
+      {"EnumWithoutNegativeIsUnsignedInt", unsigned_enum.type, "u32", "u32"},
+      {"EnumWithNegativeIsSignedInt", signed_enum.type, "i32", "i32"},
       {"TypedefOfCharPointer", alias_t.type, "ptr(i8)", "ptr(i8)"},
       {"PointerToStruct", struct_ptr.type, "ptr(struct#12)", "ptr(struct#12)"},
       {"Union", uni.type, "union#12", "union#12"},

@@ -28,7 +28,8 @@ const char kVars[] =
     "int i; unsigned u; long l; char c; char c2; double d; float fl; short sh; _Bool b;\n"
     "int *p; int *q; void *vp; int a[10]; struct S; struct S *sp;\n"
     "struct P { int x; char y; } pt; struct P *pp; union U { int i; char ch; } un;\n"
-    "enum E { E0, E1 } e; int f(int, char); void g(void); int (*fp)(int, char);\n"
+    "enum E { E0, E1 } e; enum Neg { NEG_M = -1, NEG_Z } ng;\n"
+    "int f(int, char); void g(void); int (*fp)(int, char);\n"
     "typedef int T; T t; typedef int *IP; IP ip; struct Q { struct P in; int c; };";
 
 const TypeCase kTypeCases[] = {
@@ -61,8 +62,14 @@ const TypeCase kTypeCases[] = {
     {"BoolAndShortPromote", 32, kVars, "b * sh", "int32", "(((<implicit>)b) * ((<implicit>)sh))"},
     {"IntPlusDouble", 32, kVars, "i + d", "double", "(((<implicit>)i) + d)"},
     {"FloatPlusDouble", 32, kVars, "fl + d", "double", "(((<implicit>)fl) + d)"},
-    {"EnumPromotes", 32, kVars, "e + 1", "int32", "(((<implicit>)e) + 1)"},
-    {"EnumeratorIsEnum", 32, kVars, "E1", "enum E", nullptr},
+    // An enum without negative enumerators is unsigned int, one with is int;
+    // the enumerators are ints either way.
+    {"UnsignedEnumPromotes", 32, kVars, "e + 1", "uint32", "(((<implicit>)e) + ((<implicit>)1))"},
+    {"SignedEnumPromotes", 32, kVars, "ng + 1", "int32", "(((<implicit>)ng) + 1)"},
+    {"UnsignedEnumAgainstNegative", 32, kVars, "e < -1", "int32",
+     "(((<implicit>)e) < ((<implicit>)(-1)))"},
+    {"EnumeratorIsInt", 32, kVars, "E1", "int32", nullptr},
+    {"EnumeratorArithmeticIsSigned", 32, kVars, "E0 - 1", "int32", "(E0 - 1)"},
     {"TypedefOperand", 32, kVars, "t + 1", "T", "(t + 1)"},
     // Pointer arithmetic and comparisons.
     {"PointerPlusInt", 32, kVars, "p + 1", "int32 *", "(p + 1)"},
@@ -302,7 +309,8 @@ TEST(TypeCheckTest, IncrementSlots) {
       {"Int", "i++", "<none>", "<none>", "<none>"},
       {"Pointer", "p--", "<none>", "<none>", "<none>"},
       {"UnsignedLong", "++ul", "<none>", "unsigned long", "<none>"},
-      {"Enum", "e++", "int32", "<none>", "enum E"},
+      {"UnsignedEnum", "e++", "uint32", "uint32", "enum E"},
+      {"SignedEnum", "ng++", "int32", "<none>", "enum Neg"},
       {"Member", "pt.y++", "int32", "<none>", "int8"},
   };
   auto text = [](CType *t) { return t == nullptr ? std::string("<none>") : TypeText(t); };

@@ -11,7 +11,12 @@
 namespace {
 
 TEST(ArrayBuiltinTest, IndexOfCType) {
-  EnumInfo en = {};
+  EnumInfo en = {};  // not defined: int
+  EnumInfo unsigned_en = {};
+  unsigned_en.defined = 1;
+  EnumInfo signed_en = {};
+  signed_en.defined = 1;
+  signed_en.has_negative = 1;
   RecordInfo rec = {};
   TypeAliasInfo alias = {};
   CType *uint_t = CTypeBasic(CTYPE_UINT);
@@ -39,6 +44,8 @@ TEST(ArrayBuiltinTest, IndexOfCType) {
       {"Void", CTypeBasic(CTYPE_VOID), -1, -1},
       {"Pointer", CTypePointer(CTypeBasic(CTYPE_DOUBLE)), 9, 9},
       {"Enum", CTypeEnum(&en), 5, 5},
+      {"EnumWithoutNegative", CTypeEnum(&unsigned_en), 6, 6},
+      {"EnumWithNegative", CTypeEnum(&signed_en), 5, 5},
       {"Struct", CTypeStruct(&rec), -1, -1},
       {"Array", CTypeArray(CTypeBasic(CTYPE_INT), 2), -1, -1},
       {"AliasOfUInt", CTypeAlias(&alias), 6, 6},

@@ -91,7 +91,10 @@ TEST(RecordStrategyTool, ShapesLoad) {
   const Row rows[] = {
       {"nested struct", {"outer"}, {"StructPredinner(field_addr(p, outer, in), _in)", "?_in_a_value"}, {}},
       {"union field", {"tagged"}, {"UnionPrednum(field_addr(p, tagged, val), _val)"}, {"// zero record rules"}},
-      {"pointer and enum", {"misc"}, {"field_addr(p, misc, ptr), PTR, _ptr", "field_addr(p, misc, c), I32, _c"}, {}},
+      {"pointer and enum", {"misc"}, {"field_addr(p, misc, ptr), PTR, _ptr", "field_addr(p, misc, c), U32, _c"}, {}},
+      {"enums by their compatible types", {"moves"},
+       {"field_addr(p, moves, s), I32, _s", "IntArray::full(field_addr(p, moves, ss), 2",
+        "UIntArray::full(field_addr(p, moves, cs), 2"}, {}},
       {"long, arch 32", {"--arch", "32", "longs"}, {"field_addr(p, longs, l), I32, 0", "field_addr(p, longs, ul), U32"}, {}},
       {"long, arch 64", {"--arch", "64", "longs"}, {"field_addr(p, longs, l), I64, 0", "field_addr(p, longs, ul), U64"}, {}},
       {"double field", {"real"}, {"field_addr(p, real, d), double, _d"}, {"// zero record rules", "id : 11\n"}},

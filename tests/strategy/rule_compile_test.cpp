@@ -20,6 +20,7 @@
 #include "strategy/strategy_lib.h"
 #include "strategy/strategy_parser.h"
 #include "common/trace.h"
+#include "tests/checker/run_helper.h"
 #include "tests/common/child_run.h"
 #include "tests/common/printed.h"
 
@@ -185,6 +186,35 @@ TEST(RuleCompileTest, RecordsArraysAndEnvironmentNames) {
   // g stays the program variable's address in the later group.
   EXPECT_EQ(PatternAt(rule, 3)->sep->data_at.addr->kind, PEXPR_NAME);
   EXPECT_EQ(PatternAt(rule, 4)->sep->data_at.addr->kind, PEXPR_NAME);
+}
+
+// `enum N` as a storage type is the cell of the enum's compatible type, as
+// the program's own objects of that enum are: unsigned int without a negative
+// enumerator, int with one.
+TEST(RuleCompileTest, EnumStorageTypesAreTheCompatibleTypes) {
+  testrun::ScratchDir scratch;
+  scratch.Put("enums.c", "enum color { RED, GREEN };\nenum step { BACK = -1, AHEAD };\n");
+  ParasSyntaxOnly = 1;
+  SymbolEnv env;
+  SemanticCheckFile((scratch / "enums.c").c_str(), &env);
+  SetCurrentFileName(nullptr);
+  CurrentLine = 0;
+  Load("id : 1 priority : core(0)\n"
+       "left : data_at(?p, enum color, ?v) at 0\n"
+       "       undef_data_at(?q, enum step) at 1\n"
+       "action : left_erase(0);\n",
+       &env, 0);
+  const StrategyLibRule *rule = First("core", 0);
+  ASSERT_NE(rule, nullptr);
+  const PatternSep *color = PatternAt(rule, 0)->sep;
+  ASSERT_EQ(color->kind, PSEP_DATA_AT);
+  ASSERT_EQ(color->data_at.type->kind, PSCT_CONCRETE);
+  EXPECT_EQ(color->data_at.type->concrete->kind, SCT_U32);
+  const PatternSep *step = PatternAt(rule, 1)->sep;
+  ASSERT_EQ(step->kind, PSEP_UNDEF_DATA_AT);
+  ASSERT_EQ(step->undef_data_at.type->kind, PSCT_CONCRETE);
+  EXPECT_EQ(step->undef_data_at.type->concrete->kind, SCT_I32);
+  EnvFree(&env);
 }
 
 // "anonymous" finds the one record with the field; anonymous(path) reaches it

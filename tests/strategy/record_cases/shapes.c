@@ -40,3 +40,6 @@ struct upoint /*@ field_strategy update */ { int x; int y; };
 struct store { int at; };
 
 struct holds_reals { struct reals r; int k; };
+
+enum step { BACK = -1, AHEAD };
+struct moves { enum step s; enum step ss[2]; enum color cs[2]; };
