@@ -201,7 +201,9 @@ const char *SkipPlainSegment(const char *p) {
 
 bool IsPlainIdent(const char *text) {
   const char *end = text != nullptr ? SkipPlainSegment(text) : nullptr;
-  return end != nullptr && *end == '\0';
+  // The quotes of a quoted segment are bytes past 127 too, but no letters.
+  return end != nullptr && *end == '\0' && std::strstr(text, kOpenQuote) == nullptr &&
+         std::strstr(text, kCloseQuote) == nullptr;
 }
 
 bool IsQualifiedIdent(const char *text) {
