@@ -18,6 +18,7 @@
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/renaming.h"
+#include "strategy/strategy_load.h"
 
 namespace {
 
@@ -488,6 +489,11 @@ void SinkPrintErrorDetails(FILE *out) { VerifyReportPrintErrorDetails(VerifyRepo
 const DiagnosticSink kReportSink = {SinkAdd, SinkSetFile, SinkSetStatus, SinkPrintJson,
                                     SinkPrintErrorDetails};
 
+// The strategy loader's way in: the files and texts it loads, in JSON output.
+void NoteLoadedStrategy(const char *name) {
+  if (JsonOutput) VerifyReportAddLoadedStrategy(VerifyReportCurrent(), name);
+}
+
 }  // namespace
 
 VerifyReport *VerifyReportCurrent() {
@@ -498,7 +504,10 @@ VerifyReport *VerifyReportCurrent() {
   return current_report;
 }
 
-void VerifyReportInstallSink() { SetDiagnosticSink(&kReportSink); }
+void VerifyReportInstallSink() {
+  SetDiagnosticSink(&kReportSink);
+  setLoadedStrategyNoteHook(NoteLoadedStrategy);
+}
 
 void VerifyReportReset() {
   VerifyReportFree(current_report);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
