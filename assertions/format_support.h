@@ -62,6 +62,10 @@ bool FormatIsProdPair(const PolyType *type, SymbolEnv *env);
 void FormatAppendPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx,
                           void (*not_found)(int32_t id));
 
+// The state's branch name, next branch name and specification name, each
+// on a line of its own where it has one.
+void FormatAppendStateNames(StrBuf *buf, const Assertion *assertion);
+
 // The texts of a list's items joined by sep.
 template <typename Node, typename Text>
 char *FormatJoined(const Node *head, const char *sep, Text &&text) {

@@ -208,17 +208,7 @@ char *FormatAssertionText(Assertion *assertion, SymbolEnv *env, const PrintNameC
                           const FormatSpellings &spell) {
   LocalList *locals = assertion->local_list;
   StrBuf buf = StrBufNew();
-  if (JsonOutput == 0) {
-    if (assertion->branch_name != nullptr) {
-      StrBufAppendF(&buf, "branch name: %s\n", assertion->branch_name);
-    }
-    if (assertion->next_branch_name != nullptr) {
-      StrBufAppendF(&buf, "next branch name: %s\n", assertion->next_branch_name);
-    }
-    if (assertion->spec_name != nullptr) {
-      StrBufAppendF(&buf, "spec name: %s\n", assertion->spec_name);
-    }
-  }
+  if (JsonOutput == 0) FormatAppendStateNames(&buf, assertion);
   PropList *props = FormatConnectedProps(assertion, env);
   IdList *ids = FormatQuantifiedIds(assertion, props, env);
   char *exists = spell.exist_list(ids, env, locals, ctx);

@@ -505,15 +505,7 @@ char *AssertionTextInner(Assertion *assertion, SymbolEnv *env, const PrintNameCo
   PrintNameContextInit(&scoped, outer.map, &frame);
   StrBuf buf = StrBufNew();
   if (JsonOutput == 0) {
-    if (assertion->branch_name != nullptr) {
-      StrBufAppendF(&buf, "branch name: %s\n", assertion->branch_name);
-    }
-    if (assertion->next_branch_name != nullptr) {
-      StrBufAppendF(&buf, "next branch name: %s\n", assertion->next_branch_name);
-    }
-    if (assertion->spec_name != nullptr) {
-      StrBufAppendF(&buf, "spec name: %s\n", assertion->spec_name);
-    }
+    FormatAppendStateNames(&buf, assertion);
     AppendIdNames(&buf, "GIVEN ", &assertion->given_vars, env, &outer);
   }
   AppendIdNames(&buf, "EX ", &assertion->exist_list, env, &scoped);
