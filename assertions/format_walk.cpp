@@ -17,28 +17,12 @@
 
 namespace {
 
-// "NAME[]\n" for an empty section; otherwise "NAME[\n", one item a line
-// after two blanks, sep after every item but the last, and "]\n".
-template <typename Node, typename Text>
-char *SectionText(const char *name, const Node *head, const char *sep, Text &&text) {
-  StrBuf buf = StrBufNew();
-  StrBufAppendF(&buf, "%s[", name);
-  if (head != nullptr) StrBufAppendChar(&buf, '\n');
-  for (const Node *n = head; n != nullptr; n = n->next) {
-    StrBufAppend(&buf, "  ");
-    StrBufAppendOwned(&buf, text(n));
-    if (n->next != nullptr) StrBufAppend(&buf, sep);
-    StrBufAppendChar(&buf, '\n');
-  }
-  StrBufAppend(&buf, "]\n");
-  return StrBufDetach(&buf);
-}
-
-// A list as a section or joined by sep and a line break.
+// A list as a section, one item a line with sep after every item but the
+// last, or joined by sep and a line break.
 template <typename Node, typename Text>
 char *ListText(const char *name, const Node *head, const char *sep, bool sections, Text &&text) {
-  if (sections) return SectionText(name, head, sep, text);
   std::string joined = std::string(sep) + "\n";
+  if (sections) return FormatSectionText(name, head, joined.c_str(), "\n", text);
   return FormatJoined(head, joined.c_str(), text);
 }
 

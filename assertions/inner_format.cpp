@@ -90,16 +90,7 @@ void AppendConnectiveOperand(StrBuf *buf, const Prop *operand, SymbolEnv *env,
 // ";" between and a blank after the last; then "]\n".
 template <typename Node, typename Text>
 char *BlockText(const char *name, const Node *head, Text &&text) {
-  StrBuf buf = StrBufNew();
-  StrBufAppendF(&buf, "%s[", name);
-  if (head != nullptr) StrBufAppendChar(&buf, '\n');
-  for (const Node *n = head; n != nullptr; n = n->next) {
-    StrBufAppend(&buf, "  ");
-    AppendAndFree(&buf, text(n));
-    StrBufAppend(&buf, n->next != nullptr ? ";\n" : " ");
-  }
-  StrBufAppend(&buf, "]\n");
-  return StrBufDetach(&buf);
+  return FormatSectionText(name, head, ";\n", " ", text);
 }
 
 void AppendIdNames(StrBuf *buf, const char *title, const BinderGroup *group, SymbolEnv *env,
