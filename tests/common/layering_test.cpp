@@ -36,8 +36,7 @@ const std::set<std::string> kBelowExecutor = {"semantics", "compiler", "assertio
 // environment and the assertion records hold the executor's local value map,
 // inline-assembly units and state lists; the printers name things through the
 // witnesses' print names; the strategy solver and unification build
-// witnesses; the dispatcher loads strategies and records the specifications
-// it derives, and the function in hand, in the report. A new include from
+// witnesses; the dispatcher loads strategies. A new include from
 // below is a layering fault: reach the higher layer through a hook it
 // installs instead. An entry whose include went away is stale.
 const std::set<std::string> kUpwardIncludes = {
@@ -83,12 +82,10 @@ const std::set<std::string> kUpwardIncludes = {
     "assertions/user_format.h -> SymExec/SymExec/WitnessDef/PrintName.h",
     "strategy/strategy_solver.cpp -> SymExec/SymExec/Witness.h",
     "strategy/unify.cpp -> SymExec/SymExec/Witness.h",
-    // Strategies and the report, from the dispatcher.
+    // The strategies the dispatcher loads.
     "semantics/dispatch.cpp -> strategy/strategy_load.h",
     "semantics/func_specs.cpp -> strategy/array_builtin.h",
     "semantics/logic_decls.cpp -> strategy/array_builtin.h",
-    "semantics/dispatch.cpp -> SymExec/VerifyReport.h",
-    "semantics/function_head.cpp -> SymExec/VerifyReport.h",
 };
 
 // The first path component of an include ("" when it has none).
@@ -169,6 +166,7 @@ TEST(LayeringTest, RulesTellAllowedFromForbidden) {
       {"strategy", "strategy/strategy_load.h", true},
       {"strategy", "SymExec/Paras.h", false},
       {"strategy", "SymExec/VerifyReport.h", false},
+      {"semantics", "SymExec/VerifyReport.h", false},
       {"strategy", "smt/entail.h", true},
       {"SymExec", "strategy/strategy_load.h", true},
       {"leanprint", "SymExec/Paras.h", true},
