@@ -21,7 +21,6 @@ FILE *ParasInputStream = nullptr;
 const char *ParasCompileCommandsPath = nullptr;
 
 charMapping *ParasStrategyFolderLogicPaths = nullptr;
-StringList *ParasStrategyFolders = nullptr;
 const char *ParasCoqLogicPath = nullptr;
 const char *ParasLeanLogicPath = nullptr;
 int32_t ParasNoLogicPath = 0;
@@ -39,11 +38,7 @@ const char *ParasProofManualPath = nullptr;
 int32_t ParasProofManualAsTemplate = 0;
 int32_t ParasNoLeanGen = 0;
 
-const char *ParasStrategyFilePath = nullptr;
 int32_t ParasStrategyGen = 0;
-int32_t ParasStrategyApplicationLimit = 4096;
-int32_t ParasNoRecordStrategies = 0;
-const char *ParasExportRecordStrategyDir = nullptr;
 
 int32_t ParasConassertion = 0;
 int32_t ParasDebugPreprocessor = 0;
@@ -529,8 +524,6 @@ void ParasReset() {
   ParasCompileCommandsPath = nullptr;
   charMappingFree(ParasStrategyFolderLogicPaths);
   ParasStrategyFolderLogicPaths = nullptr;
-  StringListFree(ParasStrategyFolders);
-  ParasStrategyFolders = nullptr;
   ParasCoqLogicPath = nullptr;
   ParasLeanLogicPath = nullptr;
   ParasNoLogicPath = 0;
@@ -546,11 +539,7 @@ void ParasReset() {
   ParasProofManualPath = nullptr;
   ParasProofManualAsTemplate = 0;
   ParasNoLeanGen = 0;
-  ParasStrategyFilePath = nullptr;
   ParasStrategyGen = 0;
-  ParasStrategyApplicationLimit = 4096;
-  ParasNoRecordStrategies = 0;
-  ParasExportRecordStrategyDir = nullptr;
   ParasConassertion = 0;
   ParasDebugPreprocessor = 0;
   ExecInfoOutput = 0;

@@ -7,9 +7,10 @@
 // options or derived here are never freed by their readers, so a setting may
 // point at a constant. Some settings are shared with the modules that read
 // them first and live there: the settings every layer reads (the data model,
-// the output switches, the assertion format, the dump path: common/settings.h,
-// included here), JsonOutput and PlainOutput (common/diag.h), the input path
-// CurrentInputPath and the include list IncludeFolders (frontend/include.h).
+// the output switches, the assertion format, the dump path, the strategy
+// folders, files and limits: common/settings.h, included here), JsonOutput
+// and PlainOutput (common/diag.h), the input path CurrentInputPath and the
+// include list IncludeFolders (frontend/include.h).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include "common/trace.h"
 
 struct CliOptionTable;
-struct StringList;
 struct charMapping;
 
 // Input ("--input-file" or the positional input, "--compile-commands").
@@ -28,8 +28,8 @@ extern FILE *ParasInputStream;                // opened and kept
 extern const char *ParasCompileCommandsPath;  // none: probe the usual places
 
 // Logic.
-extern charMapping *ParasStrategyFolderLogicPaths;  // "-slp": full folder -> logic path (raw)
-extern StringList *ParasStrategyFolders;            // "-slp": folders in order
+extern charMapping *ParasStrategyFolderLogicPaths;  // "-slp": full folder -> logic path (raw);
+                                                    // the folders: ParasStrategyFolders
 extern const char *ParasCoqLogicPath;
 extern const char *ParasLeanLogicPath;  // defaulted to the Coq logical path in Lean mode
 extern int32_t ParasNoLogicPath;
@@ -49,11 +49,7 @@ extern int32_t ParasProofManualAsTemplate;
 extern int32_t ParasNoLeanGen;
 
 // Strategy.
-extern const char *ParasStrategyFilePath;
 extern int32_t ParasStrategyGen;                // strategy soundness files; 0 at start
-extern int32_t ParasStrategyApplicationLimit;   // 4096 at start
-extern int32_t ParasNoRecordStrategies;
-extern const char *ParasExportRecordStrategyDir;
 
 // Execution.
 extern int32_t ParasConassertion;

@@ -18,6 +18,8 @@
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/renaming.h"
+#include "semantics/report_hooks.h"
+#include "strategy/strategy_load.h"
 
 namespace {
 
@@ -488,6 +490,29 @@ void SinkPrintErrorDetails(FILE *out) { VerifyReportPrintErrorDetails(VerifyRepo
 const DiagnosticSink kReportSink = {SinkAdd, SinkSetFile, SinkSetStatus, SinkPrintJson,
                                     SinkPrintErrorDetails};
 
+// The strategy loader's way in: the files and texts it loads, in JSON output.
+void NoteLoadedStrategy(const char *name) {
+  if (JsonOutput) VerifyReportAddLoadedStrategy(VerifyReportCurrent(), name);
+}
+
+// The semantic analysis's way in.
+void NoteFunction(const char *name) { VerifyReportSetFunction(VerifyReportCurrent(), name); }
+void NoteDerivation(const char *function, const char *target_spec, const char *source_spec,
+                    int32_t line, int32_t end_line) {
+  VerifyReportAddDerivation(VerifyReportCurrent(),
+                            SpecDerivationNew(function, target_spec, source_spec, line, end_line,
+                                              0, nullptr, nullptr, nullptr, nullptr));
+}
+void NoteSpec(const char *function, const char *spec, int32_t line, int32_t end_line,
+              const CTypeList *parameter_types, const BinderGroup *param_group,
+              const BinderGroup *return_group, const AssertionList *pre,
+              const AssertionList *post) {
+  VerifyReportAttachSpecToDerivations(VerifyReportCurrent(), function, spec, line, end_line,
+                                      parameter_types, param_group, return_group, pre, post);
+}
+
+const SemanticReportHooks kSemanticHooks = {NoteFunction, NoteDerivation, NoteSpec};
+
 }  // namespace
 
 VerifyReport *VerifyReportCurrent() {
@@ -498,7 +523,11 @@ VerifyReport *VerifyReportCurrent() {
   return current_report;
 }
 
-void VerifyReportInstallSink() { SetDiagnosticSink(&kReportSink); }
+void VerifyReportInstallSink() {
+  SetDiagnosticSink(&kReportSink);
+  setLoadedStrategyNoteHook(NoteLoadedStrategy);
+  SemanticSetReportHooks(&kSemanticHooks);
+}
 
 void VerifyReportReset() {
   VerifyReportFree(current_report);

@@ -111,8 +111,9 @@ struct VerifyReport {
 
 // The process-wide report, created on first use.
 VerifyReport *VerifyReportCurrent();
-// Makes the diagnostics module record hints, and fatal errors and warnings in
-// JSON output, in the process-wide report. Every program calls it at start-up.
+// Records in the process-wide report hints, fatal errors and warnings in JSON
+// output (the diagnostics' sink), the strategies loaded and what the semantic
+// analysis derives (their hooks). Every program calls it at start-up.
 void VerifyReportInstallSink();
 // Frees the process-wide report (a fresh one is made on next use) and keeps
 // the sink installed.

@@ -268,45 +268,18 @@ char *BasicPredAtom(LogicVarRef ref, const PolyTypeList *type_args, const ExprVa
 }
 
 const FormatSpellings kBasicSpellings = {
-    .prop_name = "PropTextBasic",
-    .sep_name = "SepTextBasic",
-    .unary = PropUnarySpelling,
-    .binary = PropBinarySpellingBasic,
-    .compare = PropCompareSpelling,
-    .ptr = PropPtrSpelling,
-    .ptr_first = false,
-    .data_at = "store ( ",
-    .undef_data_at = "has_permission ( ",
-    .comma = " , ",
-    .close = " )",
-    .term = ExprValTextBasic,
-    .type = PolyTypeTextBasic,
-    .prop = PropTextBasic,
-    .app_args = AppArgsTextBasic,
-    .pred_head = BasicPredHead,
-    .pred_atom = BasicPredAtom,
+    .prop_name = "PropTextBasic", .sep_name = "SepTextBasic",
+    .unary = PropUnarySpelling, .binary = PropBinarySpellingBasic,
+    .compare = PropCompareSpelling, .ptr = PropPtrSpelling, .ptr_first = false,
+    .data_at = "store ( ", .undef_data_at = "has_permission ( ", .comma = " , ", .close = " )",
+    .term = ExprValTextBasic, .type = PolyTypeTextBasic, .prop = PropTextBasic,
+    .app_args = AppArgsTextBasic, .pred_head = BasicPredHead, .pred_atom = BasicPredAtom,
+    // Lists joined, a formula's specifications as conjuncts.
+    .sections = false, .full_spec_lead = "", .exist_list = ExistListTextBasic,
+    .local_list = LocalListTextBasic, .fp_spec = FPSpecTextBasic,
 };
 
-// The text between a Prop's parentheses.
-char *PropBodyTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
-                        const PrintNameContext *ctx) {
-  return FormatPropBody(prop, env, locals, ctx, kBasicSpellings);
-}
-
 }  // namespace
-
-char *PropTextBasic(const Prop *prop, SymbolEnv *env, LocalList *locals,
-                    const PrintNameContext *ctx) {
-  if (prop == nullptr) return xstrdup("NULL");
-  char *body = PropBodyTextBasic(prop, env, locals, ctx);
-  char *text = xformat("(%s)", body);
-  free(body);
-  return text;
-}
-
-char *SepTextBasic(const Sep *sep, SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx) {
-  return FormatSepText(sep, env, locals, ctx, kBasicSpellings);
-}
 
 char *IdListTextBasic(const IdList *ids, SymbolEnv *env, const PrintNameContext *ctx) {
   if (ids == nullptr) return nullptr;
@@ -333,18 +306,6 @@ char *ExistListTextBasic(const IdList *ids, SymbolEnv *env, LocalList *locals,
     StrBufAppendChar(&buf, ' ');
   }
   return NullWhenEmpty(StrBufDetach(&buf));
-}
-
-char *PropListTextBasic(const PropList *list, SymbolEnv *env, LocalList *locals,
-                        const PrintNameContext *ctx) {
-  return FormatJoined(list, " &&\n",
-                      [&](const PropList *n) { return PropTextBasic(n->prop, env, locals, ctx); });
-}
-
-char *SepListTextBasic(const SepList *list, SymbolEnv *env, LocalList *locals,
-                       const PrintNameContext *ctx) {
-  return FormatJoined(list, " *\n",
-                      [&](const SepList *n) { return SepTextBasic(n->sep, env, locals, ctx); });
 }
 
 char *LocalEntryTextBasic(const LocalListEntry *entry, SymbolEnv *env,
@@ -388,270 +349,14 @@ char *FPSpecTextBasic(const FPSpec *spec, SymbolEnv *env, const PrintNameContext
 }
 
 char *FPSpecListTextBasic(const FPSpecList *list, SymbolEnv *env, const PrintNameContext *ctx) {
-  StrBuf buf = StrBufNew();
-  if (list == nullptr || list->head == nullptr) return StrBufDetach(&buf);
-  StrBufAppend(&buf, "FP_SPEC[");
-  for (const FPSpecListNode *n = list->head; n != nullptr; n = n->next) {
-    StrBufAppendOwned(&buf, FPSpecTextBasic(n->spec, env, ctx));
-    StrBufAppendChar(&buf, '\n');
-  }
-  StrBufAppend(&buf, "]\n");
-  return StrBufDetach(&buf);
+  return FormatSpecSection(list, env, ctx, kBasicSpellings, "", "\n", "");
 }
 
-char *AssertionTextBasic(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx) {
-  if (assertion == nullptr) return xstrdup("NULL");
-  if (LocalHasAsmBinding(assertion->local_list)) return AssertionToStrInner(assertion, env);
-  LocalList *locals = assertion->local_list;
-  StrBuf buf = StrBufNew();
-  if (JsonOutput == 0) {
-    if (assertion->branch_name != nullptr) {
-      StrBufAppendF(&buf, "branch name: %s\n", assertion->branch_name);
-    }
-    if (assertion->next_branch_name != nullptr) {
-      StrBufAppendF(&buf, "next branch name: %s\n", assertion->next_branch_name);
-    }
-    if (assertion->spec_name != nullptr) {
-      StrBufAppendF(&buf, "spec name: %s\n", assertion->spec_name);
-    }
-  }
-  PropList *props = FormatConnectedProps(assertion, env);
-  IdList *ids = FormatQuantifiedIds(assertion, props, env);
-  if (char *exists = ExistListTextBasic(ids, env, locals, ctx)) {
-    StrBufAppendF(&buf, "exists %s,\n", exists);
-    free(exists);
-  }
-  IdListFree(ids);
-  bool has_props = props != nullptr;
-  bool has_seps = assertion->sep_list != nullptr;
-  if (has_props) StrBufAppendOwned(&buf, PropListTextBasic(props, env, locals, ctx));
-  if (has_props && has_seps) StrBufAppend(&buf, " &&\n");
-  if (has_seps) StrBufAppendOwned(&buf, SepListTextBasic(assertion->sep_list, env, locals, ctx));
-  const FPSpecList *specs = assertion->fp_spec_list;
-  bool has_specs = specs != nullptr && specs->head != nullptr;
-  if (has_specs) {
-    if (has_props || has_seps) StrBufAppend(&buf, " &&\n");
-    bool first = true;
-    for (const FPSpecListNode *n = specs->head; n != nullptr; n = n->next) {
-      char *text = FPSpecTextBasic(n->spec, env, ctx);
-      if (text[0] != '\0') {
-        StrBufAppendF(&buf, "%s(%s)", first ? "" : " &&\n", text);
-        first = false;
-      }
-      free(text);
-    }
-    StrBufAppendChar(&buf, '\n');
-  }
-  if (!has_props && !has_seps && !has_specs) StrBufAppend(&buf, "emp\n");
-  PropListFree(props);
-  return StrBufDetach(&buf);
-}
+// ---- Entry points -------------------------------------------------------------------
 
-char *AssertionBodyTextBasic(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx) {
-  if (assertion == nullptr) return xstrdup("NULL");
-  if (LocalHasAsmBinding(assertion->local_list)) return AssertionToStrInner(assertion, env);
-  LocalList *locals = assertion->local_list;
-  StrBuf buf = StrBufNew();
-  StrBufAppendOwned(&buf, PropListTextBasic(assertion->prop_list, env, locals, ctx));
-  if (assertion->prop_list != nullptr && assertion->sep_list != nullptr) {
-    StrBufAppend(&buf, " &&\n");
-  }
-  StrBufAppendOwned(&buf, SepListTextBasic(assertion->sep_list, env, locals, ctx));
-  return StrBufDetach(&buf);
-}
-
-char *AssertionFullTextBasic(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx) {
-  if (assertion == nullptr) return xstrdup("NULL");
-  if (LocalHasAsmBinding(assertion->local_list)) return AssertionToStrInner(assertion, env);
-  LocalList *locals = assertion->local_list;
-  StrBuf buf = StrBufNew();
-  IdList *ids = BinderGroupIdList(&assertion->exist_list);
-  StrBufAppendOwned(&buf, ExistListTextBasic(ids, env, locals, ctx));
-  IdListFree(ids);
-  StrBufAppendOwned(&buf, PropListTextBasic(assertion->prop_list, env, locals, ctx));
-  StrBufAppendOwned(&buf, LocalListTextBasic(locals, env, ctx));
-  StrBufAppendOwned(&buf, SepListTextBasic(assertion->sep_list, env, locals, ctx));
-  StrBufAppendOwned(&buf, FPSpecListTextBasic(assertion->fp_spec_list, env, ctx));
-  return StrBufDetach(&buf);
-}
-
-char *AssertionListTextBasic(AssertionList *list, SymbolEnv *env, const PrintNameContext *ctx) {
-  return FormatJoined(list, "\n", [&](const AssertionList *n) {
-    return AssertionTextBasic(n->assertion, env, ctx);
-  });
-}
-
-char *ReturnStateListTextBasic(const ReturnStateList *list, SymbolEnv *env,
-                               const PrintNameContext *ctx) {
-  return FormatReturnStates(
-      list, [&](const ExprVal *value) { return ExprValTextBasic(value, env, nullptr, ctx); },
-      [&](Assertion *a) { return AssertionTextBasic(a, env, ctx); });
-}
-
-char *InvariantCaseStatesToStrBasic(const InvCase *cases, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  return FormatInvariantCaseStates(cases,
-                                   [&](Assertion *a) { return AssertionTextBasic(a, env, &ctx); });
-}
-
-// ---- Entry points: plain names --------------------------------------------------
-
-#define ORVO_PLAIN(call)                       \
-  PrintNameContext ctx = FormatPlainContext(); \
-  return call
-
-char *ExprValToStrBasic(const ExprVal *expr, SymbolEnv *env) {
-  ORVO_PLAIN(ExprValTextBasic(expr, env, nullptr, &ctx));
-}
-void FPrintExprValBasic(FILE *stream, const ExprVal *expr, SymbolEnv *env) {
-  PrintTextAndFree(stream, ExprValToStrBasic(expr, env));
-}
-void PrintExprValBasic(const ExprVal *expr, SymbolEnv *env) {
-  FPrintExprValBasic(stdout, expr, env);
-}
-
-void FPrintExprValListBasic(FILE *stream, const ExprValList *list, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  StrBuf buf = StrBufNew();
-  StrBufAppendChar(&buf, '(');
-  StrBufAppendOwned(&buf, FormatJoined(list != nullptr ? list->head : nullptr, ", ",
-                                       [&](const ExprValListNode *n) {
-                                         return ExprValTextBasic(n->value, env, nullptr, &ctx);
-                                       }));
-  StrBufAppendChar(&buf, ')');
-  PrintTextAndFree(stream, StrBufDetach(&buf));
-}
-void PrintExprValListBasic(const ExprValList *list, SymbolEnv *env) {
-  FPrintExprValListBasic(stdout, list, env);
-}
-
-char *LogicVarToStrBasic(int32_t id, SymbolEnv *env) {
-  ORVO_PLAIN(LogicVarTextBasic(id, env, nullptr, &ctx));
-}
-void FPrintLogicVarBasic(FILE *stream, int32_t id, SymbolEnv *env) {
-  PrintTextAndFree(stream, LogicVarToStrBasic(id, env));
-}
-void PrintLogicVarBasic(int32_t id, SymbolEnv *env) { FPrintLogicVarBasic(stdout, id, env); }
-
-void FPrintLogicVarTypeBasic(FILE *stream, int32_t id, SymbolEnv *env) {
-  LogicVar *var = EnvFindLogicVarById(id, env);
-  if (var == nullptr) {
-    FatalSymexecError("Printing basic logic var type failed: ident %d not found.", id);
-  }
-  PolyType *type = PolyTypeFromCoreType(LogicVarCoreType(var));
-  fputs(" : ", stream);
-  PrintTextAndFree(stream, PolyTypeToStrBasic(type, env));
-  PolyTypeFree(type);
-}
-
-char *PolyTypeToStrBasic(const PolyType *type, SymbolEnv *env) {
-  ORVO_PLAIN(PolyTypeTextBasic(type, env, &ctx));
-}
-void FPrintPolyTypeBasic(FILE *stream, const PolyType *type, SymbolEnv *env) {
-  PrintTextAndFree(stream, PolyTypeToStrBasic(type, env));
-}
-void PrintPolyTypeBasic(const PolyType *type, SymbolEnv *env) {
-  FPrintPolyTypeBasic(stdout, type, env);
-}
-
-void FPrintAppArgsBasic(FILE *stream, const PolyTypeList *type_args, const ExprValList *args,
-                        SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  PrintTextAndFree(stream, AppArgsTextBasic(type_args, args, env, nullptr, &ctx));
-}
-
-char *IdListToStrBasic(const IdList *ids, SymbolEnv *env) {
-  ORVO_PLAIN(IdListTextBasic(ids, env, &ctx));
-}
-int FPrintIdListBasic(FILE *stream, const IdList *ids, SymbolEnv *env) {
-  return FormatPrintListText(stream, IdListToStrBasic(ids, env));
-}
-int PrintIdListBasic(const IdList *ids, SymbolEnv *env) {
-  return FPrintIdListBasic(stdout, ids, env);
-}
-
-char *ExistListToStrBasic(const IdList *ids, SymbolEnv *env) {
-  ORVO_PLAIN(ExistListTextBasic(ids, env, nullptr, &ctx));
-}
-int FPrintExistListBasic(FILE *stream, const IdList *ids, SymbolEnv *env) {
-  return FormatPrintListText(stream, ExistListToStrBasic(ids, env));
-}
-int PrintExistListBasic(const IdList *ids, SymbolEnv *env) {
-  return FPrintExistListBasic(stdout, ids, env);
-}
-
-char *PropToStrBasic(const Prop *prop, SymbolEnv *env) {
-  ORVO_PLAIN(PropTextBasic(prop, env, nullptr, &ctx));
-}
-void FPrintPropBasic(FILE *stream, const Prop *prop, SymbolEnv *env) {
-  PrintTextAndFree(stream, PropToStrBasic(prop, env));
-}
-void PrintPropBasic(const Prop *prop, SymbolEnv *env) { FPrintPropBasic(stdout, prop, env); }
-
-char *SepToStrBasic(const Sep *sep, SymbolEnv *env) {
-  ORVO_PLAIN(SepTextBasic(sep, env, nullptr, &ctx));
-}
-void FPrintSepBasic(FILE *stream, const Sep *sep, SymbolEnv *env) {
-  PrintTextAndFree(stream, SepToStrBasic(sep, env));
-}
-void PrintSepBasic(const Sep *sep, SymbolEnv *env) { FPrintSepBasic(stdout, sep, env); }
-
-void FPrintLocalEntryBasic(FILE *stream, const LocalListEntry *entry, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  PrintTextAndFree(stream, LocalEntryTextBasic(entry, env, &ctx));
-}
-void FPrintLocalListBasic(FILE *stream, const LocalList *list, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  PrintTextAndFree(stream, LocalListTextBasic(list, env, &ctx));
-}
-void PrintLocalListBasic(const LocalList *list, SymbolEnv *env) {
-  FPrintLocalListBasic(stdout, list, env);
-}
-
-void FPrintFPSpecBasic(FILE *stream, const FPSpec *spec, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  PrintTextAndFree(stream, FPSpecTextBasic(spec, env, &ctx));
-}
-void PrintFPSpecBasic(const FPSpec *spec, SymbolEnv *env) { FPrintFPSpecBasic(stdout, spec, env); }
-void FPrintFPSpecListBasic(FILE *stream, const FPSpecList *list, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  PrintTextAndFree(stream, FPSpecListTextBasic(list, env, &ctx));
-}
 void FPrintFPSpecListJoinedBasic(FILE *stream, const FPSpecList *list, SymbolEnv *env) {
-  if (list == nullptr || list->head == nullptr) return;
   PrintNameContext ctx = FormatPlainContext();
-  StrBuf buf = StrBufNew();
-  StrBufAppend(&buf, "FP_SPEC[");
-  StrBufAppendOwned(&buf, FormatJoined(list->head, "\n  ", [&](const FPSpecListNode *n) {
-    return FPSpecTextBasic(n->spec, env, &ctx);
-  }));
-  StrBufAppend(&buf, "]\n");
-  PrintTextAndFree(stream, StrBufDetach(&buf));
-}
-
-void FPrintAssertionBodyBasic(FILE *stream, Assertion *assertion, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  PrintTextAndFree(stream, AssertionBodyTextBasic(assertion, env, &ctx));
-}
-void PrintAssertionBodyBasic(Assertion *assertion, SymbolEnv *env) {
-  FPrintAssertionBodyBasic(stdout, assertion, env);
-}
-void FPrintAssertionFullBasic(FILE *stream, Assertion *assertion, SymbolEnv *env) {
-  PrintNameContext ctx = FormatPlainContext();
-  PrintTextAndFree(stream, AssertionFullTextBasic(assertion, env, &ctx));
-}
-void PrintAssertionFullBasic(Assertion *assertion, SymbolEnv *env) {
-  FPrintAssertionFullBasic(stdout, assertion, env);
-}
-
-void FPrintAssertionBodiesBasic(FILE *stream, AssertionList *list, SymbolEnv *env) {
-  FormatFramedList(stream, list, env, FPrintAssertionBodyBasic);
-}
-void PrintAssertionBodiesBasic(AssertionList *list, SymbolEnv *env) {
-  FPrintAssertionBodiesBasic(stdout, list, env);
-}
-void FPrintAssertionFullsBasic(FILE *stream, AssertionList *list, SymbolEnv *env) {
-  FormatFramedList(stream, list, env, FPrintAssertionFullBasic);
+  PrintTextAndFree(stream, FormatSpecSection(list, env, &ctx, kBasicSpellings, "", "", "\n  "));
 }
 
 void FPrintFuncSpecBasic(FILE *stream, const FuncSpec *spec, SymbolEnv *env) {
@@ -665,13 +370,6 @@ void PrintFuncSpecBasic(const FuncSpec *spec, SymbolEnv *env) {
   FPrintFuncSpecBasic(stdout, spec, env);
 }
 
-void FPrintInvariantCaseStatesBasic(FILE *stream, const InvCase *cases, SymbolEnv *env) {
-  PrintTextAndFree(stream, InvariantCaseStatesToStrBasic(cases, env));
-}
-void PrintInvariantCaseStatesBasic(const InvCase *cases, SymbolEnv *env) {
-  FPrintInvariantCaseStatesBasic(stdout, cases, env);
-}
-
 void FPrintAsrtTupleBasic(FILE *stream, const AsrtTuple *tuple, SymbolEnv *env) {
   PrintNameContext ctx = FormatPlainContext();
   FormatAsrtTuple(stream, tuple,
@@ -681,64 +379,7 @@ void PrintAsrtTupleBasic(const AsrtTuple *tuple, SymbolEnv *env) {
   FPrintAsrtTupleBasic(stdout, tuple, env);
 }
 
-#undef ORVO_PLAIN
-
-// ---- Entry points: prepared names -----------------------------------------------
-
-char *PropListToStrBasic(PropList *list, SymbolEnv *env) {
-  return FormatWithPreparedMap(
-      env, [&](PrintNameMap *map) { FormatPrepareBorrowedLists(list, nullptr, map, env); },
-      [&](const PrintNameContext *ctx) { return PropListTextBasic(list, env, nullptr, ctx); });
-}
-void FPrintPropListBasic(FILE *stream, PropList *list, SymbolEnv *env) {
-  PrintTextAndFree(stream, PropListToStrBasic(list, env));
-}
-void PrintPropListBasic(PropList *list, SymbolEnv *env) { FPrintPropListBasic(stdout, list, env); }
-
-char *SepListToStrBasic(SepList *list, SymbolEnv *env) {
-  return FormatWithPreparedMap(
-      env, [&](PrintNameMap *map) { FormatPrepareBorrowedLists(nullptr, list, map, env); },
-      [&](const PrintNameContext *ctx) { return SepListTextBasic(list, env, nullptr, ctx); });
-}
-void FPrintSepListBasic(FILE *stream, SepList *list, SymbolEnv *env) {
-  PrintTextAndFree(stream, SepListToStrBasic(list, env));
-}
-void PrintSepListBasic(SepList *list, SymbolEnv *env) { FPrintSepListBasic(stdout, list, env); }
-
-char *AssertionToStrBasic(Assertion *assertion, SymbolEnv *env) {
-  return FormatWithPreparedMap(
-      env, [&](PrintNameMap *map) { PrepareAssertionPrintNames(assertion, map, env); },
-      [&](const PrintNameContext *ctx) { return AssertionTextBasic(assertion, env, ctx); });
-}
-void FPrintAssertionBasic(FILE *stream, Assertion *assertion, SymbolEnv *env) {
-  PrintTextAndFree(stream, AssertionToStrBasic(assertion, env));
-}
-void PrintAssertionBasic(Assertion *assertion, SymbolEnv *env) {
-  FPrintAssertionBasic(stdout, assertion, env);
-}
-
-char *AssertionListToStrBasic(AssertionList *list, SymbolEnv *env) {
-  return FormatWithPreparedMap(
-      env,
-      [&](PrintNameMap *map) { FormatPrepareAssertionList(list, map, env); },
-      [&](const PrintNameContext *ctx) { return AssertionListTextBasic(list, env, ctx); });
-}
-void FPrintAssertionListBasic(FILE *stream, AssertionList *list, SymbolEnv *env) {
-  PrintTextAndFree(stream, AssertionListToStrBasic(list, env));
-}
-void PrintAssertionListBasic(AssertionList *list, SymbolEnv *env) {
-  FPrintAssertionListBasic(stdout, list, env);
-}
-
-char *ReturnStatesToStrBasic(const ReturnStateList *list, SymbolEnv *env) {
-  return FormatWithPreparedMap(
-      env,
-      [&](PrintNameMap *map) { FormatPrepareReturnStates(list, map, env); },
-      [&](const PrintNameContext *ctx) { return ReturnStateListTextBasic(list, env, ctx); });
-}
-void FPrintReturnStatesBasic(FILE *stream, const ReturnStateList *list, SymbolEnv *env) {
-  PrintTextAndFree(stream, ReturnStatesToStrBasic(list, env));
-}
-void PrintReturnStatesBasic(const ReturnStateList *list, SymbolEnv *env) {
-  FPrintReturnStatesBasic(stdout, list, env);
-}
+#define ORVO_FORMAT_SUFFIX Basic
+#define ORVO_FORMAT_NAME "basic"
+#define ORVO_FORMAT_SPELLINGS kBasicSpellings
+#include "assertions/format_entry_defs.h"

@@ -52,6 +52,16 @@ void FormatAppendPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const Pr
   StrBufAppendSuffixedName(buf, var->name, id);
 }
 
+void FormatAppendStateNames(StrBuf *buf, const Assertion *assertion) {
+  if (assertion->branch_name != nullptr) {
+    StrBufAppendF(buf, "branch name: %s\n", assertion->branch_name);
+  }
+  if (assertion->next_branch_name != nullptr) {
+    StrBufAppendF(buf, "next branch name: %s\n", assertion->next_branch_name);
+  }
+  if (assertion->spec_name != nullptr) StrBufAppendF(buf, "spec name: %s\n", assertion->spec_name);
+}
+
 int FormatPrintListText(FILE *stream, char *text) {
   int printed = text != nullptr && text[0] != '\0' ? 1 : 0;
   PrintTextAndFree(stream, text);

@@ -62,6 +62,27 @@ bool FormatIsProdPair(const PolyType *type, SymbolEnv *env);
 void FormatAppendPredHead(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx,
                           void (*not_found)(int32_t id));
 
+// The state's branch name, next branch name and specification name, each
+// on a line of its own where it has one.
+void FormatAppendStateNames(StrBuf *buf, const Assertion *assertion);
+
+// "NAME[", a line break when there are items, each item after two blanks and
+// followed by between, the last by after_last; then "]\n".
+template <typename Node, typename Text>
+char *FormatSectionText(const char *name, const Node *head, const char *between,
+                        const char *after_last, Text &&text) {
+  StrBuf buf = StrBufNew();
+  StrBufAppendF(&buf, "%s[", name);
+  if (head != nullptr) StrBufAppendChar(&buf, '\n');
+  for (const Node *n = head; n != nullptr; n = n->next) {
+    StrBufAppend(&buf, "  ");
+    StrBufAppendOwned(&buf, text(n));
+    StrBufAppend(&buf, n->next != nullptr ? between : after_last);
+  }
+  StrBufAppend(&buf, "]\n");
+  return StrBufDetach(&buf);
+}
+
 // The texts of a list's items joined by sep.
 template <typename Node, typename Text>
 char *FormatJoined(const Node *head, const char *sep, Text &&text) {

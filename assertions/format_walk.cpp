@@ -1,13 +1,48 @@
 #include "assertions/format_walk.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "assertions/assertion.h"
 #include "assertions/binder.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_support.h"
+#include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
+#include "common/list.h"
 #include "common/memory.h"
 #include "semantics/nimbratype.h"
+
+namespace {
+
+// A list as a section, one item a line with sep after every item but the
+// last, or joined by sep and a line break.
+template <typename Node, typename Text>
+char *ListText(const char *name, const Node *head, const char *sep, bool sections, Text &&text) {
+  std::string joined = std::string(sep) + "\n";
+  if (sections) return FormatSectionText(name, head, joined.c_str(), "\n", text);
+  return FormatJoined(head, joined.c_str(), text);
+}
+
+// A formula's specifications without sections: each non-empty one in
+// parentheses, joined by " &&\n", and a line break.
+void AppendSpecConjuncts(StrBuf *buf, const FPSpecList *specs, SymbolEnv *env,
+                         const PrintNameContext *ctx, const FormatSpellings &spell) {
+  bool first = true;
+  for (const FPSpecListNode *n = specs->head; n != nullptr; n = n->next) {
+    char *text = spell.fp_spec(n->spec, env, ctx);
+    if (text[0] != '\0') {
+      StrBufAppendF(buf, "%s(%s)", first ? "" : " &&\n", text);
+      first = false;
+    }
+    free(text);
+  }
+  StrBufAppendChar(buf, '\n');
+}
+
+}  // namespace
 
 char *FormatPropBody(const Prop *prop, SymbolEnv *env, LocalList *locals,
                      const PrintNameContext *ctx, const FormatSpellings &spell) {
@@ -113,4 +148,103 @@ char *FormatSepText(const Sep *sep, SymbolEnv *env, LocalList *locals, const Pri
   }
   StrBufFree(&buf);
   FatalInternalError("%s: unknown separation tag %u", spell.sep_name, sep->tag);
+}
+
+char *FormatPropText(const Prop *prop, SymbolEnv *env, LocalList *locals,
+                     const PrintNameContext *ctx, const FormatSpellings &spell) {
+  if (prop == nullptr) return xstrdup("NULL");
+  char *body = FormatPropBody(prop, env, locals, ctx, spell);
+  char *text = xformat("(%s)", body);
+  free(body);
+  return text;
+}
+
+char *FormatPropListText(const PropList *list, SymbolEnv *env, LocalList *locals,
+                         const PrintNameContext *ctx, const FormatSpellings &spell) {
+  return ListText("PROP", list, " &&", spell.sections,
+                  [&](const PropList *n) { return spell.prop(n->prop, env, locals, ctx); });
+}
+
+char *FormatSepListText(const SepList *list, SymbolEnv *env, LocalList *locals,
+                        const PrintNameContext *ctx, const FormatSpellings &spell) {
+  return ListText("SEP", list, " *", spell.sections, [&](const SepList *n) {
+    return FormatSepText(n->sep, env, locals, ctx, spell);
+  });
+}
+
+char *FormatSpecSection(const FPSpecList *list, SymbolEnv *env, const PrintNameContext *ctx,
+                        const FormatSpellings &spell, const char *lead, const char *after,
+                        const char *between) {
+  if (list == nullptr || list->head == nullptr) return xstrdup("");
+  StrBuf buf = StrBufNew();
+  StrBufAppend(&buf, "FP_SPEC[");
+  for (const FPSpecListNode *n = list->head; n != nullptr; n = n->next) {
+    StrBufAppend(&buf, lead);
+    StrBufAppendOwned(&buf, spell.fp_spec(n->spec, env, ctx));
+    StrBufAppend(&buf, after);
+    if (n->next != nullptr) StrBufAppend(&buf, between);
+  }
+  StrBufAppend(&buf, "]\n");
+  return StrBufDetach(&buf);
+}
+
+char *FormatAssertionText(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx,
+                          const FormatSpellings &spell) {
+  LocalList *locals = assertion->local_list;
+  StrBuf buf = StrBufNew();
+  if (JsonOutput == 0) FormatAppendStateNames(&buf, assertion);
+  PropList *props = FormatConnectedProps(assertion, env);
+  IdList *ids = FormatQuantifiedIds(assertion, props, env);
+  char *exists = spell.exist_list(ids, env, locals, ctx);
+  if (exists != nullptr && exists[0] != '\0') StrBufAppendF(&buf, "exists %s,\n", exists);
+  free(exists);
+  IdListFree(ids);
+  bool has_props = props != nullptr;
+  bool has_seps = assertion->sep_list != nullptr;
+  const FPSpecList *specs = assertion->fp_spec_list;
+  bool has_specs = specs != nullptr && specs->head != nullptr;
+  if (spell.sections) StrBufAppendOwned(&buf, spell.local_list(locals, env, ctx));
+  if (spell.sections || has_props) {
+    StrBufAppendOwned(&buf, FormatPropListText(props, env, locals, ctx, spell));
+  }
+  if (!spell.sections && has_props && has_seps) StrBufAppend(&buf, " &&\n");
+  if (spell.sections || has_seps) {
+    StrBufAppendOwned(&buf, FormatSepListText(assertion->sep_list, env, locals, ctx, spell));
+  }
+  if (has_specs && spell.sections) {
+    StrBufAppendOwned(&buf, FormatSpecSection(specs, env, ctx, spell, "", "", "\n  "));
+  } else if (has_specs) {
+    if (has_props || has_seps) StrBufAppend(&buf, " &&\n");
+    AppendSpecConjuncts(&buf, specs, env, ctx, spell);
+  }
+  if (!has_props && !has_seps && !has_specs) StrBufAppend(&buf, "emp\n");
+  PropListFree(props);
+  return StrBufDetach(&buf);
+}
+
+char *FormatAssertionBodyText(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx,
+                              const FormatSpellings &spell) {
+  LocalList *locals = assertion->local_list;
+  StrBuf buf = StrBufNew();
+  StrBufAppendOwned(&buf, FormatPropListText(assertion->prop_list, env, locals, ctx, spell));
+  if (assertion->prop_list != nullptr && assertion->sep_list != nullptr) {
+    StrBufAppend(&buf, " &&\n");
+  }
+  StrBufAppendOwned(&buf, FormatSepListText(assertion->sep_list, env, locals, ctx, spell));
+  return StrBufDetach(&buf);
+}
+
+char *FormatAssertionFullText(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx,
+                              const FormatSpellings &spell) {
+  LocalList *locals = assertion->local_list;
+  StrBuf buf = StrBufNew();
+  IdList *ids = BinderGroupIdList(&assertion->exist_list);
+  StrBufAppendOwned(&buf, spell.exist_list(ids, env, locals, ctx));
+  IdListFree(ids);
+  StrBufAppendOwned(&buf, FormatPropListText(assertion->prop_list, env, locals, ctx, spell));
+  StrBufAppendOwned(&buf, spell.local_list(locals, env, ctx));
+  StrBufAppendOwned(&buf, FormatSepListText(assertion->sep_list, env, locals, ctx, spell));
+  StrBufAppendOwned(&buf, FormatSpecSection(assertion->fp_spec_list, env, ctx, spell,
+                                            spell.full_spec_lead, "\n", ""));
+  return StrBufDetach(&buf);
 }

@@ -1,7 +1,8 @@
-// The proposition and atom walks that the basic and primary formats share.
-// The two formats differ only in a few spellings and in the printers of
-// their parts; a FormatSpellings table names those, and one walk prints
-// either format. Not for use outside the assertion formats.
+// The walks that the basic and primary formats share: propositions, atoms,
+// their lists and whole assertions. The two formats differ only in a few
+// spellings, in the printers of their parts and in how a whole assertion is
+// laid out; a FormatSpellings table names those, and one walk prints either
+// format. Not for use outside the assertion formats.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,19 @@
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "assertions/logic_ref.h"
 
+struct Assertion;
 struct ExprVal;
 struct ExprValList;
+struct FPSpec;
+struct FPSpecList;
+struct IdList;
 struct LocalList;
 struct PolyType;
 struct PolyTypeList;
 struct Prop;
+struct PropList;
 struct Sep;
+struct SepList;
 struct StrBuf;
 struct SymbolEnv;
 
@@ -46,11 +53,50 @@ struct FormatSpellings {
   void (*pred_head)(StrBuf *buf, LogicVarRef ref, SymbolEnv *env, const PrintNameContext *ctx);
   char *(*pred_atom)(LogicVarRef ref, const PolyTypeList *type_args, const ExprValList *args,
                      SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx);
+  // Whole assertions. With sections, the Props and atoms stand in "PROP[" and
+  // "SEP[" sections, shown even when empty, and a formula has a "LOCAL["
+  // section after its exists line and an "FP_SPEC[" section; without, the
+  // lists are joined by " &&\n" and " *\n", an empty one is left out, and a
+  // formula's specifications follow in parentheses, joined by " &&\n". A full
+  // form's "FP_SPEC[" section puts full_spec_lead before each specification.
+  bool sections;
+  const char *full_spec_lead;
+  // The quantified ids' names, each followed by a blank; null or "" for none.
+  char *(*exist_list)(const IdList *ids, SymbolEnv *env, LocalList *locals,
+                      const PrintNameContext *ctx);
+  char *(*local_list)(const LocalList *list, SymbolEnv *env, const PrintNameContext *ctx);
+  char *(*fp_spec)(const FPSpec *spec, SymbolEnv *env, const PrintNameContext *ctx);
 };
 
 // The text between a Prop's parentheses (a new string).
 char *FormatPropBody(const Prop *prop, SymbolEnv *env, LocalList *locals,
                      const PrintNameContext *ctx, const FormatSpellings &spell);
+// A Prop in parentheses; "NULL" for null (a new string).
+char *FormatPropText(const Prop *prop, SymbolEnv *env, LocalList *locals,
+                     const PrintNameContext *ctx, const FormatSpellings &spell);
 // An atom; "" for null (a new string).
 char *FormatSepText(const Sep *sep, SymbolEnv *env, LocalList *locals, const PrintNameContext *ctx,
                     const FormatSpellings &spell);
+char *FormatPropListText(const PropList *list, SymbolEnv *env, LocalList *locals,
+                         const PrintNameContext *ctx, const FormatSpellings &spell);
+char *FormatSepListText(const SepList *list, SymbolEnv *env, LocalList *locals,
+                        const PrintNameContext *ctx, const FormatSpellings &spell);
+// "FP_SPEC[", each specification between lead and after and the next one
+// after between, "]\n"; "" for no specification (a new string).
+char *FormatSpecSection(const FPSpecList *list, SymbolEnv *env, const PrintNameContext *ctx,
+                        const FormatSpellings &spell, const char *lead, const char *after,
+                        const char *between);
+
+// Whole assertions (new strings); the assertion is neither null nor one with
+// inline-assembly bindings, which the formats print on their own. The
+// formula: branch and specification names outside JSON output, the exists
+// line, the parts, "emp" when it shows nothing else.
+char *FormatAssertionText(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx,
+                          const FormatSpellings &spell);
+// The Props and the atoms, joined by " &&\n" when there are both.
+char *FormatAssertionBodyText(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx,
+                              const FormatSpellings &spell);
+// The existentials, the Props, the locals, the atoms and the specifications
+// as they are stored.
+char *FormatAssertionFullText(Assertion *assertion, SymbolEnv *env, const PrintNameContext *ctx,
+                              const FormatSpellings &spell);

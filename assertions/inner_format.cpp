@@ -90,16 +90,7 @@ void AppendConnectiveOperand(StrBuf *buf, const Prop *operand, SymbolEnv *env,
 // ";" between and a blank after the last; then "]\n".
 template <typename Node, typename Text>
 char *BlockText(const char *name, const Node *head, Text &&text) {
-  StrBuf buf = StrBufNew();
-  StrBufAppendF(&buf, "%s[", name);
-  if (head != nullptr) StrBufAppendChar(&buf, '\n');
-  for (const Node *n = head; n != nullptr; n = n->next) {
-    StrBufAppend(&buf, "  ");
-    AppendAndFree(&buf, text(n));
-    StrBufAppend(&buf, n->next != nullptr ? ";\n" : " ");
-  }
-  StrBufAppend(&buf, "]\n");
-  return StrBufDetach(&buf);
+  return FormatSectionText(name, head, ";\n", " ", text);
 }
 
 void AppendIdNames(StrBuf *buf, const char *title, const BinderGroup *group, SymbolEnv *env,
@@ -505,15 +496,7 @@ char *AssertionTextInner(Assertion *assertion, SymbolEnv *env, const PrintNameCo
   PrintNameContextInit(&scoped, outer.map, &frame);
   StrBuf buf = StrBufNew();
   if (JsonOutput == 0) {
-    if (assertion->branch_name != nullptr) {
-      StrBufAppendF(&buf, "branch name: %s\n", assertion->branch_name);
-    }
-    if (assertion->next_branch_name != nullptr) {
-      StrBufAppendF(&buf, "next branch name: %s\n", assertion->next_branch_name);
-    }
-    if (assertion->spec_name != nullptr) {
-      StrBufAppendF(&buf, "spec name: %s\n", assertion->spec_name);
-    }
+    FormatAppendStateNames(&buf, assertion);
     AppendIdNames(&buf, "GIVEN ", &assertion->given_vars, env, &outer);
   }
   AppendIdNames(&buf, "EX ", &assertion->exist_list, env, &scoped);

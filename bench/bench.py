@@ -21,6 +21,7 @@ import tempfile
 import time
 
 import semantic_bench
+from paired_runs import alternate, median
 
 FUNCTION = """typedef int t{u}_{i};
 int f{u}_{i}(int a, int b)
@@ -102,17 +103,11 @@ def run(argv, pin=None):
     return Run(wall, usage.ru_utime + usage.ru_stime, self_cpu, usage.ru_maxrss, status)
 
 
-def paired(a, b, repeat, pin=None):
+def paired(a, b, repeat):
     """Runs a and b alternately; the median of each, and the median ratio."""
-    ra, rb, ratios = [], [], []
-    for _ in range(repeat):
-        x = a()
-        y = b()
-        ra.append(x)
-        rb.append(y)
-        ratios.append(x.wall / y.wall if y.wall > 0 else float("inf"))
-    med = lambda runs, key: statistics.median(getattr(r, key) for r in runs)
-    return ra, rb, statistics.median(ratios), med(ra, "wall"), med(rb, "wall")
+    ra, rb = alternate(a, b, repeat)
+    ratios = [x.wall / y.wall if y.wall > 0 else float("inf") for x, y in zip(ra, rb)]
+    return ra, rb, statistics.median(ratios), median(ra, "wall"), median(rb, "wall")
 
 
 def main():
@@ -269,19 +264,18 @@ def shape_units(args, varnel, out, sizes, pin):
         unit = sorted(os.path.join(dp, f) for dp, _, fs in os.walk(path) for f in fs
                       if f.endswith(".c"))[0]
         record = os.path.join(out, "records")
-        worker, gcc = [], []
-        for _ in range(args.repeat):
-            worker.append(run_user([varnel, "--scan-unit", unit, record, path], pin, launcher))
-            gcc.append(run_user([args.gcc, "-fsyntax-only", "-I", path, unit], pin, launcher))
+        worker, gcc = alternate(
+            lambda: run_user([varnel, "--scan-unit", unit, record, path], pin, launcher),
+            lambda: run_user([args.gcc, "-fsyntax-only", "-I", path, unit], pin, launcher),
+            args.repeat)
         if any(r[3] != 0 for r in worker + gcc):
             print("worker or gcc failed on %s" % unit)
             sys.exit(1)
-        med = lambda runs, i: statistics.median(r[i] for r in runs)
         real = sum(1 for _ in open(unit))
         print("%10d %11.3f %9.3f %10.2f %11.3f %9.3f %11.1f %8.1f" % (
-            real, med(worker, 0), med(gcc, 0), med(worker, 0) / max(med(gcc, 0), 1e-6),
-            med(worker, 1), med(gcc, 1), max(r[2] for r in worker), max(r[2] for r in gcc)))
-        user.append((real, med(worker, 0), med(gcc, 0)))
+            real, median(worker, 0), median(gcc, 0), median(worker, 0) / max(median(gcc, 0), 1e-6),
+            median(worker, 1), median(gcc, 1), max(r[2] for r in worker), max(r[2] for r in gcc)))
+        user.append((real, median(worker, 0), median(gcc, 0)))
     # The worker must stay linear where gcc does: the exponent of user time
     # between each size and the next.
     for (a, wa, ga), (b, wb, gb) in zip(user, user[1:]):

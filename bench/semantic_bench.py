@@ -28,6 +28,8 @@ import sys
 import tempfile
 import time
 
+from paired_runs import alternate, median
+
 
 SHAPE_GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_shape.py")
 
@@ -411,15 +413,13 @@ def corpus_units(semcheck, gcc, out, repeat, quick=False, generator=None):
             if os.path.exists(root):
                 shutil.rmtree(root)
             unit = spec_unit(root, lines) if gen is None else generated_unit(gen, root, lines)
-            ra, rb = [], []
-            for _ in range(repeat):
-                ra.append(run([semcheck, "--specs", unit, root]))
-                rb.append(run([gcc, "-fsyntax-only", "-I", root, unit]))
+            ra, rb = alternate(lambda: run([semcheck, "--specs", unit, root]),
+                               lambda: run([gcc, "-fsyntax-only", "-I", root, unit]), repeat)
             if any(r[3] != 0 for r in ra + rb):
                 print("a run failed on %s" % unit)
                 status = 1
-            ca = statistics.median(r[0] for r in ra)
-            cb = statistics.median(r[0] for r in rb)
+            ca = median(ra, 0)
+            cb = median(rb, 0)
             ma = max(r[2] for r in ra) / 1024
             mb = max(r[2] for r in rb) / 1024
             real = sum(1 for _ in open(unit))

@@ -1,5 +1,6 @@
 #include "common/settings.h"
 
+#include "common/list.h"
 #include "common/memory.h"
 
 int32_t ParasArch = 32;
@@ -14,6 +15,12 @@ int32_t ParasSyntaxOnly = 0;
 
 int32_t AssertionFormat = 1;
 
+StringList *ParasStrategyFolders = nullptr;
+const char *ParasStrategyFilePath = nullptr;
+int32_t ParasStrategyApplicationLimit = 4096;
+int32_t ParasNoRecordStrategies = 0;
+const char *ParasExportRecordStrategyDir = nullptr;
+
 const char *ParasInputFileName = nullptr;
 const char *ParasSmtUnknownDumpPath = nullptr;
 
@@ -27,6 +34,12 @@ void SettingsReset() {
   QuietOutput = 0;
   ParasSyntaxOnly = 0;
   AssertionFormat = 1;
+  StringListFree(ParasStrategyFolders);
+  ParasStrategyFolders = nullptr;
+  ParasStrategyFilePath = nullptr;
+  ParasStrategyApplicationLimit = 4096;
+  ParasNoRecordStrategies = 0;
+  ParasExportRecordStrategyDir = nullptr;
   ParasInputFileName = nullptr;
   ParasSmtUnknownDumpPath = nullptr;
 }

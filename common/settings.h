@@ -1,6 +1,6 @@
 // The run's settings that every layer reads: the target data model, the
-// output switches, the assertion format, the undecided-check dump path and
-// the trace silencer.
+// output switches, the assertion format, the undecided-check dump path, the
+// trace silencer and the strategy layer's files and limits.
 //
 // They live here, at the bottom, so that a reader below the executor never
 // includes it: the verifier's options (SymExec/Paras) fill them from the
@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+
+struct StringList;
 
 // Data model.
 extern int32_t ParasArch;              // 32 (ILP32) or 64 (LP64); 32 at start
@@ -27,6 +29,13 @@ extern int32_t ParasSyntaxOnly;  // stop after checking
 
 // The assertion text format: 0 user, 1 inner (at start), 3 basic, 4 primary.
 extern int32_t AssertionFormat;
+
+// Strategies.
+extern StringList *ParasStrategyFolders;          // "-slp": folders in order; none at start
+extern const char *ParasStrategyFilePath;         // "--strategy-file"; none at start
+extern int32_t ParasStrategyApplicationLimit;     // 4096 at start
+extern int32_t ParasNoRecordStrategies;
+extern const char *ParasExportRecordStrategyDir;  // none at start
 
 // Set by the driver, not by an option.
 extern const char *ParasInputFileName;       // used instead of the input path for derived names

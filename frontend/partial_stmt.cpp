@@ -210,6 +210,48 @@ bool PartialStmtIsLoopHead(const PartialStmt *stmt) {
          (stmt->kind == PS_WHILE || stmt->kind == PS_DO || stmt->kind == PS_FOR);
 }
 
+bool PartialStmtIsBranchAnnotation(int32_t kind) {
+  switch (static_cast<PartialStmtKind>(kind)) {
+    case PS_WHICH_IMPLIES:
+    case PS_DO_STRATEGY:
+    case PS_GIVEN:
+    case PS_BRANCH_NAME:
+    case PS_BRANCH_CLEAR:
+    case PS_BRANCH_JOIN:
+    case PS_DESTRUCT:
+      return true;
+    case PS_EXPR:
+    case PS_BREAK:
+    case PS_GOTO:
+    case PS_LABEL:
+    case PS_CONTINUE:
+    case PS_RETURN:
+    case PS_WHILE:
+    case PS_IF:
+    case PS_ELSE:
+    case PS_BLOCK_BEGIN:
+    case PS_BLOCK_END:
+    case PS_DO:
+    case PS_FOR:
+    case PS_FOR_COND_STEP:
+    case PS_SWITCH:
+    case PS_CASE:
+    case PS_DEFAULT:
+    case PS_INV:
+    case PS_ASSERT:
+    case PS_EMPTY:
+    case PS_CASE_TRANSITION:
+    case PS_LOCAL_DECL:
+    case PS_TYPEDEF:
+    case PS_PRINT_BREAKPOINT:
+    case PS_STRING_INIT:
+    case PS_ASM:
+    case PS_ASM_CALL:
+      return false;
+  }
+  FatalInternalError("PartialStmtIsBranchAnnotation: unknown statement kind %d", kind);
+}
+
 // ---- Declarations ----------------------------------------------------------------
 
 PartialDecl *PartialDeclNew(ParsedTypeSpec *spec, ParsedDeclarator *declarator) {

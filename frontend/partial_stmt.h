@@ -202,6 +202,11 @@ void PartialStmtSetLocations(PartialStmt *stmt, const SourceLocation *start,
                              const SourceLocation *end);
 void PartialStmtSetExtra(PartialStmt *stmt, uint64_t extra);
 bool PartialStmtIsLoopHead(const PartialStmt *stmt);  // while, do, for
+// The branch annotations: which-implies, do-strategy, Given, branch name,
+// clear and join, destruct. They are checked once per specification and
+// run by the branch annotation executor. An unknown kind is the fatal
+// internal error "PartialStmtIsBranchAnnotation: unknown statement kind %d".
+bool PartialStmtIsBranchAnnotation(int32_t kind);
 
 void PartialStmtFree(PartialStmt *stmt);  // null is fine
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SymExec/VerifyReport.h"
 #include "assertions/func_spec.h"
 #include "assertions/spec_instance.h"
 #include "common/diag.h"
@@ -20,9 +19,13 @@
 #include "semantics/initializer.h"
 #include "semantics/logic_decls.h"
 #include "semantics/renaming.h"
+#include "semantics/report_hooks.h"
 #include "strategy/strategy_load.h"
 
 namespace {
+
+SemanticReportHooks report_hooks = {};
+bool report_hooks_installed = false;
 
 // Loading of "include strategies" files is also suppressed by the strategy
 // snapshot switch, which nothing in this program sets.
@@ -120,11 +123,9 @@ void RecordDerivations(PartialProgram *item, func_info *func, SymbolEnv *env) {
     for (ParsedFuncSpecList *s = item->func.specs; s != nullptr; s = s->next) {
       const ParsedFuncSpec *spec = s->spec;
       if (spec->name == nullptr || spec->derived_from == nullptr) continue;
-      VerifyReportAddDerivation(
-          VerifyReportCurrent(),
-          SpecDerivationNew(func != nullptr ? func->name : nullptr, spec->name,
-                            spec->derived_from, line, end_line, 0, nullptr, nullptr, nullptr,
-                            nullptr));
+      if (!report_hooks_installed) continue;
+      report_hooks.add_derivation(func != nullptr ? func->name : nullptr, spec->name,
+                                  spec->derived_from, line, end_line);
     }
   }
   AttachFunctionSpecsToReport(func, line, end_line, env);
@@ -153,6 +154,15 @@ void DispatchFunctionDeclaration(PartialProgram *item, SymbolEnv *env) {
 
 }  // namespace
 
+void SemanticSetReportHooks(const SemanticReportHooks *hooks) {
+  report_hooks_installed = hooks != nullptr;
+  report_hooks = hooks != nullptr ? *hooks : SemanticReportHooks{};
+}
+
+const SemanticReportHooks *SemanticReportHooksInstalled() {
+  return report_hooks_installed ? &report_hooks : nullptr;
+}
+
 void AttachFunctionSpecsToReport(func_info *func, int32_t line, int32_t end_line, SymbolEnv *env) {
   if (!JsonOutput || func == nullptr) return;
   // A definition's head may stand for a declaration the environment binds
@@ -166,9 +176,11 @@ void AttachFunctionSpecsToReport(func_info *func, int32_t line, int32_t end_line
     if (spec->name == nullptr || spec->require == nullptr || spec->post.ensure == nullptr) continue;
     FuncSpecInstance instance;
     FuncSpecInstantiate(&instance, spec, env);
-    VerifyReportAttachSpecToDerivations(VerifyReportCurrent(), func->name, spec->name, line,
-                                        end_line, in_use->params, &instance.param_group,
-                                        &instance.return_group, instance.require, instance.ensure);
+    if (report_hooks_installed) {
+      report_hooks.attach_spec(func->name, spec->name, line, end_line, in_use->params,
+                               &instance.param_group, &instance.return_group, instance.require,
+                               instance.ensure);
+    }
     FuncSpecInstanceFree(&instance);
   }
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "SymExec/VerifyReport.h"
 #include "assertions/assertion.h"
 #include "assertions/func_spec.h"
 #include "assertions/lower_spec.h"
@@ -17,6 +16,7 @@
 #include "semantics/const_eval.h"
 #include "semantics/declarations.h"
 #include "semantics/env.h"
+#include "semantics/report_hooks.h"
 #include "semantics/func_specs.h"
 #include "semantics/resolve.h"
 
@@ -120,7 +120,8 @@ func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList
   if (t == nullptr || t->kind != PTY_FUNCTION) {
     FatalSyntaxError("Function declaration does not have function type");
   }
-  if (name != nullptr && JsonOutput) VerifyReportSetFunction(VerifyReportCurrent(), name);
+  const SemanticReportHooks *report = SemanticReportHooksInstalled();
+  if (name != nullptr && JsonOutput && report != nullptr) report->set_function(name);
   AdjustParamList(t->function.params);
   CheckHeadParams(t);
   ParsedType *result = t->function.result;

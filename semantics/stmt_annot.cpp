@@ -49,6 +49,10 @@ const char *InstanceSpecName(void *instance) {
 // A fresh piece of the statement's kind over deep copies of its written
 // parts; the checker slots (which-implies record, Given ids) start empty.
 PartialStmt *CopyAnnotationStmt(const PartialStmt *stmt) {
+  if (!PartialStmtIsBranchAnnotation(stmt->kind)) {
+    FatalInternalError("CopyAnnotationStmt: statement kind %d has no per-specification copy",
+                       stmt->kind);
+  }
   PartialStmt *copy = nullptr;
   switch (static_cast<PartialStmtKind>(stmt->kind)) {
     case PS_WHICH_IMPLIES: {
@@ -83,35 +87,8 @@ PartialStmt *CopyAnnotationStmt(const PartialStmt *stmt) {
       copy = PartialStmtDestruct(CopyNames(stmt->destruct.names),
                                  ParsedBranchCaseListCopy(stmt->destruct.cases));
       break;
-    case PS_EXPR:
-    case PS_BREAK:
-    case PS_GOTO:
-    case PS_LABEL:
-    case PS_CONTINUE:
-    case PS_RETURN:
-    case PS_WHILE:
-    case PS_IF:
-    case PS_ELSE:
-    case PS_BLOCK_BEGIN:
-    case PS_BLOCK_END:
-    case PS_DO:
-    case PS_FOR:
-    case PS_FOR_COND_STEP:
-    case PS_SWITCH:
-    case PS_CASE:
-    case PS_DEFAULT:
-    case PS_INV:
-    case PS_ASSERT:
-    case PS_EMPTY:
-    case PS_CASE_TRANSITION:
-    case PS_LOCAL_DECL:
-    case PS_TYPEDEF:
-    case PS_PRINT_BREAKPOINT:
-    case PS_STRING_INIT:
-    case PS_ASM:
-    case PS_ASM_CALL:
-      FatalInternalError("CopyAnnotationStmt: statement kind %d has no per-specification copy",
-                         stmt->kind);
+    default:
+      break;  // every kind the check above lets through has its case
   }
   if (copy == nullptr) {
     FatalInternalError("CopyAnnotationStmt: unknown statement kind %d", stmt->kind);
@@ -195,7 +172,7 @@ void CheckCases(ParsedBranchCase *cases, SymbolEnv *env) {
 }  // namespace
 
 void CheckAnnotationStmt(PartialStmt *stmt, SymbolEnv *env) {
-  if (stmt == nullptr) return;
+  if (stmt == nullptr || !PartialStmtIsBranchAnnotation(stmt->kind)) return;
   switch (static_cast<PartialStmtKind>(stmt->kind)) {
     case PS_WHICH_IMPLIES: {
       WhichImpliesAnnot *record =
@@ -218,36 +195,11 @@ void CheckAnnotationStmt(PartialStmt *stmt, SymbolEnv *env) {
     case PS_DESTRUCT:
       CheckCases(stmt->destruct.cases, env);
       return;
-    case PS_EXPR:
-    case PS_BREAK:
-    case PS_GOTO:
-    case PS_LABEL:
-    case PS_CONTINUE:
-    case PS_RETURN:
-    case PS_WHILE:
-    case PS_IF:
-    case PS_ELSE:
-    case PS_BLOCK_BEGIN:
-    case PS_BLOCK_END:
-    case PS_DO:
-    case PS_FOR:
-    case PS_FOR_COND_STEP:
-    case PS_SWITCH:
-    case PS_CASE:
-    case PS_DEFAULT:
-    case PS_INV:
-    case PS_ASSERT:
     case PS_DO_STRATEGY:
-    case PS_EMPTY:
     case PS_BRANCH_CLEAR:
-    case PS_CASE_TRANSITION:
-    case PS_LOCAL_DECL:
-    case PS_TYPEDEF:
-    case PS_PRINT_BREAKPOINT:
-    case PS_STRING_INIT:
-    case PS_ASM:
-    case PS_ASM_CALL:
-      return;
+      return;  // names only: nothing to check
+    default:
+      break;  // every kind the check above lets through has its case
   }
   FatalInternalError("CheckAnnotationStmt: unknown statement kind %d", stmt->kind);
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "assertions/record_names.h"
 #include "common/diag.h"
 #include "common/hashmap.h"

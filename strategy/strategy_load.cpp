@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "SymExec/Paras.h"
-#include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -39,6 +37,7 @@ int32_t builtin_texts_loaded = 0;
 char *export_folder = nullptr;
 char *soundness_folder = nullptr;
 BuiltinStrategySoundnessWriter soundness_writer = nullptr;
+LoadedStrategyNoteHook loaded_note = nullptr;
 
 const char kSnapshotMarker[] = "// orvo-builtin: ";
 const char kSnapshotSecondLine[] = "// Generated from the tool; do not edit.";
@@ -54,7 +53,7 @@ bool IsLoaded(const char *name) {
 void NoteLoaded(const char *name) { LoadedStrategyFiles = StringListAppend(xstrdup(name), LoadedStrategyFiles); }
 
 void NoteReportStem(const char *stem) {
-  if (JsonOutput) VerifyReportAddLoadedStrategy(VerifyReportCurrent(), stem);
+  if (loaded_note != nullptr) loaded_note(stem);
 }
 
 // Parses what the scanner is attached to and compiles every rule.
@@ -311,6 +310,8 @@ void setStrategyExportFolders(const char *exportFolder, const char *soundnessFol
 }
 
 void setBuiltinStrategySoundnessWriter(BuiltinStrategySoundnessWriter writer) { soundness_writer = writer; }
+
+void setLoadedStrategyNoteHook(LoadedStrategyNoteHook hook) { loaded_note = hook; }
 
 void loadBuiltinStrategyText(const char *name, const char *text, SymbolEnv *env) {
   loadStrategyText(name, text, env, nullptr);

@@ -58,6 +58,12 @@ void setStrategyExportFolders(const char *exportFolder, const char *soundnessFol
 using BuiltinStrategySoundnessWriter = void (*)(const char *name, const char *folder, SymbolEnv *env);
 void setBuiltinStrategySoundnessWriter(BuiltinStrategySoundnessWriter writer);
 
+// Told the name of every strategy file or text as it loads, for the
+// verification report, which installs it (the strategy layer sits below the
+// report). None at start: loading then notes nothing; null removes it.
+using LoadedStrategyNoteHook = void (*)(const char *name);
+void setLoadedStrategyNoteHook(LoadedStrategyNoteHook hook);
+
 // The shipped texts.
 void loadBuiltinStrategies(SymbolEnv *env);
 void generateArrayStrategies(const char *stem, SymbolEnv *env);

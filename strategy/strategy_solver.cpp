@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"

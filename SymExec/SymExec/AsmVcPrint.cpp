@@ -80,23 +80,9 @@ struct AssertionDeleter {
 };
 using AssertionPtr = std::unique_ptr<Assertion, AssertionDeleter>;
 
-// The operand's type as the machine takes it (null for a literal): its own,
-// else the GNU operand's, through the pointee for a memory form.
+// The operand's type as the machine takes it (null for a literal).
 TypePtr OperandType(const AsmUnit *unit, const AsmInstrOperand *op) {
-  if (op->type != nullptr) return TypePtr(NimbratypeDeepCopy(op->type));
-  if (op->member < 0) return nullptr;
-  Nimbratype *type = TransType(unit->operands[op->member].ctype);
-  if (op->memory && type != nullptr && type->t == NT_POINTER) {
-    Nimbratype *pointee = NimbratypeDeepCopy(type->pointee);
-    NimbratypeFree(type);
-    return TypePtr(pointee);
-  }
-  return TypePtr(type);
-}
-
-bool IsUnsignedType(const Nimbratype *t) {
-  return t != nullptr &&
-         (t->t == NT_POINTER || (t->t >= NT_INT8 && t->t <= NT_INT128 && t->is_unsigned));
+  return TypePtr(AsmOperandType(unit, op));
 }
 
 // The store word of a type ("Int", "UInt", "Ptr", ...); "Int" without one.
@@ -309,7 +295,7 @@ bool ReplayInstr(AsmVcSegment *seg, const AsmInstr *instr, AsmVcState *state, in
       ValuePtr result(AsmAluExec(kind, destination.get(), source.get(), &state->flags, env));
       if (kind == ASM32_CMP || kind == ASM32_TEST) return true;
       TypePtr type = OperandType(unit, &instr->destination);
-      value.reset(Wrap(IsUnsignedType(type.get()) ? kPreludeUnsignedLastNbits
+      value.reset(Wrap(AsmTypeIsUnsigned(type.get()) ? kPreludeUnsignedLastNbits
                                                   : kPreludeSignedLastNbits,
                        result.get(), 32, env));
     }

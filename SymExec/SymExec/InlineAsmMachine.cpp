@@ -137,25 +137,7 @@ CexprExecState *Dissolve(CexprExecStateSet *set, WitnessSet **witnesses) {
 
 // ---- Operand views ------------------------------------------------------------------
 
-// The operand's type (new), or null for a literal: the instruction operand's
-// own, else the GNU operand's, through the pointee for a memory form.
-Nimbratype *OperandType(const AsmUnit *unit, const AsmInstrOperand *op) {
-  if (op->type != nullptr) return NimbratypeDeepCopy(op->type);
-  if (op->member < 0) return nullptr;
-  Nimbratype *type = TransType(unit->operands[op->member].ctype);
-  if (op->memory && type != nullptr && type->t == NT_POINTER) {
-    Nimbratype *pointee = NimbratypeDeepCopy(type->pointee);
-    NimbratypeFree(type);
-    return pointee;
-  }
-  return type;
-}
-
 bool IsSignedInt32(const Nimbratype *t) { return t != nullptr && t->t == NT_INT32 && !t->is_unsigned; }
-
-bool IsUnsignedType(const Nimbratype *t) {
-  return t != nullptr && (t->t == NT_POINTER || (t->t >= NT_INT8 && t->t <= NT_INT128 && t->is_unsigned));
-}
 
 // The facts of the state's assertion without its asm parts (new).
 PropList *MachineFacts(const Assertion *assertion, AsmInvocation *inv, SymbolEnv *env) {
@@ -682,7 +664,7 @@ CexprExecStateSet *AsmOperandRead(CexprExecStateSet *set, const AsmInstrOperand 
     } else {
       ORVO_CHECK_AT(kPath, AsmOperandIsMemory(unit, op));
       ExprVal *address = AsmOperandAddress(s, op, inv, env);
-      Nimbratype *type = OperandType(unit, op);
+      Nimbratype *type = AsmOperandType(unit, op);
       CexprExecState *read = ReadMemory(s, address, type, inv, &set->witnesses, env);
       NimbratypeFree(type);
       out = CexprExecStateListConcat(out, read);
@@ -716,7 +698,7 @@ CexprExecStateSet *AsmOperandWrite(CexprExecStateSet *set, const AsmInstrOperand
     }
     ORVO_CHECK_AT(kPath, AsmOperandIsMemory(unit, op));
     ExprVal *address = AsmOperandAddress(s, op, inv, env);
-    Nimbratype *type = OperandType(unit, op);
+    Nimbratype *type = AsmOperandType(unit, op);
     AsmDetachedParts parts;
     AsmPartsDetach(s->assertion, inv, &parts);
     ExecOutcome out{nullptr, nullptr};
@@ -738,7 +720,7 @@ ExprVal *AsmCompareView(const ExprVal *value, const AsmInstrOperand *op, AsmInvo
   const AsmUnit *unit = UnitOf(inv);
   bool keep = false;
   if (!op->immediate && (AsmOperandIsRegister(unit, op) || AsmOperandIsMemory(unit, op))) {
-    Nimbratype *type = OperandType(unit, op);
+    Nimbratype *type = AsmOperandType(unit, op);
     keep = IsSignedInt32(type);
     NimbratypeFree(type);
   }
@@ -893,8 +875,8 @@ CexprExecStateSet *AsmInstrExec(CexprExecStateSet *set, const AsmInstr *instr, A
   }
   if (kind != ASM32_MOV) set = AsmOperandRead(set, &instr->destination, inv, env);
   bool shift = kind == ASM32_SHL || kind == ASM32_SHR || kind == ASM32_SAR;
-  Nimbratype *dtype = OperandType(unit, &instr->destination);
-  bool unsigned_dst = IsUnsignedType(dtype);
+  Nimbratype *dtype = AsmOperandType(unit, &instr->destination);
+  bool unsigned_dst = AsmTypeIsUnsigned(dtype);
   NimbratypeFree(dtype);
   for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
     ExprVal *d = kind != ASM32_MOV ? StackPop(s) : nullptr;

@@ -306,21 +306,8 @@ bool IsImmediate(const AsmUnit *unit, const AsmInstrOperand *op) {
 // Memory the operands do not declare.
 bool IsUndeclaredMemory(const AsmInstrOperand *op) { return op->memory || op->absolute; }
 
-// The operand's type (new), or null for a literal.
-Nimbratype *OperandType(const AsmUnit *unit, const AsmInstrOperand *op) {
-  if (op->type != nullptr) return NimbratypeDeepCopy(op->type);
-  if (op->member < 0) return nullptr;
-  Nimbratype *type = TransType(unit->operands[op->member].ctype);
-  if (op->memory && type != nullptr && type->t == NT_POINTER) {
-    Nimbratype *pointee = NimbratypeDeepCopy(type->pointee);
-    NimbratypeFree(type);
-    return pointee;
-  }
-  return type;
-}
-
 bool TypeIs(const AsmUnit *unit, const AsmInstrOperand *op, bool (*test)(const Nimbratype *)) {
-  Nimbratype *type = OperandType(unit, op);
+  Nimbratype *type = AsmOperandType(unit, op);
   bool ok = type != nullptr && test(type);
   NimbratypeFree(type);
   return ok;
@@ -701,6 +688,23 @@ void CheckEarlyClobber(AsmInstr *head, const AsmUnit *unit) {
 }
 
 }  // namespace
+
+Nimbratype *AsmOperandType(const AsmUnit *unit, const AsmInstrOperand *op) {
+  if (op->type != nullptr) return NimbratypeDeepCopy(op->type);
+  if (op->member < 0) return nullptr;
+  Nimbratype *type = TransType(unit->operands[op->member].ctype);
+  if (op->memory && type != nullptr && type->t == NT_POINTER) {
+    Nimbratype *pointee = NimbratypeDeepCopy(type->pointee);
+    NimbratypeFree(type);
+    return pointee;
+  }
+  return type;
+}
+
+bool AsmTypeIsUnsigned(const Nimbratype *t) {
+  return t != nullptr &&
+         (t->t == NT_POINTER || (t->t >= NT_INT8 && t->t <= NT_INT128 && t->is_unsigned));
+}
 
 const char *AsmMnemonicName(int32_t kind) {
   if (kind < 0 || kind > ASM_ANNOTATION) FatalInternalError("AsmMnemonicName: unknown instruction kind %d", kind);

@@ -117,6 +117,11 @@ inline bool AsmOperandIsRegister(const AsmUnit *unit, const AsmInstrOperand *op)
 inline bool AsmOperandIsMemory(const AsmUnit *unit, const AsmInstrOperand *op) {
   return op->memory || op->absolute || AsmOperandIsGnuKind(unit, op, ASM_MEM);
 }
+// The operand's type (new), or null for a literal: the instruction operand's
+// own, else the GNU operand's, through the pointee for a memory form.
+Nimbratype *AsmOperandType(const AsmUnit *unit, const AsmInstrOperand *op);
+// A pointer or an unsigned integer type: its values wrap unsigned.
+bool AsmTypeIsUnsigned(const Nimbratype *t);
 
 // A new program, or a fatal error.
 AsmProgram *AsmTemplateParse(AsmUnit *unit, SymbolEnv *env);

@@ -773,6 +773,9 @@ ExecOutcome *DestructExec(const PartialStmt *stmt, AssertionList *states, Symbol
 // ---- Dispatch -------------------------------------------------------------------------
 
 ExecOutcome *BranchAnnotExec(const PartialStmt *stmt, AssertionList *states, SymbolEnv *env) {
+  if (!PartialStmtIsBranchAnnotation(stmt->kind)) {
+    FatalInternalError("BranchAnnotExec: statement kind %d is no branch annotation", stmt->kind);
+  }
   switch (static_cast<PartialStmtKind>(stmt->kind)) {
     case PS_WHICH_IMPLIES:
       return WhichImpliesExec(stmt, states, env);
@@ -788,34 +791,8 @@ ExecOutcome *BranchAnnotExec(const PartialStmt *stmt, AssertionList *states, Sym
       return BranchJoinExec(stmt, states, env);
     case PS_DESTRUCT:
       return DestructExec(stmt, states, env);
-    case PS_EXPR:
-    case PS_BREAK:
-    case PS_GOTO:
-    case PS_LABEL:
-    case PS_CONTINUE:
-    case PS_RETURN:
-    case PS_WHILE:
-    case PS_IF:
-    case PS_ELSE:
-    case PS_BLOCK_BEGIN:
-    case PS_BLOCK_END:
-    case PS_DO:
-    case PS_FOR:
-    case PS_FOR_COND_STEP:
-    case PS_SWITCH:
-    case PS_CASE:
-    case PS_DEFAULT:
-    case PS_INV:
-    case PS_ASSERT:
-    case PS_EMPTY:
-    case PS_CASE_TRANSITION:
-    case PS_LOCAL_DECL:
-    case PS_TYPEDEF:
-    case PS_PRINT_BREAKPOINT:
-    case PS_STRING_INIT:
-    case PS_ASM:
-    case PS_ASM_CALL:
-      FatalInternalError("BranchAnnotExec: statement kind %d is no branch annotation", stmt->kind);
+    default:
+      break;  // every kind the check above lets through has its case
   }
   FatalInternalError("BranchAnnotExec: unknown statement kind %d", stmt->kind);
 }

@@ -145,6 +145,11 @@ TEST_F(PrimaryFormatTest, AnAssertionWithAsmBindingsPrintsItsInnerText) {
   std::string inner = Owned(AssertionToStrInner(assertion, &w.env));
   EXPECT_NE(inner.find("AsmMem m0 1"), std::string::npos) << inner;
   EXPECT_EQ(Owned(AssertionToStrPrimary(assertion, &w.env)), inner);
+  // The stored parts too, as in the basic format.
+  EXPECT_EQ(PrintedText([&](FILE *out) { FPrintAssertionBodyPrimary(out, assertion, &w.env); }),
+            inner);
+  EXPECT_EQ(PrintedText([&](FILE *out) { FPrintAssertionFullPrimary(out, assertion, &w.env); }),
+            inner);
   AssertionFree(assertion);
 }
 

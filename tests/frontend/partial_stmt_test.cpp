@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "SymExec/Trans/Cexpr.h"
@@ -354,6 +355,17 @@ TEST(PartialStmtConstructTest, FreshPieces) {
   EXPECT_FALSE(PartialStmtIsLoopHead(nullptr));
 }
 
+// The seven branch annotations, and no other kind: the per-specification
+// copy, its check and the branch annotation executor all rely on this set.
+TEST(PartialStmtConstructTest, BranchAnnotationKinds) {
+  const std::set<int32_t> annotations = {PS_WHICH_IMPLIES, PS_DO_STRATEGY, PS_GIVEN,
+                                         PS_BRANCH_NAME,   PS_BRANCH_CLEAR, PS_BRANCH_JOIN,
+                                         PS_DESTRUCT};
+  for (int32_t kind = PS_EXPR; kind <= PS_ASM_CALL; kind++) {
+    EXPECT_EQ(PartialStmtIsBranchAnnotation(kind), annotations.count(kind) == 1) << kind;
+  }
+}
+
 TEST(PartialStmtConstructTest, Locations) {
   PartialStmt *stmt = PartialStmtEmpty();
   SourceLocation start{const_cast<char *>("a.c"), 3, 4};
@@ -420,6 +432,13 @@ TEST(PartialStmtDeathTest, Refusals) {
       testing::ExitedWithCode(1),
       "^fatal error: PartialStmtToString: inline-assembly analyses \\(GnuAsmAnalyze\\) are not "
       "installed( in |\n)");
+  EXPECT_EXIT(
+      {
+        PlainOutput = 1;
+        PartialStmtIsBranchAnnotation(PS_ASM_CALL + 1);
+      },
+      testing::ExitedWithCode(1),
+      "^fatal error: PartialStmtIsBranchAnnotation: unknown statement kind 34( in |\n)");
 }
 
 // The numbers of a PS_ASM_CALL come from the hook the asm analysis installs.
