@@ -11,18 +11,21 @@
 # is compiled with --open-asm (its check module must fail on those blocks).
 # Exit 77 (a skip) when coqc is missing.
 #
-#   coq_corpus_check.sh TOOL_DIR
+#   coq_corpus_check.sh [--shard I/N] TOOL_DIR
 #
+# With --shard, one of N parts: every Nth case (see coq_parts.sh).
 # ORVO_COQ_JOBS (default 2) sets how many sets compile at once.
 set -u
+shard=0/1
+if [ "${1:-}" = --shard ]; then shard=$2; shift 2; fi
 tools=$(cd "$1" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
 check="$here/coq_check.sh"
+. "$here/coq_parts.sh"
 command -v coqc >/dev/null 2>&1 || { echo "coqc not found: Coq proof files not compiled"; exit 77; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/orvo-corpuscheck-XXXXXX") || exit 1
 trap 'rm -rf "$out"' EXIT INT TERM
-"$check" --build-stub "$out/stub" >"$out/stub.log" 2>&1 || { cat "$out/stub.log"; exit 1; }
-export ORVO_COQ_STUB="$out/stub"
+coq_stub "$out/stub" || exit 1
 status=0
 # One line per set to compile: folder, stem, logical path ("-" for none),
 # "--open-asm" or "-".
@@ -30,6 +33,7 @@ status=0
 for dir in verify_cases proof_file_cases; do
   for c in "$here/$dir"/*.c; do
     [ -f "$c" ] || continue
+    coq_piece || continue
     n=$(basename "$c" .c)
     args=$("$tools/tool_case_options" "$c") || { echo "FAIL $dir/$n: options unreadable"; status=1; continue; }
     for logic in "" "Orvo.Checked"; do

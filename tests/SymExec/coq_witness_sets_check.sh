@@ -8,16 +8,20 @@
 # missing must be refused.
 # Exit 77 (a skip) when coqc is missing.
 #
-#   coq_witness_sets_check.sh
+#   coq_witness_sets_check.sh [--shard I/N]
+#
+# With --shard, one of N parts: every Nth golden (see coq_parts.sh).
 set -u
+shard=0/1
+if [ "${1:-}" = --shard ]; then shard=$2; shift 2; fi
 here=$(cd "$(dirname "$0")" && pwd)
 check="$here/coq_check.sh"
+. "$here/coq_parts.sh"
 command -v coqc >/dev/null 2>&1 || { echo "coqc not found: Coq proof files not compiled"; exit 77; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/orvo-setcheck-XXXXXX") || exit 1
 trap 'rm -rf "$out"' EXIT INT TERM
 # One compiled stub serves every set.
-"$check" --build-stub "$out/stub" >"$out/stub.log" 2>&1 || { cat "$out/stub.log"; exit 1; }
-export ORVO_COQ_STUB="$out/stub"
+coq_stub "$out/stub" || exit 1
 # Splits golden $1 into folder $2; prints the set's stem.
 split_set() {
   mkdir -p "$2"
@@ -27,6 +31,7 @@ split_set() {
 status=0
 for golden in "$here"/coq_witness_sets/*.golden "$here"/coq_files_cases/*.golden; do
   head -n 1 "$golden" | grep -q '^==> ' || continue
+  coq_piece || continue
   name=$(basename "$golden" .golden)
   stem=$(split_set "$golden" "$out/$(basename "$(dirname "$golden")")_$name")
   logic=""
@@ -41,7 +46,8 @@ for golden in "$here"/coq_witness_sets/*.golden "$here"/coq_files_cases/*.golden
     echo "FAIL $name"; cat "$out/log"; status=1
   fi
 done
-# The check must catch an axiom without its lemma.
+# The check must catch an axiom without its lemma. One piece.
+coq_piece || exit $status
 stem=$(split_set "$here/coq_witness_sets/mixed.golden" "$out/broken")
 sed -i '/^Lemma proof_of_f_return_wit_1 :/,/^Proof/d' "$out/broken/${stem}_proof_manual.v"
 if "$check" "$out/broken" "$stem" >/dev/null 2>&1; then

@@ -4,10 +4,12 @@
  *
  *   operators_oracle            answers lines of standard input ("= V", "ub")
  *   operators_oracle --gen SEED prints the differential cases
- *   operators_oracle --check TOOL SEED
+ *   operators_oracle --check TOOL SEED [--shard I/N]
  *                               runs TOOL --arch 64 --eval --c-answers on the
- *                               cases and compares; exit 1 on a disagreement
- *                               or when the tool reports that the entailment
+ *                               cases (with --shard, on every Nth case from
+ *                               case I on, so that N parts run side by side)
+ *                               and compares; exit 1 on a disagreement or
+ *                               when the tool reports that the entailment
  *                               service refutes one of C's answers.
  *
  * char and short operations have no type of their own in C: the operands are
@@ -318,19 +320,27 @@ static int nan_comparison(const char *line) {
   return strcmp(A, "nan") == 0 || strcmp(B, "nan") == 0;
 }
 
-static int check(const char *tool, unsigned seed) {
+static int check(const char *tool, unsigned seed, unsigned part, unsigned parts) {
   char cases[] = "/tmp/operators_cases_XXXXXX";
   int fd = mkstemp(cases);
   if (fd < 0) return 3;
   FILE *f = fdopen(fd, "w");
-  generate(f, seed);
+  FILE *all = tmpfile();
+  if (all == NULL) return 3;
+  generate(all, seed);
+  rewind(all);
+  char line[256];
+  for (unsigned i = 0; fgets(line, sizeof line, all) != NULL; i++) {
+    if (i % parts == part) fputs(line, f);
+  }
+  fclose(all);
   fclose(f);
   char outs[sizeof cases + 8], wants[sizeof cases + 8];
   snprintf(outs, sizeof outs, "%s.out", cases);
   snprintf(wants, sizeof wants, "%s.c", cases);
   /* C's answers first: the tool checks them against the entailment service. */
   FILE *in = fopen(cases, "r"), *c_out = fopen(wants, "w");
-  char line[256], have[256], want[256];
+  char have[256], want[256];
   while (fgets(line, sizeof line, in) != NULL) {
     line[strcspn(line, "\n")] = 0;
     answer(line, want);
@@ -384,7 +394,16 @@ int main(int argc, char **argv) {
     generate(stdout, (unsigned)atoi(argv[2]));
     return 0;
   }
-  if (argc == 4 && strcmp(argv[1], "--check") == 0) return check(argv[2], (unsigned)atoi(argv[3]));
+  if (argc >= 4 && strcmp(argv[1], "--check") == 0) {
+    unsigned part = 0, parts = 1;
+    char end;
+    if (argc != 4 && (argc != 6 || strcmp(argv[4], "--shard") != 0 ||
+                      sscanf(argv[5], "%u/%u%c", &part, &parts, &end) != 2 || part >= parts)) {
+      fprintf(stderr, "usage: operators_oracle --check TOOL SEED [--shard I/N]\n");
+      return 2;
+    }
+    return check(argv[2], (unsigned)atoi(argv[3]), part, parts);
+  }
   char line[256], result[160];
   while (fgets(line, sizeof line, stdin) != NULL) {
     line[strcspn(line, "\n")] = 0;

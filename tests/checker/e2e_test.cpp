@@ -140,8 +140,9 @@ TEST(EndToEndTest, CrlfSources) {
 // with "Not a regular file" at once instead of blocking in open() for good (a
 // FIFO) or reading a folder or a device; a FIFO in the scanned folder is also
 // reported by the scan. The checker runs the real worker with a CPU limit of
-// 5 seconds, so that a worker that blocked would meet its wall-clock limit
-// within seconds and the test could not hang.
+// 60 seconds and a wall-clock limit of 600, so that a worker that blocked
+// would meet its wall-clock limit and the test could not hang, while a busy
+// machine stays far from either limit on a unit of one line.
 TEST(EndToEndTest, IncludeOfSomethingOtherThanARegularFile) {
   enum Fault { kFifo, kFolder, kNone };
   struct Case {
@@ -175,8 +176,8 @@ TEST(EndToEndTest, IncludeOfSomethingOtherThanARegularFile) {
     const std::string fault = d / c.fault;
     if (c.kind == kFifo) { ASSERT_EQ(mkfifo(fault.c_str(), 0600), 0); }
     if (c.kind == kFolder) { ASSERT_EQ(mkdir(fault.c_str(), 0700), 0); }
-    std::vector<std::string> args = {testrun::FakeChecker(), "--cpu-limit", "5", testrun::Varnel(),
-                                     d / "src"};
+    std::vector<std::string> args = {testrun::FakeChecker(), "--cpu-limit", "60", "--wall-limit",
+                                     "600", testrun::Varnel(), d / "src"};
     if (c.include_folder) args.insert(args.end(), {"-I", d / "inc"});
     ScratchDir scratch;
     Result r = testrun::RunProgram(args, scratch.path);

@@ -416,7 +416,7 @@ TEST(CheckerRunTest, WorkerOverItsCpuTimeLimitIsStopped) {
   dir.Put("src/b.c", SpecCmd("B", 1));
   for (const char *jobs : {"1", "2"}) {
     SCOPED_TRACE(jobs);
-    Result r = testrun::CheckWith({"--jobs", jobs, "--cpu-limit", "1", "--wall-limit", "300"},
+    Result r = testrun::CheckWith({"--jobs", jobs, "--cpu-limit", "1", "--wall-limit", "900"},
                                   {dir / "src"}, dir.path);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "CHECK_ERROR: " + dir / "src/a.c" +
@@ -428,10 +428,11 @@ TEST(CheckerRunTest, WorkerOverItsCpuTimeLimitIsStopped) {
 
 // A worker that waits (as one blocked opening a FIFO would) uses no CPU time:
 // its wall-clock limit stops it, a few seconds of grace after the same
-// number of seconds.
+// number of seconds. It would sleep for an hour, so that only its limit can
+// end it however slow the machine.
 TEST(CheckerRunTest, WorkerOverItsWallClockLimitIsStopped) {
   ScratchDir dir;
-  dir.Put("src/a.c", Cmd({"say", "waiting\\n"}) + Cmd({"sleep", "600000"}));
+  dir.Put("src/a.c", Cmd({"say", "waiting\\n"}) + Cmd({"sleep", "3600000"}));
   dir.Put("src/b.c", SpecCmd("B", 1));
   // The same number of seconds as the CPU limit, or a wall-clock limit of its
   // own, which the message names.

@@ -11,6 +11,8 @@
 
 using namespace tree_builders;
 using tree_shape::Loc;
+// Both Names: the builder of a list and the printer of one.
+using tree_builders::Names;
 using tree_shape::Names;
 
 namespace {

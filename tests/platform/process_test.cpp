@@ -109,7 +109,10 @@ TEST_F(ProcessLimitTest, CpuTimeLimitStopsTheChildAndIsToldApart) {
 }
 
 // A child that waits without using CPU time is stopped at its wall-clock
-// deadline; one that spins still meets its CPU limit first.
+// deadline; one that spins still meets its CPU limit first. The deadlines a
+// child must not reach are ten minutes away, so that a busy machine, which
+// stretches the wall-clock time a child takes to use a second of CPU time or
+// to start and exit, cannot change an answer.
 TEST_F(ProcessLimitTest, WallClockDeadlineStopsAWaitingChild) {
   struct Case {
     const char *name;
@@ -122,8 +125,8 @@ TEST_F(ProcessLimitTest, WallClockDeadlineStopsAWaitingChild) {
   const Case kCases[] = {
       {"Waiting", "exec sleep 600", 600, 300, 1, PROCESS_LIMIT_WALL},
       {"BlockedOnAFifo", "mkfifo p && exec cat p", 600, 300, 1, PROCESS_LIMIT_WALL},
-      {"Spinning", "while :; do :; done", 1, 60000, 1, PROCESS_LIMIT_CPU},
-      {"ExitsInTime", "exit 3", 600, 60000, 3, PROCESS_LIMIT_NONE},
+      {"Spinning", "while :; do :; done", 1, 600000, 1, PROCESS_LIMIT_CPU},
+      {"ExitsInTime", "exit 3", 600, 600000, 3, PROCESS_LIMIT_NONE},
       {"NoDeadline", "exit 0", 0, 0, 0, PROCESS_LIMIT_NONE},
   };
   for (const Case &c : kCases) {

@@ -4,17 +4,13 @@
 // The peak memory of both reproducers in the release build is a figure of
 // `make bench`.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <regex>
 #include <string>
 
-#include "tests/checker/run_helper.h"
+#include "tests/semantics/semcheck_run.h"
 
 namespace {
 
-using testrun::ReadFile;
 using testrun::ScratchDir;
 
 // Ten levels of tenfold macros over the statement stmt, used in a function.
@@ -34,13 +30,9 @@ std::string Tenfold(const std::string &decl, const std::string &stmt) {
 TEST(HostileExpansionTest, LongLiteralsStopAtTheTextBound) {
   ScratchDir dir;
   dir.Put("f.c", Tenfold("char *p;", "p = \"" + std::string(60000, 'a') + "\";"));
-  std::string out = dir / "out.txt", err = dir / "err.txt";
-  std::string cmd = "cd '" + dir.path + "' && timeout 120 " + ORVO_TOOL_DIR +
-                    "/tool_semcheck --specs f.c >'" + out + "' 2>'" + err + "' </dev/null";
-  int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 1);
-  EXPECT_EQ(std::regex_replace(ReadFile(err), std::regex("\x1b\\[[0-9;]*m"), ""),
+  semcheck_run::Outcome r = semcheck_run::Semcheck(dir, "--specs f.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
             "fatal error: Macro expansion produces more than 50000000 bytes of token text in "
             "this unit (expanding `M0`) in f.c:2:20\n");
 }

@@ -4,34 +4,16 @@
 // large generated programs is measured by `make bench`, not here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <regex>
 #include <string>
 
-#include "tests/checker/run_helper.h"
+#include "tests/semantics/semcheck_run.h"
 
 namespace {
 
-using testrun::ReadFile;
+using semcheck_run::Outcome;
+using semcheck_run::Semcheck;
 using testrun::ScratchDir;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;  // colour codes removed
-};
-
-// Runs tool_semcheck with args from inside dir.
-Outcome Semcheck(const ScratchDir &dir, const std::string &args) {
-  std::string out = dir / "out.txt", err = dir / "err.txt";
-  std::string cmd = "cd '" + dir.path + "' && timeout 120 " + ORVO_TOOL_DIR + "/tool_semcheck " +
-                    args + " >'" + out + "' 2>'" + err + "' </dev/null";
-  int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out),
-          std::regex_replace(ReadFile(err), std::regex("\x1b\\[[0-9;]*m"), "")};
-}
 
 std::string Params(int n) {
   std::string text;

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 4000;
-
 struct PairStats {
   int pairs = 0;
   int answers[3] = {0, 0, 0};  // -1, 0, 1
@@ -38,8 +36,9 @@ using SingleCheck = int32_t (*)(const SmtProp *source, const SmtProp *target);
 
 class PairChecker {
  public:
-  explicit PairChecker(SingleCheck check = SingleSmtPropCheck, int timeout_ms = kTimeoutMs)
-      : check_(check), oracles_(timeout_ms) {}
+  explicit PairChecker(SingleCheck check = SingleSmtPropCheck, int timeout_ms = kOracleAskMs,
+                       int retry_ms = kOracleRetryMs)
+      : check_(check), oracles_(timeout_ms, retry_ms) {}
 
   // Checks one pair; a failure is described in log.
   void Check(const SmtProp *s, const SmtProp *t, const std::string &label, PairStats *stats, std::string *log) {
@@ -114,7 +113,7 @@ TEST(EntailDiff, UnconfirmedAnswersFail) {
   if (!RequireOracles()) return;
   SmtPropOwner s = ReadProp("(x >= 1 /\\ (y >= 1 /\\ z >= 1))");
   SmtPropOwner t = ReadProp("(NOT ((x * (x * x)) + (y * (y * y))) = (z * (z * z)))");
-  PairChecker checker([](const SmtProp *, const SmtProp *) { return 0; }, 100);
+  PairChecker checker([](const SmtProp *, const SmtProp *) { return 0; }, 100, 400);
   PairStats stats;
   std::string log;
   checker.Check(s.get(), t.get(), "cubic", &stats, &log);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 4000;
-
 class EntailPropDiff : public LogicEnvTest {
  protected:
   entail_notation::Builder b{&env};
@@ -42,7 +40,7 @@ class EntailPropDiff : public LogicEnvTest {
 // The fixed-seed slice of the long run (tool_entaildiff).
 TEST_F(EntailPropDiff, FixedSeedSlice) {
   if (!RequireOracles()) return;
-  UnsatConfirmer oracles(kTimeoutMs);
+  UnsatConfirmer oracles(kOracleAskMs, kOracleRetryMs);
   entail_gen::Generator gen(2031);
   entail_gen::Stats stats;
   std::string log;
@@ -64,7 +62,7 @@ TEST_F(EntailPropDiff, FixedSeedSlice) {
 // not merely agreeing with anything.
 TEST_F(EntailPropDiff, WrongClaimsAreCaught) {
   if (!RequireOracles()) return;
-  UnsatConfirmer oracles(kTimeoutMs);
+  UnsatConfirmer oracles(kOracleAskMs, kOracleRetryMs);
   entail_gen::Printer printer;
   struct Row {
     const char *name;

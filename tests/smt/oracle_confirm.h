@@ -1,6 +1,7 @@
 // Confirmation of an answer "unsatisfiable" by the reference solvers: both
 // are asked; when neither decides in time, both are asked once more with a
-// longer time. An answer that no oracle confirms is no answer.
+// longer time (retry_ms; by default kRetryFactor times as long). An answer
+// that no oracle confirms is no answer.
 #pragma once
 
 #include <string>
@@ -19,11 +20,11 @@ class UnsatConfirmer {
  public:
   static constexpr int kRetryFactor = 4;
 
-  explicit UnsatConfirmer(int timeout_ms)
+  explicit UnsatConfirmer(int timeout_ms, int retry_ms = 0)
       : z3_("z3", timeout_ms),
         cvc5_("cvc5", timeout_ms),
-        z3_long_("z3", timeout_ms * kRetryFactor),
-        cvc5_long_("cvc5", timeout_ms * kRetryFactor) {}
+        z3_long_("z3", retry_ms > 0 ? retry_ms : timeout_ms * kRetryFactor),
+        cvc5_long_("cvc5", retry_ms > 0 ? retry_ms : timeout_ms * kRetryFactor) {}
 
   // Whether the claim text is unsatisfiable; *retried tells whether the
   // longer time was needed, *answers names both answers for a report.

@@ -9,6 +9,11 @@
 // where cvc5 finds n = 100000001). Oracles that disagree are reported and
 // the formula is set aside.
 //
+// An undecided oracle answer is asked again with a longer time before it
+// counts wherever a verdict rests on it: for our 0, for a formula of a
+// fragment where the solver is complete, and for a fixed (not generated)
+// formula, which the oracles must decide.
+//
 // Failures: our 0 when the oracle finds a model (unsound); our 0 that no
 // oracle confirms, even when asked again with a longer time (an answer
 // nobody checked is no answer); our -1 when the oracle says unsat; our -2 on a generated formula;
@@ -92,7 +97,7 @@ struct SmtDiffOutcome {
   OracleAnswer z3 = kOracleUnknown;
   OracleAnswer cvc5 = kOracleUnknown;
   bool asked_cvc5 = false;
-  bool retried = false;  // our 0 was undecided at first: asked again, longer
+  bool retried = false;  // undecided at first where it counts: asked again, longer
   bool disagree = false;
   OracleAnswer truth = kOracleUnknown;
   SmtDiffFailure failure = kDiffNone;
@@ -106,7 +111,7 @@ struct SmtDiffStats {
   int unsat = 0;
   int oracle_unknown = 0;
   int oracle_disagree = 0;
-  int retried = 0;                    // our 0 undecided at first, asked again with a longer time
+  int retried = 0;                    // undecided at first where it counts, asked again, longer
   int decided[2] = {0, 0};            // answers 0 or -1 by mode
   int unknown_on_unsat[2] = {0, 0};   // answers 1 to unsatisfiable formulas
   int room[2] = {0, 0};               // answers 1 from exhausted room
@@ -143,15 +148,15 @@ inline bool SmtPropHasIntToFp(const SmtProp *p) {
 class SmtDiffHarness {
  public:
   // log receives the failure reports and the disagreements of the oracles.
-  // The retry of an unconfirmed 0 gives each oracle kRetryFactor times as long.
+  // A retry gives each oracle retry_ms (by default kRetryFactor times as long).
   static constexpr int kRetryFactor = 4;
 
-  SmtDiffHarness(SmtDiffSolver solver, int timeout_ms, FILE *log)
+  SmtDiffHarness(SmtDiffSolver solver, int timeout_ms, FILE *log, int retry_ms = 0)
       : solver_(std::move(solver)),
         z3_("z3", timeout_ms),
         cvc5_("cvc5", timeout_ms),
-        z3_long_("z3", timeout_ms * kRetryFactor),
-        cvc5_long_("cvc5", timeout_ms * kRetryFactor),
+        z3_long_("z3", retry_ms > 0 ? retry_ms : timeout_ms * kRetryFactor),
+        cvc5_long_("cvc5", retry_ms > 0 ? retry_ms : timeout_ms * kRetryFactor),
         log_(log) {}
 
   // complete: a 1 to an unsatisfiable formula is a failure (propositional).
@@ -172,7 +177,8 @@ class SmtDiffHarness {
       return o;
     }
     o.truth = OracleDecided(o.z3) ? o.z3 : o.asked_cvc5 ? o.cvc5 : kOracleUnknown;
-    if ((o.ours[0] == 0 || o.ours[1] == 0) && o.truth == kOracleUnknown) {
+    bool counts = o.ours[0] == 0 || o.ours[1] == 0 || complete || !generated;
+    if (counts && o.truth == kOracleUnknown) {
       o.retried = true;
       o.z3 = z3_long_.Query(text);
       o.cvc5 = cvc5_long_.Query(text);

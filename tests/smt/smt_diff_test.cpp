@@ -23,7 +23,6 @@
 namespace {
 
 const std::string kRegress = std::string(ORVO_TEST_DATA) + "/smt/regress";
-constexpr int kTimeoutMs = 4000;
 
 // A log the harness writes into, read back as a string.
 class Log {
@@ -92,8 +91,8 @@ const KnownCase kKnown[] = {
 
 TEST(SmtOracle, KnownAnswersThroughBothSolvers) {
   if (!RequireOracles()) return;
-  Oracle z3("z3", kTimeoutMs);
-  Oracle cvc5("cvc5", kTimeoutMs);
+  Oracle z3("z3", kOracleRetryMs);
+  Oracle cvc5("cvc5", kOracleRetryMs);
   for (const KnownCase &c : kKnown) {
     SCOPED_TRACE(c.name);
     SmtPropOwner p = ReadProp(c.formula);
@@ -107,14 +106,14 @@ TEST(SmtOracle, KnownAnswersThroughBothSolvers) {
 
 TEST(SmtOracle, ErrorsAndRestarts) {
   if (!RequireOracles()) return;
-  Oracle z3("z3", kTimeoutMs);
+  Oracle z3("z3", kOracleRetryMs);
   SmtLibText bad{"", "(undeclared_name)"};
   EXPECT_EQ(z3.Query(bad), kOracleError);
   EXPECT_NE(z3.LastError().find("(error"), std::string::npos);
   // The same process answers the next query.
   SmtLibText good{"(declare-const x Int)\n", "(> x 0)"};
   EXPECT_EQ(z3.Query(good), kOracleSat);
-  Oracle missing("orvo-no-such-solver", kTimeoutMs);
+  Oracle missing("orvo-no-such-solver", kOracleRetryMs);
   EXPECT_EQ(missing.Query(good), kOracleError);
 }
 
@@ -143,7 +142,7 @@ int AlwaysValid(const SmtProp *, int, bool *room) {
 TEST(SmtDiffHarness, CatchesSolverThatAlwaysAnswersUnsat) {
   if (!RequireOracles()) return;
   Log log;
-  SmtDiffHarness h(AlwaysUnsat, kTimeoutMs, log.File());
+  SmtDiffHarness h(AlwaysUnsat, kOracleAskMs, log.File(), kOracleRetryMs);
   std::vector<SmtDiffStats> stats(kFragCount);
   SmtGenParams params;
   params.max_atoms = 6;
@@ -162,7 +161,7 @@ TEST(SmtDiffHarness, CatchesSolverThatAlwaysAnswersUnsat) {
 TEST(SmtDiffHarness, ShrinksToASmallFailingFormula) {
   if (!RequireOracles()) return;
   Log log;
-  SmtDiffHarness h(AlwaysUnsat, kTimeoutMs, log.File());
+  SmtDiffHarness h(AlwaysUnsat, kOracleAskMs, log.File(), kOracleRetryMs);
   SmtPropOwner p = ReadProp("((x < 0 /\\ y = 1) \\/ (x > 5 -> (NOT (x + y) = 3)))");
   SmtDiffStats stats;
   EXPECT_FALSE(h.Check(p.get(), false, true, "hand-made", &stats));
@@ -200,7 +199,7 @@ TEST(SmtDiffHarness, FailureRules) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Log log;
-    SmtDiffHarness h(c.solver, kTimeoutMs, log.File());
+    SmtDiffHarness h(c.solver, kOracleAskMs, log.File(), kOracleRetryMs);
     SmtPropOwner p = ReadProp(c.formula);
     SmtDiffOutcome o = h.Evaluate(p.get(), c.complete, c.generated);
     EXPECT_EQ(o.failure, c.want);
@@ -235,7 +234,7 @@ TEST(SmtDiffHarness, UnconfirmedUnsatFails) {
 TEST(SmtDiffHarness, BothOraclesAskedForConversionsAndUnsatAnswers) {
   if (!RequireOracles()) return;
   Log log;
-  SmtDiffHarness h(AlwaysUnsat, kTimeoutMs, log.File());
+  SmtDiffHarness h(AlwaysUnsat, kOracleAskMs, log.File(), kOracleRetryMs);
   SmtPropOwner p(SmtLibRead(ReadFile(kRegress + "/z3_int_to_fp32_conversion.smt2")));
   ASSERT_NE(p, nullptr);
   SmtDiffStats stats;
@@ -252,7 +251,7 @@ TEST(SmtDiffHarness, BothOraclesAskedForConversionsAndUnsatAnswers) {
     EXPECT_NE(text.find("UNSOUND"), std::string::npos) << text;
   }
   // A satisfiable conversion formula asks cvc5 even when our answer is 1.
-  SmtDiffHarness real(SmtDiffRealSolver, kTimeoutMs, log.File());
+  SmtDiffHarness real(SmtDiffRealSolver, kOracleRetryMs, log.File());
   SmtPropOwner q = ReadProp("Z_to_fp32(n) <[fp32] real2float32(1.5)");
   SmtDiffOutcome o = real.Evaluate(q.get(), false, true);
   EXPECT_TRUE(o.asked_cvc5);
@@ -272,7 +271,7 @@ TEST(SmtDiffHarness, RegressionFiles) {
   std::sort(names.begin(), names.end());
   ASSERT_GE(names.size(), 20u);
   Log log;
-  SmtDiffHarness h(SmtDiffRealSolver, kTimeoutMs, log.File());
+  SmtDiffHarness h(SmtDiffRealSolver, kOracleAskMs, log.File(), kOracleRetryMs);
   SmtDiffStats stats;
   for (const std::string &n : names) {
     SCOPED_TRACE(n);
@@ -292,7 +291,7 @@ TEST(SmtDiffHarness, RegressionFiles) {
 TEST(SmtDiffHarness, FixedSeedSlice) {
   if (!RequireOracles()) return;
   Log log;
-  SmtDiffHarness h(SmtDiffRealSolver, kTimeoutMs, log.File());
+  SmtDiffHarness h(SmtDiffRealSolver, kOracleAskMs, log.File(), kOracleRetryMs);
   std::vector<SmtDiffStats> stats(kFragCount);
   struct Part {
     std::vector<int> fragments;

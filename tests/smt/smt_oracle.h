@@ -37,6 +37,15 @@ inline const char *OracleAnswerName(OracleAnswer a) {
 
 inline bool OracleDecided(OracleAnswer a) { return a == kOracleSat || a == kOracleUnsat; }
 
+// The times the tests give a reference solver on their fixed formulas. A
+// first question gets kOracleAskMs: most formulas are decided at once, and
+// some of a generated slice by neither solver in any time. Where a verdict
+// rests on an answer, an undecided one is asked again with kOracleRetryMs
+// before it counts, and a question the tests expect decided gets that long
+// time at once: generous enough that a slow or busy machine changes no verdict.
+constexpr int kOracleAskMs = 4000;
+constexpr int kOracleRetryMs = 120000;
+
 // True when the program is found on PATH.
 inline bool OracleInstalled(const char *program) {
   const char *path = getenv("PATH");

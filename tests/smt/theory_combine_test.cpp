@@ -163,28 +163,11 @@ Formula RandomFormula(std::mt19937 &rng, int depth) {
           std::string("(") + (pick == 0 ? "and " : "or ") + a.smtlib + " " + b.smtlib + ")"};
 }
 
-// z3's answer on the formula: "sat", "unsat" or something else.
-std::string Z3(const std::string &smtlib) {
-  std::string script = "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)"
-                       "(declare-fun f (Int) Int)(assert " +
-                       smtlib + ")(check-sat)";
-  char path[] = "/tmp/orvo_theory_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return "error";
-  FILE *f = fdopen(fd, "w");
-  fputs(script.c_str(), f);
-  fclose(f);
-  std::string cmd = std::string("z3 -T:10 ") + path + " 2>/dev/null";
-  FILE *pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  if (pipe != nullptr) {
-    char buf[128];
-    while (fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    pclose(pipe);
-  }
-  unlink(path);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+// The formula as z3 reads it, over the variables and the function it uses.
+SmtLibText Z3Text(const std::string &smtlib) {
+  return {"(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)"
+          "(declare-fun f (Int) Int)\n",
+          smtlib};
 }
 
 TEST_F(TheoryCombineTest, RandomFormulasAgainstZ3AndCoresAlone) {
@@ -192,6 +175,7 @@ TEST_F(TheoryCombineTest, RandomFormulasAgainstZ3AndCoresAlone) {
   g_cores_checked = g_bad_cores = 0;
   std::mt19937 rng(110);
   int proved = 0, z3_unsat = 0;
+  Oracle z3_oracle("z3", kOracleRetryMs);
   for (int round = 0; round < 100; round++) {
     Formula f = RandomFormula(rng, 3);
     SCOPED_TRACE(f.ours);
@@ -199,13 +183,13 @@ TEST_F(TheoryCombineTest, RandomFormulasAgainstZ3AndCoresAlone) {
     ASSERT_NE(p, nullptr);
     int mode = static_cast<int>(rng() % 2);
     int ours = smt_solver(p.get(), mode);
-    std::string z3 = Z3(f.smtlib);
-    ASSERT_TRUE(z3 == "sat" || z3 == "unsat") << z3;
-    if (z3 == "unsat") z3_unsat++;
+    OracleAnswer z3 = z3_oracle.Query(Z3Text(f.smtlib));
+    ASSERT_TRUE(OracleDecided(z3)) << OracleAnswerName(z3) << " " << z3_oracle.LastError();
+    if (z3 == kOracleUnsat) z3_unsat++;
     ASSERT_NE(ours, -2);
     if (ours == 0) {
       proved++;
-      ASSERT_EQ(z3, "unsat") << "unsound: " << f.smtlib;
+      ASSERT_EQ(z3, kOracleUnsat) << "unsound: " << f.smtlib;
     }
   }
   EXPECT_EQ(g_bad_cores, 0);

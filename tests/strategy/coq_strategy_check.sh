@@ -6,17 +6,21 @@
 # compiles each trio with coqc through coq_check.sh --strategy, and makes
 # sure a broken trio is refused. Exit 77 (a skip) when coqc is missing.
 #
-#   coq_strategy_check.sh TOOL_DIR
+#   coq_strategy_check.sh [--shard I/N] TOOL_DIR
+#
+# With --shard, one of N parts: every Nth trio (see coq_parts.sh).
 set -u
-tools=$1
+shard=0/1
+if [ "${1:-}" = --shard ]; then shard=$2; shift 2; fi
+tools=$(cd "$1" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
 check="$here/../SymExec/coq_check.sh"
+. "$here/../SymExec/coq_parts.sh"
 command -v coqc >/dev/null 2>&1 || { echo "coqc not found: Coq proof files not compiled"; exit 77; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/orvo-strategycheck-XXXXXX") || exit 1
 trap 'rm -rf "$out"' EXIT INT TERM
 # One compiled stub serves every set.
-"$check" --build-stub "$out/stub" >"$out/stub.log" 2>&1 || { cat "$out/stub.log"; exit 1; }
-export ORVO_COQ_STUB="$out/stub"
+coq_stub "$out/stub" || exit 1
 status=0
 texts="common string_literal int_array undef_int_array mixed_int_array int_array_shape"
 args=""
@@ -26,22 +30,26 @@ for t in $texts; do args="$args --text builtin/$t.strategies"; done
 (cd "$here/soundness_cases" && "$tools/tool_strategy" soundness --files "$out/user" \
   --coq-path Orvo.Rules edge.strategies >/dev/null) || { echo "FAIL tool_strategy on edge.strategies"; exit 1; }
 for t in $texts; do
+  coq_piece || continue
   if "$check" --strategy "$out/builtin" "$t" >"$out/log" 2>&1; then
     echo "ok $t"
   else
     echo "FAIL $t"; cat "$out/log"; status=1
   fi
 done
-if "$check" --strategy "$out/user" edge Orvo.Rules >"$out/log" 2>&1; then
-  echo "ok edge (Orvo.Rules)"
-else
-  echo "FAIL edge"; cat "$out/log"; status=1
+if coq_piece; then
+  if "$check" --strategy "$out/user" edge Orvo.Rules >"$out/log" 2>&1; then
+    echo "ok edge (Orvo.Rules)"
+  else
+    echo "FAIL edge"; cat "$out/log"; status=1
+  fi
 fi
 # The user rule files of the verifier corpus, written as a user writes them
 # (tool_verify --strategy-soundness-dir): a case whose rule is refused must
 # fail and write no trio, every other case's trio must compile.
 cases="$here/../SymExec/verify_cases"
 for c in "$cases"/user_rule_*.c; do
+  coq_piece || continue
   n=$(basename "$c" .c)
   dir="$out/corpus/$n"
   (cd "$cases" && "$tools/tool_verify" --strategy-soundness-dir "$dir" "$n.c") >"$out/log" 2>&1
@@ -64,7 +72,9 @@ for c in "$cases"/user_rule_*.c; do
     fi
   done
 done
-# The check must catch a broken trio: an axiom its proofs do not provide.
+# The check must catch a broken trio: an axiom its proofs do not provide. One
+# piece.
+coq_piece || exit $status
 sed 's/^End common_Strategy_Correct\./  Axiom extra : False.\nEnd common_Strategy_Correct./' \
   "$out/builtin/common_strategy_goal.v" >"$out/broken.v" && mv "$out/broken.v" "$out/builtin/common_strategy_goal.v"
 if "$check" --strategy "$out/builtin" common >/dev/null 2>&1; then

@@ -17,14 +17,16 @@ inline PatternStoreCType *StoreVar(const char *name, int32_t bare) { return Patt
 inline PatternPolyType *ValueOf(const char *storeVar) {
   return PatternPolyTypeIndexed(S("front_end_type_value"), StoreVar(storeVar, 0));
 }
-inline StrategyLibPattern *Sep(PatternSep *sep) { return newStrategyLibSepPattern(sep); }
-inline StrategyLibPattern *Prop(PatternProp *prop) { return newStrategyLibPropPattern(prop); }
-inline StrategyLibPattern *Eq(PatternExpr *a, PatternExpr *b) { return Prop(PatternPropCompare(4, a, b)); }
+// Named apart from the types Sep and Prop, which a function of their own name
+// would hide from every header read after this one.
+inline StrategyLibPattern *SepPat(PatternSep *sep) { return newStrategyLibSepPattern(sep); }
+inline StrategyLibPattern *PropPat(PatternProp *prop) { return newStrategyLibPropPattern(prop); }
+inline StrategyLibPattern *Eq(PatternExpr *a, PatternExpr *b) { return PropPat(PatternPropCompare(4, a, b)); }
 inline StrategyLibPattern *DataAt(PatternExpr *p, PatternStoreCType *t, PatternExpr *v) {
-  return Sep(PatternSepDataAt(p, t, v));
+  return SepPat(PatternSepDataAt(p, t, v));
 }
 inline StrategyLibPattern *Pred(const char *name, PatternExpr *arg) {
-  return Sep(PatternSepPred(S(name), nullptr, PatternExprListCons(arg, nullptr)));
+  return SepPat(PatternSepPred(S(name), nullptr, PatternExprListCons(arg, nullptr)));
 }
 
 // Builds a rule from its parts in text order.

@@ -34,7 +34,7 @@ std::string TypeEnv(const StrategyLibRule *rule) {
 }
 
 StrategyLibPattern *VarPred(const char *name, PatternExpr *arg) {
-  return Prop(PatternPropVarPred(S(name), PatternExprListCons(arg, nullptr)));
+  return PropPat(PatternPropVarPred(S(name), PatternExprListCons(arg, nullptr)));
 }
 PatternExpr *Index(PatternExpr *list, PatternExpr *index) { return PatternExprIndex(list, index); }
 PatternPolyType *Z() { return PatternPolyTypeConst(S("Z")); }

@@ -113,7 +113,7 @@ TEST(RuleValidateDeathTest, Table) {
       {"TypeVariableInstantiated",
        [] {
          return RuleBuilder()
-             .Group(1, 0, {Sep(PatternSepPred(S("P"), PatternPolyTypeListCons(PatternPolyTypeVar(S("A")), nullptr),
+             .Group(1, 0, {SepPat(PatternSepPred(S("P"), PatternPolyTypeListCons(PatternPolyTypeVar(S("A")), nullptr),
                                               PatternExprListCons(PV("x"), nullptr)))})
              .Action(Instantiate("A", PatternExprConst(1)))
              .Build(10);

@@ -28,12 +28,8 @@
 #include "semantics/pipeline.h"
 #include "strategy/strategy_lib.h"
 #include "strategy/strategy_load.h"
+#include "tests/assertions/owned.h"
 #include "tests/strategy/tool_strategy_unify.h"
-
-struct AssertionDeleter {
-  void operator()(Assertion *a) const { AssertionFree(a); }
-};
-using AssertionPtr = std::unique_ptr<Assertion, AssertionDeleter>;
 
 struct SolveGoal {
   AssertionPtr source;

@@ -174,11 +174,11 @@ TEST(SoundnessStatementsDeathTest, Failures) {
       {"getVarListPatternSep: array type not supported",
        [] {
          return RuleBuilder()
-             .Group(1, 0, {Sep(PatternSepArr(PV("p"), StoreVar("ty", 1), PV("n"), PV("l")))})
+             .Group(1, 0, {SepPat(PatternSepArr(PV("p"), StoreVar("ty", 1), PV("n"), PV("l")))})
              .Build(3);
        }},
       {"getVarListPatternProp: unknown prop type",
-       [] { return RuleBuilder().Group(1, 0, {Prop(PatternPropPointerTest(0, PV("p")))}).Build(4); }},
+       [] { return RuleBuilder().Group(1, 0, {PropPat(PatternPropPointerTest(0, PV("p")))}).Build(4); }},
       {"Type of n[i] is Z.\n Expected type of form list_?A",
        [] {
          return RuleBuilder()
