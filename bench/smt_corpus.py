@@ -17,17 +17,11 @@ import subprocess
 import sys
 import tempfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from bench_verify import case_args  # noqa: E402
+
 VARIABLE = re.compile(r"\bx_[0-9]+\b")
-
-
-def case_args(path):
-    """The options of the case's "// args:" line among its first three."""
-    with open(path) as f:
-        for _ in range(3):
-            line = f.readline()
-            if line.startswith("// args: "):
-                return line[len("// args: "):].split()
-    return []
 
 
 def canonical(line):
