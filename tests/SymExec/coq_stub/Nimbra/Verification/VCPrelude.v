@@ -223,6 +223,20 @@ Definition post_type (s : FuncSig) : Type :=
 Parameter HoareFun : forall (s : FuncSig), (args_type (fst s) -> Assertion) -> post_type s ->
   Z -> Assertion.
 Parameter global_addr : string -> Z.
+(* The string names of the environment's prelude: a program's goal file
+   names them wherever its assertions speak of literals or C strings. *)
+Parameter StringLength : string -> Z.
+Parameter StringToList : string -> Z -> list Z.
+Parameter ListToString : list Z -> string.
+Parameter c_string : list Z -> list Z.
+Parameter string_length : list Z -> Z.
+Parameter valid_string : list Z -> Prop.
+Parameter valid_stringLit : string -> Prop.
+Parameter store_string : Z -> list Z -> Assertion.
+Parameter store_stringLit : Z -> string -> Assertion.
+Parameter GlobalStrings : (string -> Z) -> Assertion.
+Parameter GlobalStrings_missing : (string -> Z) -> list string -> Assertion.
+Parameter StringNotIn StringLookup : string -> list string -> Prop.
 Notation "&( s )" := (global_addr s) (at level 0, s at level 0) : kyt.
 Parameter func_ptr_spec : Z -> (Z -> Assertion) -> Assertion.
 
