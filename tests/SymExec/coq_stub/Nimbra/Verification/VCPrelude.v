@@ -89,6 +89,10 @@ Parameter undef_data_at : Z -> store_word -> Assertion.
 
 Notation "&( x # s ->ₛ f )" := (field_address x s f)
   (at level 0, x at level 0, s at level 0, f at level 0) : kyt.
+(* A field of a program variable's cell, printed without its record's name. *)
+Parameter var_field_address : Z -> string -> Z.
+Notation "&( x ->ₛ f )" := (var_field_address x f)
+  (at level 0, x at level 0, f at level 0) : kyt.
 Notation "p # w |-> v" := (data_at p w v)
   (at level 60, w at level 0, v at level 59) : kyt.
 Notation "p # w |->_" := (undef_data_at p w)
