@@ -238,23 +238,32 @@ ParsedEnumerator *NewEnumerator(char *name, const TokenLocation &name_loc, int32
   return e;
 }
 
+namespace {
+
+// A fatal error ends the process without releasing the parse: what is built
+// so far stays reachable from the parser's stack, but the node just built
+// over parts of that stack would be held by nothing once the raiser is
+// called (an optimised build keeps it only in a register), and the leak check
+// at exit would report it. It is kept here, beside the stack it points into.
+const void *volatile RejectedNode = nullptr;
+
+[[noreturn]] void FatalExprTooDeep(const ParsedExpr *e, const TokenLocation &loc) {
+  RejectedNode = e;
+  FatalSyntaxErrorAt(CurrentFileName, loc.first_line, loc.first_column,
+                     "Expression nesting is deeper than the limit of %d levels", kParseMaxDepth);
+}
+
+}  // namespace
+
 ParsedExpr *LocExpr(ParsedExpr *e, const TokenLocation &loc) {
   ParsedExprSetLocation(e, CurrentFileName, loc.first_line, loc.first_column);
-  if (e->depth > kParseMaxDepth) {
-    FatalSyntaxErrorAt(CurrentFileName, loc.first_line, loc.first_column,
-                       "Expression nesting is deeper than the limit of %d levels",
-                       kParseMaxDepth);
-  }
+  if (e->depth > kParseMaxDepth) FatalExprTooDeep(e, loc);
   return e;
 }
 
 ParsedExpr *ParenExpr(ParsedExpr *e, const TokenLocation &open) {
   e->depth++;
-  if (e->depth > kParseMaxDepth) {
-    FatalSyntaxErrorAt(CurrentFileName, open.first_line, open.first_column,
-                       "Expression nesting is deeper than the limit of %d levels",
-                       kParseMaxDepth);
-  }
+  if (e->depth > kParseMaxDepth) FatalExprTooDeep(e, open);
   return e;
 }
 
@@ -298,14 +307,15 @@ ParsedFuncSpec *SpecRange(ParsedFuncSpec *spec, const TokenLocation &open,
 
 namespace {
 
-[[noreturn]] void FatalAnnotationTooDeep() {
+[[noreturn]] void FatalAnnotationTooDeep(const ParsedAssertion *a = nullptr) {
+  RejectedNode = a;
   FatalSyntaxError("Annotation nesting is deeper than the limit of %d levels", kParseMaxDepth);
 }
 
 }  // namespace
 
 ParsedAssertion *AssnNest(ParsedAssertion *a) {
-  if (a != nullptr && a->depth > kParseMaxDepth) FatalAnnotationTooDeep();
+  if (a != nullptr && a->depth > kParseMaxDepth) FatalAnnotationTooDeep(a);
   return a;
 }
 
