@@ -69,8 +69,9 @@ for dir in verify_cases proof_file_cases; do
 done
 # A user strategy file under strategy soundness generation: its trio beside
 # the program's set (which imports and includes it), and the trios of the
-# built-in texts loaded.
+# built-in texts loaded: one piece per logical path, like a case.
 for logic in "" "Orvo.Checked"; do
+  coq_piece || continue
   set_dir="$out/strategy/do${logic:+_lp}"
   builtin="$out/strategy/builtin${logic:+_lp}"
   extra=""
