@@ -622,7 +622,8 @@ bool UnitTerm(const SmtTerm *t, UnitLinear *out) {
       return true;
     case SMT_VarName:
       if (smt_limit_value(t->name, out->c.v)) return true;
-      if (term_fp_class(t) != 0) return false;
+      // "true" is the boolean constant of the propositional atoms.
+      if (term_fp_class(t) != 0 || strcmp(t->name, "true") == 0) return false;
       out->var = t->name;
       mpz_set_ui(out->a.v, 1);
       return true;

@@ -93,6 +93,7 @@ TEST_F(SmtPreprocessTest, OneVariableConjunctionsOnly) {
       {"(x * y) <= 0", -1},
       {"(x / 2) <= 0", -1},
       {"x <= FLOAT32_MAX", -1},
+      {"(NOT true = true)", -1},
       {"(2 * x) = 1", -1},
       {"((x + x) <= 3 /\\ 0 <= x)", -1},
   };
