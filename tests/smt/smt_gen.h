@@ -154,24 +154,32 @@ class Gen {
       SmtProp *a = SmtPropCopy(atoms[static_cast<size_t>(Below(distinct))].get());
       pool.emplace_back(Chance(25) ? SmtPropNot(a) : a);
     }
-    while (pool.size() > 1) {
-      size_t i = static_cast<size_t>(Below(static_cast<int>(pool.size())));
-      SmtProp *l = pool[i].release();
-      pool.erase(pool.begin() + static_cast<long>(i));
-      size_t j = static_cast<size_t>(Below(static_cast<int>(pool.size())));
-      SmtProp *r = pool[j].release();
+    return JoinAll(&pool, [this](SmtProp *l, SmtProp *r) {
       int c = Below(100);
       int32_t op = c < 45 ? SMT_AND : c < 75 ? SMT_OR : c < 90 ? SMT_IMPLY : SMT_IFF;
       SmtProp *p = SmtPropBin(op, l, r);
-      pool[j].reset(Chance(10) ? SmtPropNot(p) : p);
-    }
-    return pool[0].release();
+      return Chance(10) ? SmtPropNot(p) : p;
+    });
   }
 
  private:
   uint64_t state_;
   SmtGenParams params_;
   bool odd_coefficient_ = false;  // bounds: coefficient 2 allowed in this formula
+
+  // Joins two parts picked at random, again and again, until one is left.
+  template <typename Join>
+  SmtProp *JoinAll(std::vector<SmtPropOwner> *parts, Join join) {
+    while (parts->size() > 1) {
+      size_t i = static_cast<size_t>(Below(static_cast<int>(parts->size())));
+      SmtProp *l = (*parts)[i].release();
+      parts->erase(parts->begin() + static_cast<long>(i));
+      size_t j = static_cast<size_t>(Below(static_cast<int>(parts->size())));
+      SmtProp *r = (*parts)[j].release();
+      (*parts)[j].reset(join(l, r));
+    }
+    return (*parts)[0].release();
+  }
 
   std::string Name(const char *prefix) { return prefix + std::to_string(1 + Below(params_.vars)); }
 
@@ -369,26 +377,13 @@ class Gen {
       parts.emplace_back(Chance(50) ? other : SmtPropBin(SMT_OR, other, SmtPropNot(SmtPropCopy(other))));
     }
     if (parts.empty()) parts.emplace_back(Bound("x1", false, 0));
-    while (parts.size() > 1) {
-      size_t i = static_cast<size_t>(Below(static_cast<int>(parts.size())));
-      SmtProp *l = parts[i].release();
-      parts.erase(parts.begin() + static_cast<long>(i));
-      size_t j = static_cast<size_t>(Below(static_cast<int>(parts.size())));
-      SmtProp *r = parts[j].release();
+    return JoinAll(&parts, [this, disjunction](SmtProp *l, SmtProp *r) {
       int c = Below(100);
-      SmtProp *p;
-      if (c < 70) {
-        p = SmtPropBin(SMT_AND, l, r);
-      } else if (c < 82) {  // not (not l or not r)
-        p = SmtPropNot(SmtPropBin(SMT_OR, SmtPropNot(l), SmtPropNot(r)));
-      } else if (c < 95 || !disjunction) {  // not (l -> not r)
-        p = SmtPropNot(SmtPropBin(SMT_IMPLY, l, SmtPropNot(r)));
-      } else {
-        p = SmtPropBin(SMT_OR, l, r);
-      }
-      parts[j].reset(p);
-    }
-    return parts[0].release();
+      if (c < 70) return SmtPropBin(SMT_AND, l, r);
+      if (c < 82) return SmtPropNot(SmtPropBin(SMT_OR, SmtPropNot(l), SmtPropNot(r)));  // not (not l or not r)
+      if (c < 95 || !disjunction) return SmtPropNot(SmtPropBin(SMT_IMPLY, l, SmtPropNot(r)));  // not (l -> not r)
+      return SmtPropBin(SMT_OR, l, r);
+    });
   }
 
   // --- Floating point ---
