@@ -21,23 +21,6 @@ SmtClauseNode *ClauseNode(const std::vector<int32_t> &lits) {
   return n;
 }
 
-void StoreRelease(SatClauseStore *s, int32_t capacity) {
-  if (s == nullptr) return;
-  for (int32_t i = 0; i < capacity; i++) free(s->rows[i]);
-  free(s->rows);
-  free(s->status);
-  free(s->true_cnt);
-  free(s->open_cnt);
-  free(s);
-}
-
-template <typename T>
-T *Calloc(size_t n) {
-  T *p = static_cast<T *>(calloc(n == 0 ? 1 : n, sizeof(T)));
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
 }  // namespace
 
 void clause_gen(int32_t a, int32_t b, int32_t c, int32_t op, SmtSolverData *d) {
@@ -121,26 +104,22 @@ SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
   int32_t n = 1 + d->clause_cnt + d->va_cnt + d->fe_cnt;
   d->clause_cnt = n;
   int32_t width = d->prop_cnt;
-  size_t cap = static_cast<size_t>(8) * static_cast<size_t>(n);
-  SatClauseStore *s = Calloc<SatClauseStore>(1);
+  int32_t cap = 8 * n;
+  SatClauseStore *s = sat_store_new(cap);
   struct Guard {
     SatClauseStore *s;
-    size_t cap;
-    ~Guard() {
-      if (s != nullptr) StoreRelease(s, static_cast<int32_t>(cap));
-    }
+    int32_t cap;
+    ~Guard() { sat_store_free(s, cap); }
   } guard{s, cap};
-  s->rows = Calloc<int32_t *>(cap);
-  s->status = Calloc<int32_t>(cap);
-  s->true_cnt = Calloc<int32_t>(cap);
-  s->open_cnt = Calloc<int32_t>(cap);
   int32_t cnt = 0;
   auto unit_row = [&](int32_t var) {
     if (cnt >= n) return;
     if (var < 1 || var > width) smt_fail("error in cnf_trans, invalid prop type");
-    int32_t *row = sat_row_new(width);
-    row[var - 1] = 1;
-    s->rows[cnt] = row;
+    int32_t *lits = static_cast<int32_t *>(calloc(1, sizeof(int32_t)));
+    if (lits == nullptr) throw std::bad_alloc();
+    lits[0] = var;
+    s->lits[cnt] = lits;
+    s->len[cnt] = 1;
     s->open_cnt[cnt] = 1;
     s->status[cnt] = 2;
     cnt++;
@@ -151,20 +130,13 @@ SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
       cnt++;
       continue;
     }
-    int32_t *row = sat_row_new(width);
-    int32_t opens = 0;
     for (int32_t k = 0; k < 3; k++) {
       int32_t l = c->lits[k];
-      if (l == 0) continue;
-      int32_t v = l > 0 ? l : -l;
-      if (v > width) {
-        free(row);
-        smt_fail("error in cnf_trans, invalid prop type");
-      }
-      if (row[v - 1] == 0) opens++;
-      row[v - 1] = l > 0 ? 1 : -1;
+      if (l != 0 && (l > 0 ? l : -l) > width) smt_fail("error in cnf_trans, invalid prop type");
     }
-    s->rows[cnt] = row;
+    int32_t opens = 0;
+    s->lits[cnt] = sat_lits_normalize(c->lits, 3, &opens);
+    s->len[cnt] = opens;
     s->open_cnt[cnt] = opens;
     s->status[cnt] = opens == 1 ? 2 : -opens;
     cnt++;
@@ -193,33 +165,14 @@ SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
 
 SatInstance *sat_instance_new(const SmtProp *formula, SmtSolverData *d) {
   SatClauseStore *store = cnf_trans(formula, d);
-  int32_t n = d->clause_cnt;
-  SatInstance *inst = static_cast<SatInstance *>(calloc(1, sizeof(SatInstance)));
-  if (inst == nullptr) {
-    StoreRelease(store, 8 * n);
-    throw std::bad_alloc();
-  }
-  inst->store = store;
-  inst->capacity = 8 * n;
-  inst->clause_cnt = n;
-  inst->var_cnt = d->prop_cnt;
-  inst->level = 0;
-  inst->consider_hidden = 1;
-  SatInstanceOwner owner(inst);
-  inst->hidden = Calloc<uint8_t>(static_cast<size_t>(inst->var_cnt));
-  inst->assign = Calloc<SatAssignment>(1);
-  size_t vars = static_cast<size_t>(inst->var_cnt);
-  inst->assign->value = Calloc<int32_t>(vars);
-  inst->assign->antecedent = Calloc<int32_t>(vars);
-  inst->assign->level = Calloc<int32_t>(vars);
+  SatInstanceOwner inst(sat_from_store(store, d->prop_cnt, d->clause_cnt, 8 * d->clause_cnt));
   for (int32_t j = 0; j < inst->var_cnt; j++) {
-    inst->assign->value[j] = inst->assign->antecedent[j] = inst->assign->level[j] = -1;
     int32_t atom = j + 1;
     if (atom <= d->atom_cnt && d->hidden != nullptr && atom < d->atom_slots) {
       inst->hidden[j] = d->hidden[atom];
     }
   }
-  return owner.release();
+  return inst.release();
 }
 
 bool diseq_split_clauses(SatInstance *copy, SatInstance *main, SmtSolverData *d) {
@@ -234,11 +187,10 @@ bool diseq_split_clauses(SatInstance *copy, SatInstance *main, SmtSolverData *d)
     if (g <= 0 || l <= 0 || i > copy->var_cnt || g > copy->var_cnt || l > copy->var_cnt) continue;
     if (copy->assign->value[i - 1] != 0 || d->split_done[i]) continue;
     for (SatInstance *inst : {copy, main}) {
-      int32_t *row = sat_row_new(inst->var_cnt);
-      row[i - 1] = row[g - 1] = row[l - 1] = 1;
-      sat_add_clause(inst, row);
-      inst->hidden[g - 1] = 0;
-      inst->hidden[l - 1] = 0;
+      const int32_t lits[3] = {i, g, l};
+      sat_add_clause_lits(inst, lits, 3);
+      sat_set_hidden(inst, g - 1, 0);
+      sat_set_hidden(inst, l - 1, 0);
     }
     d->hidden[g] = 0;
     d->hidden[l] = 0;

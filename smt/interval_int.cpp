@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "smt/smt_preprocess.h"
 #include "smt/smt_term.h"
 
 struct IntNodeCell {
@@ -500,17 +501,12 @@ IntIntervalNode *BinaryNode(IntIntervalStage *s, uint32_t op, IntIntervalNode *l
 }
 
 IntIntervalNode *VarNode(IntIntervalStage *s, const char *name) {
-  struct Named {
-    const char *name;
-    const char *value;
-  };
-  static const Named kLimits[] = {{"SMT_INT8_MAX", "127"},
-                                  {"SMT_INT16_MAX", "32767"},
-                                  {"SMT_INT32_MAX", "2147483647"},
-                                  {"SMT_INT64_MAX", "9223372036854775807"}};
-  for (const Named &l : kLimits) {
-    if (strcmp(name, l.name) == 0) return ConstNodeText(s, l.value);
-  }
+  mpz_t limit;
+  mpz_init(limit);
+  bool named = smt_limit_value(name, limit);
+  IntIntervalNode *fixed = named ? ConstNode(s, limit) : nullptr;
+  mpz_clear(limit);
+  if (named) return fixed;
   for (VarEntry *e = s->variables; e != nullptr; e = e->next) {
     if (strcmp(e->name, name) == 0) return e->node;
   }

@@ -696,12 +696,11 @@ SatInstance *cnf_trans_proof(const SmtProp *formula, SmtSolverData *d, ProofTabl
   }
   SatInstanceOwner inst(sat_new(width, n));
   for (int32_t c = 0; c < n; c++) {
-    for (int32_t l : clauses[static_cast<size_t>(c)]) {
-      if (l == 0) continue;
-      const int32_t v = l > 0 ? l : -l;
-      if (v > width) smt_fail("error in cnf_trans, invalid prop type");
-      inst->store->rows[c][v - 1] = l > 0 ? 1 : -1;
+    const std::vector<int32_t> &lits = clauses[static_cast<size_t>(c)];
+    for (int32_t l : lits) {
+      if (l != 0 && (l > 0 ? l : -l) > width) smt_fail("error in cnf_trans, invalid prop type");
     }
+    sat_clause_set(inst.get(), c, lits.data(), static_cast<int32_t>(lits.size()));
   }
   sat_reset(inst.get());
   // The room of proof mode is twice the clause count. The arrays were made

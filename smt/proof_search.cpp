@@ -210,11 +210,11 @@ int32_t bcp_proof(SatInstance *inst, Level0Steps *vec, ProofTable *table) {
   for (;;) {
     BcpStep step;
     if (!bcp_step(inst, &step)) return -1;
-    const int32_t derivation =
-        unit_literal_steps(step.var, inst->store->rows[step.unit], n, vec, table);
+    RowOwner unit(sat_clause_row(inst, step.unit));
+    const int32_t derivation = unit_literal_steps(step.var, unit.get(), n, vec, table);
     if (step.conflict != -1) {
-      const int32_t opposite =
-          unit_literal_steps(step.var, inst->store->rows[step.conflict], n, vec, table);
+      RowOwner conflict(sat_clause_row(inst, step.conflict));
+      const int32_t opposite = unit_literal_steps(step.var, conflict.get(), n, vec, table);
       int32_t *premises = static_cast<int32_t *>(xmalloc(2 * sizeof(int32_t)));
       premises[0] = derivation;
       premises[1] = opposite;
@@ -242,8 +242,7 @@ int32_t *sat_resolve_proof(const int32_t *current, int32_t current_step, const i
 
 int32_t *sat_learn_clause_proof(int32_t conflict, SatInstance *inst, ProofTable *table) {
   const int32_t n = inst->var_cnt;
-  RowOwner row(sat_row_new(n));
-  if (n > 0) memcpy(row.get(), inst->store->rows[conflict], sizeof(int32_t) * static_cast<size_t>(n));
+  RowOwner row(sat_clause_row(inst, conflict));
   int32_t current = ClauseStep(row.get(), n, table);
   for (;;) {
     int32_t j = -1;
@@ -255,8 +254,8 @@ int32_t *sat_learn_clause_proof(int32_t conflict, SatInstance *inst, ProofTable 
       }
     }
     if (j == -1) return row.release();
-    const int32_t *antecedent = inst->store->rows[inst->assign->antecedent[j]];
-    row.reset(sat_resolve_proof(row.get(), current, antecedent, n, table, &current));
+    RowOwner antecedent(sat_clause_row(inst, inst->assign->antecedent[j]));
+    row.reset(sat_resolve_proof(row.get(), current, antecedent.get(), n, table, &current));
   }
 }
 

@@ -1,5 +1,8 @@
-// The propositional engine: conflict-driven clause learning over a dense
-// clause matrix (one entry per variable in every row).
+// The propositional engine: conflict-driven clause learning. A clause is
+// stored as its literals; each variable knows the clauses that hold it, so a
+// propagation or a decision touches those clauses only. Rows (one entry per
+// variable: 1, -1 or 0) remain the form in which clauses are handed in and
+// learnt clauses handed out.
 //
 // Every clause carries a status kept consistent with the assignment at all
 // times: 0 satisfied, 1 conflict (no true and no open literal), 2 unit (one
@@ -27,8 +30,15 @@ struct SatClauseStore {
   int32_t *status;
   int32_t *true_cnt;
   int32_t *open_cnt;
-  int32_t **rows;  // capacity slots; rows at and beyond the clause count are null
+  // capacity slots: a clause's literals (+v or -v, by increasing variable)
+  // and their number; null and 0 at and beyond the clause count
+  int32_t **lits;
+  int32_t *len;
 };
+
+// Where each variable occurs, the clauses that may be unit and where the next
+// decision may start; kept in step with the store by every operation here.
+struct SatIndex;
 
 struct SatInstance {
   int32_t var_cnt;
@@ -39,6 +49,7 @@ struct SatInstance {
   uint8_t *hidden;
   SatAssignment *assign;
   SatClauseStore *store;
+  SatIndex *index;
 };
 
 // Search answers.
@@ -46,11 +57,30 @@ constexpr int kSatUnsat = 0;
 constexpr int kSatModel = 1;
 constexpr int kSatFull = -2;
 
-SatInstance *sat_new(int32_t vars, int32_t clauses);  // all-zero rows for the caller to fill
-SatInstance *sat_copy(const SatInstance *inst);         // unassigned copy
-void sat_reset(SatInstance *inst);
+// Empty clauses for the caller to fill with sat_clause_set, then sat_reset.
+SatInstance *sat_new(int32_t vars, int32_t clauses);
+// Takes over a store of clause_cnt clauses whose statuses and counts fit the
+// empty assignment; nothing hidden.
+SatInstance *sat_from_store(SatClauseStore *store, int32_t vars, int32_t clause_cnt,
+                            int32_t capacity);
+SatInstance *sat_copy(const SatInstance *inst);  // unassigned copy
+void sat_reset(SatInstance *inst);  // empties the assignment; recomputes every clause
+// Replaces clause c's literals (signed variables; a later one of the same
+// variable wins, 0 is skipped). Only before sat_reset: statuses are not kept.
+void sat_clause_set(SatInstance *inst, int32_t c, const int32_t *lits, int32_t count);
+// Literals (signed variables, 0 skipped) by increasing variable, each once:
+// a later literal of a variable wins. New, one slot at least.
+int32_t *sat_lits_normalize(const int32_t *lits, int32_t count, int32_t *kept);
+// Appends a clause of those literals (variables 1..var_cnt), growing the store when full.
+void sat_add_clause_lits(SatInstance *inst, const int32_t *lits, int32_t count);
+// Clause c as a new row of var_cnt entries.
+int32_t *sat_clause_row(const SatInstance *inst, int32_t c);
 // Appends row (taken over, var_cnt entries), growing the store when full.
 void sat_add_clause(SatInstance *inst, int32_t *row);
+void sat_set_hidden(SatInstance *inst, int32_t var_index, uint8_t flag);
+// A store with room for capacity clauses, none yet (throws std::bad_alloc).
+SatClauseStore *sat_store_new(int32_t capacity);
+void sat_store_free(SatClauseStore *store, int32_t capacity);  // null is fine
 // One unit propagation: the literal of the first unit clause is assigned at
 // the current level and every other clause holding its variable updated.
 struct BcpStep {

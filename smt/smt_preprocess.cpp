@@ -1,7 +1,11 @@
 #include "smt/smt_preprocess.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "smt/smt_infra.h"
 
@@ -566,4 +570,239 @@ SmtProp *smt_preprocess_abstract(SmtProp *purified, SmtSolverData *d) {
 
 SmtProp *smt_preprocess(SmtProp *prop, SmtSolverData *d) {
   return smt_preprocess_abstract(smt_preprocess_purify(prop, d), d);
+}
+
+// --- Conjunctions of one-variable literals ---------------------------------------------
+
+bool smt_limit_value(const char *name, mpz_t value) {
+  static const char *const kNames[] = {"SMT_INT8_MAX", "SMT_INT16_MAX", "SMT_INT32_MAX",
+                                       "SMT_INT64_MAX"};
+  static const char *const kValues[] = {"127", "32767", "2147483647", "9223372036854775807"};
+  for (int i = 0; i < 4; i++) {
+    if (strcmp(name, kNames[i]) == 0) {
+      mpz_set_str(value, kValues[i], 10);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// a * var + c; var null when the term is ground.
+struct UnitLinear {
+  const char *var = nullptr;
+  Mpz a;
+  Mpz c;
+};
+
+// The points a variable may not take and the range it must stay in.
+struct UnitRange {
+  bool has_lo = false;
+  bool has_hi = false;
+  Mpz lo;
+  Mpz hi;
+  std::vector<std::unique_ptr<Mpz>> excluded;
+};
+
+bool UnitVarJoin(UnitLinear *out, const char *var) {
+  if (out->var == nullptr || var == nullptr || strcmp(out->var, var) == 0) {
+    if (out->var == nullptr) out->var = var;
+    return true;
+  }
+  return false;
+}
+
+// False for anything but a linear term over at most one integer variable.
+bool UnitTerm(const SmtTerm *t, UnitLinear *out) {
+  if (t == nullptr) return false;
+  switch (t->kind) {
+    case SMT_ConstNum:
+      mpz_import(out->c.v, 1, -1, sizeof(uint64_t), 0, 0, &t->num);
+      return true;
+    case SMT_VarName:
+      if (smt_limit_value(t->name, out->c.v)) return true;
+      // "true" is the boolean constant of the propositional atoms.
+      if (term_fp_class(t) != 0 || strcmp(t->name, "true") == 0) return false;
+      out->var = t->name;
+      mpz_set_ui(out->a.v, 1);
+      return true;
+    case SMT_LiaUTerm:
+      if (t->op != SMT_NEG || !UnitTerm(t->left, out)) return false;
+      mpz_neg(out->a.v, out->a.v);
+      mpz_neg(out->c.v, out->c.v);
+      return true;
+    case SMT_LiaBTerm: {
+      UnitLinear r;
+      if (!UnitTerm(t->left, out) || !UnitTerm(t->right, &r)) return false;
+      if (t->op == SMT_ADD || t->op == SMT_MINUS) {
+        if (!UnitVarJoin(out, r.var)) return false;
+        if (t->op == SMT_ADD) {
+          mpz_add(out->a.v, out->a.v, r.a.v);
+          mpz_add(out->c.v, out->c.v, r.c.v);
+        } else {
+          mpz_sub(out->a.v, out->a.v, r.a.v);
+          mpz_sub(out->c.v, out->c.v, r.c.v);
+        }
+        return true;
+      }
+      if (t->op != SMT_MULT) return false;
+      if (r.var != nullptr && out->var != nullptr) return false;
+      const UnitLinear &k = r.var == nullptr ? r : *out;  // the ground factor
+      UnitLinear &x = r.var == nullptr ? *out : r;
+      Mpz factor;
+      mpz_set(factor.v, k.c.v);
+      mpz_mul(x.a.v, x.a.v, factor.v);
+      mpz_mul(x.c.v, x.c.v, factor.v);
+      if (&x != out) {
+        out->var = x.var;
+        mpz_set(out->a.v, x.a.v);
+        mpz_set(out->c.v, x.c.v);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+UnitRange *RangeOf(std::vector<std::pair<const char *, std::unique_ptr<UnitRange>>> *ranges,
+                   const char *var) {
+  for (auto &r : *ranges) {
+    if (strcmp(r.first, var) == 0) return r.second.get();
+  }
+  ranges->emplace_back(var, std::make_unique<UnitRange>());
+  return ranges->back().second.get();
+}
+
+enum UnitRelation { kUnitLe, kUnitEq, kUnitNe };
+
+// Adds d rel 0 (d = a * var + c); false when the literal is false outright.
+bool UnitAdd(std::vector<std::pair<const char *, std::unique_ptr<UnitRange>>> *ranges,
+             UnitLinear *d, UnitRelation rel) {
+  if (d->var == nullptr || mpz_sgn(d->a.v) == 0) {
+    int s = mpz_sgn(d->c.v);
+    return rel == kUnitLe ? s <= 0 : rel == kUnitEq ? s == 0 : s != 0;
+  }
+  UnitRange *r = RangeOf(ranges, d->var);
+  Mpz k;
+  mpz_neg(k.v, d->c.v);  // a * var rel k
+  if (rel == kUnitLe) {
+    Mpz q;
+    if (mpz_sgn(d->a.v) > 0) {
+      mpz_fdiv_q(q.v, k.v, d->a.v);
+      if (!r->has_hi || mpz_cmp(q.v, r->hi.v) < 0) mpz_set(r->hi.v, q.v);
+      r->has_hi = true;
+    } else {
+      mpz_cdiv_q(q.v, k.v, d->a.v);
+      if (!r->has_lo || mpz_cmp(q.v, r->lo.v) > 0) mpz_set(r->lo.v, q.v);
+      r->has_lo = true;
+    }
+    return true;
+  }
+  if (!mpz_divisible_p(k.v, d->a.v)) return rel == kUnitNe;
+  auto point = std::make_unique<Mpz>();
+  mpz_divexact(point->v, k.v, d->a.v);
+  if (rel == kUnitNe) {
+    r->excluded.push_back(std::move(point));
+    return true;
+  }
+  if (!r->has_lo || mpz_cmp(point->v, r->lo.v) > 0) mpz_set(r->lo.v, point->v);
+  if (!r->has_hi || mpz_cmp(point->v, r->hi.v) < 0) mpz_set(r->hi.v, point->v);
+  r->has_lo = r->has_hi = true;
+  return true;
+}
+
+// One literal (the atom, taken negated when positive is false); false when
+// it is not a comparison of one integer variable with constants.
+bool UnitLiteral(const SmtProp *p, bool positive,
+                 std::vector<std::pair<const char *, std::unique_ptr<UnitRange>>> *ranges,
+                 bool *clash) {
+  if (p->kind != SMTAT_PROP_LIA && p->kind != SMTAT_PROP_EQ) return false;
+  if (p->op < SMT_LE || p->op > SMT_EQ || (p->kind == SMTAT_PROP_EQ) != (p->op == SMT_EQ)) {
+    return false;
+  }
+  UnitLinear d;
+  UnitLinear right;
+  if (!UnitTerm(p->term1, &d) || !UnitTerm(p->term2, &right) || !UnitVarJoin(&d, right.var)) {
+    return false;
+  }
+  mpz_sub(d.a.v, d.a.v, right.a.v);
+  mpz_sub(d.c.v, d.c.v, right.c.v);
+  // Other coefficients are left to the search, whose rational relaxation
+  // may answer otherwise (2 * x = 1); with 1 and -1 both agree.
+  if (d.var != nullptr && mpz_sgn(d.a.v) != 0 && mpz_cmpabs_ui(d.a.v, 1) != 0) return false;
+  // d = term1 - term2; every relation becomes d <= 0, d = 0 or d != 0.
+  int32_t op = p->op;
+  if (!positive) {
+    static const int32_t kNegated[] = {SMT_GT, SMT_GE, SMT_LT, SMT_LE};
+    if (op != SMT_EQ) op = kNegated[op - SMT_LE];
+  }
+  UnitRelation rel = kUnitLe;
+  if (op == SMT_EQ) rel = positive ? kUnitEq : kUnitNe;
+  if (op == SMT_GE || op == SMT_GT) {
+    mpz_neg(d.a.v, d.a.v);
+    mpz_neg(d.c.v, d.c.v);
+  }
+  if (op == SMT_LT || op == SMT_GT) mpz_add_ui(d.c.v, d.c.v, 1);  // d < 0 is d + 1 <= 0
+  if (!UnitAdd(ranges, &d, rel)) *clash = true;
+  return true;
+}
+
+// Walks a conjunction (of p, or of its negation); false at a part that is
+// no one-variable literal.
+bool UnitConjunction(const SmtProp *p, bool positive,
+                     std::vector<std::pair<const char *, std::unique_ptr<UnitRange>>> *ranges,
+                     bool *clash) {
+  switch (p->kind) {
+    case SMTTF_PROP:
+      if ((p->tf == 1) != positive) *clash = true;
+      return true;
+    case SMTU_PROP:
+      return p->op == SMT_NOT && UnitConjunction(p->prop1, !positive, ranges, clash);
+    case SMTB_PROP:
+      if (positive && p->op == SMT_AND) {
+        return UnitConjunction(p->prop1, true, ranges, clash) &&
+               UnitConjunction(p->prop2, true, ranges, clash);
+      }
+      if (!positive && (p->op == SMT_OR || p->op == SMT_IMPLY)) {
+        return UnitConjunction(p->prop1, p->op == SMT_IMPLY, ranges, clash) &&
+               UnitConjunction(p->prop2, false, ranges, clash);
+      }
+      return false;
+    default: return UnitLiteral(p, positive, ranges, clash);
+  }
+}
+
+// Whether some integer of the range is no excluded point.
+bool UnitRangeInhabited(UnitRange *r) {
+  if (r->has_lo && r->has_hi && mpz_cmp(r->lo.v, r->hi.v) > 0) return false;
+  if (!r->has_lo || !r->has_hi) return true;  // finitely many points left out of infinitely many
+  auto &ex = r->excluded;
+  std::sort(ex.begin(), ex.end(), [](const std::unique_ptr<Mpz> &x, const std::unique_ptr<Mpz> &y) {
+    return mpz_cmp(x->v, y->v) < 0;
+  });
+  Mpz inside;  // distinct excluded points within the range
+  for (size_t i = 0; i < ex.size(); i++) {
+    if (i > 0 && mpz_cmp(ex[i]->v, ex[i - 1]->v) == 0) continue;
+    if (mpz_cmp(ex[i]->v, r->lo.v) >= 0 && mpz_cmp(ex[i]->v, r->hi.v) <= 0) {
+      mpz_add_ui(inside.v, inside.v, 1);
+    }
+  }
+  Mpz width;  // hi - lo + 1 integers
+  mpz_sub(width.v, r->hi.v, r->lo.v);
+  mpz_add_ui(width.v, width.v, 1);
+  return mpz_cmp(inside.v, width.v) < 0;
+}
+
+}  // namespace
+
+int prop_unit_conjunction_verdict(const SmtProp *prop) {
+  std::vector<std::pair<const char *, std::unique_ptr<UnitRange>>> ranges;
+  bool clash = false;
+  if (prop == nullptr || !UnitConjunction(prop, true, &ranges, &clash)) return -1;
+  if (clash) return 0;
+  for (auto &r : ranges) {
+    if (!UnitRangeInhabited(r.second.get())) return 0;
+  }
+  return 1;
 }

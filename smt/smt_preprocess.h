@@ -13,6 +13,14 @@
 
 SmtProp *prop_simplify(const SmtProp *prop);  // new; the input is unchanged
 bool term_ground_value(const SmtTerm *term, mpz_t value);
+// The value of a named integer limit (SMT_INT32_MAX, ...); false for any other name.
+bool smt_limit_value(const char *name, mpz_t value);
+// A conjunction of comparisons each of one integer variable with constants
+// (bounds and excluded points: the facts of a chain of tests of one
+// variable), or the negation of an implication or disjunction of such, is
+// decided without search: 0 unsatisfiable, 1 satisfiable; -1 for any other
+// formula.
+int prop_unit_conjunction_verdict(const SmtProp *prop);
 void prop_fp_op_mark(SmtProp *prop);  // in place
 void NiaTermIdentify(SmtTerm *term);  // in place
 void NiaPropIdentify(SmtProp *prop);  // in place

@@ -73,6 +73,13 @@ void Run(SmtCheckContext *ctx, const SmtProp *prop, int mode) {
   ctx->formula = prop_simplify(prop);
   if (ctx->formula->kind == SMTTF_PROP) throw CheckResult{ctx->formula->tf == 1 ? -1 : 0};
   prop_fp_op_mark(ctx->formula);
+  // The path facts of a chain of tests of one variable need no search (the
+  // general way below grows with the square of their number). The verdict is
+  // the integer theory's with excluded points split, so only in mode 1 and
+  // while that theory is the one installed.
+  bool exact = mode == 1 && TheoryCheck == theory_check;
+  int unit = exact ? prop_unit_conjunction_verdict(ctx->formula) : -1;
+  if (unit != -1) throw CheckResult{unit};
   ctx->data = smt_solver_data_new();
   smt_solver_data_set_mode(ctx->data, mode);
   SmtSolverData *d = ctx->data;

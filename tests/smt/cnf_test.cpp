@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -29,8 +31,9 @@ class CnfTest : public SmtTest {
 // The rows of an instance as literal sets, "{1, -3}".
 std::string RowText(const SatInstance *inst, int32_t c) {
   std::string s = "{";
+  std::unique_ptr<int32_t, void (*)(void *)> row(sat_clause_row(inst, c), free);
   for (int32_t j = 0; j < inst->var_cnt; j++) {
-    int e = inst->store->rows[c][j];
+    int e = row.get()[j];
     if (e == 0) continue;
     if (s.size() > 1) s += ", ";
     s += std::to_string(e * (j + 1));

@@ -359,8 +359,9 @@ TEST_F(ProofCheckTest, LevelZeroConflictResolvesTheTwoUnitClauses) {
   const int32_t pos = run.Add(RULE_ASSUME, {}, ProofTermPvar(1), ProofArgTerm(ProofTermPvar(1)));
   const int32_t neg = run.Add(RULE_ASSUME, {}, ProofTermLiteral(-1), ProofArgTerm(ProofTermLiteral(-1)));
   run.inst = sat_new(1, 2);
-  run.inst->store->rows[0][0] = 1;
-  run.inst->store->rows[1][0] = -1;
+  const int32_t positive = 1, negative = -1;
+  sat_clause_set(run.inst, 0, &positive, 1);
+  sat_clause_set(run.inst, 1, &negative, 1);
   sat_reset(run.inst);
   int answer = -5;
   EXPECT_EQ(GuardedOutput([&] { answer = sat_search_proof(run.inst, run.table); }).first, 0);

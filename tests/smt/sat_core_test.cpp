@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "tests/common/child_run.h"
@@ -18,7 +21,8 @@ using Clause = std::vector<int>;  // literals over variables 1..n
 SatInstance *Build(int vars, const std::vector<Clause> &clauses) {
   SatInstance *inst = sat_new(vars, static_cast<int32_t>(clauses.size()));
   for (size_t c = 0; c < clauses.size(); c++) {
-    for (int l : clauses[c]) inst->store->rows[c][std::abs(l) - 1] = l > 0 ? 1 : -1;
+    std::vector<int32_t> lits(clauses[c].begin(), clauses[c].end());
+    sat_clause_set(inst, static_cast<int32_t>(c), lits.data(), static_cast<int32_t>(lits.size()));
   }
   sat_reset(inst);
   return inst;
@@ -30,8 +34,9 @@ void ExpectConsistent(const SatInstance *inst, const char *after) {
   SCOPED_TRACE(after);
   for (int32_t c = 0; c < inst->clause_cnt; c++) {
     int trues = 0, opens = 0;
+    std::unique_ptr<int32_t, void (*)(void *)> row(sat_clause_row(inst, c), free);
     for (int32_t j = 0; j < inst->var_cnt; j++) {
-      int e = inst->store->rows[c][j];
+      int e = row.get()[j];
       if (e == 0) continue;
       int v = inst->assign->value[j];
       if (v == -1) {
@@ -187,6 +192,139 @@ TEST_F(SatCoreTest, RandomCnfAgainstBruteForce) {
   }
 }
 
+// The search order is part of every answer the solver gives under its limits:
+// propagation takes the unit clause of least index and its first open
+// variable, a decision the least undecided variable that may be decided, and
+// learning resolves on the least variable of the conflict level. Checked
+// against a scan of every clause and variable before each step, on random
+// formulas with hidden variables that are revealed on the way.
+TEST_F(SatCoreTest, StepsFollowClauseAndVariableOrder) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; round++) {
+    int vars = 2 + static_cast<int>(rng() % 10);
+    std::vector<Clause> clauses = RandomCnf(rng, vars, static_cast<int>(rng() % (5 * vars)), false);
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    SatInstanceOwner inst(Build(vars, clauses));
+    for (int j = 0; j < vars; j++) inst->hidden[j] = rng() % 3 == 0 ? 1 : 0;
+    sat_set_consider_hidden(inst.get(), 0);
+    for (int steps = 0; steps < 1000; steps++) {
+      if (steps == 5) {
+        for (int j = 0; j < vars; j++) {
+          if (inst->hidden[j] != 0 && rng() % 2 == 0) sat_set_hidden(inst.get(), j, 0);
+        }
+      }
+      if (steps == 9) sat_set_consider_hidden(inst.get(), 1);
+      int32_t unit = -1;
+      for (int32_t c = 0; c < inst->clause_cnt && unit == -1; c++) {
+        if (inst->store->status[c] == 2) unit = c;
+      }
+      if (unit != -1) {
+        std::unique_ptr<int32_t, void (*)(void *)> row(sat_clause_row(inst.get(), unit), free);
+        int32_t var = -1;
+        for (int32_t j = 0; j < vars && var == -1; j++) {
+          if (row.get()[j] != 0 && inst->assign->value[j] == -1) var = j;
+        }
+        BcpStep step;
+        ASSERT_TRUE(bcp_step(inst.get(), &step));
+        ASSERT_EQ(step.unit, unit);
+        ASSERT_EQ(step.var, var);
+        ExpectConsistent(inst.get(), "bcp_step");
+        if (step.conflict == -1) continue;
+        if (inst->level == 0) break;
+        ASSERT_EQ(sat_analyze_conflict(inst.get(), step.conflict), 0);
+        ExpectConsistent(inst.get(), "sat_analyze_conflict");
+        continue;
+      }
+      int32_t expected = -1;
+      for (int32_t j = 0; j < vars && expected == -1; j++) {
+        if (inst->assign->value[j] == -1 && (inst->hidden[j] == 0 || inst->consider_hidden)) {
+          expected = j;
+        }
+      }
+      ASSERT_EQ(sat_decide(inst.get()), expected);
+      if (expected == -1) break;
+      ExpectConsistent(inst.get(), "sat_decide");
+    }
+  }
+}
+
+// n + 1 pigeons in n holes, none shared: unsatisfiable, and a search meets
+// many conflicts above level 0 before it knows. Variable p * n + h + 1:
+// pigeon p sits in hole h.
+std::vector<Clause> Pigeonhole(int n) {
+  std::vector<Clause> clauses;
+  auto var = [n](int p, int h) { return p * n + h + 1; };
+  for (int p = 0; p <= n; p++) {
+    Clause somewhere;
+    for (int h = 0; h < n; h++) somewhere.push_back(var(p, h));
+    clauses.push_back(somewhere);
+  }
+  for (int h = 0; h < n; h++) {
+    for (int p = 0; p <= n; p++) {
+      for (int q = p + 1; q <= n; q++) clauses.push_back({-var(p, h), -var(q, h)});
+    }
+  }
+  return clauses;
+}
+
+// Learning over literal lists gives the rows sat_resolve gives: resolving on
+// the least variable of the conflict level until none is left. Pigeonhole
+// instances bring the conflicts (random formulas of this size mostly end at
+// level 0), random ones the variety.
+TEST_F(SatCoreTest, LearntClauseIsTheResolutionOfRows) {
+  std::mt19937 rng(11);
+  std::vector<std::pair<int, std::vector<Clause>>> instances;
+  for (int n = 2; n <= 5; n++) instances.emplace_back(n * (n + 1), Pigeonhole(n));
+  const size_t pigeons = instances.size();
+  for (int round = 0; round < 400; round++) {
+    int vars = 2 + static_cast<int>(rng() % 10);
+    instances.emplace_back(vars, RandomCnf(rng, vars, static_cast<int>(rng() % (5 * vars)), false));
+  }
+  int checked = 0;
+  int from_pigeons = 0;
+  for (size_t i = 0; i < instances.size(); i++) {
+    int vars = instances[i].first;
+    SCOPED_TRACE(testing::Message() << "instance " << i);
+    SatInstanceOwner inst(Build(vars, instances[i].second));
+    bool reached_level0_conflict = false;
+    for (int steps = 0; steps < 100000; steps++) {
+      int32_t conflict = bcp(inst.get());
+      if (conflict == -1) {
+        if (sat_decide(inst.get()) == -1) break;
+        continue;
+      }
+      if (inst->level == 0) {
+        reached_level0_conflict = true;
+        break;
+      }
+      std::unique_ptr<int32_t, void (*)(void *)> expected(sat_clause_row(inst.get(), conflict), free);
+      for (;;) {
+        int32_t j = -1;
+        for (int32_t k = 0; k < vars && j == -1; k++) {
+          if (expected.get()[k] != 0 && inst->assign->level[k] == inst->level &&
+              inst->assign->antecedent[k] != -1) {
+            j = k;
+          }
+        }
+        if (j == -1) break;
+        std::unique_ptr<int32_t, void (*)(void *)> antecedent(
+            sat_clause_row(inst.get(), inst->assign->antecedent[j]), free);
+        expected.reset(sat_resolve(expected.get(), antecedent.get(), vars));
+      }
+      int32_t *learnt = sat_learn_clause(conflict, inst.get());
+      ASSERT_EQ(std::vector<int32_t>(learnt, learnt + vars),
+                std::vector<int32_t>(expected.get(), expected.get() + vars));
+      checked++;
+      if (i < pigeons) from_pigeons++;
+      ASSERT_EQ(sat_add_learnt(inst.get(), learnt), 0);
+    }
+    // A pigeonhole search ends in a conflict at level 0 (unsatisfiable).
+    if (i < pigeons) EXPECT_TRUE(reached_level0_conflict);
+  }
+  EXPECT_GT(from_pigeons, 50);
+  EXPECT_GT(checked, 50);
+}
+
 TEST_F(SatCoreTest, LevelZeroConflictWithoutLearning) {
   SatInstanceOwner inst(Build(2, {{1}, {-1}, {1, 2}}));
   EXPECT_EQ(sat_search(inst.get()), 0);
@@ -300,11 +438,13 @@ TEST_F(SatCoreTest, EmptyLearntClause) {
 }
 
 TEST_F(SatCoreTest, PropagationInconsistenciesEndTheCheckWithZero) {
-  // A clause marked unit without an open literal.
-  SatInstanceOwner inst(Build(2, {{1, 2}}));
-  inst->store->status[0] = 2;
-  inst->assign->value[0] = inst->assign->value[1] = 0;
-  inst->assign->level[0] = inst->assign->level[1] = 0;
+  // A clause marked unit without an open literal: the decision x1 makes
+  // {-1, 2} unit, then x2 is set behind the engine's back.
+  SatInstanceOwner inst(Build(2, {{-1, 2}}));
+  ASSERT_EQ(sat_decide(inst.get()), 0);
+  ASSERT_EQ(inst->store->status[0], 2);
+  inst->assign->value[1] = 0;
+  inst->assign->level[1] = 0;
   ChildResult r = RunInChild([&] { printf("%d\n", GuardedStatus([&] { bcp(inst.get()); })); });
   EXPECT_EQ(r.out, "error in bcp\n0\n");
   // Without a guard the status 0 ends the process with 1, never 0.

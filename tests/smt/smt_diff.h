@@ -55,14 +55,20 @@ inline int RecordingTheoryCheck(SmtSolverData *d, const int32_t *model, TheoryCo
 
 }  // namespace smtdiff
 
-// smt_solver itself, with the driver's theory check watched so that a 1
-// from exhausted room tells itself apart from a model that passed.
+// smt_solver itself as the verifier calls it. An answer 1 is asked again
+// with the driver's theory check watched, so that a 1 from exhausted room
+// tells itself apart from a model that passed; the first call runs with the
+// installed check untouched, since the solver takes its shortcuts only while
+// its own theory is installed.
 inline int SmtDiffRealSolver(const SmtProp *p, int mode, bool *room_out) {
+  *room_out = false;
+  int answer = smt_solver(p, mode);
+  if (answer != 1) return answer;
   smtdiff::LastTheoryAnswer() = -1;
   smt_solver_set_theory_check(smtdiff::RecordingTheoryCheck);
-  int answer = smt_solver(p, mode);
+  int searched = smt_solver(p, mode);
   smt_solver_set_theory_check(nullptr);
-  *room_out = answer == 1 && smtdiff::LastTheoryAnswer() <= 0;
+  *room_out = searched == 1 && smtdiff::LastTheoryAnswer() <= 0;
   return answer;
 }
 

@@ -302,6 +302,7 @@ TEST(SmtDiffHarness, FixedSeedSlice) {
       {{kFragProp, kFragLia, kFragUf, kFragUflia, kFragNia}, 30, 20},
       {{kFragFp32}, 12, 8},
       {{kFragFp64, kFragFpConv}, 6, 6},
+      {{kFragBounds}, 40, 20},
   };
   bool ok = true;
   for (const Part &part : parts) {

@@ -15,10 +15,25 @@
 
 #include "smt/smt_term.h"
 
-enum SmtFragment { kFragProp, kFragLia, kFragUf, kFragUflia, kFragNia, kFragFp32, kFragFp64, kFragFpConv, kFragCount };
+// bounds: conjunctions of bounds, points and excluded points of one or two
+// integer variables (the facts of a chain of tests of one variable), at
+// times behind a negated disjunction or implication, now and then with one
+// part of another shape.
+enum SmtFragment {
+  kFragProp,
+  kFragLia,
+  kFragUf,
+  kFragUflia,
+  kFragNia,
+  kFragFp32,
+  kFragFp64,
+  kFragFpConv,
+  kFragBounds,
+  kFragCount
+};
 
 inline const char *SmtFragmentName(int f) {
-  static const char *kNames[] = {"prop", "lia", "uf", "uflia", "nia", "fp32", "fp64", "fpconv"};
+  static const char *kNames[] = {"prop", "lia", "uf", "uflia", "nia", "fp32", "fp64", "fpconv", "bounds"};
   return f >= 0 && f < kFragCount ? kNames[f] : "?";
 }
 
@@ -129,6 +144,7 @@ class Gen {
   bool Chance(int percent) { return Below(100) < percent; }
 
   SmtProp *Formula(int fragment) {
+    if (fragment == kFragBounds) return BoundsFormula();
     int occurrences = 1 + Below(params_.max_atoms);
     int distinct = 1 + Below(occurrences < 3 ? occurrences : occurrences * 2 / 3 + 1);
     std::vector<SmtPropOwner> atoms;
@@ -138,23 +154,32 @@ class Gen {
       SmtProp *a = SmtPropCopy(atoms[static_cast<size_t>(Below(distinct))].get());
       pool.emplace_back(Chance(25) ? SmtPropNot(a) : a);
     }
-    while (pool.size() > 1) {
-      size_t i = static_cast<size_t>(Below(static_cast<int>(pool.size())));
-      SmtProp *l = pool[i].release();
-      pool.erase(pool.begin() + static_cast<long>(i));
-      size_t j = static_cast<size_t>(Below(static_cast<int>(pool.size())));
-      SmtProp *r = pool[j].release();
+    return JoinAll(&pool, [this](SmtProp *l, SmtProp *r) {
       int c = Below(100);
       int32_t op = c < 45 ? SMT_AND : c < 75 ? SMT_OR : c < 90 ? SMT_IMPLY : SMT_IFF;
       SmtProp *p = SmtPropBin(op, l, r);
-      pool[j].reset(Chance(10) ? SmtPropNot(p) : p);
-    }
-    return pool[0].release();
+      return Chance(10) ? SmtPropNot(p) : p;
+    });
   }
 
  private:
   uint64_t state_;
   SmtGenParams params_;
+  bool odd_coefficient_ = false;  // bounds: coefficient 2 allowed in this formula
+
+  // Joins two parts picked at random, again and again, until one is left.
+  template <typename Join>
+  SmtProp *JoinAll(std::vector<SmtPropOwner> *parts, Join join) {
+    while (parts->size() > 1) {
+      size_t i = static_cast<size_t>(Below(static_cast<int>(parts->size())));
+      SmtProp *l = (*parts)[i].release();
+      parts->erase(parts->begin() + static_cast<long>(i));
+      size_t j = static_cast<size_t>(Below(static_cast<int>(parts->size())));
+      SmtProp *r = (*parts)[j].release();
+      (*parts)[j].reset(join(l, r));
+    }
+    return (*parts)[0].release();
+  }
 
   std::string Name(const char *prefix) { return prefix + std::to_string(1 + Below(params_.vars)); }
 
@@ -263,6 +288,102 @@ class Gen {
     if (!lia || c < 40) return SmtPropAtom(SMTAT_PROP_EQ, SMT_EQ, l, r);
     static const int32_t kOps[] = {SMT_LE, SMT_LT, SMT_GE, SMT_GT};
     return SmtPropAtom(SMTAT_PROP_LIA, kOps[Below(4)], l, r);
+  }
+
+  // --- One-variable bounds ---
+
+  // The term of an integer constant (negative ones negated), in a window
+  // form of the bridge at times.
+  SmtTerm *SignedConst(__int128 v) {
+    if (v < 0) return SmtTermNew(SMT_LiaUTerm, SMT_NEG, 0, nullptr, nullptr, SignedConst(-v), nullptr);
+    const __int128 top = static_cast<__int128>(UINT64_MAX);
+    if (v > top) return SmtTermBin(SMT_LiaBTerm, SMT_ADD, SignedConst(top), SignedConst(v - top));
+    uint64_t u = static_cast<uint64_t>(v);
+    return Chance(60) ? Window(u) : SmtTermConst(u);
+  }
+
+  // x op v, written in one of the shapes with coefficient 1 or -1 (or, now
+  // and then, 2) that mean the same.
+  SmtProp *Compare(const std::string &x, int32_t op, __int128 v) {
+    static const int32_t kMirror[] = {SMT_GE, SMT_GT, SMT_LE, SMT_LT, SMT_EQ};  // a op b is b mirror(op) a
+    int32_t kind = op == SMT_EQ ? SMTAT_PROP_EQ : SMTAT_PROP_LIA;
+    int c = Below(100);
+    SmtTerm *var = SmtTermVar(x.c_str());
+    if (c < 35) return SmtPropAtom(kind, op, var, SignedConst(v));
+    if (c < 55) return SmtPropAtom(kind, kMirror[op - SMT_LE], SignedConst(v), var);
+    if (c < 70) {  // (x - k) op (v - k), or (x + k) op (v + k)
+      __int128 k = 1 + Below(3);
+      bool add = Chance(50);
+      SmtTerm *l = SmtTermBin(SMT_LiaBTerm, add ? SMT_ADD : SMT_MINUS, var, SmtTermConst(static_cast<uint64_t>(k)));
+      return SmtPropAtom(kind, op, l, SignedConst(add ? v + k : v - k));
+    }
+    if (c < 82) {  // (-x) mirror(op) (-v)
+      SmtTerm *l = SmtTermNew(SMT_LiaUTerm, SMT_NEG, 0, nullptr, nullptr, var, nullptr);
+      return SmtPropAtom(kind, kMirror[op - SMT_LE], l, SignedConst(-v));
+    }
+    if (c < 92 || !odd_coefficient_) {  // ((x + x) - x) op v
+      SmtTerm *twice = SmtTermBin(SMT_LiaBTerm, SMT_ADD, var, SmtTermVar(x.c_str()));
+      SmtTerm *l = SmtTermBin(SMT_LiaBTerm, SMT_MINUS, twice, SmtTermVar(x.c_str()));
+      return SmtPropAtom(kind, op, l, SignedConst(v));
+    }
+    // (2 * x) op (2 * v): another coefficient.
+    SmtTerm *l = SmtTermBin(SMT_LiaBTerm, SMT_MULT, SmtTermConst(2), var);
+    return SmtPropAtom(kind, op, l, SignedConst(2 * v));
+  }
+
+  // x >= lo (upper false) or x <= hi (upper true), strict or negated at times.
+  SmtProp *Bound(const std::string &x, bool upper, __int128 v) {
+    switch (Below(4)) {
+      case 0: return Compare(x, upper ? SMT_LE : SMT_GE, v);
+      case 1: return Compare(x, upper ? SMT_LT : SMT_GT, upper ? v + 1 : v - 1);
+      case 2: return SmtPropNot(Compare(x, upper ? SMT_GT : SMT_LT, v));
+      default: return SmtPropNot(Compare(x, upper ? SMT_GE : SMT_LE, upper ? v + 1 : v - 1));
+    }
+  }
+
+  SmtProp *BoundsFormula() {
+    static const __int128 kBases[] = {0,
+                                      5,
+                                      127,
+                                      32767,
+                                      2147483647,
+                                      4294967294,
+                                      9223372036854775807,
+                                      static_cast<__int128>(18446744073709551615ull),
+                                      -1,
+                                      -2147483648ll,
+                                      -static_cast<__int128>(9223372036854775807) - 1};
+    // Most formulas hold nothing but one-variable literals; a few have a
+    // coefficient 2 or a disjunction somewhere.
+    odd_coefficient_ = Chance(8);
+    bool disjunction = Chance(6);
+    std::vector<SmtPropOwner> parts;
+    int vars = 1 + Below(2);
+    for (int i = 0; i < vars; i++) {
+      std::string x = "x" + std::to_string(i + 1);
+      __int128 lo = kBases[Below(11)] + Below(5) - 2;
+      __int128 hi = lo + Below(7) - 1;  // at times empty
+      if (Chance(85)) parts.emplace_back(Bound(x, false, lo));
+      if (Chance(85)) parts.emplace_back(Bound(x, true, hi));
+      if (Chance(20)) parts.emplace_back(Bound(x, Chance(50), Chance(50) ? lo : hi));  // twice
+      int points = Below(static_cast<int>(hi - lo) + 4);
+      for (int k = 0; k < points; k++) {
+        __int128 p = lo - 1 + Below(static_cast<int>(hi - lo) + 3);
+        parts.emplace_back(Chance(90) ? SmtPropNot(Compare(x, SMT_EQ, p)) : Compare(x, SMT_EQ, p));
+      }
+    }
+    if (Chance(6)) {  // a part of another shape
+      SmtProp *other = SmtPropAtom(SMTAT_PROP_LIA, SMT_LE, SmtTermVar("x1"), SmtTermVar("x2"));
+      parts.emplace_back(Chance(50) ? other : SmtPropBin(SMT_OR, other, SmtPropNot(SmtPropCopy(other))));
+    }
+    if (parts.empty()) parts.emplace_back(Bound("x1", false, 0));
+    return JoinAll(&parts, [this, disjunction](SmtProp *l, SmtProp *r) {
+      int c = Below(100);
+      if (c < 70) return SmtPropBin(SMT_AND, l, r);
+      if (c < 82) return SmtPropNot(SmtPropBin(SMT_OR, SmtPropNot(l), SmtPropNot(r)));  // not (not l or not r)
+      if (c < 95 || !disjunction) return SmtPropNot(SmtPropBin(SMT_IMPLY, l, SmtPropNot(r)));  // not (l -> not r)
+      return SmtPropBin(SMT_OR, l, r);
+    });
   }
 
   // --- Floating point ---

@@ -74,6 +74,36 @@ TEST_F(SmtPreprocessTest, Simplification) {
   }
 }
 
+// Only conjunctions of comparisons of one integer variable with constants
+// are decided; everything else is left to the search (-1).
+TEST_F(SmtPreprocessTest, OneVariableConjunctionsOnly) {
+  struct Case {
+    const char *in;
+    int verdict;
+  };
+  const Case cases[] = {
+      {"((NOT x = 0) /\\ (0 <= x /\\ x < 1))", 0},
+      {"((NOT x = 0) /\\ (0 <= x /\\ x < 2))", 1},
+      {"x <= y", -1},
+      {"((x + y) - y) <= 0", -1},
+      {"(x <= 0 \\/ y <= 0)", -1},
+      {"(x <= 0 <-> y <= 0)", -1},
+      {"(NOT (x <= 0 /\\ y <= 0))", -1},
+      {"f(x) = 1", -1},
+      {"(x * y) <= 0", -1},
+      {"(x / 2) <= 0", -1},
+      {"x <= FLOAT32_MAX", -1},
+      {"(NOT true = true)", -1},
+      {"(2 * x) = 1", -1},
+      {"((x + x) <= 3 /\\ 0 <= x)", -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.in);
+    SmtPropOwner p = ReadProp(c.in);
+    EXPECT_EQ(prop_unit_conjunction_verdict(p.get()), c.verdict);
+  }
+}
+
 TEST_F(SmtPreprocessTest, GroundValues) {
   mpz_t v;
   mpz_init(v);

@@ -108,6 +108,58 @@ bool Eval(const SmtProp *p, uint32_t m) {
   return (m >> atom) & 1u;
 }
 
+int ForwardToTheory(SmtSolverData *d, const int32_t *model, TheoryConflict *c) {
+  return theory_check(d, model, c);
+}
+
+// Conjunctions of one-variable literals are decided without search in mode 1
+// (mode 0 splits no excluded point and searches as before): each
+// case has its twin that differs by one point, one bound or one conjunct.
+TEST_F(SmtSolverTest, OneVariableLiteralsAreDecidedExactly) {
+  struct Case {
+    const char *formula;
+    int answer;
+  };
+  const Case cases[] = {
+      {"((NOT x = 0) /\\ ((NOT x = 1) /\\ (0 <= x /\\ x < 3)))", 1},
+      {"((NOT x = 0) /\\ ((NOT x = 1) /\\ ((NOT x = 2) /\\ (0 <= x /\\ x < 3))))", 0},
+      {"((NOT x = 0) /\\ ((NOT x = 0) /\\ (0 <= x /\\ x < 2)))", 1},
+      {"((NOT x = 0) /\\ ((NOT x = 0) /\\ (0 <= x /\\ x < 1)))", 0},
+      {"((NOT x = 7) /\\ ((NOT x = 0) /\\ (0 <= x /\\ x < 2)))", 1},
+      {"((NOT x = 7) /\\ ((NOT x = 1) /\\ ((NOT x = 0) /\\ (0 <= x /\\ x < 2))))", 0},
+      {"(x = 5 /\\ (NOT x = 4))", 1},
+      {"(x = 5 /\\ (NOT x = 5))", 0},
+      {"(x = 5 /\\ x = 5)", 1},
+      {"(x = 5 /\\ x = 6)", 0},
+      {"(x > 0 /\\ x < 2)", 1},
+      {"(x > 0 /\\ x < 1)", 0},
+      {"(x >= 0 /\\ x <= 0)", 1},
+      {"((x + 1) <= 0 /\\ 0 <= x)", 0},
+      {"((x - 1) <= 0 /\\ 1 <= x)", 1},
+      {"((-x) <= (-3) /\\ x <= 3)", 1},
+      {"((-x) <= (-4) /\\ x <= 3)", 0},
+      {"(((x + x) - x) <= 3 /\\ 3 <= x)", 1},
+      {"(((x + x) - x) <= 3 /\\ 4 <= x)", 0},
+      {"(NOT (0 <= x -> x <= 5))", 1},
+      {"(NOT ((0 <= x /\\ x <= 5) -> x <= 5))", 0},
+      {"(NOT (x < 0 \\/ x > 0))", 1},
+      {"(NOT (x < 0 \\/ (x > 0 \\/ x = 0)))", 0},
+      {"(x <= (SMT_INT32_MAX + 0) /\\ x > 2147483646)", 1},
+      {"(x <= (SMT_INT32_MAX + 0) /\\ x > 2147483647)", 0},
+      {"(x = 1 /\\ (y = 2 /\\ (NOT y = 3)))", 1},
+      {"(x = 1 /\\ (y = 2 /\\ (NOT y = 2)))", 0},
+      {"((NOT x = 1) /\\ (0 <= x /\\ 1 <= 0))", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.formula);
+    EXPECT_EQ(Check(c.formula, 1), c.answer);
+    // The general search (the same theory behind another entry) agrees.
+    smt_solver_set_theory_check(ForwardToTheory);
+    EXPECT_EQ(Check(c.formula, 1), c.answer) << "searched";
+    SmtSolverReset();
+  }
+}
+
 TEST_F(SmtSolverTest, NeverUnsatForASatisfiableFormula) {
   std::mt19937 rng(4242);
   for (int round = 0; round < 150; round++) {
