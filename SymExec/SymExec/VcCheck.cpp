@@ -9,6 +9,7 @@
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecWrap.h"
+#include "SymExec/SymExec/QuickFacts.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
@@ -468,7 +469,12 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   PropList *source = LocalFacts(wit->assertion, env);
   PropList *target = PropListDeepCopy(wit->target);
   int32_t refuted = 0;
-  if (PropStatus(source, target, env, nullptr) == kProved) {
+  // Bounds settle most overflow conditions, and a refuted branch's facts
+  // contradict by their bounds; the solver takes the rest.
+  if (QuickTargetsHold(source, target, env) == QUICK_YES ||
+      QuickFactsRefuted(source, env) == QUICK_YES) {
+    wit->cache.result = kProved;
+  } else if (PropStatus(source, target, env, nullptr) == kProved) {
     wit->cache.result = kProved;
   } else if (AssertionIsInconsistent(wit->assertion, env)) {
     wit->cache.result = kProved;
