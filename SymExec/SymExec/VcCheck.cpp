@@ -567,15 +567,21 @@ int32_t VcBranchCheckPartial(Assertion *source, Assertion *target, SymbolEnv *en
 
 int32_t PropsBecomeContradictory(const PropList *source, const PropList *target,
                                  SymbolEnv *env) {
-  PropList *acc = PropListDeepCopy(source);
-  PropList *goal = PropListPrepend(PropNewTrue(), PropListEmpty());
+  // A prefix of the targets that contradicts the source makes the whole
+  // list contradict it, and the whole list is the last prefix: one question
+  // over all of it answers for every prefix.
+  if (target == nullptr) return 0;
+  PropList *acc = PropListConcat(PropListDeepCopy(source), PropListDeepCopy(target));
   int32_t contradicts = 0;
-  for (const PropList *t = target; t != nullptr && !contradicts; t = t->next) {
-    acc = PropListConcat(acc, PropListPrepend(PropDeepCopy(t->prop), PropListEmpty()));
+  int32_t quick = QuickFactsRefuted(acc, env);
+  if (quick == QUICK_YES) {
+    contradicts = 1;
+  } else if (quick == QUICK_UNKNOWN) {
+    PropList *goal = PropListPrepend(PropNewTrue(), PropListEmpty());
     contradicts = PropStatus(acc, goal, env, nullptr) == kRefuted;
+    PropListFree(goal);
   }
   PropListFree(acc);
-  PropListFree(goal);
   return contradicts;
 }
 
