@@ -354,7 +354,9 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
     refuted = 1;
   } else if (quick == QUICK_UNKNOWN) {
     PropList *truth = PropListPrepend(PropNewTrue(), nullptr);
-    PropEntailResult *answer = PropEntail(copy->prop_list, truth, env);
+    PropList *facts = QuickCondensed(copy->prop_list);
+    PropEntailResult *answer = PropEntail(facts, truth, env);
+    PropListFree(facts);
     // Only a refutation counts: an undecided answer keeps the state.
     refuted = answer != nullptr && answer->status == -1 ? 1 : 0;
     PropEntailResultFree(answer);

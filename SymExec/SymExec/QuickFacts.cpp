@@ -1,6 +1,8 @@
 #include "SymExec/SymExec/QuickFacts.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -362,4 +364,47 @@ int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolE
     }
   }
   return QUICK_YES;
+}
+
+PropList *QuickCondensed(const PropList *facts) {
+  // The key a canonical fact is filed under: operator, constant, the
+  // coefficients in order; the atoms are compared within a key.
+  using Key = std::tuple<int32_t, Wide, std::vector<Wide>>;
+  std::map<Key, std::vector<Linear>> seen;
+  PropList *kept = nullptr;
+  PropList **tail = &kept;
+  for (const PropList *f = facts; f != nullptr; f = f->next) {
+    const Prop *p = f->prop;
+    bool again = false;
+    if (p != nullptr && p->tag == PROP_KIND_COMPARE) {
+      Linear form = Difference(p);
+      int32_t op = p->compare.op;
+      if (form.ok) {
+        // form >= 0 is -form <= 0, form > 0 is -form < 0.
+        if (op == PROP_GE || op == PROP_GT) {
+          op = op == PROP_GE ? PROP_LE : PROP_LT;
+          form.constant = -form.constant;
+          for (auto &a : form.atoms) a.second = -a.second;
+        }
+        std::vector<Wide> coefs;
+        for (const auto &a : form.atoms) coefs.push_back(a.second);
+        std::vector<Linear> &bucket = seen[Key{op, form.constant, coefs}];
+        for (const Linear &other : bucket) {
+          bool same = true;
+          for (size_t i = 0; i < form.atoms.size() && same; i++) {
+            same = ExprValEqual(form.atoms[i].first, other.atoms[i].first);
+          }
+          if (same) {
+            again = true;
+            break;
+          }
+        }
+        if (!again) bucket.push_back(std::move(form));
+      }
+    }
+    if (again) continue;
+    *tail = PropListPrepend(PropDeepCopy(p), nullptr);
+    tail = &(*tail)->next;
+  }
+  return kept;
 }

@@ -29,3 +29,8 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env);
 // QUICK_YES: every target follows from the constant bounds of the facts (a
 // closed target by evaluation). Never QUICK_NO.
 int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env);
+
+// A copy of the facts without those that say again what an earlier one
+// says: comparisons whose linear forms agree (i + 1 <= n + 1 and i <= n)
+// are one fact to the solver. The kept facts are copies of the originals.
+PropList *QuickCondensed(const PropList *facts);

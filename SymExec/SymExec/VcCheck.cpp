@@ -55,7 +55,14 @@ SolveResult *CallSolve(VcEntailSolveFn hook, const char *name, Assertion *source
 int32_t PropStatus(const PropList *sources, const PropList *targets, SymbolEnv *env,
                    PropList **residual) {
   if (PropEntailHook == nullptr) FatalInternalError("PropEntailHook is not installed");
-  PropEntailResult *r = PropEntailHook(sources, targets, env);
+  // Facts or goals that say again what an earlier one says change nothing
+  // but the solver's work. The targets stay whole when their residual is
+  // asked for.
+  PropList *facts = QuickCondensed(sources);
+  PropList *goals = residual == nullptr ? QuickCondensed(targets) : nullptr;
+  PropEntailResult *r = PropEntailHook(facts, residual == nullptr ? goals : targets, env);
+  PropListFree(facts);
+  PropListFree(goals);
   if (r == nullptr) FatalInternalError("PropEntailHook gave no answer");
   int32_t status = r->status;
   if (status != 1 && status != 0 && status != -1) {
