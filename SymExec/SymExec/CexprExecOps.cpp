@@ -140,8 +140,10 @@ PropList *IntConditions(int32_t op, bool is_signed, int32_t n, ExprVal *l, ExprV
 // a node at every step. Equal over the integers; each step's own bound was
 // checked on the operands as they came.
 ExprVal *FoldedStep(int32_t binop, ExprVal *l, ExprVal *r) {
+  // A step by 0 is kept as written: it costs no growth, and states print
+  // it as the program wrote it.
   if ((binop != EXPR_BINOP_ADD && binop != EXPR_BINOP_SUB) || r->tag != EXPR_VAL_CONST ||
-      l->tag != EXPR_VAL_BINOP ||
+      r->const_value == 0 || l->tag != EXPR_VAL_BINOP ||
       (l->binop.op != EXPR_BINOP_ADD && l->binop.op != EXPR_BINOP_SUB) ||
       l->binop.right->tag != EXPR_VAL_CONST) {
     return ExprValNewBinop(binop, l, r);
