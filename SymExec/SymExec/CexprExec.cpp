@@ -354,7 +354,7 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
     refuted = 1;
   } else if (quick == QUICK_UNKNOWN) {
     PropList *truth = PropListPrepend(PropNewTrue(), nullptr);
-    PropList *facts = QuickCondensed(copy->prop_list);
+    PropList *facts = QuickCondensed(copy->prop_list, env);
     PropEntailResult *answer = PropEntail(facts, truth, env);
     PropListFree(facts);
     // Only a refutation counts: an undecided answer keeps the state.

@@ -8,6 +8,8 @@
 
 #include "assertions/expr_val.h"
 #include "assertions/prop.h"
+#include "assertions/type_infer.h"
+#include "compiler/logic_type.h"
 #include "semantics/env.h"
 
 namespace {
@@ -111,9 +113,36 @@ void AddLinear(const ExprVal *term, Wide scale, Linear *out) {
   }
 }
 
-// left - right of a comparison.
-Linear Difference(const Prop *p) {
+// Whether a comparison is over Z. Rounding a bound, excluding a point and
+// cancelling x - x hold there only: floating-point comparisons go to the
+// solver. Both sides and every operand of an arithmetic chain have one type,
+// so the leftmost leaf of the left side tells.
+bool OverIntegers(const Prop *p, SymbolEnv *env) {
+  const ExprVal *leaf = p->compare.left;
+  while (leaf != nullptr) {
+    if (leaf->tag == EXPR_VAL_BINOP) {
+      leaf = leaf->binop.left;
+    } else if (leaf->tag == EXPR_VAL_UNOP && leaf->unop.op == EXPR_UNOP_NEG) {
+      leaf = leaf->unop.operand;
+    } else {
+      break;
+    }
+  }
+  if (leaf == nullptr) return false;
+  if (leaf->tag == EXPR_VAL_CONST) return true;
+  Atype *type = ExprValInferTypeTop(leaf, env);
+  bool z = AtypeIsZ(type);
+  AtypeRelease(type);
+  return z;
+}
+
+// left - right of a comparison; not ok unless it is over Z.
+Linear Difference(const Prop *p, SymbolEnv *env) {
   Linear form;
+  if (!OverIntegers(p, env)) {
+    form.ok = false;
+    return form;
+  }
   AddLinear(p->compare.left, 1, &form);
   AddLinear(p->compare.right, -1, &form);
   form.DropZeros();
@@ -241,7 +270,7 @@ struct FactTable {
         unread++;
         continue;
       }
-      Linear form = Difference(q);
+      Linear form = Difference(q, env);
       if (!form.ok || form.atoms.size() > 1) {
         unread++;
       } else if (form.atoms.empty()) {
@@ -252,7 +281,9 @@ struct FactTable {
     }
   }
 
-  explicit FactTable(const PropList *facts) {
+  SymbolEnv *env;
+
+  FactTable(const PropList *facts, SymbolEnv *e) : env(e) {
     for (const PropList *f = facts; f != nullptr; f = f->next) {
       if (f->prop != nullptr) Read(f->prop);
     }
@@ -310,7 +341,7 @@ bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
   }
   if (target->tag == PROP_KIND_TRUE) return true;
   if (target->tag != PROP_KIND_COMPARE) return false;
-  Linear form = Difference(target);
+  Linear form = Difference(target, table->env);
   if (!form.ok) return false;
   int32_t op = target->compare.op;
   if (form.atoms.empty()) return Compare(form.constant, op);
@@ -336,7 +367,7 @@ bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
 }  // namespace
 
 int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
-  FactTable table(facts);
+  FactTable table(facts, env);
   if (table.Refuted()) return QUICK_YES;
   if (table.unread != 0) return QUICK_UNKNOWN;
   for (AtomFacts &a : table.atoms) {
@@ -347,8 +378,7 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
 }
 
 int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env) {
-  (void)env;
-  FactTable table(facts);
+  FactTable table(facts, env);
   for (const PropList *t = targets; t != nullptr; t = t->next) {
     std::vector<const Prop *> todo{t->prop};
     while (!todo.empty()) {
@@ -366,7 +396,7 @@ int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolE
   return QUICK_YES;
 }
 
-PropList *QuickCondensed(const PropList *facts) {
+PropList *QuickCondensed(const PropList *facts, SymbolEnv *env) {
   // The key a canonical fact is filed under: operator, constant, the
   // coefficients in order; the atoms are compared within a key.
   using Key = std::tuple<int32_t, Wide, std::vector<Wide>>;
@@ -377,7 +407,7 @@ PropList *QuickCondensed(const PropList *facts) {
     const Prop *p = f->prop;
     bool again = false;
     if (p != nullptr && p->tag == PROP_KIND_COMPARE) {
-      Linear form = Difference(p);
+      Linear form = Difference(p, env);
       int32_t op = p->compare.op;
       if (form.ok) {
         // form >= 0 is -form <= 0, form > 0 is -form < 0.

@@ -32,5 +32,6 @@ int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolE
 
 // A copy of the facts without those that say again what an earlier one
 // says: comparisons whose linear forms agree (i + 1 <= n + 1 and i <= n)
-// are one fact to the solver. The kept facts are copies of the originals.
-PropList *QuickCondensed(const PropList *facts);
+// are one fact to the solver (over Z only). The kept facts are copies of the
+// originals.
+PropList *QuickCondensed(const PropList *facts, SymbolEnv *env);

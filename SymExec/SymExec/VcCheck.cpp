@@ -58,8 +58,8 @@ int32_t PropStatus(const PropList *sources, const PropList *targets, SymbolEnv *
   // Facts or goals that say again what an earlier one says change nothing
   // but the solver's work. The targets stay whole when their residual is
   // asked for.
-  PropList *facts = QuickCondensed(sources);
-  PropList *goals = residual == nullptr ? QuickCondensed(targets) : nullptr;
+  PropList *facts = QuickCondensed(sources, env);
+  PropList *goals = residual == nullptr ? QuickCondensed(targets, env) : nullptr;
   PropEntailResult *r = PropEntailHook(facts, residual == nullptr ? goals : targets, env);
   PropListFree(facts);
   PropListFree(goals);

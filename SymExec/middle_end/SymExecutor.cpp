@@ -145,7 +145,7 @@ SolveResult *EntailDriver(Assertion *source, Assertion *target, const BinderGrou
   SolveResultFree(solveEntailmentTagcancel(source, target, env));
   // Facts that say again what an earlier one says change nothing but the
   // solver's work (an invariant's i + k <= n + k for every k).
-  PropList *facts = QuickCondensed(source->prop_list);
+  PropList *facts = QuickCondensed(source->prop_list, env);
   PropEntailResult *check = PropEntail(facts, target->prop_list, env);
   PropListFree(facts);
   if (check->status != 1 && check->status != 0 && check->status != -1) {
