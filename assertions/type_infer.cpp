@@ -367,6 +367,8 @@ Atype *ExprValGetType(const ExprVal *term, SymbolEnv *env) {
   return ExprValInferTypeTop(term, env);
 }
 
+bool AtypeIsZ(const Atype *type) { return ConstId(type) == kIdZ; }
+
 char *AtypeText(const Atype *type) {
   char *name = AtypeMangledName(type);
   return name != nullptr ? name : xstrdup("NULL");

@@ -26,6 +26,8 @@ Atype *ExprValInferType(const ExprVal *term, SymbolEnv *env, const LexicalScope 
 Atype *ExprValInferTypeTop(const ExprVal *term, SymbolEnv *env);  // no scope
 // The logic type of a closed term, as the printers ask for it.
 Atype *ExprValGetType(const ExprVal *term, SymbolEnv *env);
+// Whether a type is the integers Z (after its bindings).
+bool AtypeIsZ(const Atype *type);
 
 // New text: the mangled name of the type, or "NULL" when it has none.
 char *AtypeText(const Atype *type);

@@ -7,6 +7,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExecInternal.h"
 #include "SymExec/SymExec/CexprExecState.h"
+#include "SymExec/SymExec/QuickFacts.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/RecordCopy.h"
@@ -345,12 +346,22 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
   Assertion *copy = AssertionDeepCopy(assertion);
   Assertion *empty = AssertionNew();
   SolveResultFree(solveEntailmentWithCore(copy, empty, env, nullptr));
-  PropList *truth = PropListPrepend(PropNewTrue(), nullptr);
-  PropEntailResult *answer = PropEntail(copy->prop_list, truth, env);
-  // Only a refutation counts: an undecided answer keeps the state.
-  int32_t refuted = answer != nullptr && answer->status == -1 ? 1 : 0;
-  PropEntailResultFree(answer);
-  PropListFree(truth);
+  int32_t refuted = 0;
+  // Bounds and a model of plain comparisons settle most branches; the
+  // solver takes the rest.
+  int32_t quick = QuickFactsRefuted(copy->prop_list, env);
+  if (quick == QUICK_YES) {
+    refuted = 1;
+  } else if (quick == QUICK_UNKNOWN) {
+    PropList *truth = PropListPrepend(PropNewTrue(), nullptr);
+    PropList *facts = QuickCondensed(copy->prop_list, env);
+    PropEntailResult *answer = PropEntail(facts, truth, env);
+    PropListFree(facts);
+    // Only a refutation counts: an undecided answer keeps the state.
+    refuted = answer != nullptr && answer->status == -1 ? 1 : 0;
+    PropEntailResultFree(answer);
+    PropListFree(truth);
+  }
   AssertionFree(empty);
   AssertionFree(copy);
   return refuted;

@@ -135,6 +135,35 @@ PropList *IntConditions(int32_t op, bool is_signed, int32_t n, ExprVal *l, ExprV
   return out;
 }
 
+// t + c1 + c2 as t + (c1 + c2), likewise with -: a value stepped by
+// constants (y = y + 1; y = y - 1; ...) keeps its size instead of growing by
+// a node at every step. Equal over the integers; each step's own bound was
+// checked on the operands as they came.
+ExprVal *FoldedStep(int32_t binop, ExprVal *l, ExprVal *r) {
+  // A step by 0 is kept as written: it costs no growth, and states print
+  // it as the program wrote it.
+  if ((binop != EXPR_BINOP_ADD && binop != EXPR_BINOP_SUB) || r->tag != EXPR_VAL_CONST ||
+      r->const_value == 0 || l->tag != EXPR_VAL_BINOP ||
+      (l->binop.op != EXPR_BINOP_ADD && l->binop.op != EXPR_BINOP_SUB) ||
+      l->binop.right->tag != EXPR_VAL_CONST) {
+    return ExprValNewBinop(binop, l, r);
+  }
+  using Wide = __int128;
+  Wide first = static_cast<Wide>(l->binop.right->const_value);
+  Wide second = static_cast<Wide>(r->const_value);
+  Wide sum = (l->binop.op == EXPR_BINOP_ADD ? first : -first) +
+             (binop == EXPR_BINOP_ADD ? second : -second);
+  Wide magnitude = sum < 0 ? -sum : sum;
+  if (magnitude > static_cast<Wide>(UINT64_MAX)) return ExprValNewBinop(binop, l, r);
+  ExprVal *base = l->binop.left;
+  l->binop.left = nullptr;
+  ExprValFree(l);
+  ExprValFree(r);
+  if (sum == 0) return base;
+  return ExprValNewBinop(sum > 0 ? EXPR_BINOP_ADD : EXPR_BINOP_SUB, base,
+                         C(static_cast<uint64_t>(magnitude)));
+}
+
 Normaliser IdentityNormaliser() {
   return [](ExprVal *v, SymbolEnv *) { return v; };
 }
@@ -293,7 +322,7 @@ void GetBinaryOpCallbacks(int32_t op, const Nimbratype *result, const Nimbratype
     int32_t n = NimbratypeIntWidth(result);
     bool is_signed = !result->is_unsigned;
     int32_t binop = BinopOf(op);
-    *value = [binop](ExprVal *l, ExprVal *r) { return ExprValNewBinop(binop, l, r); };
+    *value = [binop](ExprVal *l, ExprVal *r) { return FoldedStep(binop, l, r); };
     *side = [op, is_signed, n](ExprVal *l, ExprVal *r) { return IntConditions(op, is_signed, n, l, r); };
     bool wraps = !is_signed && (op == C_OP_ADD || op == C_OP_SUB || op == C_OP_MUL || op == C_OP_SHL ||
                                 (n == 128 && op != C_OP_SHR));

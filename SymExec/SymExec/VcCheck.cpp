@@ -9,6 +9,7 @@
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecWrap.h"
+#include "SymExec/SymExec/QuickFacts.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
@@ -54,7 +55,14 @@ SolveResult *CallSolve(VcEntailSolveFn hook, const char *name, Assertion *source
 int32_t PropStatus(const PropList *sources, const PropList *targets, SymbolEnv *env,
                    PropList **residual) {
   if (PropEntailHook == nullptr) FatalInternalError("PropEntailHook is not installed");
-  PropEntailResult *r = PropEntailHook(sources, targets, env);
+  // Facts or goals that say again what an earlier one says change nothing
+  // but the solver's work. The targets stay whole when their residual is
+  // asked for.
+  PropList *facts = QuickCondensed(sources, env);
+  PropList *goals = residual == nullptr ? QuickCondensed(targets, env) : nullptr;
+  PropEntailResult *r = PropEntailHook(facts, residual == nullptr ? goals : targets, env);
+  PropListFree(facts);
+  PropListFree(goals);
   if (r == nullptr) FatalInternalError("PropEntailHook gave no answer");
   int32_t status = r->status;
   if (status != 1 && status != 0 && status != -1) {
@@ -468,7 +476,12 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   PropList *source = LocalFacts(wit->assertion, env);
   PropList *target = PropListDeepCopy(wit->target);
   int32_t refuted = 0;
-  if (PropStatus(source, target, env, nullptr) == kProved) {
+  // Bounds settle most overflow conditions, and a refuted branch's facts
+  // contradict by their bounds; the solver takes the rest.
+  if (QuickTargetsHold(source, target, env) == QUICK_YES ||
+      QuickFactsRefuted(source, env) == QUICK_YES) {
+    wit->cache.result = kProved;
+  } else if (PropStatus(source, target, env, nullptr) == kProved) {
     wit->cache.result = kProved;
   } else if (AssertionIsInconsistent(wit->assertion, env)) {
     wit->cache.result = kProved;
@@ -561,15 +574,21 @@ int32_t VcBranchCheckPartial(Assertion *source, Assertion *target, SymbolEnv *en
 
 int32_t PropsBecomeContradictory(const PropList *source, const PropList *target,
                                  SymbolEnv *env) {
-  PropList *acc = PropListDeepCopy(source);
-  PropList *goal = PropListPrepend(PropNewTrue(), PropListEmpty());
+  // A prefix of the targets that contradicts the source makes the whole
+  // list contradict it, and the whole list is the last prefix: one question
+  // over all of it answers for every prefix.
+  if (target == nullptr) return 0;
+  PropList *acc = PropListConcat(PropListDeepCopy(source), PropListDeepCopy(target));
   int32_t contradicts = 0;
-  for (const PropList *t = target; t != nullptr && !contradicts; t = t->next) {
-    acc = PropListConcat(acc, PropListPrepend(PropDeepCopy(t->prop), PropListEmpty()));
+  int32_t quick = QuickFactsRefuted(acc, env);
+  if (quick == QUICK_YES) {
+    contradicts = 1;
+  } else if (quick == QUICK_UNKNOWN) {
+    PropList *goal = PropListPrepend(PropNewTrue(), PropListEmpty());
     contradicts = PropStatus(acc, goal, env, nullptr) == kRefuted;
+    PropListFree(goal);
   }
   PropListFree(acc);
-  PropListFree(goal);
   return contradicts;
 }
 

@@ -82,7 +82,16 @@ bool IntConst(const ExprVal *v, bool *negative, uint64_t *magnitude) {
 
 Assertion *CopyWithProp(const Assertion *a, int32_t op, const ExprVal *left, const ExprVal *right) {
   Assertion *copy = AssertionDeepCopy(a);
-  AssertionAddProp(copy, PropNewCompare(op, ExprValDeepCopy(left), ExprValDeepCopy(right)));
+  Prop *condition = PropNewCompare(op, ExprValDeepCopy(left), ExprValDeepCopy(right));
+  // A condition the path holds already (if (x) inside if (x)) leaves it as
+  // it was: the path keeps its size however often the condition is tested.
+  for (const PropList *p = copy->prop_list; p != nullptr && condition != nullptr; p = p->next) {
+    if (PropositionCheckEqual(p->prop, condition)) {
+      PropFree(condition);
+      condition = nullptr;
+    }
+  }
+  if (condition != nullptr) AssertionAddProp(copy, condition);
   return copy;
 }
 

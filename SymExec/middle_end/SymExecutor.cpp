@@ -11,6 +11,7 @@
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/QuickFacts.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
@@ -142,7 +143,11 @@ SolveResult *EntailDriver(Assertion *source, Assertion *target, const BinderGrou
     return nullptr;
   }
   SolveResultFree(solveEntailmentTagcancel(source, target, env));
-  PropEntailResult *check = PropEntail(source->prop_list, target->prop_list, env);
+  // Facts that say again what an earlier one says change nothing but the
+  // solver's work (an invariant's i + k <= n + k for every k).
+  PropList *facts = QuickCondensed(source->prop_list, env);
+  PropEntailResult *check = PropEntail(facts, target->prop_list, env);
+  PropListFree(facts);
   if (check->status != 1 && check->status != 0 && check->status != -1) {
     FatalInternalError("PropEntail answered status %d", check->status);
   }

@@ -32,7 +32,8 @@ using spec_apply_test::SpecWorld;
 const char *const kSpecs =
     "void base(int x) /*@ Require 0 <= x && x < 10 Ensure emp */;\n"
     "void contra(int x) /*@ Require x == 1 && x == 2 Ensure emp */;\n"
-    "void cell(int *p) /*@ Require *p == 1 Ensure emp */;\n";
+    "void cell(int *p) /*@ Require *p == 1 Ensure emp */;\n"
+    "void pair(int x, int y) /*@ Require x < y && y < 10 Ensure emp */;\n";
 
 // What the spies saw and what they answer.
 struct Spy {
@@ -76,6 +77,13 @@ class VcCheckTest : public testing::Test {
   // The Require state of base (0 <= x < 10), x its parameter.
   Assertion *Base() {
     Assertion *a = w.Caller("base");
+    x = w.ParamId(0);
+    return a;
+  }
+  // The Require state of pair (x < y < 10), x its first parameter: x < 10
+  // follows, but not from the constant bounds of single terms.
+  Assertion *Pair() {
+    Assertion *a = w.Caller("pair");
     x = w.ParamId(0);
     return a;
   }
@@ -187,11 +195,19 @@ TEST_F(VcCheckTest, UndecidedAnswersNeverProve) {
     EXPECT_EQ(VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr), r.want);
     AssertionFree(source);
     AssertionFree(target);
+    // A safety condition the bounds do not settle: the solver's answer
+    // decides, and only a proof counts.
     g_spy.forced_status = r.forced;
-    Assertion *state = Base();
-    SafetyCheckerWit *wit = Safety(state, PROP_LT, 10, 4, nullptr);
+    SafetyCheckerWit *wit = Safety(Pair(), PROP_LT, 10, 4, nullptr);
     SafetyCheckerWitCheck(wit, env());
     EXPECT_EQ(wit->cache.result, r.want);
+    SafetyCheckerWitListFree(wit);
+    // x < 10 follows from the bounds 0 <= x < 10 alone: the safety check
+    // settles it without the solver, whatever the solver would answer.
+    g_spy.forced_status = r.forced;
+    wit = Safety(Base(), PROP_LT, 10, 4, nullptr);
+    SafetyCheckerWitCheck(wit, env());
+    EXPECT_EQ(wit->cache.result, 1);
     SafetyCheckerWitListFree(wit);
   }
 }
@@ -522,6 +538,7 @@ TEST_F(VcCheckTest, CallPartialSolvesAreCheckedWithTheReportOn) {
       {"CallFollows", true, PROP_GE, 0, 1, 0},
       {"OwnFollows", false, PROP_GE, 0, 1, 1},
   };
+  std::vector<PartialSolveWit *> kept;
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     *VcCounter(VC_COUNTER_PARTIAL_SOLVE) = 0;
@@ -538,8 +555,11 @@ TEST_F(VcCheckTest, CallPartialSolvesAreCheckedWithTheReportOn) {
     EXPECT_EQ(wit->result, r.want);
     EXPECT_EQ(*VcCounter(VC_COUNTER_PARTIAL_SOLVE), r.counter);
     EXPECT_EQ(VcReportRecords() != nullptr, r.counter == 1);
-    PartialSolveWitListFree(wit);
+    // Freed after the rows: the call contexts name the witnesses by address,
+    // which a later row's witness must not take over.
+    kept.push_back(wit);
   }
+  for (PartialSolveWit *wit : kept) PartialSolveWitListFree(wit);
   WitnessNamingEnd();
   fclose(ParasAutoVCCheckingReportStream);
   ParasAutoVCCheckingReportStream = nullptr;

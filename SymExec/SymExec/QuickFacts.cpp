@@ -1,0 +1,440 @@
+#include "SymExec/SymExec/QuickFacts.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "assertions/expr_val.h"
+#include "assertions/prop.h"
+#include "assertions/type_infer.h"
+#include "compiler/logic_type.h"
+#include "semantics/env.h"
+
+namespace {
+
+using Wide = __int128;
+
+// Far below the range of Wide: sums and products of two such stay exact.
+constexpr Wide kLimit = Wide{1} << 100;
+// Terms over more distinct atoms are left to the solver.
+constexpr size_t kMaxAtoms = 32;
+
+bool InRange(Wide v) { return v <= kLimit && v >= -kLimit; }
+
+// a * b when both and the product stay within the limit.
+bool Mul(Wide a, Wide b, Wide *out) {
+  if (!InRange(a) || !InRange(b)) return false;
+  Wide ma = a < 0 ? -a : a, mb = b < 0 ? -b : b;
+  if (ma != 0 && mb > kLimit / ma) return false;
+  *out = a * b;
+  return true;
+}
+
+// c * atoms + constant; ok is false when the term is beyond this reading.
+struct Linear {
+  Wide constant = 0;
+  std::vector<std::pair<const ExprVal *, Wide>> atoms;
+  bool ok = true;
+
+  void AddAtom(const ExprVal *atom, Wide coef) {
+    for (auto &a : atoms) {
+      if (ExprValEqual(a.first, atom)) {
+        a.second += coef;
+        if (!InRange(a.second)) ok = false;
+        return;
+      }
+    }
+    if (atoms.size() == kMaxAtoms) {
+      ok = false;
+      return;
+    }
+    atoms.emplace_back(atom, coef);
+  }
+  void DropZeros() {
+    atoms.erase(std::remove_if(atoms.begin(), atoms.end(),
+                               [](const std::pair<const ExprVal *, Wide> &a) { return a.second == 0; }),
+                atoms.end());
+  }
+};
+
+// The value of an integer literal, possibly negated.
+bool SmallConst(const ExprVal *t, Wide *out) {
+  Wide sign = 1;
+  while (t != nullptr && t->tag == EXPR_VAL_UNOP && t->unop.op == EXPR_UNOP_NEG) {
+    sign = -sign;
+    t = t->unop.operand;
+  }
+  if (t == nullptr || t->tag != EXPR_VAL_CONST) return false;
+  *out = sign * static_cast<Wide>(t->const_value);
+  return true;
+}
+
+// scale * term added into out. A loop over an explicit stack: a long sum is
+// a deep tree.
+void AddLinear(const ExprVal *term, Wide scale, Linear *out) {
+  std::vector<std::pair<const ExprVal *, Wide>> todo{{term, scale}};
+  while (!todo.empty() && out->ok) {
+    auto [t, m] = todo.back();
+    todo.pop_back();
+    if (t == nullptr || !InRange(m)) {
+      out->ok = false;
+      break;
+    }
+    Wide c = 0;
+    Wide product = 0;
+    if (t->tag == EXPR_VAL_CONST) {
+      if (!Mul(m, static_cast<Wide>(t->const_value), &product)) {
+        out->ok = false;
+        break;
+      }
+      out->constant += product;
+      if (!InRange(out->constant)) out->ok = false;
+    } else if (t->tag == EXPR_VAL_UNOP && t->unop.op == EXPR_UNOP_NEG) {
+      todo.emplace_back(t->unop.operand, -m);
+    } else if (t->tag == EXPR_VAL_BINOP && t->binop.op == EXPR_BINOP_ADD) {
+      todo.emplace_back(t->binop.right, m);
+      todo.emplace_back(t->binop.left, m);
+    } else if (t->tag == EXPR_VAL_BINOP && t->binop.op == EXPR_BINOP_SUB) {
+      todo.emplace_back(t->binop.right, -m);
+      todo.emplace_back(t->binop.left, m);
+    } else if (t->tag == EXPR_VAL_BINOP && t->binop.op == EXPR_BINOP_MUL &&
+               SmallConst(t->binop.left, &c)) {
+      if (!Mul(m, c, &product)) out->ok = false;
+      todo.emplace_back(t->binop.right, product);
+    } else if (t->tag == EXPR_VAL_BINOP && t->binop.op == EXPR_BINOP_MUL &&
+               SmallConst(t->binop.right, &c)) {
+      if (!Mul(m, c, &product)) out->ok = false;
+      todo.emplace_back(t->binop.left, product);
+    } else {
+      out->AddAtom(t, m);
+    }
+  }
+}
+
+// Whether a comparison is over Z. Rounding a bound, excluding a point and
+// cancelling x - x hold there only: floating-point comparisons go to the
+// solver. Both sides and every operand of an arithmetic chain have one type,
+// so the leftmost leaf of the left side tells.
+bool OverIntegers(const Prop *p, SymbolEnv *env) {
+  const ExprVal *leaf = p->compare.left;
+  while (leaf != nullptr) {
+    if (leaf->tag == EXPR_VAL_BINOP) {
+      leaf = leaf->binop.left;
+    } else if (leaf->tag == EXPR_VAL_UNOP && leaf->unop.op == EXPR_UNOP_NEG) {
+      leaf = leaf->unop.operand;
+    } else {
+      break;
+    }
+  }
+  if (leaf == nullptr) return false;
+  if (leaf->tag == EXPR_VAL_CONST) return true;
+  Atype *type = ExprValInferTypeTop(leaf, env);
+  bool z = AtypeIsZ(type);
+  AtypeRelease(type);
+  return z;
+}
+
+// left - right of a comparison; not ok unless it is over Z.
+Linear Difference(const Prop *p, SymbolEnv *env) {
+  Linear form;
+  if (!OverIntegers(p, env)) {
+    form.ok = false;
+    return form;
+  }
+  AddLinear(p->compare.left, 1, &form);
+  AddLinear(p->compare.right, -1, &form);
+  form.DropZeros();
+  return form;
+}
+
+bool Compare(Wide v, int32_t op) {
+  switch (op) {
+    case PROP_LE: return v <= 0;
+    case PROP_GE: return v >= 0;
+    case PROP_LT: return v < 0;
+    case PROP_GT: return v > 0;
+    case PROP_EQ: return v == 0;
+    default: return v != 0;
+  }
+}
+
+int32_t Flipped(int32_t op) {
+  switch (op) {
+    case PROP_LE: return PROP_GE;
+    case PROP_GE: return PROP_LE;
+    case PROP_LT: return PROP_GT;
+    case PROP_GT: return PROP_LT;
+    default: return op;
+  }
+}
+
+Wide FloorDiv(Wide a, Wide b) {  // b > 0
+  Wide q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+Wide CeilDiv(Wide a, Wide b) {  // b > 0
+  Wide q = a / b;
+  return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+// What the facts say of one atom: an interval and points outside it.
+struct AtomFacts {
+  explicit AtomFacts(const ExprVal *a) : atom(a) {}
+  const ExprVal *atom;
+  bool has_lo = false, has_hi = false;
+  Wide lo = 0, hi = 0;
+  std::vector<Wide> excluded;
+  bool empty = false;  // no integer satisfies c * atom == k
+
+  void Lower(Wide v) {
+    if (!has_lo || v > lo) lo = v;
+    has_lo = true;
+  }
+  void Upper(Wide v) {
+    if (!has_hi || v < hi) hi = v;
+    has_hi = true;
+  }
+  // c * atom op k, c != 0.
+  void Add(Wide c, int32_t op, Wide k) {
+    if (c < 0) {
+      c = -c;
+      k = -k;
+      op = Flipped(op);
+    }
+    switch (op) {
+      case PROP_LE: Upper(FloorDiv(k, c)); break;
+      case PROP_LT: Upper(CeilDiv(k, c) - 1); break;
+      case PROP_GE: Lower(CeilDiv(k, c)); break;
+      case PROP_GT: Lower(FloorDiv(k, c) + 1); break;
+      case PROP_EQ:
+        if (k % c != 0) {
+          empty = true;
+        } else {
+          Lower(k / c);
+          Upper(k / c);
+        }
+        break;
+      default:
+        if (k % c == 0) excluded.push_back(k / c);
+        break;
+    }
+  }
+  bool Excludes(Wide v) const { return std::find(excluded.begin(), excluded.end(), v) != excluded.end(); }
+  // Some integer meets every fact; the witness in *value.
+  bool Witness(Wide *value) {
+    if (empty || (has_lo && has_hi && lo > hi)) return false;
+    std::sort(excluded.begin(), excluded.end());
+    auto out = [this](Wide v) { return std::binary_search(excluded.begin(), excluded.end(), v); };
+    Wide step = (!has_lo && has_hi) ? -1 : 1;
+    Wide v = has_lo ? lo : (has_hi ? hi : 0);
+    while (out(v)) v += step;
+    if ((has_lo && v < lo) || (has_hi && v > hi)) return false;
+    *value = v;
+    return true;
+  }
+};
+
+// The facts read as bounds of atoms; facts outside that reading are counted.
+struct FactTable {
+  std::vector<AtomFacts> atoms;
+  bool contradiction = false;  // a fact false by itself, or an empty set
+  int32_t unread = 0;          // facts of another shape
+
+  AtomFacts *Find(const ExprVal *atom, bool make) {
+    for (AtomFacts &a : atoms) {
+      if (ExprValEqual(a.atom, atom)) return &a;
+    }
+    if (!make) return nullptr;
+    atoms.emplace_back(atom);
+    return &atoms.back();
+  }
+
+  void Read(const Prop *p) {
+    std::vector<const Prop *> todo{p};
+    while (!todo.empty()) {
+      const Prop *q = todo.back();
+      todo.pop_back();
+      if (q->tag == PROP_KIND_TRUE) continue;
+      if (q->tag == PROP_KIND_FALSE) {
+        contradiction = true;
+        continue;
+      }
+      if (q->tag == PROP_KIND_BINARY && q->binary.op == PROP_AND) {
+        todo.push_back(q->binary.right);
+        todo.push_back(q->binary.left);
+        continue;
+      }
+      if (q->tag != PROP_KIND_COMPARE) {
+        unread++;
+        continue;
+      }
+      Linear form = Difference(q, env);
+      if (!form.ok || form.atoms.size() > 1) {
+        unread++;
+      } else if (form.atoms.empty()) {
+        if (!Compare(form.constant, q->compare.op)) contradiction = true;
+      } else {
+        Find(form.atoms[0].first, true)->Add(form.atoms[0].second, q->compare.op, -form.constant);
+      }
+    }
+  }
+
+  SymbolEnv *env;
+
+  FactTable(const PropList *facts, SymbolEnv *e) : env(e) {
+    for (const PropList *f = facts; f != nullptr; f = f->next) {
+      if (f->prop != nullptr) Read(f->prop);
+    }
+  }
+
+  bool Refuted() {
+    if (contradiction) return true;
+    for (AtomFacts &a : atoms) {
+      if (a.empty || (a.has_lo && a.has_hi && a.lo > a.hi)) return true;
+      // A small interval every point of which is excluded.
+      if (a.has_lo && a.has_hi && a.hi - a.lo < static_cast<Wide>(a.excluded.size())) {
+        std::sort(a.excluded.begin(), a.excluded.end());
+        bool all = true;
+        for (Wide v = a.lo; v <= a.hi && all; v++) {
+          all = std::binary_search(a.excluded.begin(), a.excluded.end(), v);
+        }
+        if (all) return true;
+      }
+    }
+    return false;
+  }
+
+  // The least and greatest value of a linear form, when both are bounded.
+  bool Range(const Linear &form, Wide *lo, Wide *hi) {
+    Wide l = form.constant, h = form.constant;
+    for (const auto &[atom, c] : form.atoms) {
+      AtomFacts *a = Find(atom, false);
+      if (a == nullptr || !a->has_lo || !a->has_hi) return false;
+      Wide at_lo = 0, at_hi = 0;
+      if (!Mul(c, a->lo, &at_lo) || !Mul(c, a->hi, &at_hi)) return false;
+      l += c > 0 ? at_lo : at_hi;
+      h += c > 0 ? at_hi : at_lo;
+      if (!InRange(l) || !InRange(h)) return false;
+    }
+    *lo = l;
+    *hi = h;
+    return true;
+  }
+};
+
+// A variable that means nothing but its value: not a definition, an
+// address, a projection or a separation predicate.
+bool PlainVariable(const ExprVal *t, SymbolEnv *env) {
+  if (t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return false;
+  if (!PolyTypeListIsEmpty(t->app.type_args) || !ExprValListIsEmpty(t->app.args)) return false;
+  LogicVar *v = EnvFindLogicVarById(static_cast<int32_t>(t->app.ref.value), env);
+  if (v == nullptr || v->owner != nullptr) return false;
+  return v->category == LOGIC_USER_EXISTS || v->category == LOGIC_GEN_EXISTS ||
+         v->category == LOGIC_FORALL || v->category == LOGIC_FREE;
+}
+
+bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
+  for (const PropList *f = facts; f != nullptr; f = f->next) {
+    if (f->prop != nullptr && PropositionCheckEqual(f->prop, target)) return true;
+  }
+  if (target->tag == PROP_KIND_TRUE) return true;
+  if (target->tag != PROP_KIND_COMPARE) return false;
+  Linear form = Difference(target, table->env);
+  if (!form.ok) return false;
+  int32_t op = target->compare.op;
+  if (form.atoms.empty()) return Compare(form.constant, op);
+  if (op == PROP_NEQ && form.atoms.size() == 1) {
+    // c * a + k != 0 holds where a's facts exclude -k / c.
+    Wide c = form.atoms[0].second, k = -form.constant;
+    if (k % c != 0) return true;
+    AtomFacts *a = table->Find(form.atoms[0].first, false);
+    if (a != nullptr && a->Excludes(k / c)) return true;
+  }
+  Wide lo = 0, hi = 0;
+  if (!table->Range(form, &lo, &hi)) return false;
+  switch (op) {
+    case PROP_LE: return hi <= 0;
+    case PROP_GE: return lo >= 0;
+    case PROP_LT: return hi < 0;
+    case PROP_GT: return lo > 0;
+    case PROP_EQ: return lo == 0 && hi == 0;
+    default: return hi < 0 || lo > 0;
+  }
+}
+
+}  // namespace
+
+int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
+  FactTable table(facts, env);
+  if (table.Refuted()) return QUICK_YES;
+  if (table.unread != 0) return QUICK_UNKNOWN;
+  for (AtomFacts &a : table.atoms) {
+    Wide value = 0;
+    if (!PlainVariable(a.atom, env) || !a.Witness(&value)) return QUICK_UNKNOWN;
+  }
+  return QUICK_NO;
+}
+
+int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env) {
+  FactTable table(facts, env);
+  for (const PropList *t = targets; t != nullptr; t = t->next) {
+    std::vector<const Prop *> todo{t->prop};
+    while (!todo.empty()) {
+      const Prop *p = todo.back();
+      todo.pop_back();
+      if (p == nullptr) return QUICK_UNKNOWN;
+      if (p->tag == PROP_KIND_BINARY && p->binary.op == PROP_AND) {
+        todo.push_back(p->binary.right);
+        todo.push_back(p->binary.left);
+        continue;
+      }
+      if (!FollowsFrom(&table, facts, p)) return QUICK_UNKNOWN;
+    }
+  }
+  return QUICK_YES;
+}
+
+PropList *QuickCondensed(const PropList *facts, SymbolEnv *env) {
+  // The key a canonical fact is filed under: operator, constant, the
+  // coefficients in order; the atoms are compared within a key.
+  using Key = std::tuple<int32_t, Wide, std::vector<Wide>>;
+  std::map<Key, std::vector<Linear>> seen;
+  PropList *kept = nullptr;
+  PropList **tail = &kept;
+  for (const PropList *f = facts; f != nullptr; f = f->next) {
+    const Prop *p = f->prop;
+    bool again = false;
+    if (p != nullptr && p->tag == PROP_KIND_COMPARE) {
+      Linear form = Difference(p, env);
+      int32_t op = p->compare.op;
+      if (form.ok) {
+        // form >= 0 is -form <= 0, form > 0 is -form < 0.
+        if (op == PROP_GE || op == PROP_GT) {
+          op = op == PROP_GE ? PROP_LE : PROP_LT;
+          form.constant = -form.constant;
+          for (auto &a : form.atoms) a.second = -a.second;
+        }
+        std::vector<Wide> coefs;
+        for (const auto &a : form.atoms) coefs.push_back(a.second);
+        std::vector<Linear> &bucket = seen[Key{op, form.constant, coefs}];
+        for (const Linear &other : bucket) {
+          bool same = true;
+          for (size_t i = 0; i < form.atoms.size() && same; i++) {
+            same = ExprValEqual(form.atoms[i].first, other.atoms[i].first);
+          }
+          if (same) {
+            again = true;
+            break;
+          }
+        }
+        if (!again) bucket.push_back(std::move(form));
+      }
+    }
+    if (again) continue;
+    *tail = PropListPrepend(PropDeepCopy(p), nullptr);
+    tail = &(*tail)->next;
+  }
+  return kept;
+}

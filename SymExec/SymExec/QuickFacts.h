@@ -1,0 +1,37 @@
+// Certain answers about pure facts without the solver.
+//
+// The executor asks the solver at every branch and every safety condition,
+// each time over the whole path condition; most of these questions are about
+// comparisons of one linear integer term with constants (the bounds of a
+// precondition, a branch on x == k, an overflow bound on y + 1). Here they are
+// decided from linear forms and the constant bounds the facts give each term.
+// An answer is given only when it is certain; every other case is
+// QUICK_UNKNOWN and goes to the solver as before.
+#pragma once
+
+#include <cstdint>
+
+struct PropList;
+struct SymbolEnv;
+
+enum QuickAnswer : int32_t {
+  QUICK_UNKNOWN = 0,
+  QUICK_YES = 1,
+  QUICK_NO = 2,
+};
+
+// QUICK_YES: some of the facts contradict each other (so all of them do).
+// QUICK_NO: a model of every fact was built; only given when each fact is a
+// comparison of one program-level logic variable with a constant (or holds
+// closed), which is all the facts then say.
+int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env);
+
+// QUICK_YES: every target follows from the constant bounds of the facts (a
+// closed target by evaluation). Never QUICK_NO.
+int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env);
+
+// A copy of the facts without those that say again what an earlier one
+// says: comparisons whose linear forms agree (i + 1 <= n + 1 and i <= n)
+// are one fact to the solver (over Z only). The kept facts are copies of the
+// originals.
+PropList *QuickCondensed(const PropList *facts, SymbolEnv *env);
