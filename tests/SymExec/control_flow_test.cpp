@@ -96,7 +96,8 @@ TEST_F(ControlFlowTest, CondSplitByValue) {
       {"ConstantOneIsTrueOnly", {}, "1", "-", "", 0},
       {"SymbolicSplitsBoth", {}, "x", "x != 0", "x == 0", 0},
       {"RefutedFalseSideDropped", {"(> x 0)"}, "x", "x > 0; x != 0", "", 1},
-      {"RefutedTrueSideDropped", {"(== x 0)"}, "x", "", "x == 0; x == 0", 1},
+      // The path holds x == 0 already: the false side does not add it again.
+      {"RefutedTrueSideDropped", {"(== x 0)"}, "x", "", "x == 0", 1},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);

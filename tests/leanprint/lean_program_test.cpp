@@ -488,7 +488,7 @@ TEST_F(LeanProgramDeathTest, UninstalledHooksStop) {
       {
         WitnessSet *set = Set();
         set->entail =
-            Entail({State({{"x", 1}}, false)}, Targets({State({{"x", 2}}, false)}), {0}, nullptr);
+            Entail({State({{"x", 1}}, false)}, Targets({State({{"y", 2}}, false)}), {0}, nullptr);
         VerifiedProgram *program = VerifiedProgramPrepend("f", set, nullptr);
         LeanPrintProgram(program, &env, nullptr, nullptr, nullptr, nullptr);
       },
