@@ -238,6 +238,7 @@ struct AtomFacts {
 
 // The facts read as bounds of atoms; facts outside that reading are counted.
 struct FactTable {
+  SymbolEnv *env;
   std::vector<AtomFacts> atoms;
   bool contradiction = false;  // a fact false by itself, or an empty set
   int32_t unread = 0;          // facts of another shape
@@ -280,8 +281,6 @@ struct FactTable {
       }
     }
   }
-
-  SymbolEnv *env;
 
   FactTable(const PropList *facts, SymbolEnv *e) : env(e) {
     for (const PropList *f = facts; f != nullptr; f = f->next) {
@@ -379,6 +378,8 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
 
 int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env) {
   FactTable table(facts, env);
+  // Facts that contradict each other give every target.
+  if (table.Refuted()) return QUICK_YES;
   for (const PropList *t = targets; t != nullptr; t = t->next) {
     std::vector<const Prop *> todo{t->prop};
     while (!todo.empty()) {

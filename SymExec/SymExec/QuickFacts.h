@@ -27,7 +27,8 @@ enum QuickAnswer : int32_t {
 int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env);
 
 // QUICK_YES: every target follows from the constant bounds of the facts (a
-// closed target by evaluation). Never QUICK_NO.
+// closed target by evaluation), or the facts contradict each other as
+// QuickFactsRefuted finds. Never QUICK_NO.
 int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env);
 
 // A copy of the facts without those that say again what an earlier one

@@ -478,8 +478,7 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   int32_t refuted = 0;
   // Bounds settle most overflow conditions, and a refuted branch's facts
   // contradict by their bounds; the solver takes the rest.
-  if (QuickTargetsHold(source, target, env) == QUICK_YES ||
-      QuickFactsRefuted(source, env) == QUICK_YES) {
+  if (QuickTargetsHold(source, target, env) == QUICK_YES) {
     wit->cache.result = kProved;
   } else if (PropStatus(source, target, env, nullptr) == kProved) {
     wit->cache.result = kProved;
