@@ -85,13 +85,13 @@ Assertion *CopyWithProp(const Assertion *a, int32_t op, const ExprVal *left, con
   Prop *condition = PropNewCompare(op, ExprValDeepCopy(left), ExprValDeepCopy(right));
   // A condition the path holds already (if (x) inside if (x)) leaves it as
   // it was: the path keeps its size however often the condition is tested.
-  for (const PropList *p = copy->prop_list; p != nullptr && condition != nullptr; p = p->next) {
+  for (const PropList *p = copy->prop_list; p != nullptr; p = p->next) {
     if (PropositionCheckEqual(p->prop, condition)) {
       PropFree(condition);
-      condition = nullptr;
+      return copy;
     }
   }
-  if (condition != nullptr) AssertionAddProp(copy, condition);
+  AssertionAddProp(copy, condition);
   return copy;
 }
 
