@@ -23,6 +23,13 @@ SmtClauseNode *ClauseNode(const std::vector<int32_t> &lits) {
 
 }  // namespace
 
+void cnf_check_lits(const int32_t *lits, int32_t count, int32_t width) {
+  for (int32_t k = 0; k < count; k++) {
+    int32_t l = lits[k];
+    if (l != 0 && (l > 0 ? l : -l) > width) smt_fail("error in cnf_trans, invalid prop type");
+  }
+}
+
 void clause_gen(int32_t a, int32_t b, int32_t c, int32_t op, SmtSolverData *d) {
   std::vector<std::vector<int32_t>> group;
   bool same = a == b;
@@ -130,10 +137,7 @@ SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *d) {
       cnt++;
       continue;
     }
-    for (int32_t k = 0; k < 3; k++) {
-      int32_t l = c->lits[k];
-      if (l != 0 && (l > 0 ? l : -l) > width) smt_fail("error in cnf_trans, invalid prop type");
-    }
+    cnf_check_lits(c->lits, 3, width);
     int32_t opens = 0;
     s->lits[cnt] = sat_lits_normalize(c->lits, 3, &opens);
     s->len[cnt] = opens;

@@ -13,6 +13,8 @@
 // Queues the clauses defining gate c as a op b (b alone for SMT_NOT, a = 0).
 void clause_gen(int32_t a, int32_t b, int32_t c, int32_t op, SmtSolverData *data);
 int32_t prop2cnf(const SmtProp *prop, SmtSolverData *data);
+// Fails the check when a literal names a variable beyond width (0 is no literal).
+void cnf_check_lits(const int32_t *lits, int32_t count, int32_t width);
 // The initial clauses; sets data->clause_cnt. The store has 8 x clauses slots.
 SatClauseStore *cnf_trans(const SmtProp *formula, SmtSolverData *data);
 SatInstance *sat_instance_new(const SmtProp *formula, SmtSolverData *data);

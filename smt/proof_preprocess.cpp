@@ -697,10 +697,9 @@ SatInstance *cnf_trans_proof(const SmtProp *formula, SmtSolverData *d, ProofTabl
   SatInstanceOwner inst(sat_new(width, n));
   for (int32_t c = 0; c < n; c++) {
     const std::vector<int32_t> &lits = clauses[static_cast<size_t>(c)];
-    for (int32_t l : lits) {
-      if (l != 0 && (l > 0 ? l : -l) > width) smt_fail("error in cnf_trans, invalid prop type");
-    }
-    sat_clause_set(inst.get(), c, lits.data(), static_cast<int32_t>(lits.size()));
+    const int32_t count = static_cast<int32_t>(lits.size());
+    cnf_check_lits(lits.data(), count, width);
+    sat_clause_set(inst.get(), c, lits.data(), count);
   }
   sat_reset(inst.get());
   // The room of proof mode is twice the clause count. The arrays were made

@@ -575,12 +575,17 @@ SmtProp *smt_preprocess(SmtProp *prop, SmtSolverData *d) {
 // --- Conjunctions of one-variable literals ---------------------------------------------
 
 bool smt_limit_value(const char *name, mpz_t value) {
-  static const char *const kNames[] = {"SMT_INT8_MAX", "SMT_INT16_MAX", "SMT_INT32_MAX",
-                                       "SMT_INT64_MAX"};
-  static const char *const kValues[] = {"127", "32767", "2147483647", "9223372036854775807"};
-  for (int i = 0; i < 4; i++) {
-    if (strcmp(name, kNames[i]) == 0) {
-      mpz_set_str(value, kValues[i], 10);
+  struct Named {
+    const char *name;
+    const char *value;
+  };
+  static const Named kLimits[] = {{"SMT_INT8_MAX", "127"},
+                                  {"SMT_INT16_MAX", "32767"},
+                                  {"SMT_INT32_MAX", "2147483647"},
+                                  {"SMT_INT64_MAX", "9223372036854775807"}};
+  for (const Named &l : kLimits) {
+    if (strcmp(name, l.name) == 0) {
+      mpz_set_str(value, l.value, 10);
       return true;
     }
   }

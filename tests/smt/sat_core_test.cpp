@@ -319,7 +319,9 @@ TEST_F(SatCoreTest, LearntClauseIsTheResolutionOfRows) {
       ASSERT_EQ(sat_add_learnt(inst.get(), learnt), 0);
     }
     // A pigeonhole search ends in a conflict at level 0 (unsatisfiable).
-    if (i < pigeons) EXPECT_TRUE(reached_level0_conflict);
+    if (i < pigeons) {
+      EXPECT_TRUE(reached_level0_conflict);
+    }
   }
   EXPECT_GT(from_pigeons, 50);
   EXPECT_GT(checked, 50);
