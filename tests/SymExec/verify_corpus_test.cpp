@@ -13,7 +13,9 @@
 // unproved case stops, so it fails), the JSON report's status agrees with the
 // text, a run with the Auto-VC-Checking report proves exactly what a run
 // without it proves, and every proved case has a false twin (a case named
-// NAME_something) that is not proved. A generated family of one template with
+// NAME_something) that is not proved. The agreement checks read the plain
+// run from its golden, which the golden test holds the tool to, instead of
+// running the whole corpus again under the sanitizers. A generated family of one template with
 // one bound per function is proved exactly for the bounds that hold.
 #include <gtest/gtest.h>
 
@@ -70,6 +72,21 @@ std::string Shown(const CaseRun &r) {
   return r.out + "--- status " + std::to_string(r.status) + "\n" + r.err;
 }
 
+// The plain run of a case as its golden records it.
+CaseRun PlainRun(const std::string &name) {
+  const std::string golden = ReadFile(kCases + "/" + name + ".golden");
+  std::smatch m;
+  if (!std::regex_search(golden, m, std::regex("(^|\n)--- status (-?[0-9]+)\n"))) {
+    ADD_FAILURE() << name << ".golden has no status line";
+    return CaseRun{-1, golden, ""};
+  }
+  const size_t out_end = static_cast<size_t>(m.position(0)) + m[1].length();
+  CaseRun run{std::stoi(m[2]), golden.substr(0, out_end),
+              golden.substr(static_cast<size_t>(m.position(0) + m.length(0)))};
+  EXPECT_EQ(Shown(run), golden) << "the golden is read back as it was written";
+  return run;
+}
+
 std::string ResultLine(const std::string &out) {
   size_t at = out.rfind("RESULT: ");
   if (at == std::string::npos) return "(none)";
@@ -122,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, VerifyCorpusTest, testing::Values("", "--full-au
 TEST(VerifyCorpusAgreementTest, JsonStatusAgreesWithText) {
   for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
     SCOPED_TRACE(name);
-    CaseRun text = RunIn(kCases, WithCaseArgs(name, {name + ".c"}));
+    CaseRun text = PlainRun(name);
     CaseRun json = RunIn(kCases, WithCaseArgs(name, {"--json", name + ".c"}));
     EXPECT_EQ(json.status, text.status);
     EXPECT_EQ(JsonStatus(json.out), ResultLine(text.out));
@@ -134,7 +151,7 @@ TEST(VerifyCorpusAgreementTest, AutoVcReportChangesNoVerdict) {
   for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
     SCOPED_TRACE(name);
     testrun::ScratchDir scratch;
-    CaseRun plain = RunIn(kCases, WithCaseArgs(name, {name + ".c"}));
+    CaseRun plain = PlainRun(name);
     CaseRun reported =
         RunIn(kCases, WithCaseArgs(name, {"--auto-vc-report", scratch / "report.c", name + ".c"}));
     EXPECT_EQ(reported.status, plain.status);
