@@ -544,6 +544,20 @@ IdList *SepListFreeVars(const SepList *list, SymbolEnv *env) {
 
 namespace {
 
+// An assertion's own groups as scopes: context, given, then existentials.
+struct AssertionScopes {
+  LexicalScope context;
+  LexicalScope given;
+  LexicalScope exists;
+  explicit AssertionScopes(const Assertion *assertion) {
+    LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
+    LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
+    LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
+  }
+  AssertionScopes(const AssertionScopes &) = delete;
+  AssertionScopes &operator=(const AssertionScopes &) = delete;
+};
+
 IdList *AssertionListExceptExists(AssertionList *list, SymbolEnv *env) {
   IdList *result = nullptr;
   for (AssertionList *n = list; n != nullptr; n = n->next) {
@@ -580,19 +594,14 @@ IdList *FPSpecVars(const FPSpec *spec, SymbolEnv *env, const LexicalScope *scope
 
 IdList *AssertionCollectAllVars(Assertion *assertion, SymbolEnv *env) {
   if (assertion == nullptr) return nullptr;
-  LexicalScope context;
-  LexicalScope given;
-  LexicalScope exists;
-  LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
-  LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
-  LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
-  FreeVarVisitor visitor{env, &exists};
+  AssertionScopes scopes(assertion);
+  FreeVarVisitor visitor{env, &scopes.exists};
   IdList *result = WalkPropList(assertion->prop_list, visitor);
   result = Join(result, WalkSepList(assertion->sep_list, visitor));
   for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
                                                                     : assertion->fp_spec_list->head;
        n != nullptr; n = n->next) {
-    result = Join(result, IdListDedupe(FPSpecVars(n->spec, env, &exists)));
+    result = Join(result, IdListDedupe(FPSpecVars(n->spec, env, &scopes.exists)));
   }
   size_t count = BinderGroupSize(&assertion->exist_list);
   for (size_t i = 0; i < count; ++i) {
@@ -644,18 +653,13 @@ void AssertionPruneUnusedExistsWith(Assertion *assertion, const ExprVal *extra, 
     }
   }
   if (!wanted.AllSeen()) WalkExprVal(extra, unscoped);
-  LexicalScope context;
-  LexicalScope given;
-  LexicalScope exists;
-  LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
-  LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
-  LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
-  UseVisitor scoped{&wanted, env, &exists};
+  AssertionScopes scopes(assertion);
+  UseVisitor scoped{&wanted, env, &scopes.exists};
   if (!wanted.AllSeen()) WalkSepList(assertion->sep_list, scoped);
   for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
                                                                     : assertion->fp_spec_list->head;
        n != nullptr && !wanted.AllSeen(); n = n->next) {
-    IdList *vars = FPSpecVars(n->spec, env, &exists);
+    IdList *vars = FPSpecVars(n->spec, env, &scopes.exists);
     for (const IdList *v = vars; v != nullptr; v = v->next) wanted.Mark(static_cast<int32_t>(v->id));
     IdListFree(vars);
   }
