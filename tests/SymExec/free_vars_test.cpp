@@ -210,6 +210,27 @@ TEST_F(FreeVarsTest, PruneUnusedExistentials) {
   EXPECT_EQ(ExistNames(ret.get()), Names_({"rv"}));
 }
 
+// Each existential counts from its first use on, wherever that is: the
+// local table, the heap, a predicate's head or argument, or a quantifier's
+// body at the far end of a long path condition; the one used nowhere goes
+// however long the path is.
+TEST_F(FreeVarsTest, PruneFindsEveryUseOnALongPath) {
+  AssertionPtr a(AssertionNew());
+  for (const char *name : {"addr", "deep", "arg", "head", "gone", "late"}) {
+    DeclareIn(&a->exist_list, name);
+  }
+  // The oldest fact, last in the list: only a quantifier's body names deep.
+  AssertionAddProp(a.get(), PropNewQuant(PROP_FORALL, Id("q"), "q", CZ(),
+                                         Eq(V("q"), Add(V("deep"), C(1)))));
+  for (uint64_t k = 0; k < 50; ++k) AssertionAddProp(a.get(), Eq(V("x"), C(k)));
+  AssertionAddProp(a.get(), Pred("head", {V("x")}));
+  AssertionAddProp(a.get(), Eq(V("x"), V("late")));
+  Insert(Id("pv"), V("addr"), a->local_list);
+  a->sep_list = SepListPrepend(SPred("P", {V("addr"), V("arg")}), a->sep_list);
+  AssertionPruneUnusedExists(a.get(), &env);
+  EXPECT_EQ(ExistNames(a.get()), Names_({"addr", "deep", "arg", "head", "late"}));
+}
+
 TEST_F(FreeVarsDeathTest, Messages) {
   struct Case {
     const char *name;

@@ -1,7 +1,9 @@
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/Trans/Cexpr.h"
@@ -254,19 +256,21 @@ char *QualifiedIdentOfText(const char *text) {
 
 namespace {
 
+// Whether the free reference id counts as a variable used: a binder of the
+// scope does, a constant of the environment outside it does not.
+bool CountsAsUse(int32_t id, SymbolEnv *env, const LexicalScope *scope, const char *operation) {
+  if (scope != nullptr && LexicalScopeFindDecl(scope, id) != nullptr) return true;
+  LogicVar *var = EnvLogicVarOrFail(id, env, operation);
+  return var->category != LOGIC_EXTERN && var->category != LOGIC_PROJ &&
+         var->category != LOGIC_SEPDEF;
+}
+
 IdList *HeadVar(const LogicVarRef &ref, SymbolEnv *env, const LexicalScope *scope,
                 const char *operation) {
   if (ref.kind == LOGIC_REF_BOUND) return nullptr;
   int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
-  if (scope != nullptr && LexicalScopeFindDecl(scope, id) != nullptr) {
-    return IdListCons(static_cast<uint32_t>(id), nullptr);
-  }
-  LogicVar *var = EnvLogicVarOrFail(id, env, operation);
-  if (var->category == LOGIC_EXTERN || var->category == LOGIC_PROJ ||
-      var->category == LOGIC_SEPDEF) {
-    return nullptr;
-  }
-  return IdListCons(static_cast<uint32_t>(id), nullptr);
+  return CountsAsUse(id, env, scope, operation) ? IdListCons(static_cast<uint32_t>(id), nullptr)
+                                                : nullptr;
 }
 
 IdList *Join(IdList *a, IdList *b) { return IdListDedupe(IdListConcat(a, b)); }
@@ -280,7 +284,17 @@ IdList *ApplicationVars(const LogicVarRef &ref, const ExprValList *args, SymbolE
 // One walk over terms, propositions and separation atoms serves every
 // collector in this file. The visitor gives the empty result and the joins,
 // and handles the cases where collectors differ: applications, predicates,
-// pointer tests, quantifier binders, indexing and unknown tags.
+// pointer tests, quantifier binders, indexing and unknown tags. A visitor
+// with Done() ends the walk of a list once it has what it looks for.
+template <typename V>
+bool WalkDone(const V &v) {
+  if constexpr (requires { v.Done(); }) {
+    return v.Done();
+  } else {
+    return false;
+  }
+}
+
 template <typename V>
 typename V::Result WalkExprVal(const ExprVal *expr, const V &v) {
   if (expr == nullptr) return v.Empty();
@@ -315,6 +329,7 @@ typename V::Result WalkExprValList(const ExprValList *list, const V &v) {
   typename V::Result result = v.Empty();
   for (const ExprValListNode *n = list == nullptr ? nullptr : list->head; n != nullptr;
        n = n->next) {
+    if (WalkDone(v)) break;
     result = v.Combine(result, WalkExprVal(n->value, v));
   }
   return result;
@@ -345,6 +360,7 @@ template <typename V>
 typename V::Result WalkPropList(const PropList *first, const V &v) {
   typename V::Result result = v.Empty();
   for (const PropList *n = first; n != nullptr; n = n->next) {
+    if (WalkDone(v)) break;
     result = v.Combine(result, WalkProp(n->prop, v));
   }
   return result;
@@ -374,6 +390,7 @@ template <typename V>
 typename V::Result WalkSepList(const SepList *first, const V &v) {
   typename V::Result result = v.Empty();
   for (const SepList *n = first; n != nullptr; n = n->next) {
+    if (WalkDone(v)) break;
     result = v.Combine(result, WalkSep(n->sep, v));
   }
   return result;
@@ -409,6 +426,74 @@ struct FreeVarVisitor {
   }
   Result SepPred(const Sep *sep) const {
     return ApplicationVars(sep->pred.ref, sep->pred.args, env, scope, "SepCollectAllVars");
+  }
+};
+
+// A few ids looked for, each marked once it is seen.
+class WantedIds {
+ public:
+  void Add(int32_t id) { ids_.push_back(id); }
+  void Seal() {
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    seen_.assign(ids_.size(), 0);
+    left_ = ids_.size();
+  }
+  // Whether id is wanted and not seen yet.
+  bool Open(int32_t id) const {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    return at != ids_.end() && *at == id && seen_[at - ids_.begin()] == 0;
+  }
+  void Mark(int32_t id) {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at == ids_.end() || *at != id || seen_[at - ids_.begin()] != 0) return;
+    seen_[at - ids_.begin()] = 1;
+    left_--;
+  }
+  bool AllSeen() const { return left_ == 0; }
+
+ private:
+  std::vector<int32_t> ids_;
+  std::vector<char> seen_;
+  size_t left_ = 0;
+};
+
+// Marks the wanted ids the walk uses, counted as FreeVarVisitor counts them;
+// a list's walk ends once every wanted id is seen. Pruning asks only whether
+// each existential is used, and the first use found answers that.
+struct UseVisitor {
+  using Result = bool;  // unused: the marks are the answer
+  WantedIds *wanted;
+  SymbolEnv *env;
+  const LexicalScope *scope;
+
+  Result Empty() const { return false; }
+  Result Combine(Result, Result) const { return false; }
+  Result PropCombine(Result, Result) const { return false; }
+  Result Index(const ExprVal *, Result) const { return false; }
+  bool Done() const { return wanted->AllSeen(); }
+  [[noreturn]] void Unknown(const ExprVal *expr) const { UnsupportedExpr(expr); }
+  Result Application(const LogicVarRef &ref, const ExprValList *args, const char *operation) const {
+    if (ref.kind != LOGIC_REF_BOUND) {
+      int32_t id = static_cast<int32_t>(LogicVarRefId(&ref));
+      if (wanted->Open(id) && CountsAsUse(id, env, scope, operation)) wanted->Mark(id);
+    }
+    return WalkExprValList(args, *this);
+  }
+  Result App(const ExprVal *expr) const {
+    return Application(expr->app.ref, expr->app.args, "ExprValCollectAllVars");
+  }
+  Result Ptr(const Prop *prop) const { return WalkExprVal(prop->ptr.term, *this); }
+  Result Quant(const Prop *prop) const {
+    LexicalScope frame;
+    LexicalScopeInitTerm(&frame, &prop->quant.binder, scope);
+    return WalkProp(prop->quant.body, UseVisitor{wanted, env, &frame});
+  }
+  Result PropPred(const Prop *prop) const {
+    return Application(prop->pred.ref, prop->pred.args, "PropCollectAllVars");
+  }
+  Result SepPred(const Sep *sep) const {
+    return Application(sep->pred.ref, sep->pred.args, "SepCollectAllVars");
   }
 };
 
@@ -459,6 +544,20 @@ IdList *SepListFreeVars(const SepList *list, SymbolEnv *env) {
 
 namespace {
 
+// An assertion's own groups as scopes: context, given, then existentials.
+struct AssertionScopes {
+  LexicalScope context;
+  LexicalScope given;
+  LexicalScope exists;
+  explicit AssertionScopes(const Assertion *assertion) {
+    LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
+    LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
+    LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
+  }
+  AssertionScopes(const AssertionScopes &) = delete;
+  AssertionScopes &operator=(const AssertionScopes &) = delete;
+};
+
 IdList *AssertionListExceptExists(AssertionList *list, SymbolEnv *env) {
   IdList *result = nullptr;
   for (AssertionList *n = list; n != nullptr; n = n->next) {
@@ -495,19 +594,14 @@ IdList *FPSpecVars(const FPSpec *spec, SymbolEnv *env, const LexicalScope *scope
 
 IdList *AssertionCollectAllVars(Assertion *assertion, SymbolEnv *env) {
   if (assertion == nullptr) return nullptr;
-  LexicalScope context;
-  LexicalScope given;
-  LexicalScope exists;
-  LexicalScopeInitGroup(&context, &assertion->context_binders, nullptr);
-  LexicalScopeInitGroup(&given, &assertion->given_vars, &context);
-  LexicalScopeInitGroup(&exists, &assertion->exist_list, &given);
-  FreeVarVisitor visitor{env, &exists};
+  AssertionScopes scopes(assertion);
+  FreeVarVisitor visitor{env, &scopes.exists};
   IdList *result = WalkPropList(assertion->prop_list, visitor);
   result = Join(result, WalkSepList(assertion->sep_list, visitor));
   for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
                                                                     : assertion->fp_spec_list->head;
        n != nullptr; n = n->next) {
-    result = Join(result, IdListDedupe(FPSpecVars(n->spec, env, &exists)));
+    result = Join(result, IdListDedupe(FPSpecVars(n->spec, env, &scopes.exists)));
   }
   size_t count = BinderGroupSize(&assertion->exist_list);
   for (size_t i = 0; i < count; ++i) {
@@ -536,23 +630,44 @@ IdList *AssertionListFreeVarsExceptExists(AssertionList *list, SymbolEnv *env) {
 
 // ---- Pruning ----------------------------------------------------------------
 
+// The existentials kept are those AssertionCollectAllVars, the extra term or
+// a local's value uses. Each is looked for until its first use, the places
+// that stay small (locals, the heap) before the path condition, so a long
+// path costs nothing when every existential is an address or a heap value.
 void AssertionPruneUnusedExistsWith(Assertion *assertion, const ExprVal *extra, SymbolEnv *env) {
   if (assertion == nullptr) return;
-  IdList *used = AssertionCollectAllVars(assertion, env);
-  used = Join(used, ExprValFreeVars(extra, env));
+  size_t count = BinderGroupSize(&assertion->exist_list);
+  if (count == 0) return;
+  WantedIds wanted;
+  for (size_t i = 0; i < count; ++i) wanted.Add(BinderGroupAt(&assertion->exist_list, i)->id);
+  wanted.Seal();
+  for (size_t i = 0; i < count; ++i) {
+    const BinderDecl *decl = BinderGroupAt(&assertion->exist_list, i);
+    if (decl->sort == BINDER_TERM && !PolyTypeIsBuiltinBase(decl->type)) wanted.Mark(decl->id);
+  }
+  UseVisitor unscoped{&wanted, env, nullptr};
   if (assertion->local_list != nullptr) {
-    for (const LocalListEntry *e = assertion->local_list->head; e != nullptr; e = e->next) {
-      used = Join(used, ExprValFreeVars(e->value, env));
+    for (const LocalListEntry *e = assertion->local_list->head;
+         e != nullptr && !wanted.AllSeen(); e = e->next) {
+      WalkExprVal(e->value, unscoped);
     }
   }
-  size_t count = BinderGroupSize(&assertion->exist_list);
+  if (!wanted.AllSeen()) WalkExprVal(extra, unscoped);
+  AssertionScopes scopes(assertion);
+  UseVisitor scoped{&wanted, env, &scopes.exists};
+  if (!wanted.AllSeen()) WalkSepList(assertion->sep_list, scoped);
+  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
+                                                                    : assertion->fp_spec_list->head;
+       n != nullptr && !wanted.AllSeen(); n = n->next) {
+    IdList *vars = FPSpecVars(n->spec, env, &scopes.exists);
+    for (const IdList *v = vars; v != nullptr; v = v->next) wanted.Mark(static_cast<int32_t>(v->id));
+    IdListFree(vars);
+  }
+  if (!wanted.AllSeen()) WalkPropList(assertion->prop_list, scoped);
   for (size_t i = count; i > 0; --i) {
     int32_t id = BinderGroupAt(&assertion->exist_list, i - 1)->id;
-    if (!IdListMember(static_cast<uint32_t>(id), used)) {
-      BinderGroupRemoveById(&assertion->exist_list, id);
-    }
+    if (wanted.Open(id)) BinderGroupRemoveById(&assertion->exist_list, id);
   }
-  IdListFree(used);
 }
 
 void AssertionPruneUnusedExists(Assertion *assertion, SymbolEnv *env) {
