@@ -135,11 +135,52 @@ PropList *IntConditions(int32_t op, bool is_signed, int32_t n, ExprVal *l, ExprV
   return out;
 }
 
+// How many copies of term the sum l is: 2 for term + term, k for k * term,
+// 0 for anything else.
+uint64_t LikeTerms(const ExprVal *l, const ExprVal *term) {
+  if (l->tag != EXPR_VAL_BINOP) return 0;
+  if (l->binop.op == EXPR_BINOP_ADD) {
+    return ExprValEqual(l->binop.left, term) && ExprValEqual(l->binop.right, term) ? 2 : 0;
+  }
+  if (l->binop.op == EXPR_BINOP_MUL && l->binop.left->tag == EXPR_VAL_CONST &&
+      ExprValEqual(l->binop.right, term)) {
+    return l->binop.left->const_value;
+  }
+  return 0;
+}
+
+// l + r as (k + 1) * r when l is k copies of r, else null (l and r kept). A
+// sum of N copies of one term (x + x + ... + x) stays of one size instead of
+// growing by a node at every step, and so does each step's overflow bound,
+// which is built from the operands as they came. With wrap (the width of an
+// unsigned result, 0 otherwise) l may be the previous wrapped step:
+// wrapping once at the end is the same modulo 2^wrap.
+ExprVal *LikeTermsStep(ExprVal *l, ExprVal *r, int32_t wrap) {
+  if (r->tag == EXPR_VAL_CONST) return nullptr;
+  const ExprVal *sum = l;
+  if (wrap > 0) {
+    const ExprVal *width = WrapAppArg(l, kPreludeUnsignedLastNbits, 1);
+    if (width != nullptr && width->tag == EXPR_VAL_CONST &&
+        width->const_value == static_cast<uint64_t>(wrap)) {
+      sum = WrapAppArg(l, kPreludeUnsignedLastNbits, 0);
+    }
+  }
+  uint64_t k = LikeTerms(sum, r);
+  if (k == 0 || k == UINT64_MAX) return nullptr;
+  ExprVal *out = ExprValNewBinop(EXPR_BINOP_MUL, C(k + 1), r);
+  ExprValFree(l);
+  return out;
+}
+
 // t + c1 + c2 as t + (c1 + c2), likewise with -: a value stepped by
 // constants (y = y + 1; y = y - 1; ...) keeps its size instead of growing by
 // a node at every step. Equal over the integers; each step's own bound was
-// checked on the operands as they came.
-ExprVal *FoldedStep(int32_t binop, ExprVal *l, ExprVal *r) {
+// checked on the operands as they came. Sums of one term fold too (see
+// LikeTermsStep).
+ExprVal *FoldedStep(int32_t binop, ExprVal *l, ExprVal *r, int32_t wrap) {
+  if (binop == EXPR_BINOP_ADD) {
+    if (ExprVal *folded = LikeTermsStep(l, r, wrap)) return folded;
+  }
   // A step by 0 is kept as written: it costs no growth, and states print
   // it as the program wrote it.
   if ((binop != EXPR_BINOP_ADD && binop != EXPR_BINOP_SUB) || r->tag != EXPR_VAL_CONST ||
@@ -322,10 +363,11 @@ void GetBinaryOpCallbacks(int32_t op, const Nimbratype *result, const Nimbratype
     int32_t n = NimbratypeIntWidth(result);
     bool is_signed = !result->is_unsigned;
     int32_t binop = BinopOf(op);
-    *value = [binop](ExprVal *l, ExprVal *r) { return FoldedStep(binop, l, r); };
     *side = [op, is_signed, n](ExprVal *l, ExprVal *r) { return IntConditions(op, is_signed, n, l, r); };
     bool wraps = !is_signed && (op == C_OP_ADD || op == C_OP_SUB || op == C_OP_MUL || op == C_OP_SHL ||
                                 (n == 128 && op != C_OP_SHR));
+    int32_t wrap = wraps ? n : 0;
+    *value = [binop, wrap](ExprVal *l, ExprVal *r) { return FoldedStep(binop, l, r, wrap); };
     *normalise = wraps ? WrapNormaliser(n) : IdentityNormaliser();
     return;
   }
