@@ -206,8 +206,6 @@ CexprExecStateSet *ExprStmtExec(SymState **state, const Cexpr *expr, SymbolEnv *
   WitnessSetCheck(found, env);
   *witnesses = WitnessSetMerge(found, *witnesses);
   ReleaseStateTemps(set, env);
-  SymStateFree(s);
-  *state = SymStateNewNormal(CexprExecStateListAssertionsCopy(set->states));
   return set;
 }
 

@@ -34,9 +34,10 @@ void ControlFlowExecWithScopes(SymState *source, SymState **target, int32_t n, S
 
 // Changes *state in place (it must be NORMAL): evaluates expr on every
 // branch, checks the evaluation's witnesses and merges them in front of
-// *witnesses, releases the temporary records, and replaces *state by copies
-// of the evaluated assertions. The evaluation set (values on the stacks,
-// witnesses null: they went to *witnesses) is the caller's.
+// *witnesses, releases the temporary records, and leaves *state a NORMAL
+// state without branches: the evaluated assertions live on in the returned
+// set only. The evaluation set (values on the stacks, witnesses null: they
+// went to *witnesses) is the caller's.
 CexprExecStateSet *ExprStmtExec(SymState **state, const Cexpr *expr, SymbolEnv *env,
                                 WitnessSet **witnesses);
 

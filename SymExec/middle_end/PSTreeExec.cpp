@@ -418,8 +418,9 @@ class Walk {
         SymState *matched = nullptr;
         CexprExecState *left = nullptr;
         for (CexprExecState *e = pending; e != nullptr; e = e->next) {
-          CexprExecState *one = CexprExecStateNew(AssertionDeepCopy(e->assertion), nullptr,
-                                                  nullptr, BinderGroup{}, nullptr);
+          // ValueSplit only reads the pending state: one borrows its assertion.
+          CexprExecState *one = CexprExecStateNew(e->assertion, nullptr, nullptr, BinderGroup{},
+                                                  nullptr);
           StackPush(one, ExprValDeepCopy(StackTop(e)));
           AssertionList *copy = AssertionListPrepend(AssertionDeepCopy(e->assertion), nullptr);
           CexprExecStateSet *label = ExprExecFromAssertions(copy, label_expr, env_);
@@ -432,11 +433,13 @@ class Walk {
           CexprExecStateSetRelease(label);
           ControlFlowExec(eq, &matched, nullptr, env_);
           for (AssertionList *b = ne != nullptr ? ne->normal : nullptr; b != nullptr; b = b->next) {
-            left = CexprExecStateAppend(left, AssertionDeepCopy(b->assertion),
+            left = CexprExecStateAppend(left, b->assertion,
                                         ExprValListAppend(ExprValDeepCopy(StackTop(e)), ExprValListNew()),
                                         nullptr, BinderGroup{});
+            b->assertion = nullptr;
           }
           SymStateFree(ne);
+          one->assertion = nullptr;
           CexprExecStateFree(one);
         }
         CexprExecStateListFree(pending);
