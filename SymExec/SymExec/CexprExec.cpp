@@ -3,6 +3,7 @@
 #include "SymExec/SymExec/CexprExec.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExecInternal.h"
@@ -399,25 +400,40 @@ CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env) 
 AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses) {
   bool trace = TraceEnabled() && QuietOutput == 0;
   if (trace) TraceLine("Start to Discard False Branch");
-  AssertionList *original = AssertionListDeepCopy(list);
+  // A dropped branch goes to its safety witness unchanged, so the list as
+  // it came in can still be read (and copied) once one has been dropped.
+  std::vector<const Assertion *> original;
   AssertionList *kept = nullptr;
+  AssertionList **kept_end = &kept;
   int32_t dropped = 0;
   while (list != nullptr) {
     AssertionList *next = list->next;
     Assertion *a = list->assertion;
-    free(list);
+    original.push_back(a);
     if (DropIfRefuted(a, witnesses, env)) {
+      free(list);
       dropped++;
     } else {
-      kept = AssertionListAppend(a, kept);
+      list->next = nullptr;
+      *kept_end = list;
+      kept_end = &list->next;
     }
     list = next;
   }
   if (dropped > 0 && kept != nullptr && !ParasFullAuto) {
+    // EntailWitAdd copies what it keeps: the list only borrows the branches.
+    AssertionList *sources = nullptr;
+    for (auto a = original.rbegin(); a != original.rend(); ++a) {
+      sources = AssertionListPrepend(const_cast<Assertion *>(*a), sources);
+    }
     StringList *scopes = StringListAppend(xstrdup("core"), StringListNew());
-    witnesses->entail = EntailWitAdd(original, kept, scopes, env, witnesses->entail, 0);
+    witnesses->entail = EntailWitAdd(sources, kept, scopes, env, witnesses->entail, 0);
+    while (sources != nullptr) {
+      AssertionList *next = sources->next;
+      free(sources);
+      sources = next;
+    }
   }
-  AssertionListFree(original);
   if (trace) {
     PrintAssertionListByFormat(kept, env);
     TraceLine("End to Discard False Branch");
