@@ -5,23 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/checker/run_helper.h"
 #include "tests/common/child_run.h"
 
 namespace {
 
 std::string Dir() { return std::string(ORVO_TEST_DATA) + "/SymExec/exec_straight"; }
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testrun::ReadFile;
 
 // Run from the corpus folder so that locations name the file alone.
 ChildResult RunExec(const std::vector<std::string> &args) {
@@ -61,7 +55,8 @@ TEST(ExecStraightToolTest, StraightLineGoldens) {
     SCOPED_TRACE(r.golden);
     ChildResult c = RunExec(r.args);
     EXPECT_EQ(c.exitCode, r.status) << c.err;
-    EXPECT_EQ(c.out, ReadFile(Dir() + "/" + r.golden + ".out"));
+    EXPECT_EQ(testrun::MaskScopeAddresses(c.out),
+              testrun::MaskScopeAddresses(ReadFile(Dir() + "/" + r.golden + ".out")));
     if (r.status == 0) {
       EXPECT_EQ(c.err, "");
     } else {

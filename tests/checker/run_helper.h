@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ inline std::string ReadFile(const std::string &path) {
 
 // The names, without the suffix, of the files of dir ending in suffix, sorted:
 // the cases of a golden corpus.
+// A strategy trace names each new scope with its address ("New scope:
+// local(0x61f000001c80)"), which moves whenever any earlier allocation does:
+// goldens compare it as "(ADDR)".
+inline std::string MaskScopeAddresses(const std::string &text) {
+  static const std::regex kScope("(New scope:[^(\n]*)\\(0x[0-9a-f]+\\)");
+  return std::regex_replace(text, kScope, "$1(ADDR)");
+}
+
 inline std::vector<std::string> CaseNames(const std::string &dir, const std::string &suffix) {
   std::vector<std::string> names;
   std::error_code error;

@@ -51,7 +51,8 @@ void Check(const SolveRun &run) {
   EXPECT_EQ(r.exitCode, run.exitCode);
   const std::string &shown = run.exitCode == 0 ? r.out : r.err;
   if (run.exitCode == 0) { EXPECT_EQ(r.err, ""); }
-  EXPECT_EQ(Normalized(shown), testrun::ReadFile(kCases + "/" + run.golden));
+  EXPECT_EQ(testrun::MaskScopeAddresses(Normalized(shown)),
+            testrun::MaskScopeAddresses(testrun::ReadFile(kCases + "/" + run.golden)));
 }
 
 TEST(StrategySolveTool, CancellingRulesInAScopeOfTheirOwn) {
