@@ -160,6 +160,55 @@ TEST_F(SmtSolverTest, OneVariableLiteralsAreDecidedExactly) {
   }
 }
 
+// A product with a ground factor is linear whatever form the factor takes
+// (a negative literal, a negated literal or product, a difference, zero) and
+// on either side. Each refuted case has a satisfiable twin one bound away;
+// the two-variable ones are beyond the one-variable shortcut of mode 1.
+TEST_F(SmtSolverTest, GroundFactorsKeepAProductLinear) {
+  struct Case {
+    const char *formula;
+    int answer;
+  };
+  const Case cases[] = {
+      {"(x < 3 /\\ ((4 * x) + ((-3) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + ((-3) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((2 * x) + ((-1) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((2 * x) + ((-1) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((x + x) + ((-1) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((x + x) + ((-1) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((4 * x) + (-(3 * x))) > 5)", 0},
+      {"(x < 3 /\\ ((2 * x) - x) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + (x * (-3))) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + (x * (-3))) > 1)", 1},
+      {"(x < 3 /\\ ((4 * x) + ((-(-3)) * x)) > 14)", 0},
+      {"(x < 3 /\\ ((4 * x) + ((-(-3)) * x)) > 13)", 1},
+      {"(x < 3 /\\ ((4 * x) + ((2 - 5) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + ((2 - 5) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((4 * x) + (((-1) * 3) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + (((-1) * 3) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((-0) * x) > 0)", 0},
+      {"(x < 3 /\\ ((-0) * x) >= 0)", 1},
+      {"(x < 3 /\\ ((x * 0) + x) > 2)", 0},
+      {"(x < 3 /\\ ((x * 0) + x) > 1)", 1},
+      {"((x < y /\\ y < 3) /\\ ((4 * x) + ((-3) * x)) > 5)", 0},
+      {"((x < y /\\ y < 3) /\\ ((4 * x) + ((-3) * x)) > 0)", 1},
+      {"((x < y /\\ y < 3) /\\ ((-3) * (y - x)) > 0)", 0},
+      {"((x < y /\\ y < 3) /\\ ((-3) * (x - y)) > 0)", 1},
+  };
+  for (int mode : {0, 1}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.formula << " mode " << mode);
+      EXPECT_EQ(Check(c.formula, mode), c.answer);
+    }
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.formula);
+    smt_solver_set_theory_check(ForwardToTheory);
+    EXPECT_EQ(Check(c.formula, 1), c.answer) << "searched";
+    SmtSolverReset();
+  }
+}
+
 TEST_F(SmtSolverTest, NeverUnsatForASatisfiableFormula) {
   std::mt19937 rng(4242);
   for (int round = 0; round < 150; round++) {
