@@ -112,6 +112,16 @@ int ForwardToTheory(SmtSolverData *d, const int32_t *model, TheoryConflict *c) {
   return theory_check(d, model, c);
 }
 
+// Mode 1 answers, and the general search (the same theory behind another
+// entry, past the shortcuts) agrees.
+void ExpectModeOneAnswer(const char *formula, int answer) {
+  SCOPED_TRACE(formula);
+  EXPECT_EQ(Check(formula, 1), answer);
+  smt_solver_set_theory_check(ForwardToTheory);
+  EXPECT_EQ(Check(formula, 1), answer) << "searched";
+  SmtSolverReset();
+}
+
 // Conjunctions of one-variable literals are decided without search in mode 1
 // (mode 0 splits no excluded point and searches as before): each
 // case has its twin that differs by one point, one bound or one conjunct.
@@ -150,14 +160,7 @@ TEST_F(SmtSolverTest, OneVariableLiteralsAreDecidedExactly) {
       {"(x = 1 /\\ (y = 2 /\\ (NOT y = 2)))", 0},
       {"((NOT x = 1) /\\ (0 <= x /\\ 1 <= 0))", 0},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.formula);
-    EXPECT_EQ(Check(c.formula, 1), c.answer);
-    // The general search (the same theory behind another entry) agrees.
-    smt_solver_set_theory_check(ForwardToTheory);
-    EXPECT_EQ(Check(c.formula, 1), c.answer) << "searched";
-    SmtSolverReset();
-  }
+  for (const Case &c : cases) ExpectModeOneAnswer(c.formula, c.answer);
 }
 
 // A product with a ground factor is linear whatever form the factor takes
@@ -195,17 +198,9 @@ TEST_F(SmtSolverTest, GroundFactorsKeepAProductLinear) {
       {"((x < y /\\ y < 3) /\\ ((-3) * (y - x)) > 0)", 0},
       {"((x < y /\\ y < 3) /\\ ((-3) * (x - y)) > 0)", 1},
   };
-  for (int mode : {0, 1}) {
-    for (const Case &c : cases) {
-      SCOPED_TRACE(testing::Message() << c.formula << " mode " << mode);
-      EXPECT_EQ(Check(c.formula, mode), c.answer);
-    }
-  }
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.formula);
-    smt_solver_set_theory_check(ForwardToTheory);
-    EXPECT_EQ(Check(c.formula, 1), c.answer) << "searched";
-    SmtSolverReset();
+    EXPECT_EQ(Check(c.formula, 0), c.answer) << c.formula << " mode 0";
+    ExpectModeOneAnswer(c.formula, c.answer);
   }
 }
 
