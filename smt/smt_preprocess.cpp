@@ -171,30 +171,42 @@ void prop_fp_op_mark(SmtProp *p) {
   if (p->op >= SMT_LE && p->op <= SMT_EQ) p->op += c == 2 ? 5 : 10;
 }
 
-void NiaTermIdentify(SmtTerm *t) {
-  if (t == nullptr) return;
+namespace {
+
+// Marks the nonlinear products and quotients in t; true when t is ground in
+// the sense of term_ground_value. A ground factor, however written ((-3),
+// (-(-3)), (2 - 5)), leaves a product linear: the translation reads its value
+// as the coefficient.
+bool MarkNonlinear(SmtTerm *t) {
+  if (t == nullptr) return false;
   switch (t->kind) {
-    case SMT_LiaBTerm:
-      NiaTermIdentify(t->left);
-      NiaTermIdentify(t->right);
-      if (t->op == SMT_DIV || (t->op == SMT_MULT && t->left != nullptr && t->right != nullptr &&
-                               t->left->kind != SMT_ConstNum && t->right->kind != SMT_ConstNum)) {
+    case SMT_LiaBTerm: {
+      bool l = MarkNonlinear(t->left);
+      bool r = MarkNonlinear(t->right);
+      if (t->op == SMT_DIV || (t->op == SMT_MULT && t->left != nullptr && t->right != nullptr && !l && !r)) {
         t->kind = SMT_NiaBTerm;
+        return false;
       }
-      return;
+      return l && r && (t->op == SMT_ADD || t->op == SMT_MINUS || t->op == SMT_MULT);
+    }
     case SMT_NiaBTerm: smt_fail("error in NiaTermIdentify, should not have SMT_NiaBTerm in this stage");
-    case SMT_LiaUTerm: NiaTermIdentify(t->left); return;
+    case SMT_LiaUTerm: return MarkNonlinear(t->left) && t->op == SMT_NEG;
+    case SMT_ConstNum: return true;
     case SMT_Fp32Term:
     case SMT_Fp64Term:
-      NiaTermIdentify(t->left);
-      if (!SmtOpIsUnaryFp(t->op)) NiaTermIdentify(t->right);
-      return;
+      MarkNonlinear(t->left);
+      if (!SmtOpIsUnaryFp(t->op)) MarkNonlinear(t->right);
+      return false;
     case SMT_UFTerm:
-      for (int32_t i = 0; i < t->uf->count; i++) NiaTermIdentify(t->uf->args[i]);
-      return;
-    default: return;
+      for (int32_t i = 0; i < t->uf->count; i++) MarkNonlinear(t->uf->args[i]);
+      return false;
+    default: return false;
   }
 }
+
+}  // namespace
+
+void NiaTermIdentify(SmtTerm *t) { MarkNonlinear(t); }
 
 void NiaPropIdentify(SmtProp *p) {
   if (p == nullptr) return;

@@ -187,6 +187,12 @@ TEST_F(ProofCheckerGenTest, ProofsOfTheoryRefutationsPass) {
       "(NOT (x <= 3 -> x < 4))",
       "((x = (y + 1) /\\ y = (z + 1)) /\\ z >= x)",
       "((x = x /\\ x < y) /\\ y < x)",
+      // Products with a ground factor other than a plain literal.
+      "(x < 3 /\\ ((4 * x) + ((-3) * x)) > 5)",
+      "(x < 3 /\\ ((4 * x) + (x * (-3))) > 5)",
+      "(x < 3 /\\ ((x + x) + ((-1) * x)) > 5)",
+      "(x < 3 /\\ ((4 * x) + ((-(-3)) * x)) > 14)",
+      "(x < 3 /\\ ((4 * x) + ((2 - 5) * x)) > 5)",
       // Several models, each refuted by arithmetic: a later model must not
       // reuse the steps of an earlier one, which rest on the opposite value
       // of an atom its blocking clause does not discharge.
@@ -211,7 +217,8 @@ TEST_F(ProofCheckerGenTest, ProofsOfTheoryRefutationsPass) {
   }
 }
 
-// Nested constant products whose value leaves 64 bits (2^64 - 1 and 2^64):
+// Nested constant products whose value leaves 64 bits (2^64 - 1 and 2^64),
+// the last two with the product of literals as one ground factor:
 // proof mode refuses them (status 1) or proves with rows the checker
 // recomputes exactly from the input atoms; a satisfiable one is never
 // refuted.
@@ -225,6 +232,8 @@ TEST_F(ProofCheckerGenTest, WideConstantProducts) {
       {"((65536 * (65536 * (65536 * (65536 * y)))) >= 1 /\\ y >= 1)", true},
       {"((65536 * (65536 * (65536 * (65536 * y)))) >= 1 /\\ y <= 0)", false},
       {"((1708606335 * (16843009 * (641 * y))) <= (0 - 1) /\\ y <= 0)", false},
+      {"((((65536 * 65536) * (65536 * 65536)) * y) >= 1 /\\ y >= 1)", true},
+      {"((((65536 * 65536) * (65536 * 65536)) * y) >= 1 /\\ y <= 0)", false},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.formula);

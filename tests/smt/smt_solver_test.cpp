@@ -112,6 +112,16 @@ int ForwardToTheory(SmtSolverData *d, const int32_t *model, TheoryConflict *c) {
   return theory_check(d, model, c);
 }
 
+// Mode 1 answers, and the general search (the same theory behind another
+// entry, past the shortcuts) agrees.
+void ExpectModeOneAnswer(const char *formula, int answer) {
+  SCOPED_TRACE(formula);
+  EXPECT_EQ(Check(formula, 1), answer);
+  smt_solver_set_theory_check(ForwardToTheory);
+  EXPECT_EQ(Check(formula, 1), answer) << "searched";
+  SmtSolverReset();
+}
+
 // Conjunctions of one-variable literals are decided without search in mode 1
 // (mode 0 splits no excluded point and searches as before): each
 // case has its twin that differs by one point, one bound or one conjunct.
@@ -150,13 +160,47 @@ TEST_F(SmtSolverTest, OneVariableLiteralsAreDecidedExactly) {
       {"(x = 1 /\\ (y = 2 /\\ (NOT y = 2)))", 0},
       {"((NOT x = 1) /\\ (0 <= x /\\ 1 <= 0))", 0},
   };
+  for (const Case &c : cases) ExpectModeOneAnswer(c.formula, c.answer);
+}
+
+// A product with a ground factor is linear whatever form the factor takes
+// (a negative literal, a negated literal or product, a difference, zero) and
+// on either side. Each refuted case has a satisfiable twin one bound away;
+// the two-variable ones are beyond the one-variable shortcut of mode 1.
+TEST_F(SmtSolverTest, GroundFactorsKeepAProductLinear) {
+  struct Case {
+    const char *formula;
+    int answer;
+  };
+  const Case cases[] = {
+      {"(x < 3 /\\ ((4 * x) + ((-3) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + ((-3) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((2 * x) + ((-1) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((2 * x) + ((-1) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((x + x) + ((-1) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((x + x) + ((-1) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((4 * x) + (-(3 * x))) > 5)", 0},
+      {"(x < 3 /\\ ((2 * x) - x) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + (x * (-3))) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + (x * (-3))) > 1)", 1},
+      {"(x < 3 /\\ ((4 * x) + ((-(-3)) * x)) > 14)", 0},
+      {"(x < 3 /\\ ((4 * x) + ((-(-3)) * x)) > 13)", 1},
+      {"(x < 3 /\\ ((4 * x) + ((2 - 5) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + ((2 - 5) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((4 * x) + (((-1) * 3) * x)) > 5)", 0},
+      {"(x < 3 /\\ ((4 * x) + (((-1) * 3) * x)) > 1)", 1},
+      {"(x < 3 /\\ ((-0) * x) > 0)", 0},
+      {"(x < 3 /\\ ((-0) * x) >= 0)", 1},
+      {"(x < 3 /\\ ((x * 0) + x) > 2)", 0},
+      {"(x < 3 /\\ ((x * 0) + x) > 1)", 1},
+      {"((x < y /\\ y < 3) /\\ ((4 * x) + ((-3) * x)) > 5)", 0},
+      {"((x < y /\\ y < 3) /\\ ((4 * x) + ((-3) * x)) > 0)", 1},
+      {"((x < y /\\ y < 3) /\\ ((-3) * (y - x)) > 0)", 0},
+      {"((x < y /\\ y < 3) /\\ ((-3) * (x - y)) > 0)", 1},
+  };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.formula);
-    EXPECT_EQ(Check(c.formula, 1), c.answer);
-    // The general search (the same theory behind another entry) agrees.
-    smt_solver_set_theory_check(ForwardToTheory);
-    EXPECT_EQ(Check(c.formula, 1), c.answer) << "searched";
-    SmtSolverReset();
+    EXPECT_EQ(Check(c.formula, 0), c.answer) << c.formula << " mode 0";
+    ExpectModeOneAnswer(c.formula, c.answer);
   }
 }
 
