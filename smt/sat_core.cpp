@@ -107,15 +107,22 @@ int32_t *LitsFromRow(const int32_t *row, int32_t n, int32_t *count) {
   return lits;
 }
 
-// An instance with its arrays allocated for capacity clauses, no clauses yet.
-SatInstance *Shell(int32_t vars, int32_t capacity) {
-  SatInstanceOwner inst(Calloc<SatInstance>(1));
+// An instance over store (taken over, freed on failure too; a new empty one
+// when null) with room for capacity clauses; its index is empty.
+SatInstance *Shell(int32_t vars, int32_t capacity, SatClauseStore *store = nullptr) {
+  SatInstance *raw = static_cast<SatInstance *>(calloc(1, sizeof(SatInstance)));
+  if (raw == nullptr) {
+    sat_store_free(store, capacity);
+    throw std::bad_alloc();
+  }
+  raw->store = store;
+  raw->capacity = capacity;
+  SatInstanceOwner inst(raw);
   inst->var_cnt = vars;
-  inst->capacity = capacity;
   inst->consider_hidden = 1;
   inst->hidden = Calloc<uint8_t>(static_cast<size_t>(vars));
   inst->assign = AssignmentNew(vars);
-  inst->store = sat_store_new(capacity);
+  if (inst->store == nullptr) inst->store = sat_store_new(capacity);
   inst->index = new SatIndex();
   inst->index->occ.resize(static_cast<size_t>(vars > 0 ? vars : 0));
   return inst.release();
@@ -220,24 +227,11 @@ SatInstance *sat_new(int32_t vars, int32_t clauses) {
 
 SatInstance *sat_from_store(SatClauseStore *store, int32_t vars, int32_t clause_cnt,
                             int32_t capacity) {
-  SatInstance *inst = static_cast<SatInstance *>(calloc(1, sizeof(SatInstance)));
-  if (inst == nullptr) {
-    sat_store_free(store, capacity);
-    throw std::bad_alloc();
-  }
-  inst->store = store;
-  inst->capacity = capacity;
+  SatInstanceOwner inst(Shell(vars, capacity, store));
   inst->clause_cnt = clause_cnt;
-  inst->var_cnt = vars;
-  inst->consider_hidden = 1;
-  SatInstanceOwner owner(inst);
-  inst->hidden = Calloc<uint8_t>(static_cast<size_t>(vars));
-  inst->assign = AssignmentNew(vars);
-  inst->index = new SatIndex();
-  inst->index->occ.resize(static_cast<size_t>(vars > 0 ? vars : 0));
-  RebuildOccurrences(inst);
-  RebuildUnits(inst);
-  return owner.release();
+  RebuildOccurrences(inst.get());
+  RebuildUnits(inst.get());
+  return inst.release();
 }
 
 SatInstance *sat_copy(const SatInstance *src) {
