@@ -7,6 +7,7 @@
 
 #include "common/memory.h"
 #include "smt/smt_infra.h"
+#include "smt/smt_preprocess.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ uint64_t g_row_budget = kFmeDefaultRowBudget;
   smt_throw(-1);
 }
 
-// The values of the special variables, by position 8, 16, 32, 64.
-const char *const kSpecialValues[4] = {"127", "32767", "2147483647", "9223372036854775807"};
+// The special variables, by position 8, 16, 32, 64.
+const char *const kSpecialNames[4] = {"SMT_INT8_MAX", "SMT_INT16_MAX", "SMT_INT32_MAX",
+                                      "SMT_INT64_MAX"};
 
 bool IsSpecial(const FmeSpecialIds &s, int32_t i) {
   return i == s.int8_id || i == s.int16_id || i == s.int32_id || i == s.int64_id;
@@ -32,7 +34,7 @@ void SpecialSum(mpz_t s, const mpz_t *vec, const FmeSpecialIds &sp) {
   mpz_init(value);
   for (int k = 0; k < 4; k++) {
     if (ids[k] == -1 || mpz_sgn(vec[ids[k]]) == 0) continue;
-    mpz_set_str(value, kSpecialValues[k], 10);
+    smt_limit_value(kSpecialNames[k], value);
     mpz_addmul(s, value, vec[ids[k]]);
   }
   mpz_clear(value);

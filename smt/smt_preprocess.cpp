@@ -667,10 +667,8 @@ bool UnitTerm(const SmtTerm *t, UnitLinear *out) {
       if (r.var != nullptr && out->var != nullptr) return false;
       const UnitLinear &k = r.var == nullptr ? r : *out;  // the ground factor
       UnitLinear &x = r.var == nullptr ? *out : r;
-      Mpz factor;
-      mpz_set(factor.v, k.c.v);
-      mpz_mul(x.a.v, x.a.v, factor.v);
-      mpz_mul(x.c.v, x.c.v, factor.v);
+      mpz_mul(x.a.v, x.a.v, k.c.v);
+      mpz_mul(x.c.v, x.c.v, k.c.v);
       if (&x != out) {
         out->var = x.var;
         mpz_set(out->a.v, x.a.v);
