@@ -3,7 +3,6 @@
 #include "SymExec/SymExec/CexprExec.h"
 
 #include <cstdlib>
-#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExecInternal.h"
@@ -400,16 +399,19 @@ CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env) 
 AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses) {
   bool trace = TraceEnabled() && QuietOutput == 0;
   if (trace) TraceLine("Start to Discard False Branch");
-  // A dropped branch goes to its safety witness unchanged, so the list as
-  // it came in can still be read (and copied) once one has been dropped.
-  std::vector<const Assertion *> original;
+  // The branches as they came in, borrowed: a dropped branch goes to its
+  // safety witness unchanged and a kept one is not changed by its check, so
+  // the witness below can still read (and copy) them all.
+  AssertionList *original = nullptr;
+  AssertionList **original_end = &original;
   AssertionList *kept = nullptr;
   AssertionList **kept_end = &kept;
   int32_t dropped = 0;
   while (list != nullptr) {
     AssertionList *next = list->next;
     Assertion *a = list->assertion;
-    original.push_back(a);
+    *original_end = AssertionListPrepend(a, nullptr);
+    original_end = &(*original_end)->next;
     if (DropIfRefuted(a, witnesses, env)) {
       free(list);
       dropped++;
@@ -421,18 +423,14 @@ AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, Witness
     list = next;
   }
   if (dropped > 0 && kept != nullptr && !ParasFullAuto) {
-    // EntailWitAdd copies what it keeps: the list only borrows the branches.
-    AssertionList *sources = nullptr;
-    for (auto a = original.rbegin(); a != original.rend(); ++a) {
-      sources = AssertionListPrepend(const_cast<Assertion *>(*a), sources);
-    }
+    // EntailWitAdd copies what it keeps.
     StringList *scopes = StringListAppend(xstrdup("core"), StringListNew());
-    witnesses->entail = EntailWitAdd(sources, kept, scopes, env, witnesses->entail, 0);
-    while (sources != nullptr) {
-      AssertionList *next = sources->next;
-      free(sources);
-      sources = next;
-    }
+    witnesses->entail = EntailWitAdd(original, kept, scopes, env, witnesses->entail, 0);
+  }
+  while (original != nullptr) {
+    AssertionList *next = original->next;
+    free(original);
+    original = next;
   }
   if (trace) {
     PrintAssertionListByFormat(kept, env);
