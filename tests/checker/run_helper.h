@@ -35,8 +35,6 @@ inline std::string ReadFile(const std::string &path) {
   return ss.str();
 }
 
-// The names, without the suffix, of the files of dir ending in suffix, sorted:
-// the cases of a golden corpus.
 // A strategy trace names each new scope with its address ("New scope:
 // local(0x61f000001c80)"), which moves whenever any earlier allocation does:
 // goldens compare it as "(ADDR)".
@@ -45,6 +43,8 @@ inline std::string MaskScopeAddresses(const std::string &text) {
   return std::regex_replace(text, kScope, "$1(ADDR)");
 }
 
+// The names, without the suffix, of the files of dir ending in suffix, sorted:
+// the cases of a golden corpus.
 inline std::vector<std::string> CaseNames(const std::string &dir, const std::string &suffix) {
   std::vector<std::string> names;
   std::error_code error;
