@@ -343,6 +343,9 @@ CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *bas
 // ---- Contradictions and branches ------------------------------------------------------------
 
 int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
+  // Facts whose bounds already contradict need no solve, and the solve
+  // needs a copy of the whole state (it works in place).
+  if (assertion != nullptr && QuickFactsRefuted(assertion->prop_list, env) == QUICK_YES) return 1;
   Assertion *copy = AssertionDeepCopy(assertion);
   Assertion *empty = AssertionNew();
   SolveResultFree(solveEntailmentWithCore(copy, empty, env, nullptr));

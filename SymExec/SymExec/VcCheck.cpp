@@ -96,6 +96,13 @@ constexpr int32_t kProved = 1;
 constexpr int32_t kUnproved = 0;
 constexpr int32_t kRefuted = -1;
 
+// VcCheckOne and VcTargetPrune with the source's refutation already asked.
+int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
+                        Assertion *source, AssertionList *targets, SymbolEnv *env,
+                        const StringList *scopes, int32_t partial, const char *subst_text);
+void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
+                     const StringList *scopes, const char *kind, const SourceLocation *location);
+
 // The trace off and VcCheckingActive on for one check; the outer values come
 // back however it ends.
 class CheckBracket {
@@ -249,7 +256,8 @@ int32_t AnyBranch(Assertion *source, AssertionList *targets, SymbolEnv *env,
                   bool partial) {
   int32_t ok = kUnproved;
   for (AssertionList *t = targets; t != nullptr && ok != kProved; t = t->next) {
-    Assertion *s = AssertionDeepCopy(source);
+    // The last branch may change the source itself: it is not read again.
+    Assertion *s = t->next == nullptr ? std::exchange(source, nullptr) : AssertionDeepCopy(source);
     Assertion *b = AssertionDeepCopy(t->assertion);
     if (b == nullptr) b = AssertionNew();
     ok = BranchCheck(s, b, env, scopes, mapping_text, leftover_text, partial);
@@ -273,9 +281,14 @@ struct PairCheck {
 
 int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLocation *loc,
                   const StringList *scopes, char *vc_name, SymbolEnv *env) {
-  VcTargetPrune(item->source, &item->targets, env, scopes, how.kind, loc);
-  int32_t ok = VcCheckOne(how.kind, vc_name, LocationLine(loc), AssertionDeepCopy(item->source),
-                          AssertionListDeepCopy(item->targets), env, scopes, 0, item->subst_text);
+  // The pruning and the check ask the same source whether it is refuted:
+  // one answer serves both.
+  bool inconsistent = item->source != nullptr && AssertionIsInconsistent(item->source, env) == 1;
+  if (!inconsistent) PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc);
+  int32_t ok = CheckOneKnowing(inconsistent, how.kind, vc_name,
+                               LocationLine(loc), AssertionDeepCopy(item->source),
+                               AssertionListDeepCopy(item->targets), env, scopes, 0,
+                               item->subst_text);
   free(vc_name);
   item->result = ok;
   if (ok != kProved && ParasFullAuto) {
@@ -473,6 +486,13 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   if (wit == nullptr) return;
   CheckBracket bracket;
   MakeCurrent(wit->location);
+  // A condition that holds by evaluation (a constant within its type's
+  // range, the commonest kind) needs none of the path's facts: reading them
+  // would cost a copy and a solve of the whole state per constant.
+  if (QuickTargetsHold(nullptr, wit->target, env) == QUICK_YES) {
+    wit->cache.result = kProved;
+    return;
+  }
   PropList *source = LocalFacts(wit->assertion, env);
   PropList *target = PropListDeepCopy(wit->target);
   int32_t refuted = 0;
@@ -515,6 +535,17 @@ int32_t VcCheckOne(const char *kind, const char *vc_name, int32_t line, Assertio
                    AssertionList *targets, SymbolEnv *env, const StringList *scopes,
                    int32_t partial, const char *subst_text) {
   if (source == nullptr) source = AssertionNew();
+  bool inconsistent = AssertionIsInconsistent(source, env) == 1;
+  return CheckOneKnowing(inconsistent, kind, vc_name, line, source, targets, env, scopes, partial,
+                         subst_text);
+}
+
+namespace {
+
+int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
+                        Assertion *source, AssertionList *targets, SymbolEnv *env,
+                        const StringList *scopes, int32_t partial, const char *subst_text) {
+  if (source == nullptr) source = AssertionNew();
   char *binders = nullptr;
   char *sep = nullptr;
   if (ReportOn()) {
@@ -524,7 +555,7 @@ int32_t VcCheckOne(const char *kind, const char *vc_name, int32_t line, Assertio
   char *mapping = nullptr;
   char *leftover = nullptr;
   int32_t ok;
-  if (AssertionIsInconsistent(source, env)) {
+  if (inconsistent) {
     // Holds without solving: nothing follows from a refuted source more surely.
     mapping = xstrdup("(NestedSolver not run; TryEntailFalse succeeded)");
     leftover = PropsTextOrEmpty(source->prop_list, env);
@@ -546,6 +577,8 @@ int32_t VcCheckOne(const char *kind, const char *vc_name, int32_t line, Assertio
   free(leftover);
   return ok;
 }
+
+}  // namespace
 
 int32_t VcCheckAnyBranch(Assertion *source, AssertionList *targets, SymbolEnv *env,
                          const StringList *scopes, char **mapping_text, char **leftover_text) {
@@ -611,6 +644,14 @@ void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
                    const StringList *scopes, const char *kind, const SourceLocation *location) {
   if (source == nullptr || targets == nullptr || *targets == nullptr) return;
   if (AssertionIsInconsistent(source, env)) return;
+  PruneConsistent(source, targets, env, scopes, kind, location);
+}
+
+namespace {
+
+void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
+                     const StringList *scopes, const char *kind, const SourceLocation *location) {
+  if (source == nullptr || targets == nullptr || *targets == nullptr) return;
   if ((*targets)->next == nullptr) {
     if (!TargetBranchContradicts(source, (*targets)->assertion, env, scopes)) return;
     int32_t line = 0;
@@ -663,3 +704,5 @@ void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
       "symbolic state.",
       kind, line);
 }
+
+}  // namespace

@@ -244,7 +244,6 @@ namespace {
 
 void SafetyPrintCacheClear(SafetyPrintCache *cache) {
   PrintNameMapFree(cache->names);
-  AssertionFree(cache->source);
   AssertionListFree(cache->targets);
   SafetyPrintCacheInit(cache);
 }
@@ -363,7 +362,7 @@ void SafetyCheckerWitGetPrinting(SafetyCheckerWit *wit, SymbolEnv *env) {
   if (cache->names != nullptr || cache->source != nullptr || cache->targets != nullptr) {
     FatalSymexecError("SafetyCheckerWitGetPrinting called on a prepared cache");
   }
-  cache->source = AssertionDeepCopy(wit->assertion);
+  cache->source = wit->assertion;
   Assertion *goal = AssertionNew();
   goal->prop_list = PropListDeepCopy(wit->target);
   cache->targets = AssertionListPrepend(goal, AssertionListEmpty());

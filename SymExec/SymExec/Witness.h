@@ -86,6 +86,8 @@ void WitnessPrintItemListFree(WitnessPrintItemList *list);  // null is ignored
 
 struct SafetyPrintCache {
   PrintNameMap *names;
+  // The witness's own assertion, borrowed: nothing changes it once the
+  // witness is made, so printing reads it as it stands.
   Assertion *source;
   AssertionList *targets;  // one assertion whose Prop part is the conditions
   int32_t result;

@@ -237,7 +237,8 @@ TEST_F(WitnessTest, SafetyCheckerWitNewFillsItsCache) {
   EXPECT_EQ(w->assertion, state);
   EXPECT_EQ(w->target, conds);
   EXPECT_EQ(w->cache.result, 0);
-  EXPECT_NE(w->cache.source, state);
+  // Printing reads the witness's state itself: no second copy is kept.
+  EXPECT_EQ(w->cache.source, state);
   EXPECT_EQ(D(w->cache.source), state_text);
   ASSERT_NE(w->cache.targets, nullptr);
   EXPECT_EQ(w->cache.targets->next, nullptr);
