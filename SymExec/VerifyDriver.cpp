@@ -342,6 +342,8 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   keep_witness_sets = lean_files || coq_files || ParasAutoVCCheckingReportStream != nullptr;
   SymbolEnv env{};
   VerifyReport *report = VerifyReportCurrent();
+  // Text output prints the obligations' states only when asked to list them.
+  report->witnessTexts = JsonOutput || VerifyListWitnesses ? 1 : 0;
   VerifyReportSetFile(report, CurrentInputPath);
   VerifyReportSetEnvironment(report, &env);
   VerifyReportExpectFunctions(report);

@@ -549,6 +549,7 @@ void VerifyReportInit(VerifyReport *report, const char *file) {
   report->file = xstrdup(file);
   report->status = xstrdup("success");
   report->loadedStrategies = StringListNew();
+  report->witnessTexts = 1;
 }
 
 void VerifyReportFree(VerifyReport *report) {
@@ -769,6 +770,7 @@ FunctionVCEntry *FunctionVCEntryNew(const char *function) {
   FunctionVCEntry *entry = static_cast<FunctionVCEntry *>(xmalloc(sizeof(FunctionVCEntry)));
   entry->function = xstrdup(function);
   entry->witnesses = nullptr;
+  entry->witnessTexts = 1;
   return entry;
 }
 
@@ -781,13 +783,16 @@ void FunctionVCEntryFree(FunctionVCEntry *entry) {
 
 void FunctionVCEntrySetWitnesses(FunctionVCEntry *entry, WitnessSet *set, SymbolEnv *env) {
   if (entry == nullptr) return;
-  PrintableWitnessSet *printable = WitnessSetToPrintable(set, env);
+  PrintableWitnessSet *printable = entry->witnessTexts != 0
+                                       ? WitnessSetToPrintable(set, env)
+                                       : WitnessSetToPrintableResults(set, env);
   PrintableWitnessSetFree(entry->witnesses);
   entry->witnesses = printable;
 }
 
 void VerifyReportAddFunctionEntry(VerifyReport *report, FunctionVCEntry *entry) {
   if (report == nullptr || entry == nullptr) return;
+  entry->witnessTexts = report->witnessTexts;
   ReportPair record{report->vcEntries, nullptr};
   ReportList *node = static_cast<ReportList *>(xmalloc(sizeof(ReportList)));
   node->value = entry;

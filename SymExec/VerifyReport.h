@@ -94,6 +94,7 @@ struct SpecDerivation {
 struct FunctionVCEntry {
   char *function;                  // owned copy, may be null
   PrintableWitnessSet *witnesses;  // owned, null until witnesses are handed over
+  int32_t witnessTexts;            // 1: the set keeps each obligation's texts (the default)
 };
 
 struct VerifyReport {
@@ -107,6 +108,10 @@ struct VerifyReport {
   ReportList *vcEntries;         // owned FunctionVCEntry values, oldest first
   SymbolEnv *env;                // borrowed, may be null
   int32_t verifiesFunctions;     // 1: a run that verifies function bodies (0 when created)
+  // 1 (when created): the function entries added keep each obligation's
+  // source and target texts; 0 keeps locations and results only, for a run
+  // in which nothing prints those texts.
+  int32_t witnessTexts;
 };
 
 // The process-wide report, created on first use.
@@ -173,6 +178,7 @@ void FunctionVCEntryFree(FunctionVCEntry *entry);  // null is fine
 // Replaces the printable set by the printable copy of set (none for null).
 void FunctionVCEntrySetWitnesses(FunctionVCEntry *entry, WitnessSet *set, SymbolEnv *env);
 // Takes ownership and links the entry at the end: it becomes the current one.
+// The entry takes the report's witnessTexts.
 void VerifyReportAddFunctionEntry(VerifyReport *report, FunctionVCEntry *entry);
 // The last entry linked, or null.
 FunctionVCEntry *VerifyReportCurrentEntry(const VerifyReport *report);

@@ -790,8 +790,12 @@ PrintableWitness *AppendPrintable(PrintableWitness *list, const SourceLocation *
   return PrintableWitnessListConcat(list, p);
 }
 
-void AppendEntailPrintable(EntailWit *w, SymbolEnv *env, PrintableWitness **out) {
+void AppendEntailPrintable(EntailWit *w, bool texts, SymbolEnv *env, PrintableWitness **out) {
   for (const AssertionList *s = w->sources; s != nullptr; s = s->next) {
+    if (!texts) {
+      *out = AppendPrintable(*out, w->location, w->all_proved, nullptr, nullptr);
+      continue;
+    }
     Assertion *source = AssertionDeepCopy(s->assertion);
     AssertionList *targets = AssertionListDeepCopy(w->targets);
     EliminateLocalQuiet(source, targets, env);
@@ -803,7 +807,7 @@ void AppendEntailPrintable(EntailWit *w, SymbolEnv *env, PrintableWitness **out)
 }
 
 // Older witnesses (later in the list) come first.
-PrintableWitness *EntailPrintable(EntailWit *list, SymbolEnv *env) {
+PrintableWitness *EntailPrintable(EntailWit *list, bool texts, SymbolEnv *env) {
   size_t n = 0;
   for (EntailWit *w = list; w != nullptr; w = w->next) n++;
   if (n == 0) return nullptr;
@@ -811,48 +815,70 @@ PrintableWitness *EntailPrintable(EntailWit *list, SymbolEnv *env) {
   size_t i = 0;
   for (EntailWit *w = list; w != nullptr; w = w->next) order[i++] = w;
   PrintableWitness *out = nullptr;
-  while (i > 0) AppendEntailPrintable(order[--i], env, &out);
+  while (i > 0) AppendEntailPrintable(order[--i], texts, env, &out);
   free(order);
   return out;
 }
 
-}  // namespace
+// Texts of each obligation, or null for both when they are not wanted.
+struct Texts {
+  bool wanted;
+  SymbolEnv *env;
+  char *Of(Assertion *a) const { return wanted ? AssertionToUserStr(a, env) : nullptr; }
+  char *Of(AssertionList *l) const {
+    return wanted ? AssertionListToUserStr(l, env) : nullptr;
+  }
+  char *WithReturn(Assertion *a, const ExprVal *ret) const {
+    return wanted ? AssertionWithReturnToUserStr(a, ret, env) : nullptr;
+  }
+  char *HeadWithReturn(AssertionList *l, const ExprVal *ret) const {
+    return wanted ? AssertionListHeadWithReturnToUserStr(l, ret, env) : nullptr;
+  }
+};
 
-PrintableWitnessSet *WitnessSetToPrintable(WitnessSet *set, SymbolEnv *env) {
+PrintableWitnessSet *ToPrintable(WitnessSet *set, bool texts, SymbolEnv *env) {
   if (set == nullptr) return nullptr;
+  const Texts text{texts, env};
   PrintableWitnessSet *p = NewZeroed<PrintableWitnessSet>();
   p->asm_obligations = WitnessSetAsmObligationCount(set);
-  p->entail = EntailPrintable(set->entail, env);
+  p->entail = EntailPrintable(set->entail, texts, env);
   for (SafetyCheckerWit *w = set->safety; w != nullptr; w = w->next) {
-    p->safety = AppendPrintable(p->safety, w->location, w->cache.result,
-                                AssertionToUserStr(w->cache.source, env),
-                                AssertionListToUserStr(w->cache.targets, env));
+    p->safety = AppendPrintable(p->safety, w->location, w->cache.result, text.Of(w->cache.source),
+                                text.Of(w->cache.targets));
   }
   for (ReturnCheckWit *w = set->return_check; w != nullptr; w = w->next) {
     if (w->cache == nullptr) continue;
     const ExprVal *ret = w->state != nullptr ? w->state->value : nullptr;
     for (WitnessPrintItem *i = w->cache->head; i != nullptr; i = i->next) {
       p->return_check = AppendPrintable(p->return_check, w->location, i->result,
-                                        AssertionWithReturnToUserStr(i->source, ret, env),
-                                        AssertionListHeadWithReturnToUserStr(i->targets, ret, env));
+                                        text.WithReturn(i->source, ret),
+                                        text.HeadWithReturn(i->targets, ret));
     }
   }
   for (WhichImpliesWit *w = set->which_implies; w != nullptr; w = w->next) {
     if (w->cache == nullptr || w->cache->list == nullptr) continue;
     for (WitnessPrintItem *i = w->cache->list->head; i != nullptr; i = i->next) {
       p->which_implies = AppendPrintable(p->which_implies, w->location, i->result,
-                                         AssertionToUserStr(i->source, env),
-                                         AssertionListToUserStr(i->targets, env));
+                                         text.Of(i->source), text.Of(i->targets));
     }
   }
   for (PartialSolveWit *w = set->partial_solve; w != nullptr; w = w->next) {
     bool second = w->pure_source != nullptr;
-    p->partial_solve = AppendPrintable(
-        p->partial_solve, w->location, w->result,
-        AssertionToUserStr(second ? w->pure_source : w->print_source, env),
-        AssertionListToUserStr(second ? w->pure_targets : w->print_targets, env));
+    p->partial_solve = AppendPrintable(p->partial_solve, w->location, w->result,
+                                       text.Of(second ? w->pure_source : w->print_source),
+                                       text.Of(second ? w->pure_targets : w->print_targets));
   }
   return p;
+}
+
+}  // namespace
+
+PrintableWitnessSet *WitnessSetToPrintable(WitnessSet *set, SymbolEnv *env) {
+  return ToPrintable(set, true, env);
+}
+
+PrintableWitnessSet *WitnessSetToPrintableResults(WitnessSet *set, SymbolEnv *env) {
+  return ToPrintable(set, false, env);
 }
 
 void PrintableWitnessSetFree(PrintableWitnessSet *set) {

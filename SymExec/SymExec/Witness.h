@@ -295,6 +295,9 @@ PrintableWitness *PrintableWitnessNew(const SourceLocation *location, int32_t re
 PrintableWitness *PrintableWitnessListConcat(PrintableWitness *a, PrintableWitness *b);
 void PrintableWitnessListFree(PrintableWitness *list);
 PrintableWitnessSet *WitnessSetToPrintable(WitnessSet *set, SymbolEnv *env);  // null for null
+// The same with locations and results only (both texts null): what the
+// counts and verdicts read, without printing every obligation's state.
+PrintableWitnessSet *WitnessSetToPrintableResults(WitnessSet *set, SymbolEnv *env);
 void PrintableWitnessSetFree(PrintableWitnessSet *set);                        // null is ignored
 // Frees every source and target text (left null); locations and results stay.
 void PrintableWitnessSetDropTexts(PrintableWitnessSet *set);  // null is ignored

@@ -668,6 +668,21 @@ TEST_F(WitnessTest, WitnessSetToPrintableOverSafetyWitnesses) {
     r = r->next;
   }
   EXPECT_EQ(r, nullptr);
+  // Without texts: the same rows in the same order, both texts null.
+  PrintableWitnessSet *bare = WitnessSetToPrintableResults(set, &env);
+  r = bare->safety;
+  for (const Want &w : want) {
+    SCOPED_TRACE(w.line);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->location->line, w.line);
+    EXPECT_EQ(r->result, w.result);
+    EXPECT_EQ(r->source, nullptr);
+    EXPECT_EQ(r->target, nullptr);
+    r = r->next;
+  }
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(WitnessSetToPrintableResults(nullptr, &env), nullptr);
+  PrintableWitnessSetFree(bare);
   PrintableWitnessSetFree(p);
   PrintableWitnessSetFree(nullptr);
   WitnessSetFree(set);
