@@ -343,9 +343,19 @@ CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *bas
 // ---- Contradictions and branches ------------------------------------------------------------
 
 int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
-  // Facts whose bounds already contradict need no solve, and the solve
-  // needs a copy of the whole state (it works in place).
-  if (assertion != nullptr && QuickFactsRefuted(assertion->prop_list, env) == QUICK_YES) return 1;
+  // The solve works in place, so it needs a copy of the whole state; two
+  // answers need neither. Facts whose bounds contradict are refuted. Facts
+  // with a model (each a plain variable against a constant) over a state
+  // without memory atoms or function-pointer specifications stay
+  // satisfiable: a solve of pure facts alone derives nothing they do not say.
+  if (assertion != nullptr) {
+    int32_t quick = QuickFactsRefuted(assertion->prop_list, env);
+    if (quick == QUICK_YES) return 1;
+    if (quick == QUICK_NO && assertion->sep_list == nullptr &&
+        FPSpecListIsEmpty(assertion->fp_spec_list)) {
+      return 0;
+    }
+  }
   Assertion *copy = AssertionDeepCopy(assertion);
   Assertion *empty = AssertionNew();
   SolveResultFree(solveEntailmentWithCore(copy, empty, env, nullptr));

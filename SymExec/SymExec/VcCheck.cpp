@@ -236,7 +236,8 @@ int32_t BranchCheck(Assertion *source, Assertion *target, SymbolEnv *env,
   int32_t ok = kUnproved;
   if (result != nullptr && !TargetHasResidue(target) &&
       (partial || source->sep_list == nullptr) &&
-      PropStatus(source->prop_list, target->prop_list, env, nullptr) == kProved) {
+      (QuickTargetsHold(source->prop_list, target->prop_list, env) == QUICK_YES ||
+       PropStatus(source->prop_list, target->prop_list, env, nullptr) == kProved)) {
     ok = kProved;
   }
   if (ok == kProved && texts) {
