@@ -642,6 +642,35 @@ TEST_F(SolveTest, OnlyARefutationIsInconsistent) {
   }
 }
 
+// Facts with a model settle a state without its solve only when it has no
+// memory atoms; with cells the solve still runs and gives the same answers.
+TEST_F(SolveTest, FactsWithAModelAreConsistentWithOrWithoutCells) {
+  struct Row {
+    const char *name;
+    std::vector<const char *> props;
+    bool cells;
+    int32_t want;
+  };
+  const std::vector<Row> rows = {
+      {"Bounds", {"(<= 0 x)", "(< x 100)", "(!= x 7)"}, false, 0},
+      {"BoundsWithCells", {"(<= 0 x)", "(< x 100)", "(!= x 7)"}, true, 0},
+      {"Excluded", {"(<= 0 x)", "(< x 2)", "(!= x 0)", "(!= x 1)"}, false, 1},
+      {"ExcludedWithCells", {"(<= 0 x)", "(< x 2)", "(!= x 0)", "(!= x 1)"}, true, 1},
+      {"NullFactWithCells", {"(== p 0)"}, true, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = AssertionNew();
+    for (const char *p : r.props) AssertionAddProp(a, b_->Formula(p));
+    if (r.cells) {
+      AssertionAddSep(a, SepNewDataAt(T("p"), Int(), ExprValNewConst(5)));
+      AssertionAddSep(a, SepNewDataAt(T("q"), Int(), T("x")));
+    }
+    EXPECT_EQ(AssertionIsInconsistent(a, &env), r.want);
+    AssertionFree(a);
+  }
+}
+
 TEST_F(SolveTest, DiscardFalseBranches) {
   struct Row {
     const char *name;

@@ -190,9 +190,23 @@ TEST_F(VcCheckTest, UndecidedAnswersNeverProve) {
     SCOPED_TRACE(r.name);
     g_spy = Spy{};
     g_spy.forced_status = r.forced;
-    Assertion *source = Base();
+    Assertion *source = Pair();
     Assertion *target = Holds(PROP_LT, 10);
     EXPECT_EQ(VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr), r.want);
+    AssertionFree(source);
+    AssertionFree(target);
+    // From the bounds 0 <= x < 10 alone the branch check needs no solver.
+    g_spy.forced_status = r.forced;
+    source = Base();
+    target = Holds(PROP_LT, 10);
+    EXPECT_EQ(VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr), 1);
+    AssertionFree(source);
+    AssertionFree(target);
+    // The twin: x < 9 does not follow, and an undecided answer proves nothing.
+    g_spy.forced_status = r.forced;
+    source = Base();
+    target = Holds(PROP_LT, 9);
+    EXPECT_EQ(VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr), 0);
     AssertionFree(source);
     AssertionFree(target);
     // A safety condition the bounds do not settle: the solver's answer
@@ -322,7 +336,7 @@ TEST_F(VcCheckDeathTest, StopsWithTheirMessages) {
       {"StatusTwo",
        [](VcCheckTest *t) {
          g_spy.forced_status = 2;
-         Assertion *s = t->Base();
+         Assertion *s = t->Pair();
          Assertion *b = t->Holds(PROP_LT, 10);
          VcBranchCheck(s, b, t->env(), nullptr, nullptr, nullptr);
        },
