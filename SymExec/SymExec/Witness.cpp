@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/InlineAsmEvidence.h"
@@ -77,12 +78,18 @@ struct PreparedPair {
   char *text;
 };
 
-PreparedPair PreparePair(const Assertion *s, const AssertionList *t, bool eliminate,
-                         SymbolEnv *env) {
-  PreparedPair pair{AssertionDeepCopy(s), AssertionListDeepCopy(t), nullptr};
+// The same over a source the caller hands over instead of a copy.
+PreparedPair PreparePairTaking(Assertion *s, const AssertionList *t, bool eliminate,
+                               SymbolEnv *env) {
+  PreparedPair pair{s, AssertionListDeepCopy(t), nullptr};
   AssertionListPruneUnusedExists(pair.targets, env);
   if (eliminate) EliminateLocal(pair.source, pair.targets, env, &pair.text);
   return pair;
+}
+
+PreparedPair PreparePair(const Assertion *s, const AssertionList *t, bool eliminate,
+                         SymbolEnv *env) {
+  return PreparePairTaking(AssertionDeepCopy(s), t, eliminate, env);
 }
 
 WitnessPrintItemList *AppendPrepared(PreparedPair pair, SymbolEnv *env,
@@ -498,7 +505,9 @@ int32_t ReturnCheckWitCount(const ReturnCheckWit *wit) {
 void ReturnCheckWitGetPrinting(ReturnCheckWit *list, SymbolEnv *env) {
   for (ReturnCheckWit *w = list; w != nullptr; w = w->next) {
     for (ReturnStateList *st = w->state; st != nullptr; st = st->next) {
-      PreparedPair pair = PreparePair(st->assertion, w->targets, true, env);
+      // Nothing reads the returned state's assertion but its printing.
+      PreparedPair pair =
+          PreparePairTaking(std::exchange(st->assertion, nullptr), w->targets, true, env);
       // A cell that stores its own address is executor bookkeeping, kept
       // only when a target speaks about that address.
       SepList *kept = nullptr;

@@ -113,7 +113,7 @@ struct EntailWit {
 
 struct ReturnCheckWit {
   SourceLocation *location;
-  ReturnStateList *state;  // exactly one returned state
+  ReturnStateList *state;  // exactly one returned state; its assertion moves to the cache
   AssertionList *targets;  // postcondition with the return value put in
   StringList *scopes;      // always holds "core"
   WitnessPrintItemList *cache;
@@ -219,6 +219,7 @@ ReturnCheckWit *ReturnCheckWitNew(ReturnStateList *state, AssertionList *targets
 void ReturnCheckWitCollect(SymState *post, FuncSpec *specs, SymbolEnv *env, WitnessSet *set);
 ReturnCheckWit *ReturnCheckWitBuild(ReturnStateList *states, const StringList *scopes,
                                     FuncSpec *specs, SymbolEnv *env);
+// Takes each returned state's assertion into the print cache (left null).
 void ReturnCheckWitGetPrinting(ReturnCheckWit *list, SymbolEnv *env);
 int32_t ReturnCheckWitCount(const ReturnCheckWit *wit);
 

@@ -193,7 +193,10 @@ TEST(ReturnCheckRunTest, LocalsAreReleasedInTheReturnState) {
         SymState *end = SymStateNewNormal(states);
         FuncRunReturnCheck(run, end, set, env);
         ASSERT_NE(set->return_check, nullptr);
-        const Assertion *checked = set->return_check->state->assertion;
+        // The returned state moves into the print cache, where it is checked.
+        EXPECT_EQ(set->return_check->state->assertion, nullptr);
+        ASSERT_NE(set->return_check->cache->head, nullptr);
+        const Assertion *checked = set->return_check->cache->head->source;
         EXPECT_EQ(LocalFind(n->id, checked->local_list), nullptr);
         EXPECT_EQ(SepListFindByAddr(checked->sep_list, addr), nullptr);
         // The local's storage was not part of the postcondition: proved.
