@@ -488,9 +488,13 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   CheckBracket bracket;
   MakeCurrent(wit->location);
   // A condition that holds by evaluation (a constant within its type's
-  // range, the commonest kind) needs none of the path's facts: reading them
-  // would cost a copy and a solve of the whole state per constant.
-  if (QuickTargetsHold(nullptr, wit->target, env) == QUICK_YES) {
+  // range, the commonest kind) needs none of the path's facts, and one that
+  // follows from the bounds the facts give as they stand (or from their
+  // contradiction) needs no solve of them: the solve works on a copy of the
+  // whole state, once per condition.
+  if (QuickTargetsHold(nullptr, wit->target, env) == QUICK_YES ||
+      (wit->assertion != nullptr &&
+       QuickTargetsHold(wit->assertion->prop_list, wit->target, env) == QUICK_YES)) {
     wit->cache.result = kProved;
     return;
   }
