@@ -253,6 +253,10 @@ struct FactTable {
   }
 
   void Read(const Prop *p) {
+    if (p->tag == PROP_KIND_COMPARE) {
+      ReadCompare(p);
+      return;
+    }
     std::vector<const Prop *> todo{p};
     while (!todo.empty()) {
       const Prop *q = todo.back();
@@ -271,14 +275,18 @@ struct FactTable {
         unread++;
         continue;
       }
-      Linear form = Difference(q, env);
-      if (!form.ok || form.atoms.size() > 1) {
-        unread++;
-      } else if (form.atoms.empty()) {
-        if (!Compare(form.constant, q->compare.op)) contradiction = true;
-      } else {
-        Find(form.atoms[0].first, true)->Add(form.atoms[0].second, q->compare.op, -form.constant);
-      }
+      ReadCompare(q);
+    }
+  }
+
+  void ReadCompare(const Prop *q) {
+    Linear form = Difference(q, env);
+    if (!form.ok || form.atoms.size() > 1) {
+      unread++;
+    } else if (form.atoms.empty()) {
+      if (!Compare(form.constant, q->compare.op)) contradiction = true;
+    } else {
+      Find(form.atoms[0].first, true)->Add(form.atoms[0].second, q->compare.op, -form.constant);
     }
   }
 
@@ -376,10 +384,13 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
   return QUICK_NO;
 }
 
-int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env) {
+namespace {
+
+int32_t TargetsHold(const PropList *facts, const PropList *targets, bool from_refuted,
+                    SymbolEnv *env) {
   FactTable table(facts, env);
   // Facts that contradict each other give every target.
-  if (table.Refuted()) return QUICK_YES;
+  if (table.Refuted()) return from_refuted ? QUICK_YES : QUICK_UNKNOWN;
   for (const PropList *t = targets; t != nullptr; t = t->next) {
     std::vector<const Prop *> todo{t->prop};
     while (!todo.empty()) {
@@ -395,6 +406,16 @@ int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolE
     }
   }
   return QUICK_YES;
+}
+
+}  // namespace
+
+int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env) {
+  return TargetsHold(facts, targets, true, env);
+}
+
+int32_t QuickTargetsFollow(const PropList *facts, const PropList *targets, SymbolEnv *env) {
+  return TargetsHold(facts, targets, false, env);
 }
 
 PropList *QuickCondensed(const PropList *facts, SymbolEnv *env) {

@@ -30,6 +30,9 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env);
 // closed target by evaluation), or the facts contradict each other as
 // QuickFactsRefuted finds. Never QUICK_NO.
 int32_t QuickTargetsHold(const PropList *facts, const PropList *targets, SymbolEnv *env);
+// The same, but QUICK_UNKNOWN when the facts contradict each other: for a
+// caller that treats a refuted source apart.
+int32_t QuickTargetsFollow(const PropList *facts, const PropList *targets, SymbolEnv *env);
 
 // A copy of the facts without those that say again what an earlier one
 // says: comparisons whose linear forms agree (i + 1 <= n + 1 and i <= n)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "SymExec/SymExec/AutoVcReport.h"
 #include "SymExec/SymExec/CexprExecState.h"
@@ -113,8 +114,11 @@ void RefutedHints(const Assertion *source, const Assertion *target, SymbolEnv *e
 // as given while checking, witness recorded in both modes).
 SolveResult *EntailDriver(Assertion *source, Assertion *target, const BinderGroup *extra,
                           const StringList *scopes, SymbolEnv *env, bool in_scopes) {
-  Assertion *source0 = AssertionDeepCopy(source);
-  Assertion *target0 = AssertionDeepCopy(target);
+  // The sides as they came in serve only the partial-solve witness, which a
+  // check outside the scopes does not record.
+  const bool record = !VcCheckingActive || in_scopes;
+  Assertion *source0 = record ? AssertionDeepCopy(source) : nullptr;
+  Assertion *target0 = record ? AssertionDeepCopy(target) : nullptr;
   SolveResult *r;
   if (in_scopes) {
     r = VcCheckingActive ? solveEntailmentInScopes(source, target, env, scopes)
@@ -143,24 +147,33 @@ SolveResult *EntailDriver(Assertion *source, Assertion *target, const BinderGrou
     return nullptr;
   }
   SolveResultFree(solveEntailmentTagcancel(source, target, env));
-  // Facts that say again what an earlier one says change nothing but the
-  // solver's work (an invariant's i + k <= n + k for every k).
-  PropList *facts = QuickCondensed(source->prop_list, env);
-  PropEntailResult *check = PropEntail(facts, target->prop_list, env);
-  PropListFree(facts);
-  if (check->status != 1 && check->status != 0 && check->status != -1) {
-    FatalInternalError("PropEntail answered status %d", check->status);
-  }
-  if (check->status == -1) {
-    RefutedHints(source, target, env);
+  // Targets the bounds of consistent facts give are proved without the
+  // solver, with no residue (the solver treats a refuted source its own
+  // way). Otherwise facts that say again what an earlier one says change
+  // nothing but the solver's work (an invariant's i + k <= n + k for every k).
+  int32_t status = 1;
+  PropList *undecided = nullptr;  // status 0: what the solver left, if it says
+  if (QuickTargetsFollow(source->prop_list, target->prop_list, env) != QUICK_YES) {
+    PropList *facts = QuickCondensed(source->prop_list, env);
+    PropEntailResult *check = PropEntail(facts, target->prop_list, env);
+    PropListFree(facts);
+    status = check->status;
+    if (status != 1 && status != 0 && status != -1) {
+      PropEntailResultFree(check);
+      FatalInternalError("PropEntail answered status %d", status);
+    }
+    if (status == 0) std::swap(undecided, check->residual);
     PropEntailResultFree(check);
+  }
+  if (status == -1) {
+    RefutedHints(source, target, env);
     AssertionFree(source0);
     AssertionFree(target0);
     SolveResultFree(r);
     return nullptr;
   }
   if (r == nullptr) {
-    PropEntailResultFree(check);
+    PropListFree(undecided);
     AssertionFree(source0);
     AssertionFree(target0);
     return nullptr;
@@ -168,14 +181,11 @@ SolveResult *EntailDriver(Assertion *source, Assertion *target, const BinderGrou
   // Status 0 is accepted only because its residue becomes a witness that the
   // checks decide; a residue the service did not list is the whole target.
   PropList *residue = nullptr;
-  if (check->status == 0) {
-    residue = check->residual;
-    check->residual = nullptr;
-    if (residue == nullptr) residue = PropListDeepCopy(target->prop_list);
+  if (status == 0) {
+    residue = undecided != nullptr ? undecided : PropListDeepCopy(target->prop_list);
   }
-  PropEntailResultFree(check);
   WitnessSet *set = WitnessSetNew();
-  if (!VcCheckingActive || in_scopes) {
+  if (record) {
     StringList *recorded = (in_scopes && VcCheckingActive) ? StringListCopy(scopes)
                                                             : CoreThen(scopes);
     set->partial_solve = PartialSolveWitFromSolve(source0, target0, source, target, r, residue,
