@@ -11,6 +11,7 @@
 
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
+#include "SymExec/SymExec/QuickFacts.h"
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
@@ -668,6 +669,34 @@ TEST_F(SolveTest, FactsWithAModelAreConsistentWithOrWithoutCells) {
     }
     EXPECT_EQ(AssertionIsInconsistent(a, &env), r.want);
     AssertionFree(a);
+  }
+}
+
+// Bounds answer for certain or not at all; the Follow form leaves a refuted
+// source to its caller.
+TEST_F(SolveTest, QuickTargetsFromBounds) {
+  struct Row {
+    const char *name;
+    std::vector<const char *> facts, targets;
+    int32_t hold, follow;
+  };
+  const std::vector<Row> rows = {
+      {"Follows", {"(<= 0 x)", "(< x 10)"}, {"(< x 10)", "(!= x 12)"}, QUICK_YES, QUICK_YES},
+      {"OneShort", {"(<= 0 x)", "(< x 10)"}, {"(< x 9)"}, QUICK_UNKNOWN, QUICK_UNKNOWN},
+      {"RefutedSource", {"(< x 0)", "(> x 0)"}, {"(== y 3)"}, QUICK_YES, QUICK_UNKNOWN},
+      {"ClosedTrue", {}, {"(< 1 2)"}, QUICK_YES, QUICK_YES},
+      {"ClosedFalse", {}, {"(< 2 1)"}, QUICK_UNKNOWN, QUICK_UNKNOWN},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *facts = With({});
+    for (const char *f : r.facts) AssertionAddProp(facts, b_->Formula(f));
+    Assertion *targets = With({});
+    for (const char *t : r.targets) AssertionAddProp(targets, b_->Formula(t));
+    EXPECT_EQ(QuickTargetsHold(facts->prop_list, targets->prop_list, &env), r.hold);
+    EXPECT_EQ(QuickTargetsFollow(facts->prop_list, targets->prop_list, &env), r.follow);
+    AssertionFree(facts);
+    AssertionFree(targets);
   }
 }
 
