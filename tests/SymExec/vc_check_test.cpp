@@ -189,26 +189,21 @@ TEST_F(VcCheckTest, UndecidedAnswersNeverProve) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     g_spy = Spy{};
-    g_spy.forced_status = r.forced;
-    Assertion *source = Pair();
-    Assertion *target = Holds(PROP_LT, 10);
-    EXPECT_EQ(VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr), r.want);
-    AssertionFree(source);
-    AssertionFree(target);
+    // A branch check of x < n from source (taken), the solver forced as the
+    // row says.
+    auto branch = [&](Assertion *source, uint64_t n) {
+      g_spy.forced_status = r.forced;
+      Assertion *target = Holds(PROP_LT, n);
+      int32_t got = VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr);
+      AssertionFree(source);
+      AssertionFree(target);
+      return got;
+    };
+    EXPECT_EQ(branch(Pair(), 10), r.want);
     // From the bounds 0 <= x < 10 alone the branch check needs no solver.
-    g_spy.forced_status = r.forced;
-    source = Base();
-    target = Holds(PROP_LT, 10);
-    EXPECT_EQ(VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr), 1);
-    AssertionFree(source);
-    AssertionFree(target);
+    EXPECT_EQ(branch(Base(), 10), 1);
     // The twin: x < 9 does not follow, and an undecided answer proves nothing.
-    g_spy.forced_status = r.forced;
-    source = Base();
-    target = Holds(PROP_LT, 9);
-    EXPECT_EQ(VcBranchCheck(source, target, env(), nullptr, nullptr, nullptr), 0);
-    AssertionFree(source);
-    AssertionFree(target);
+    EXPECT_EQ(branch(Base(), 9), 0);
     // A safety condition the bounds do not settle: the solver's answer
     // decides, and only a proof counts.
     g_spy.forced_status = r.forced;
