@@ -286,8 +286,8 @@ int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLoca
   // one answer serves both.
   bool inconsistent = item->source != nullptr && AssertionIsInconsistent(item->source, env) == 1;
   if (!inconsistent) PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc);
-  int32_t ok = CheckOneKnowing(inconsistent, how.kind, vc_name,
-                               LocationLine(loc), AssertionDeepCopy(item->source),
+  int32_t ok = CheckOneKnowing(inconsistent, how.kind, vc_name, LocationLine(loc),
+                               AssertionDeepCopy(item->source),
                                AssertionListDeepCopy(item->targets), env, scopes, 0,
                                item->subst_text);
   free(vc_name);
