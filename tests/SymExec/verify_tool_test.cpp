@@ -98,6 +98,17 @@ TEST(VerifyToolTest, JsonShowsTheEndState) {
   EXPECT_NE(json.out.find("store(&(src->x), a, I32)"), std::string::npos) << json.out;
 }
 
+// Text output builds no obligation texts unless they are listed; the JSON
+// report still shows an open obligation's goal in full.
+TEST(VerifyToolTest, JsonKeepsTheGoalOfAnOpenObligation) {
+  testrun::ScratchDir scratch;
+  testrun::Result json = Verify({"--json", kCases + "/list_witnesses_unbounded.c"}, scratch);
+  EXPECT_EQ(json.status, 2) << json.err;
+  EXPECT_NE(json.out.find("\"goal\": \"0 <= x &&\\nx == x\\n\\n|--\\nx + 1 <= 2147483647 &&"),
+            std::string::npos)
+      << json.out;
+}
+
 TEST(VerifyToolTest, SyntaxOnlyVerifiesNothing) {
   testrun::ScratchDir scratch;
   for (const char *file : {"arith_add.c", "call_spec.c"}) {
