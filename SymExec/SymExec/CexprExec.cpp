@@ -3,6 +3,7 @@
 #include "SymExec/SymExec/CexprExec.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExecInternal.h"
@@ -241,19 +242,32 @@ CexprExecStateSet *ExprExecCond(CexprExecStateSet *set, const Cexpr *expr, Symbo
 
 CexprExecStateSet *ExprExecShortCircuit(CexprExecStateSet *set, const Cexpr *expr, int32_t v,
                                         SymbolEnv *env) {
-  set = DropRefutedBoolCases(StateSetValToBool(ExprExecRightValue(set, expr->binop.left, env)), env);
-  ShortCircuitPair pair;
-  StackShortCircuitSplit(set, &pair, v);
-  CexprExecStateSet *rest = pair.continuing;
-  if (rest->states != nullptr) {
-    rest = DropRefutedBoolCases(StateSetValToBool(ExprExecRightValue(rest, expr->binop.right, env)), env);
+  // a1 && a2 && ... && an nests to the left; its levels are taken in a loop,
+  // innermost first, each exactly as one level alone: recursing, each level
+  // would walk every witness the ones inside it made.
+  std::vector<const Cexpr *> rights;
+  const Cexpr *innermost = expr;
+  while (innermost->t == C_BINOP && innermost->binop.op == expr->binop.op) {
+    rights.push_back(innermost->binop.right);
+    innermost = innermost->binop.left;
   }
-  CexprExecStateSet *result = pair.decided;
-  result->states = CexprExecStateListConcat(result->states, rest->states);
-  rest->states = nullptr;
-  result->witnesses = WitnessSetMerge(result->witnesses, rest->witnesses);
-  rest->witnesses = nullptr;
-  CexprExecStateSetFree(rest);
+  CexprExecStateSet *result = ExprExecRightValue(set, innermost, env);
+  WitnessTails tails;
+  for (auto right = rights.rbegin(); right != rights.rend(); ++right) {
+    result = DropRefutedBoolCases(StateSetValToBool(result), env);
+    ShortCircuitPair pair;
+    StackShortCircuitSplit(result, &pair, v);
+    CexprExecStateSet *rest = pair.continuing;
+    if (rest->states != nullptr) {
+      rest = DropRefutedBoolCases(StateSetValToBool(ExprExecRightValue(rest, *right, env)), env);
+    }
+    result = pair.decided;
+    result->states = CexprExecStateListConcat(result->states, rest->states);
+    rest->states = nullptr;
+    WitnessSetAppend(result->witnesses, rest->witnesses, &tails);
+    rest->witnesses = nullptr;
+    CexprExecStateSetFree(rest);
+  }
   return result;
 }
 

@@ -723,17 +723,42 @@ void WitnessSetFree(WitnessSet *set) {
   free(set);
 }
 
+namespace {
+
+// Links added after the list at *head, walking to its end from *tail when
+// known; *tail becomes the new last node.
+template <typename W>
+void AppendAfterTail(W **head, W **tail, W *added) {
+  if (added == nullptr) return;
+  W *last = *tail != nullptr ? *tail : *head;
+  if (last == nullptr) {
+    *head = added;
+  } else {
+    while (last->next != nullptr) last = last->next;
+    last->next = added;
+  }
+  for (last = added; last->next != nullptr;) last = last->next;
+  *tail = last;
+}
+
+}  // namespace
+
+void WitnessSetAppend(WitnessSet *into, WitnessSet *from, WitnessTails *tails) {
+  if (from == nullptr || from == into) return;
+  AppendAfterTail(&into->safety, &tails->safety, from->safety);
+  AppendAfterTail(&into->entail, &tails->entail, from->entail);
+  AppendAfterTail(&into->return_check, &tails->return_check, from->return_check);
+  AppendAfterTail(&into->which_implies, &tails->which_implies, from->which_implies);
+  AppendAfterTail(&into->partial_solve, &tails->partial_solve, from->partial_solve);
+  AppendAfterTail(&into->func_call, &tails->func_call, from->func_call);
+  into->asm_evidence = AsmEvidenceListAppend(into->asm_evidence, from->asm_evidence);
+  free(from);
+}
+
 WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b) {
   if (a == nullptr) return b;
-  if (b == nullptr || a == b) return a;
-  a->safety = SafetyCheckerWitListConcat(a->safety, b->safety);
-  a->entail = EntailWitListConcat(a->entail, b->entail);
-  a->return_check = ReturnCheckWitListConcat(a->return_check, b->return_check);
-  a->which_implies = WhichImpliesWitListConcat(a->which_implies, b->which_implies);
-  a->partial_solve = PartialSolveWitListConcat(a->partial_solve, b->partial_solve);
-  a->func_call = FuncCallWitListConcat(a->func_call, b->func_call);
-  a->asm_evidence = AsmEvidenceListAppend(a->asm_evidence, b->asm_evidence);
-  free(b);
+  WitnessTails fresh;
+  WitnessSetAppend(a, b, &fresh);
   return a;
 }
 

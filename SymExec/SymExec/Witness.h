@@ -252,6 +252,20 @@ WitnessSet *WitnessSetNew();
 void WitnessSetFree(WitnessSet *set);  // null is ignored
 // a with each of b's lists appended to the list of its kind; b's record freed.
 WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b);
+// The last node of each list of a set that one loop keeps appending to;
+// all null at first.
+struct WitnessTails {
+  SafetyCheckerWit *safety = nullptr;
+  EntailWit *entail = nullptr;
+  ReturnCheckWit *return_check = nullptr;
+  WhichImpliesWit *which_implies = nullptr;
+  PartialSolveWit *partial_solve = nullptr;
+  FuncCallWit *func_call = nullptr;
+};
+// WitnessSetMerge(into, from) for into not null; each walk to the end of a
+// list starts from the node tails remembers, so a loop that only prepends to
+// into between appends walks what it appends once.
+void WitnessSetAppend(WitnessSet *into, WitnessSet *from, WitnessTails *tails);
 int32_t WitnessSetAsmObligationCount(const WitnessSet *set);
 
 // ---- Verified programs -------------------------------------------------------
