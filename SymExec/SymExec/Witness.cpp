@@ -40,15 +40,28 @@ T *NewZeroed() {
   return p;
 }
 
-// Every witness kind links through its own next field, so one concatenation
-// serves all of them.
+// Every witness kind links through its own next field, so one append serves
+// all of them. Links added after the list at *head; the walk to its end
+// starts from *tail when known (a node of that list), and *tail becomes the
+// node added was linked to, so a later append walks only what this one added.
+template <typename W>
+void AppendAfterTail(W **head, W **tail, W *added) {
+  if (added == nullptr) return;
+  W *last = *tail != nullptr ? *tail : *head;
+  if (last == nullptr) {
+    *head = added;
+    return;
+  }
+  while (last->next != nullptr) last = last->next;
+  last->next = added;
+  *tail = last;
+}
+
 template <typename W>
 W *WitListConcat(W *a, W *b) {
-  if (a == nullptr) return b;
-  if (b == nullptr || a == b) return a;
-  W *last = a;
-  while (last->next != nullptr) last = last->next;
-  last->next = b;
+  if (a == b) return a;
+  W *tail = nullptr;
+  AppendAfterTail(&a, &tail, b);
   return a;
 }
 
@@ -722,26 +735,6 @@ void WitnessSetFree(WitnessSet *set) {
   FuncCallWitListFree(set->func_call);
   free(set);
 }
-
-namespace {
-
-// Links added after the list at *head, walking to its end from *tail when
-// known; *tail becomes the new last node.
-template <typename W>
-void AppendAfterTail(W **head, W **tail, W *added) {
-  if (added == nullptr) return;
-  W *last = *tail != nullptr ? *tail : *head;
-  if (last == nullptr) {
-    *head = added;
-  } else {
-    while (last->next != nullptr) last = last->next;
-    last->next = added;
-  }
-  for (last = added; last->next != nullptr;) last = last->next;
-  *tail = last;
-}
-
-}  // namespace
 
 void WitnessSetAppend(WitnessSet *into, WitnessSet *from, WitnessTails *tails) {
   if (from == nullptr || from == into) return;

@@ -252,8 +252,8 @@ WitnessSet *WitnessSetNew();
 void WitnessSetFree(WitnessSet *set);  // null is ignored
 // a with each of b's lists appended to the list of its kind; b's record freed.
 WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b);
-// The last node of each list of a set that one loop keeps appending to;
-// all null at first.
+// Where the end of each list of a set is sought from, for a loop that keeps
+// appending to the set; all null at first.
 struct WitnessTails {
   SafetyCheckerWit *safety = nullptr;
   EntailWit *entail = nullptr;
@@ -264,7 +264,7 @@ struct WitnessTails {
 };
 // WitnessSetMerge(into, from) for into not null; each walk to the end of a
 // list starts from the node tails remembers, so a loop that only prepends to
-// into between appends walks what it appends once.
+// into between appends walks each node it appended once.
 void WitnessSetAppend(WitnessSet *into, WitnessSet *from, WitnessTails *tails);
 int32_t WitnessSetAsmObligationCount(const WitnessSet *set);
 
