@@ -183,7 +183,9 @@ bool MarkNonlinear(SmtTerm *t) {
     case SMT_LiaBTerm: {
       bool l = MarkNonlinear(t->left);
       bool r = MarkNonlinear(t->right);
-      if (t->op == SMT_DIV || (t->op == SMT_MULT && t->left != nullptr && t->right != nullptr && !l && !r)) {
+      bool product_of_terms =
+          t->op == SMT_MULT && t->left != nullptr && t->right != nullptr && !l && !r;
+      if (t->op == SMT_DIV || product_of_terms) {
         t->kind = SMT_NiaBTerm;
         return false;
       }
