@@ -281,13 +281,15 @@ bool PointsToIncompleteArray(ParsedType *type) {
 // its name along, so the specifier shell that still shows it forgets it.
 void AdjustParamSlot(ParsedTypeName *type_name) {
   ParsedType *before = type_name->type;
-  const char *name = before->kind == PTY_TYPEDEF_NAME ? before->named.name : nullptr;
-  type_name->type = AdjustParamType(before);
   ParsedTypeSpec *spec = type_name->spec;
-  if (type_name->type != before && name != nullptr && spec != nullptr &&
-      spec->kind == PTS_TYPEDEF_NAME && spec->named.name == name) {
-    spec->named.name = nullptr;
-  }
+  // A typedef name is always replaced by the type it names, which frees the
+  // name the spec may share. Whether it was cannot be read from the new
+  // type's address: the allocator may hand out the freed one's again.
+  bool shares_freed_name = before->kind == PTY_TYPEDEF_NAME && before->named.name != nullptr &&
+                           spec != nullptr && spec->kind == PTS_TYPEDEF_NAME &&
+                           spec->named.name == before->named.name;
+  type_name->type = AdjustParamType(before);
+  if (shares_freed_name) spec->named.name = nullptr;
 }
 
 // ---- Folding ------------------------------------------------------------------------
