@@ -54,6 +54,7 @@ int32_t ParasSoundnessProof = 0;
 const char *strategy_folder_path = nullptr;
 const char *ParasAutoVCCheckingReportPath = nullptr;
 FILE *ParasAutoVCCheckingReportStream = nullptr;
+int32_t ParasWitnessStatesPrinted = 1;
 
 int32_t ParasIsabelleMode = 0;
 const char *ParasInputFolder = "";
@@ -554,6 +555,7 @@ void ParasReset() {
   ParasAutoVCCheckingReportPath = nullptr;
   FileClose(ParasAutoVCCheckingReportStream);
   ParasAutoVCCheckingReportStream = nullptr;
+  ParasWitnessStatesPrinted = 1;
   ParasIsabelleMode = 0;
   ParasInputFolder = "";
   ParasFieldDefModuleName = nullptr;

@@ -69,6 +69,10 @@ extern int32_t ParasSoundnessProof;
 extern const char *strategy_folder_path;  // the folder of strategy soundness files
 extern const char *ParasAutoVCCheckingReportPath;
 extern FILE *ParasAutoVCCheckingReportStream;  // open from the checks until exit
+// 1 (at start): proof files, the check report or a listing read the states of
+// the obligations. 0: only their results are read, so an obligation keeps no
+// state once it is proved, and one that holds by evaluation keeps none at all.
+extern int32_t ParasWitnessStatesPrinted;
 
 // Derived by the checks.
 extern int32_t ParasIsabelleMode;

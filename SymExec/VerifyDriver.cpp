@@ -344,6 +344,7 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   VerifyReport *report = VerifyReportCurrent();
   // Text output prints the obligations' states only when asked to list them.
   report->witnessTexts = JsonOutput || VerifyListWitnesses ? 1 : 0;
+  ParasWitnessStatesPrinted = keep_witness_sets || report->witnessTexts != 0 ? 1 : 0;
   VerifyReportSetFile(report, CurrentInputPath);
   VerifyReportSetEnvironment(report, &env);
   VerifyReportExpectFunctions(report);
@@ -397,6 +398,7 @@ void VerifyDriverReset() {
   program_list = nullptr;
   verified_count = 0;
   keep_witness_sets = true;
+  ParasWitnessStatesPrinted = 1;
   VerifyListWitnesses = 0;
   VerifyTiming = 0;
   VerifyBuiltinSoundnessDir = nullptr;

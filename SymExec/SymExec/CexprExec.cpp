@@ -394,15 +394,33 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
   return refuted;
 }
 
-int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) {
-  int32_t refuted;
-  {
-    QuietTrace quiet;
-    refuted = AssertionIsInconsistent(assertion, env);
+namespace {
+
+int32_t RefutedQuietly(const Assertion *assertion, SymbolEnv *env) {
+  QuietTrace quiet;
+  return AssertionIsInconsistent(assertion, env);
+}
+
+// Puts the obligation that the refuted assertion (taken over) entails False
+// in front of the witnesses' safety list. When nothing prints it, the
+// refutation just found is its proof, and the state goes now instead of
+// living until the function is done.
+void RecordRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) {
+  PropList *falsity = PropListPrepend(PropNewFalse(), nullptr);
+  if (ParasWitnessStatesPrinted) {
+    witnesses->safety = SafetyCheckerWitNew(assertion, falsity, witnesses->safety, env);
+    return;
   }
-  if (refuted != 1) return 0;
-  witnesses->safety = SafetyCheckerWitNew(assertion, PropListPrepend(PropNewFalse(), nullptr),
-                                          witnesses->safety, env);
+  witnesses->safety = SafetyCheckerWitMake(nullptr, falsity, witnesses->safety);
+  witnesses->safety->cache.result = 1;  // proved
+  AssertionFree(assertion);
+}
+
+}  // namespace
+
+int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) {
+  if (RefutedQuietly(assertion, env) != 1) return 0;
+  RecordRefuted(assertion, witnesses, env);
   return 1;
 }
 
@@ -426,30 +444,30 @@ CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env) 
 AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses) {
   bool trace = TraceEnabled() && QuietOutput == 0;
   if (trace) TraceLine("Start to Discard False Branch");
-  // The branches as they came in, borrowed: a dropped branch goes to its
-  // safety witness unchanged and a kept one is not changed by its check, so
-  // the witness below can still read (and copy) them all.
+  // The branches as they came in, borrowed: the witness below reads (and
+  // copies) them all, so the refuted ones are recorded only after it, in
+  // their order; a kept one is not changed by its check.
   AssertionList *original = nullptr;
   AssertionList **original_end = &original;
   AssertionList *kept = nullptr;
   AssertionList **kept_end = &kept;
-  int32_t dropped = 0;
+  AssertionList *dropped = nullptr;
+  AssertionList **dropped_end = &dropped;
   while (list != nullptr) {
     AssertionList *next = list->next;
-    Assertion *a = list->assertion;
-    *original_end = AssertionListPrepend(a, nullptr);
+    list->next = nullptr;
+    *original_end = AssertionListPrepend(list->assertion, nullptr);
     original_end = &(*original_end)->next;
-    if (DropIfRefuted(a, witnesses, env)) {
-      free(list);
-      dropped++;
+    if (RefutedQuietly(list->assertion, env) == 1) {
+      *dropped_end = list;
+      dropped_end = &list->next;
     } else {
-      list->next = nullptr;
       *kept_end = list;
       kept_end = &list->next;
     }
     list = next;
   }
-  if (dropped > 0 && kept != nullptr && !ParasFullAuto) {
+  if (dropped != nullptr && kept != nullptr && !ParasFullAuto) {
     // EntailWitAdd copies what it keeps.
     StringList *scopes = StringListAppend(xstrdup("core"), StringListNew());
     witnesses->entail = EntailWitAdd(original, kept, scopes, env, witnesses->entail, 0);
@@ -458,6 +476,12 @@ AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, Witness
     AssertionList *next = original->next;
     free(original);
     original = next;
+  }
+  while (dropped != nullptr) {
+    AssertionList *next = dropped->next;
+    RecordRefuted(dropped->assertion, witnesses, env);
+    free(dropped);
+    dropped = next;
   }
   if (trace) {
     PrintAssertionListByFormat(kept, env);

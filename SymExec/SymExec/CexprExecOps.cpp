@@ -601,5 +601,5 @@ SafetyCheckerWit *ConstRangeWit(const ExprVal *value, const Nimbratype *type, As
                                 SymbolEnv *env) {
   PropList *conditions = ConstRangeConditions(value, type);
   if (conditions == nullptr) return nullptr;
-  return SafetyCheckerWitNew(AssertionDeepCopy(assertion), conditions, nullptr, env);
+  return SafetyCheckerWitOver(assertion, conditions, nullptr, env);
 }

@@ -51,8 +51,7 @@ ExprVal *PopOperand(CexprExecState *state) {
 // set's list (the order in which the operators were met).
 void AppendSafety(WitnessSet *w, const Assertion *a, PropList *conds, SymbolEnv *env) {
   if (conds == nullptr) return;
-  SafetyCheckerWit *wit = SafetyCheckerWitNew(AssertionDeepCopy(a), conds, nullptr, env);
-  w->safety = SafetyCheckerWitListConcat(w->safety, wit);
+  WitnessSetAppendSafety(w, SafetyCheckerWitOver(a, conds, nullptr, env));
 }
 
 StoreCType *ReadStoreType(const Nimbratype *type) {

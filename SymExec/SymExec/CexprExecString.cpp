@@ -148,8 +148,8 @@ ExprVal *LiteralAddress(Assertion *a, const char *text, WitnessSet *witnesses, S
     }
     if (!(closed && literals)) {
       // The list is open (or holds terms): t's absence is an obligation.
-      witnesses->safety = SafetyCheckerWitNew(AssertionDeepCopy(a), NotInListCondition(l, text, env),
-                                              witnesses->safety, env);
+      witnesses->safety =
+          SafetyCheckerWitOver(a, NotInListCondition(l, text, env), witnesses->safety, env);
     }
     tail = ExprValDeepCopy(l);
   } else {

@@ -483,10 +483,24 @@ void PartialSolveWitCheck(PartialSolveWit *wit, SymbolEnv *env) {
 
 // ---- Safety -----------------------------------------------------------------------
 
+namespace {
+
+// Once proved, a witness nothing prints needs its state no more: the path's
+// copy would otherwise live until the function is done.
+void ReleaseUnprintedState(SafetyCheckerWit *wit) {
+  if (ParasWitnessStatesPrinted || wit->cache.result != kProved) return;
+  AssertionFree(wit->assertion);
+  wit->assertion = nullptr;
+}
+
+}  // namespace
+
 void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   if (wit == nullptr) return;
   CheckBracket bracket;
   MakeCurrent(wit->location);
+  // Proved and released: its state is gone, and the answer stands.
+  if (wit->assertion == nullptr && wit->cache.result == kProved) return;
   // A condition that holds by evaluation (a constant within its type's
   // range, the commonest kind) needs none of the path's facts, and one that
   // follows from the bounds the facts give as they stand (or from their
@@ -496,6 +510,7 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
       (wit->assertion != nullptr &&
        QuickTargetsHold(wit->assertion->prop_list, wit->target, env) == QUICK_YES)) {
     wit->cache.result = kProved;
+    ReleaseUnprintedState(wit);
     return;
   }
   PropList *source = LocalFacts(wit->assertion, env);
@@ -532,6 +547,7 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   }
   PropListFree(source);
   PropListFree(target);
+  ReleaseUnprintedState(wit);
 }
 
 // ---- One obligation -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/InlineAsmEvidence.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/QuickFacts.h"
 #include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
@@ -394,8 +395,18 @@ void SafetyCheckerWitGetPrinting(SafetyCheckerWit *wit, SymbolEnv *env) {
 SafetyCheckerWit *SafetyCheckerWitNew(Assertion *assertion, PropList *conditions,
                                       SafetyCheckerWit *list, SymbolEnv *env) {
   SafetyCheckerWit *w = SafetyCheckerWitMake(assertion, conditions, list);
-  SafetyCheckerWitGetPrinting(w, env);
+  if (ParasWitnessStatesPrinted) SafetyCheckerWitGetPrinting(w, env);
   return w;
+}
+
+SafetyCheckerWit *SafetyCheckerWitOver(const Assertion *state, PropList *conditions,
+                                       SafetyCheckerWit *list, SymbolEnv *env) {
+  // Most conditions are the range of a literal: the check needs no fact of
+  // the path for them, and a copy of the path per literal is what made long
+  // functions slow.
+  bool stateless =
+      !ParasWitnessStatesPrinted && QuickTargetsHold(nullptr, conditions, env) == QUICK_YES;
+  return SafetyCheckerWitNew(stateless ? nullptr : AssertionDeepCopy(state), conditions, list, env);
 }
 
 // ---- Entailment -------------------------------------------------------------------
@@ -748,6 +759,10 @@ void WitnessSetAppend(WitnessSet *into, WitnessSet *from, WitnessTails *tails) {
   free(from);
 }
 
+void WitnessSetAppendSafety(WitnessSet *set, SafetyCheckerWit *wit) {
+  AppendAfterTail(&set->safety, &set->safety_seek, wit);
+}
+
 WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b) {
   if (a == nullptr) return b;
   WitnessTails fresh;
@@ -809,25 +824,28 @@ void PrintableWitnessListFree(PrintableWitness *list) {
 namespace {
 
 // Appends a record, taking over both texts.
-PrintableWitness *AppendPrintable(PrintableWitness *list, const SourceLocation *location,
-                                  int32_t result, char *source, char *target) {
+// Links a new item at *end, the last link of a list, and moves end past it:
+// a function's thousands of obligations are not walked once per item.
+void AppendPrintable(PrintableWitness ***end, const SourceLocation *location, int32_t result,
+                     char *source, char *target) {
   PrintableWitness *p = PrintableWitnessNew(location, result, source, target, nullptr);
   free(source);
   free(target);
-  return PrintableWitnessListConcat(list, p);
+  **end = p;
+  *end = &p->next;
 }
 
-void AppendEntailPrintable(EntailWit *w, bool texts, SymbolEnv *env, PrintableWitness **out) {
+void AppendEntailPrintable(EntailWit *w, bool texts, SymbolEnv *env, PrintableWitness ***end) {
   for (const AssertionList *s = w->sources; s != nullptr; s = s->next) {
     if (!texts) {
-      *out = AppendPrintable(*out, w->location, w->all_proved, nullptr, nullptr);
+      AppendPrintable(end, w->location, w->all_proved, nullptr, nullptr);
       continue;
     }
     Assertion *source = AssertionDeepCopy(s->assertion);
     AssertionList *targets = AssertionListDeepCopy(w->targets);
     EliminateLocalQuiet(source, targets, env);
-    *out = AppendPrintable(*out, w->location, w->all_proved, AssertionToUserStr(source, env),
-                           AssertionListToUserStr(targets, env));
+    AppendPrintable(end, w->location, w->all_proved, AssertionToUserStr(source, env),
+                    AssertionListToUserStr(targets, env));
     AssertionFree(source);
     AssertionListFree(targets);
   }
@@ -842,7 +860,8 @@ PrintableWitness *EntailPrintable(EntailWit *list, bool texts, SymbolEnv *env) {
   size_t i = 0;
   for (EntailWit *w = list; w != nullptr; w = w->next) order[i++] = w;
   PrintableWitness *out = nullptr;
-  while (i > 0) AppendEntailPrintable(order[--i], texts, env, &out);
+  PrintableWitness **end = &out;
+  while (i > 0) AppendEntailPrintable(order[--i], texts, env, &end);
   free(order);
   return out;
 }
@@ -869,31 +888,34 @@ PrintableWitnessSet *ToPrintable(WitnessSet *set, bool texts, SymbolEnv *env) {
   PrintableWitnessSet *p = NewZeroed<PrintableWitnessSet>();
   p->asm_obligations = WitnessSetAsmObligationCount(set);
   p->entail = EntailPrintable(set->entail, texts, env);
+  PrintableWitness **safety = &p->safety;
+  PrintableWitness **return_check = &p->return_check;
+  PrintableWitness **which_implies = &p->which_implies;
+  PrintableWitness **partial_solve = &p->partial_solve;
   for (SafetyCheckerWit *w = set->safety; w != nullptr; w = w->next) {
-    p->safety = AppendPrintable(p->safety, w->location, w->cache.result, text.Of(w->cache.source),
-                                text.Of(w->cache.targets));
+    AppendPrintable(&safety, w->location, w->cache.result, text.Of(w->cache.source),
+                    text.Of(w->cache.targets));
   }
   for (ReturnCheckWit *w = set->return_check; w != nullptr; w = w->next) {
     if (w->cache == nullptr) continue;
     const ExprVal *ret = w->state != nullptr ? w->state->value : nullptr;
     for (WitnessPrintItem *i = w->cache->head; i != nullptr; i = i->next) {
-      p->return_check = AppendPrintable(p->return_check, w->location, i->result,
-                                        text.WithReturn(i->source, ret),
-                                        text.HeadWithReturn(i->targets, ret));
+      AppendPrintable(&return_check, w->location, i->result, text.WithReturn(i->source, ret),
+                      text.HeadWithReturn(i->targets, ret));
     }
   }
   for (WhichImpliesWit *w = set->which_implies; w != nullptr; w = w->next) {
     if (w->cache == nullptr || w->cache->list == nullptr) continue;
     for (WitnessPrintItem *i = w->cache->list->head; i != nullptr; i = i->next) {
-      p->which_implies = AppendPrintable(p->which_implies, w->location, i->result,
-                                         text.Of(i->source), text.Of(i->targets));
+      AppendPrintable(&which_implies, w->location, i->result, text.Of(i->source),
+                      text.Of(i->targets));
     }
   }
   for (PartialSolveWit *w = set->partial_solve; w != nullptr; w = w->next) {
     bool second = w->pure_source != nullptr;
-    p->partial_solve = AppendPrintable(p->partial_solve, w->location, w->result,
-                                       text.Of(second ? w->pure_source : w->print_source),
-                                       text.Of(second ? w->pure_targets : w->print_targets));
+    AppendPrintable(&partial_solve, w->location, w->result,
+                    text.Of(second ? w->pure_source : w->print_source),
+                    text.Of(second ? w->pure_targets : w->print_targets));
   }
   return p;
 }

@@ -172,6 +172,10 @@ struct WitnessSet {
   PartialSolveWit *partial_solve;
   FuncCallWit *func_call;
   AsmInvocationEvidence *asm_evidence;
+  // A node of safety, or null for its head, from which WitnessSetAppendSafety
+  // seeks the end: an expression of thousands of operators appends one
+  // witness per operator. Lists only grow at either end, so it stays valid.
+  SafetyCheckerWit *safety_seek;
 };
 
 // Lists of every kind: null is empty; concatenation puts the second after the
@@ -191,9 +195,13 @@ void PartialSolveWitListFree(PartialSolveWit *list);
 void FuncCallWitListFree(FuncCallWit *list);
 
 // Safety: takes over assertion and conditions; the new witness, its cache
-// filled, in front of list.
+// filled when states are printed, in front of list.
 SafetyCheckerWit *SafetyCheckerWitNew(Assertion *assertion, PropList *conditions,
                                       SafetyCheckerWit *list, SymbolEnv *env);
+// The same over a borrowed state, copied unless nothing prints it and the
+// conditions hold by evaluation: then the witness keeps no state.
+SafetyCheckerWit *SafetyCheckerWitOver(const Assertion *state, PropList *conditions,
+                                       SafetyCheckerWit *list, SymbolEnv *env);
 // Without print preparation: empty cache.
 SafetyCheckerWit *SafetyCheckerWitMake(Assertion *assertion, PropList *conditions,
                                        SafetyCheckerWit *next);
@@ -252,6 +260,8 @@ WitnessSet *WitnessSetNew();
 void WitnessSetFree(WitnessSet *set);  // null is ignored
 // a with each of b's lists appended to the list of its kind; b's record freed.
 WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b);
+// wit (taken over) at the end of set's safety list.
+void WitnessSetAppendSafety(WitnessSet *set, SafetyCheckerWit *wit);
 // Where the end of each list of a set is sought from, for a loop that keeps
 // appending to the set; all null at first.
 struct WitnessTails {

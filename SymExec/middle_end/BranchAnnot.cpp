@@ -625,8 +625,7 @@ ExecOutcome *BranchClearExec(const PartialStmt *stmt, AssertionList *states, Sym
     if (tracing) TraceLine("Clear branch: `%s`", a->branch_name != nullptr ? a->branch_name : "unnamed");
     // Clearing claims the branch is impossible.
     witnesses->safety =
-        SafetyCheckerWitNew(AssertionDeepCopy(a), PropListPrepend(PropNewFalse(), nullptr),
-                            witnesses->safety, env);
+        SafetyCheckerWitOver(a, PropListPrepend(PropNewFalse(), nullptr), witnesses->safety, env);
     if (all_contradictory) {
       TraceOff quiet;
       all_contradictory = AssertionIsInconsistent(a, env) == 1;
@@ -763,8 +762,8 @@ ExecOutcome *DestructExec(const PartialStmt *stmt, AssertionList *states, Symbol
     }
     // The split must be exhaustive.
     if (cover == nullptr) cover = PropNewFalse();
-    witnesses->safety = SafetyCheckerWitNew(AssertionDeepCopy(s), PropListPrepend(cover, nullptr),
-                                            witnesses->safety, env);
+    witnesses->safety =
+        SafetyCheckerWitOver(s, PropListPrepend(cover, nullptr), witnesses->safety, env);
   }
   AssertionListFree(sel.selected);
   return ExecOutcomeNew(PutBack(&sel, fresh, false), witnesses);

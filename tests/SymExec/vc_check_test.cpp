@@ -12,6 +12,7 @@
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/AutoVcReport.h"
+#include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -73,6 +74,7 @@ class VcCheckTest : public testing::Test {
     BranchReportSolveHook = SpySolve;
     PropEntailHook = SpyProp;
   }
+  ~VcCheckTest() override { ParasWitnessStatesPrinted = 1; }
   SymbolEnv *env() { return w.env(); }
   // The Require state of base (0 <= x < 10), x its parameter.
   Assertion *Base() {
@@ -349,6 +351,44 @@ TEST_F(VcCheckDeathTest, StopsWithTheirMessages) {
     SCOPED_TRACE(r.name);
     EXPECT_EXIT(r.run(this), testing::ExitedWithCode(1), r.message);
   }
+}
+
+// With nothing to print the states, a proved witness lets its state go (by
+// bounds or by the solver), and checking it again keeps the answer without
+// asking anything; the unproved twin keeps its state for the failure's
+// hints. A refuted branch's witness is proved by the refutation that dropped
+// it and keeps no state; a consistent branch is not dropped.
+TEST_F(VcCheckTest, UnprintedStatesGoOnceProved) {
+  ParasWitnessStatesPrinted = 0;
+  SafetyCheckerWit *by_bounds = Safety(Base(), PROP_LT, 10, 10, nullptr);
+  SafetyCheckerWit *by_solver = Safety(Pair(), PROP_LT, 10, 20, by_bounds);
+  SafetyCheckerWit *twin = Safety(Base(), PROP_LT, 9, 30, by_solver);
+  SafetyCheckerWitListCheck(twin, env());
+  for (SafetyCheckerWit *proved : {by_bounds, by_solver}) {
+    EXPECT_EQ(proved->cache.result, 1);
+    EXPECT_EQ(proved->assertion, nullptr);
+  }
+  EXPECT_EQ(twin->cache.result, 0);
+  EXPECT_NE(twin->assertion, nullptr);
+  int asked = g_spy.prop_calls + g_spy.solve_calls;
+  SafetyCheckerWitListCheck(by_solver, env());
+  EXPECT_EQ(by_solver->cache.result, 1);
+  EXPECT_EQ(by_bounds->cache.result, 1);
+  EXPECT_EQ(g_spy.prop_calls + g_spy.solve_calls, asked);
+
+  WitnessSet *set = WitnessSetNew();
+  EXPECT_EQ(DropIfRefuted(w.Caller("contra"), set, env()), 1);
+  ASSERT_NE(set->safety, nullptr);
+  EXPECT_EQ(set->safety->assertion, nullptr);
+  EXPECT_EQ(set->safety->cache.result, 1);
+  Assertion *consistent = Base();
+  EXPECT_EQ(DropIfRefuted(consistent, set, env()), 0);
+  EXPECT_EQ(set->safety->next, nullptr);
+  SafetyCheckerWitListCheck(set->safety, env());
+  EXPECT_EQ(set->safety->cache.result, 1);
+  AssertionFree(consistent);
+  WitnessSetFree(set);
+  SafetyCheckerWitListFree(twin);
 }
 
 // Without the report the newest witness is checked first: --full-auto stops

@@ -62,6 +62,13 @@ class WitnessTest : public LogicEnvTest {
 };
 using WitnessDeathTest = WitnessTest;
 
+// The verifier's setting when nothing prints the obligations' states, for
+// one scope.
+struct UnprintedStates {
+  UnprintedStates() { ParasWitnessStatesPrinted = 0; }
+  ~UnprintedStates() { ParasWitnessStatesPrinted = 1; }
+};
+
 template <typename W>
 std::vector<int32_t> Lines(W *list) {
   std::vector<int32_t> lines;
@@ -249,6 +256,61 @@ TEST_F(WitnessTest, SafetyCheckerWitNewFillsItsCache) {
   EXPECT_EQ(goal->sep_list, nullptr);
   for (const char *n : {"x", "y", "z"}) EXPECT_TRUE(Named(w->cache.names, n)) << n;
   SafetyCheckerWitListFree(w);
+}
+
+// An expression appends one witness per operator: the end is sought from
+// where the last append linked, and prepends and merges in between keep the
+// order whole.
+TEST_F(WitnessTest, AppendSafetyKeepsOrderAcrossPrependsAndMerges) {
+  auto wit = [&](int32_t line) {
+    SetCurrentLocation("f.c", line, 1);
+    return SafetyCheckerWitMake(nullptr, Conds({}), nullptr);
+  };
+  WitnessSet *set = WitnessSetNew();
+  WitnessSetAppendSafety(set, wit(2));
+  WitnessSetAppendSafety(set, wit(3));
+  SafetyCheckerWit *front = wit(1);
+  front->next = set->safety;
+  set->safety = front;
+  WitnessSetAppendSafety(set, wit(4));
+  WitnessSet *more = WitnessSetNew();
+  WitnessSetAppendSafety(more, wit(5));
+  WitnessSetAppendSafety(more, wit(6));
+  set = WitnessSetMerge(set, more);
+  WitnessSetAppendSafety(set, wit(7));
+  EXPECT_EQ(Lines(set->safety), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+  WitnessSet *fresh = WitnessSetNew();
+  WitnessSetAppendSafety(fresh, wit(8));
+  EXPECT_EQ(Lines(fresh->safety), (std::vector<int32_t>{8}));
+  WitnessSetFree(fresh);
+  WitnessSetFree(set);
+}
+
+// With nothing to print the states, a witness over a literal's range keeps
+// no copy of the path and no print cache; one that needs the facts keeps
+// them. Printed, every witness keeps its copy and its names.
+TEST_F(WitnessTest, SafetyWitnessOverStateCopiesOnlyWhatIsRead) {
+  Assertion *state = State("x", "");
+  auto closed = [&] { return Conds({PropNewCompare(PROP_LE, C(0), C(5))}); };
+  auto open = [&] { return Conds({PropNewCompare(PROP_LE, V("x"), C(5))}); };
+  SafetyCheckerWit *held = nullptr;
+  {
+    UnprintedStates unprinted;
+    SafetyCheckerWit *bare = SafetyCheckerWitOver(state, closed(), nullptr, &env);
+    EXPECT_EQ(bare->assertion, nullptr);
+    EXPECT_EQ(bare->cache.names, nullptr);
+    held = SafetyCheckerWitOver(state, open(), bare, &env);
+    EXPECT_EQ(held->cache.names, nullptr);
+  }
+  ASSERT_NE(held->assertion, nullptr);
+  EXPECT_NE(held->assertion, state);
+  EXPECT_EQ(D(held->assertion), D(state));
+  SafetyCheckerWit *printed = SafetyCheckerWitOver(state, closed(), held, &env);
+  ASSERT_NE(printed->assertion, nullptr);
+  EXPECT_EQ(D(printed->assertion), D(state));
+  EXPECT_NE(printed->cache.names, nullptr);
+  SafetyCheckerWitListFree(printed);
+  AssertionFree(state);
 }
 
 TEST_F(WitnessDeathTest, SafetyCheckerWitPreparedTwice) {
