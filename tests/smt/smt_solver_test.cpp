@@ -2,6 +2,7 @@
 
 #include <gmp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <random>
@@ -389,6 +390,17 @@ int GmpAllocateTooMuch(SmtSolverData *, const int32_t *, TheoryConflict *) {
   return 1;
 }
 
+// The sanitizer build caps one allocation by its options (the child's
+// ASAN_OPTIONS); any other build caps the address space, which the
+// sanitizer's shadow memory could not live with.
+void CapAllocationsOutsideTheSanitizer() {
+#if !defined(__SANITIZE_ADDRESS__)
+  const rlim_t cap = static_cast<rlim_t>(512) << 20;
+  rlimit limit{cap, cap};
+  setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
 // In the child: one check whose theory check runs out of memory, then one
 // that does not.
 void AnswerThenAfter(SmtTheoryCheckFn check) {
@@ -436,9 +448,10 @@ TEST(SmtSolverAllocationTest, FailedAllocationEndsTheCheck) {
 
 // GMP's own allocation failure aborts the process ("GNU MP: Cannot allocate
 // memory"); inside a check it ends that check with -2, as xmalloc's does.
-// The child runs with an allocation limit.
+// The child runs with an allocation limit in every build.
 TEST(SmtSolverAllocationTest, GmpAllocationFailureEndsTheCheck) {
   if (getenv("ORVO_SMT_GMP_ALLOC_CHILD") != nullptr) {
+    CapAllocationsOutsideTheSanitizer();
     AnswerThenAfter(GmpAllocateTooMuch);
     return;
   }
