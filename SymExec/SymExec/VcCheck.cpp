@@ -567,26 +567,33 @@ int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name
                         Assertion *source, AssertionList *targets, SymbolEnv *env,
                         const StringList *scopes, int32_t partial, const char *subst_text) {
   if (source == nullptr) source = AssertionNew();
+  // The texts are the report's: without it, printing the whole path once
+  // per obligation is work nobody reads.
+  bool report = ReportOn();
   char *binders = nullptr;
   char *sep = nullptr;
-  if (ReportOn()) {
+  if (report) {
     binders = BinderText(source, env);
     sep = SepListToStrInner(source->sep_list, env);
   }
   char *mapping = nullptr;
   char *leftover = nullptr;
+  char **mapping_out = report ? &mapping : nullptr;
+  char **leftover_out = report ? &leftover : nullptr;
   int32_t ok;
   if (inconsistent) {
     // Holds without solving: nothing follows from a refuted source more surely.
-    mapping = xstrdup("(NestedSolver not run; TryEntailFalse succeeded)");
-    leftover = PropsTextOrEmpty(source->prop_list, env);
+    if (report) {
+      mapping = xstrdup("(NestedSolver not run; TryEntailFalse succeeded)");
+      leftover = PropsTextOrEmpty(source->prop_list, env);
+    }
     AssertionFree(source);
     AssertionListFree(targets);
     ok = kProved;
   } else if (partial) {
-    ok = VcCheckAnyBranchPartial(source, targets, env, scopes, &mapping, &leftover);
+    ok = VcCheckAnyBranchPartial(source, targets, env, scopes, mapping_out, leftover_out);
   } else {
-    ok = VcCheckAnyBranch(source, targets, env, scopes, &mapping, &leftover);
+    ok = VcCheckAnyBranch(source, targets, env, scopes, mapping_out, leftover_out);
   }
   if (ok == kProved && strcmp(kind, "which_implies") != 0) {
     VcReportRecordAdd(line, vc_name, binders, partial ? "NestedSolverPartial" : "NestedSolver",
