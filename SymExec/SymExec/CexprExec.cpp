@@ -436,12 +436,14 @@ CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env) 
       CexprExecStateFree(s);
       continue;
     }
+    if (s->side_props != nullptr) CexprExecStateMarkChecked(s);
     link = &s->next;
   }
   return set;
 }
 
-AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses) {
+AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses,
+                                    const std::vector<bool> *known) {
   bool trace = TraceEnabled() && QuietOutput == 0;
   if (trace) TraceLine("Start to Discard False Branch");
   // The branches as they came in, borrowed: the witness below reads (and
@@ -453,12 +455,13 @@ AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, Witness
   AssertionList **kept_end = &kept;
   AssertionList *dropped = nullptr;
   AssertionList **dropped_end = &dropped;
-  while (list != nullptr) {
+  for (size_t i = 0; list != nullptr; ++i) {
     AssertionList *next = list->next;
     list->next = nullptr;
     *original_end = AssertionListPrepend(list->assertion, nullptr);
     original_end = &(*original_end)->next;
-    if (RefutedQuietly(list->assertion, env) == 1) {
+    bool consistent = known != nullptr && i < known->size() && (*known)[i];
+    if (!consistent && RefutedQuietly(list->assertion, env) == 1) {
       *dropped_end = list;
       dropped_end = &list->next;
     } else {

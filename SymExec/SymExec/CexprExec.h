@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "SymExec/SymExec/CexprExecOps.h"
 
@@ -175,8 +176,10 @@ int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *en
 // solver refutes is dropped by DropIfRefuted; decided states are not asked.
 CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env);
 // Consumes list: the assertions not refuted, in order; the refuted ones
-// become false-target witnesses in witnesses.
-AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses);
+// become false-target witnesses in witnesses. A branch that known marks true
+// (by its position) is already known not to be refuted and is not asked.
+AssertionList *DiscardFalseBranches(AssertionList *list, SymbolEnv *env, WitnessSet *witnesses,
+                                    const std::vector<bool> *known = nullptr);
 // Borrowed results.
 func_info *FindFuncInfo(const ExprVal *callee, const Assertion *assertion, SymbolEnv *env);
 func_info *FindFuncInfoOpt(const ExprVal *callee, const Assertion *assertion, SymbolEnv *env);

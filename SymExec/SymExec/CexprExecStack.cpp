@@ -104,6 +104,7 @@ void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *re
       PropList *side = PropListConcat(PropListDeepCopy(state->side_props), PropListDeepCopy(c->cond));
       CexprExecState *fresh = CexprExecStateNew(a, stack, side, CopyBinders(&state->binders), nullptr);
       CexprExecStateCopyTemps(fresh, state);
+      CexprExecStateMarkChecked(fresh);
       AppendState(result, fresh);
     }
     PropListFree(c->cond);

@@ -84,6 +84,7 @@ int32_t SplitBool(Assertion *assertion, ExprVal *value, BoolCase out[2]) {
 void StackPush(CexprExecState *state, ExprVal *value) {
   if (state == nullptr) FatalSymexecError("StackPush: state is NULL");
   state->stack = ExprValListPrepend(value, state->stack);
+  state->stack_ops++;
 }
 
 ExprVal *StackPop(CexprExecState *state) {
@@ -95,6 +96,7 @@ ExprVal *StackPop(CexprExecState *state) {
   ExprVal *value = top->value;
   top->value = nullptr;
   ExprValListRemoveNode(state->stack, top);
+  state->stack_ops++;
   return value;
 }
 
@@ -125,6 +127,11 @@ CexprExecState *CexprExecStateNew(Assertion *assertion, ExprValList *stack, Prop
   state->side_props = side_props;
   state->binders = binders;
   state->temps = nullptr;
+  state->stack_ops = 0;
+  state->checked = false;
+  state->checked_ops = 0;
+  state->checked_last_prop = nullptr;
+  state->checked_props = 0;
   state->next = next;
   return state;
 }
@@ -186,6 +193,34 @@ void CexprExecStateListSetTemps(CexprExecState *list, const TempRecordEntry *tem
     TempRecordListFree(list->temps);
     list->temps = copy;
   }
+}
+
+namespace {
+
+// The number of facts and the last of them.
+size_t CountProps(const PropList *list, const PropList **last) {
+  size_t n = 0;
+  *last = nullptr;
+  for (; list != nullptr; list = list->next, ++n) *last = list;
+  return n;
+}
+
+}  // namespace
+
+void CexprExecStateMarkChecked(CexprExecState *state) {
+  state->checked = true;
+  state->checked_ops = state->stack_ops;
+  state->checked_props =
+      CountProps(state->assertion != nullptr ? state->assertion->prop_list : nullptr,
+                 &state->checked_last_prop);
+}
+
+bool CexprExecStateCheckedAsIs(const CexprExecState *state) {
+  if (!state->checked || state->assertion == nullptr) return false;
+  if (state->stack_ops != state->checked_ops) return false;
+  const PropList *last = nullptr;
+  size_t n = CountProps(state->assertion->prop_list, &last);
+  return n == state->checked_props && last == state->checked_last_prop;
 }
 
 void CexprExecStateFree(CexprExecState *state) {

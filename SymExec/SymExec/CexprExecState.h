@@ -7,6 +7,7 @@
 // groups by value). Lists are headerless, null is empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "assertions/binder.h"
@@ -34,6 +35,13 @@ struct CexprExecState {
   PropList *side_props;  // the case conditions this state assumed
   BinderGroup binders;   // become existentials of the resulting assertion
   TempRecordEntry *temps;
+  uint64_t stack_ops;  // pushes and pops so far
+  // What the refutation check that last found this state not refuted saw:
+  // the stack operations then and the facts. See CexprExecStateCheckedAsIs.
+  bool checked;
+  uint64_t checked_ops;
+  const PropList *checked_last_prop;
+  size_t checked_props;
   CexprExecState *next;
 };
 
@@ -92,6 +100,14 @@ void CexprExecStateCopyTemps(CexprExecState *state, const CexprExecState *from);
 void CexprExecStateListSetTemps(CexprExecState *list, const TempRecordEntry *temps);
 TempRecordEntry *TempRecordListCopy(const TempRecordEntry *list);
 void TempRecordListFree(TempRecordEntry *list);
+// Call when a refutation check has just found the state not refuted, its
+// value pushed.
+void CexprExecStateMarkChecked(CexprExecState *state);
+// True while no value has been pushed or popped since and the facts are as
+// many, ending in the same fact: nothing has been evaluated on the state
+// since (a top value normalised in place or a temporary's cells released add
+// no fact), so asking again whether it is refuted finds what the check found.
+bool CexprExecStateCheckedAsIs(const CexprExecState *state);
 void CexprExecStateFree(CexprExecState *state);  // one state; null is fine
 void CexprExecStateListFree(CexprExecState *list);
 bool CexprExecStateListEqual(const CexprExecState *a, const CexprExecState *b);

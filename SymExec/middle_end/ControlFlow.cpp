@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExec.h"
@@ -213,6 +214,11 @@ void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymS
                 SymState **equal, SymState **other, SymbolEnv *env, WitnessSet **witnesses) {
   AssertionList *eq = nullptr;
   AssertionList *ne = nullptr;
+  // A branch that the values decide gains no fact: when the split that made
+  // its state found that state not refuted and nothing ran on it since, the
+  // answer stands (an else-if chain asked it twice per branch).
+  std::vector<bool> eq_known;
+  std::vector<bool> ne_known;
   for (const CexprExecState *e = states; e != nullptr; e = e->next) {
     for (const CexprExecState *c = values; c != nullptr; c = c->next) {
       const ExprVal *a = StackTop(const_cast<CexprExecState *>(e));
@@ -224,17 +230,21 @@ void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymS
       bool b_const = IntConst(b, &bn, &bm);
       if (ExprValEqual(a, b) || (a_const && b_const && an == bn && am == bm)) {
         eq = AssertionListAppend(AssertionDeepCopy(e->assertion), eq);
+        eq_known.push_back(CexprExecStateCheckedAsIs(e));
       } else if (!a_const || !b_const) {
         eq = AssertionListAppend(CopyWithProp(e->assertion, PROP_EQ, a, b), eq);
         ne = AssertionListAppend(CopyWithProp(e->assertion, PROP_NEQ, a, b), ne);
+        eq_known.push_back(false);
+        ne_known.push_back(false);
       } else {
         ne = AssertionListAppend(AssertionDeepCopy(e->assertion), ne);
+        ne_known.push_back(CexprExecStateCheckedAsIs(e));
       }
     }
   }
   if (*witnesses == nullptr) *witnesses = WitnessSetNew();
-  eq = DiscardFalseBranches(eq, env, *witnesses);
-  ne = DiscardFalseBranches(ne, env, *witnesses);
+  eq = DiscardFalseBranches(eq, env, *witnesses, &eq_known);
+  ne = DiscardFalseBranches(ne, env, *witnesses, &ne_known);
   *equal = SymStateNewNormal(eq);
   *other = SymStateNewNormal(ne);
   SymStateFree(origin);

@@ -119,6 +119,54 @@ TEST_F(ControlFlowTest, CondSplitByValue) {
   }
 }
 
+// A branch the value decides is not asked again whether it is refuted when
+// the split that made its state found it not refuted and nothing ran on the
+// state since. The probe marks a refuted path as found consistent: kept
+// means not asked; any change after the mark (a fact, a value) asks again.
+TEST_F(ControlFlowTest, DecidedBranchKeepsItsSplitsAnswer) {
+  struct Row {
+    const char *name;
+    bool marked;
+    std::function<void(CexprExecState *)> after;  // what runs on the state after the mark
+    const char *want_true;
+    int32_t dropped;
+  };
+  const char *kept = "x > 0; x == 0";
+  const std::vector<Row> rows = {
+      {"MarkedAndUnchanged", true, [](CexprExecState *) {}, kept, 0},
+      {"NeverMarked", false, [](CexprExecState *) {}, "", 1},
+      {"FactAddedSince",
+       true,
+       [&](CexprExecState *s) { AssertionAddProp(s->assertion, b_->Formula("(< y 3)")); },
+       "", 1},
+      {"ValuePushedSince",
+       true,
+       [&](CexprExecState *s) {
+         ExprValFree(StackPop(s));
+         StackPush(s, b_->Term("1"));
+       },
+       "", 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *branch = With({"(> x 0)", "(== x 0)"});
+    CexprExecState *states = Evaluated(branch, {"1"});
+    if (r.marked) CexprExecStateMarkChecked(states);
+    r.after(states);
+    SymState *t = nullptr;
+    SymState *f = nullptr;
+    WitnessSet *w = nullptr;
+    CondSplit(states, SymStateNewNormal(AssertionListPrepend(branch, nullptr)), &t, &f, &env, &w);
+    EXPECT_EQ(Branches(t), r.want_true);
+    EXPECT_EQ(Branches(f), "");
+    EXPECT_EQ(SafetyCount(w), r.dropped);
+    SymStateFree(t);
+    SymStateFree(f);
+    WitnessSetFree(w);
+    CexprExecStateListFree(states);
+  }
+}
+
 TEST_F(ControlFlowTest, ValueSplitPairsEveryStateWithEveryValue) {
   // Two switch values against the labels 1 and 2: a constant matches one
   // label exactly, a symbolic value splits against each.
