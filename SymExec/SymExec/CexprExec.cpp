@@ -362,10 +362,11 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
   // with a model (each a plain variable against a constant) over a state
   // without memory atoms or function-pointer specifications stay
   // satisfiable: a solve of pure facts alone derives nothing they do not say.
+  int32_t before = QUICK_UNKNOWN;
   if (assertion != nullptr) {
-    int32_t quick = QuickFactsRefuted(assertion->prop_list, env);
-    if (quick == QUICK_YES) return 1;
-    if (quick == QUICK_NO && assertion->sep_list == nullptr &&
+    before = QuickFactsRefuted(assertion->prop_list, env);
+    if (before == QUICK_YES) return 1;
+    if (before == QUICK_NO && assertion->sep_list == nullptr &&
         FPSpecListIsEmpty(assertion->fp_spec_list)) {
       return 0;
     }
@@ -375,8 +376,11 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
   SolveResultFree(solveEntailmentWithCore(copy, empty, env, nullptr));
   int32_t refuted = 0;
   // Bounds and a model of plain comparisons settle most branches; the
-  // solver takes the rest.
-  int32_t quick = QuickFactsRefuted(copy->prop_list, env);
+  // solver takes the rest. The solve leaves most fact lists as they were,
+  // and then the facts' bounds say what they said above.
+  int32_t quick = assertion != nullptr && PropListEqual(copy->prop_list, assertion->prop_list)
+                      ? before
+                      : QuickFactsRefuted(copy->prop_list, env);
   if (quick == QUICK_YES) {
     refuted = 1;
   } else if (quick == QUICK_UNKNOWN) {
