@@ -823,9 +823,9 @@ void PrintableWitnessListFree(PrintableWitness *list) {
 
 namespace {
 
-// Appends a record, taking over both texts.
-// Links a new item at *end, the last link of a list, and moves end past it:
-// a function's thousands of obligations are not walked once per item.
+// Appends a record, taking over both texts: linked at *end, the last link of
+// a list, which then moves past it (a function's thousands of obligations
+// are not walked once per item).
 void AppendPrintable(PrintableWitness ***end, const SourceLocation *location, int32_t result,
                      char *source, char *target) {
   PrintableWitness *p = PrintableWitnessNew(location, result, source, target, nullptr);
