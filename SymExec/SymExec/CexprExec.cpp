@@ -415,8 +415,7 @@ void RecordRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) 
     witnesses->safety = SafetyCheckerWitNew(assertion, falsity, witnesses->safety, env);
     return;
   }
-  witnesses->safety = SafetyCheckerWitMake(nullptr, falsity, witnesses->safety);
-  witnesses->safety->cache.result = 1;  // proved
+  witnesses->safety = SafetyCheckerWitProved(falsity, witnesses->safety);
   AssertionFree(assertion);
 }
 
@@ -433,14 +432,16 @@ CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env) 
   while (*link != nullptr) {
     CexprExecState *s = *link;
     // Only a split case has a condition of its own to refute.
-    if (s->side_props != nullptr && DropIfRefuted(s->assertion, set->witnesses, env)) {
-      s->assertion = nullptr;
-      *link = s->next;
-      s->next = nullptr;
-      CexprExecStateFree(s);
-      continue;
+    if (s->side_props != nullptr) {
+      if (DropIfRefuted(s->assertion, set->witnesses, env)) {
+        s->assertion = nullptr;
+        *link = s->next;
+        s->next = nullptr;
+        CexprExecStateFree(s);
+        continue;
+      }
+      CexprExecStateMarkChecked(s);
     }
-    if (s->side_props != nullptr) CexprExecStateMarkChecked(s);
     link = &s->next;
   }
   return set;

@@ -499,7 +499,8 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   if (wit == nullptr) return;
   CheckBracket bracket;
   MakeCurrent(wit->location);
-  // Proved and released: its state is gone, and the answer stands.
+  // Proved and without a state (settled when made, or released once
+  // proved): the answer stands.
   if (wit->assertion == nullptr && wit->cache.result == kProved) return;
   // A condition that holds by evaluation (a constant within its type's
   // range, the commonest kind) needs none of the path's facts, and one that

@@ -399,14 +399,21 @@ SafetyCheckerWit *SafetyCheckerWitNew(Assertion *assertion, PropList *conditions
   return w;
 }
 
+SafetyCheckerWit *SafetyCheckerWitProved(PropList *conditions, SafetyCheckerWit *list) {
+  SafetyCheckerWit *w = SafetyCheckerWitMake(nullptr, conditions, list);
+  w->cache.result = 1;  // proved
+  return w;
+}
+
 SafetyCheckerWit *SafetyCheckerWitOver(const Assertion *state, PropList *conditions,
                                        SafetyCheckerWit *list, SymbolEnv *env) {
-  // Most conditions are the range of a literal: the check needs no fact of
-  // the path for them, and a copy of the path per literal is what made long
+  // Most conditions are the range of a literal: they hold by evaluation, with
+  // no fact of the path, and a copy of the path per literal is what made long
   // functions slow.
-  bool stateless =
-      !ParasWitnessStatesPrinted && QuickTargetsHold(nullptr, conditions, env) == QUICK_YES;
-  return SafetyCheckerWitNew(stateless ? nullptr : AssertionDeepCopy(state), conditions, list, env);
+  if (!ParasWitnessStatesPrinted && QuickTargetsHold(nullptr, conditions, env) == QUICK_YES) {
+    return SafetyCheckerWitProved(conditions, list);
+  }
+  return SafetyCheckerWitNew(AssertionDeepCopy(state), conditions, list, env);
 }
 
 // ---- Entailment -------------------------------------------------------------------

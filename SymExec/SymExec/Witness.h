@@ -199,9 +199,12 @@ void FuncCallWitListFree(FuncCallWit *list);
 SafetyCheckerWit *SafetyCheckerWitNew(Assertion *assertion, PropList *conditions,
                                       SafetyCheckerWit *list, SymbolEnv *env);
 // The same over a borrowed state, copied unless nothing prints it and the
-// conditions hold by evaluation: then the witness keeps no state.
+// conditions hold by evaluation: then the witness is SafetyCheckerWitProved.
 SafetyCheckerWit *SafetyCheckerWitOver(const Assertion *state, PropList *conditions,
                                        SafetyCheckerWit *list, SymbolEnv *env);
+// Proved already, keeping no state, for a run that prints none: its result
+// is settled when made and its check asks nothing again.
+SafetyCheckerWit *SafetyCheckerWitProved(PropList *conditions, SafetyCheckerWit *list);
 // Without print preparation: empty cache.
 SafetyCheckerWit *SafetyCheckerWitMake(Assertion *assertion, PropList *conditions,
                                        SafetyCheckerWit *next);

@@ -299,8 +299,10 @@ TEST_F(WitnessTest, SafetyWitnessOverStateCopiesOnlyWhatIsRead) {
     SafetyCheckerWit *bare = SafetyCheckerWitOver(state, closed(), nullptr, &env);
     EXPECT_EQ(bare->assertion, nullptr);
     EXPECT_EQ(bare->cache.names, nullptr);
+    EXPECT_EQ(bare->cache.result, 1);  // settled: its check asks nothing again
     held = SafetyCheckerWitOver(state, open(), bare, &env);
     EXPECT_EQ(held->cache.names, nullptr);
+    EXPECT_EQ(held->cache.result, 0);
   }
   ASSERT_NE(held->assertion, nullptr);
   EXPECT_NE(held->assertion, state);
