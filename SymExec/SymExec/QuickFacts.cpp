@@ -71,9 +71,26 @@ bool SmallConst(const ExprVal *t, Wide *out) {
   return true;
 }
 
+// Not read further: a term AddLinear takes as one atom.
+bool IsAtom(const ExprVal *t) {
+  return t->tag != EXPR_VAL_CONST && t->tag != EXPR_VAL_UNOP && t->tag != EXPR_VAL_BINOP;
+}
+
 // scale * term added into out. A loop over an explicit stack: a long sum is
 // a deep tree.
 void AddLinear(const ExprVal *term, Wide scale, Linear *out) {
+  // Most sides of a fact are a constant or an atom: no stack for them.
+  if (term != nullptr && InRange(scale) && IsAtom(term)) {
+    out->AddAtom(term, scale);
+    return;
+  }
+  Wide product = 0;
+  if (term != nullptr && term->tag == EXPR_VAL_CONST &&
+      Mul(scale, static_cast<Wide>(term->const_value), &product)) {
+    out->constant += product;
+    if (!InRange(out->constant)) out->ok = false;
+    return;
+  }
   std::vector<std::pair<const ExprVal *, Wide>> todo{{term, scale}};
   while (!todo.empty() && out->ok) {
     auto [t, m] = todo.back();
@@ -113,11 +130,33 @@ void AddLinear(const ExprVal *term, Wide scale, Linear *out) {
   }
 }
 
+// Whether leaves are integers, remembered for the few distinct leaves one
+// list of facts has (inferring a type is most of the cost of reading a fact).
+class IntegerLeaves {
+ public:
+  explicit IntegerLeaves(SymbolEnv *env) : env_(env) {}
+  bool OverZ(const ExprVal *leaf) {
+    for (const auto &[seen, z] : seen_) {
+      if (ExprValEqual(seen, leaf)) return z;
+    }
+    Atype *type = ExprValInferTypeTop(leaf, env_);
+    bool z = AtypeIsZ(type);
+    AtypeRelease(type);
+    if (seen_.size() < kRemembered) seen_.emplace_back(leaf, z);
+    return z;
+  }
+
+ private:
+  static constexpr size_t kRemembered = 8;
+  SymbolEnv *env_;
+  std::vector<std::pair<const ExprVal *, bool>> seen_;
+};
+
 // Whether a comparison is over Z. Rounding a bound, excluding a point and
 // cancelling x - x hold there only: floating-point comparisons go to the
 // solver. Both sides and every operand of an arithmetic chain have one type,
 // so the leftmost leaf of the left side tells.
-bool OverIntegers(const Prop *p, SymbolEnv *env) {
+bool OverIntegers(const Prop *p, IntegerLeaves *leaves) {
   const ExprVal *leaf = p->compare.left;
   while (leaf != nullptr) {
     if (leaf->tag == EXPR_VAL_BINOP) {
@@ -130,16 +169,13 @@ bool OverIntegers(const Prop *p, SymbolEnv *env) {
   }
   if (leaf == nullptr) return false;
   if (leaf->tag == EXPR_VAL_CONST) return true;
-  Atype *type = ExprValInferTypeTop(leaf, env);
-  bool z = AtypeIsZ(type);
-  AtypeRelease(type);
-  return z;
+  return leaves->OverZ(leaf);
 }
 
 // left - right of a comparison; not ok unless it is over Z.
-Linear Difference(const Prop *p, SymbolEnv *env) {
+Linear Difference(const Prop *p, IntegerLeaves *leaves) {
   Linear form;
-  if (!OverIntegers(p, env)) {
+  if (!OverIntegers(p, leaves)) {
     form.ok = false;
     return form;
   }
@@ -170,11 +206,14 @@ int32_t Flipped(int32_t op) {
   }
 }
 
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
+// b > 0. A unit divisor, the common case, needs no wide division.
+Wide FloorDiv(Wide a, Wide b) {
+  if (b == 1) return a;
   Wide q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
-Wide CeilDiv(Wide a, Wide b) {  // b > 0
+Wide CeilDiv(Wide a, Wide b) {
+  if (b == 1) return a;
   Wide q = a / b;
   return (a % b != 0 && a > 0) ? q + 1 : q;
 }
@@ -222,11 +261,22 @@ struct AtomFacts {
     }
   }
   bool Excludes(Wide v) const { return std::find(excluded.begin(), excluded.end(), v) != excluded.end(); }
+  // The excluded points within the bounds, sorted: the others say nothing
+  // more (a chain x != 100, x != 101, ... above x < 100 is not sorted again
+  // at every fact).
+  std::vector<Wide> ExcludedWithin() const {
+    std::vector<Wide> within;
+    for (Wide v : excluded) {
+      if ((!has_lo || v >= lo) && (!has_hi || v <= hi)) within.push_back(v);
+    }
+    std::sort(within.begin(), within.end());
+    return within;
+  }
   // Some integer meets every fact; the witness in *value.
-  bool Witness(Wide *value) {
+  bool Witness(Wide *value) const {
     if (empty || (has_lo && has_hi && lo > hi)) return false;
-    std::sort(excluded.begin(), excluded.end());
-    auto out = [this](Wide v) { return std::binary_search(excluded.begin(), excluded.end(), v); };
+    std::vector<Wide> within = ExcludedWithin();
+    auto out = [&within](Wide v) { return std::binary_search(within.begin(), within.end(), v); };
     Wide step = (!has_lo && has_hi) ? -1 : 1;
     Wide v = has_lo ? lo : (has_hi ? hi : 0);
     while (out(v)) v += step;
@@ -239,6 +289,7 @@ struct AtomFacts {
 // The facts read as bounds of atoms; facts outside that reading are counted.
 struct FactTable {
   SymbolEnv *env;
+  IntegerLeaves leaves;
   std::vector<AtomFacts> atoms;
   bool contradiction = false;  // a fact false by itself, or an empty set
   int32_t unread = 0;          // facts of another shape
@@ -280,7 +331,18 @@ struct FactTable {
   }
 
   void ReadCompare(const Prop *q) {
-    Linear form = Difference(q, env);
+    // atom op k, the most common fact, read as the linear form atom - k
+    // would be, without building it.
+    const ExprVal *left = q->compare.left, *right = q->compare.right;
+    if (left != nullptr && right != nullptr && IsAtom(left) && right->tag == EXPR_VAL_CONST) {
+      if (leaves.OverZ(left)) {
+        Find(left, true)->Add(1, q->compare.op, static_cast<Wide>(right->const_value));
+      } else {
+        unread++;
+      }
+      return;
+    }
+    Linear form = Difference(q, &leaves);
     if (!form.ok || form.atoms.size() > 1) {
       unread++;
     } else if (form.atoms.empty()) {
@@ -290,7 +352,7 @@ struct FactTable {
     }
   }
 
-  FactTable(const PropList *facts, SymbolEnv *e) : env(e) {
+  FactTable(const PropList *facts, SymbolEnv *e) : env(e), leaves(e) {
     for (const PropList *f = facts; f != nullptr; f = f->next) {
       if (f->prop != nullptr) Read(f->prop);
     }
@@ -302,10 +364,10 @@ struct FactTable {
       if (a.empty || (a.has_lo && a.has_hi && a.lo > a.hi)) return true;
       // A small interval every point of which is excluded.
       if (a.has_lo && a.has_hi && a.hi - a.lo < static_cast<Wide>(a.excluded.size())) {
-        std::sort(a.excluded.begin(), a.excluded.end());
+        std::vector<Wide> within = a.ExcludedWithin();
         bool all = true;
         for (Wide v = a.lo; v <= a.hi && all; v++) {
-          all = std::binary_search(a.excluded.begin(), a.excluded.end(), v);
+          all = std::binary_search(within.begin(), within.end(), v);
         }
         if (all) return true;
       }
@@ -348,7 +410,7 @@ bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
   }
   if (target->tag == PROP_KIND_TRUE) return true;
   if (target->tag != PROP_KIND_COMPARE) return false;
-  Linear form = Difference(target, table->env);
+  Linear form = Difference(target, &table->leaves);
   if (!form.ok) return false;
   int32_t op = target->compare.op;
   if (form.atoms.empty()) return Compare(form.constant, op);
@@ -423,13 +485,14 @@ PropList *QuickCondensed(const PropList *facts, SymbolEnv *env) {
   // coefficients in order; the atoms are compared within a key.
   using Key = std::tuple<int32_t, Wide, std::vector<Wide>>;
   std::map<Key, std::vector<Linear>> seen;
+  IntegerLeaves leaves(env);
   PropList *kept = nullptr;
   PropList **tail = &kept;
   for (const PropList *f = facts; f != nullptr; f = f->next) {
     const Prop *p = f->prop;
     bool again = false;
     if (p != nullptr && p->tag == PROP_KIND_COMPARE) {
-      Linear form = Difference(p, env);
+      Linear form = Difference(p, &leaves);
       int32_t op = p->compare.op;
       if (form.ok) {
         // form >= 0 is -form <= 0, form > 0 is -form < 0.
