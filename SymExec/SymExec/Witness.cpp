@@ -109,8 +109,12 @@ PreparedPair PreparePair(const Assertion *s, const AssertionList *t, bool elimin
 WitnessPrintItemList *AppendPrepared(PreparedPair pair, SymbolEnv *env,
                                      WitnessPrintItemList *cache) {
   AssertionListRemoveExistsOf(pair.source, pair.targets);
-  PrintNameMap *names = PrintNameMapNew(env);
-  CollectEntailmentPrintNames(pair.source, pair.targets, names, env);
+  // Only the printers read the names.
+  PrintNameMap *names = nullptr;
+  if (ParasWitnessStatesPrinted) {
+    names = PrintNameMapNew(env);
+    CollectEntailmentPrintNames(pair.source, pair.targets, names, env);
+  }
   return WitnessPrintItemListAppend(names, pair.source, pair.targets, 0, pair.text, cache);
 }
 
