@@ -356,15 +356,25 @@ CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *bas
 
 // ---- Contradictions and branches ------------------------------------------------------------
 
+namespace {
+
+int32_t QuickReading(const Assertion *assertion, SymbolEnv *env) {
+  return assertion != nullptr ? QuickFactsRefuted(assertion->prop_list, env) : QUICK_UNKNOWN;
+}
+
+}  // namespace
+
 int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
+  return AssertionIsInconsistentGiven(assertion, QuickReading(assertion, env), env);
+}
+
+int32_t AssertionIsInconsistentGiven(const Assertion *assertion, int32_t before, SymbolEnv *env) {
   // The solve works in place, so it needs a copy of the whole state; two
   // answers need neither. Facts whose bounds contradict are refuted. Facts
   // with a model (each a plain variable against a constant) over a state
   // without memory atoms or function-pointer specifications stay
   // satisfiable: a solve of pure facts alone derives nothing they do not say.
-  int32_t before = QUICK_UNKNOWN;
   if (assertion != nullptr) {
-    before = QuickFactsRefuted(assertion->prop_list, env);
     if (before == QUICK_YES) return 1;
     if (before == QUICK_NO && assertion->sep_list == nullptr &&
         FPSpecListIsEmpty(assertion->fp_spec_list)) {
@@ -405,13 +415,12 @@ int32_t RefutedQuietly(const Assertion *assertion, SymbolEnv *env) {
   return AssertionIsInconsistent(assertion, env);
 }
 
-// Puts the obligation that the refuted assertion (taken over) entails False
-// in front of the witnesses' safety list. When nothing prints it, the
-// refutation just found is its proof, and the state goes now instead of
-// living until the function is done.
+}  // namespace
+
 void RecordRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) {
   PropList *falsity = PropListPrepend(PropNewFalse(), nullptr);
   if (ParasWitnessStatesPrinted) {
+    if (assertion == nullptr) FatalInternalError("RecordRefuted: a printed state is missing");
     witnesses->safety = SafetyCheckerWitNew(assertion, falsity, witnesses->safety, env);
     return;
   }
@@ -419,10 +428,14 @@ void RecordRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) 
   AssertionFree(assertion);
 }
 
-}  // namespace
-
 int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env) {
-  if (RefutedQuietly(assertion, env) != 1) return 0;
+  return DropIfRefutedGiven(assertion, QuickReading(assertion, env), witnesses, env);
+}
+
+int32_t DropIfRefutedGiven(Assertion *assertion, int32_t quick, WitnessSet *witnesses,
+                           SymbolEnv *env) {
+  QuietTrace quiet;
+  if (AssertionIsInconsistentGiven(assertion, quick, env) != 1) return 0;
   RecordRefuted(assertion, witnesses, env);
   return 1;
 }

@@ -1,7 +1,9 @@
 // Stack operations over state sets: pushes, operators, splits, casts and
 // memory reads (see CexprExec.h).
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "SymExec/Paras.h"
 #include "SymExec/SymExec/CexprExec.h"
@@ -10,6 +12,7 @@
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/CexprExecWrap.h"
 #include "SymExec/SymExec/LocalList.h"
+#include "SymExec/SymExec/QuickFacts.h"
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
 #include "assertions/const_fold.h"
@@ -81,35 +84,101 @@ void AppendState(CexprExecStateSet *set, CexprExecState *state) {
   set->states = CexprExecStateListConcat(set->states, state);
 }
 
+// The quick answer (QuickFactsRefuted) of the state's facts with cond in
+// front, read in place: nothing copied.
+int32_t QuickWithCase(const CexprExecState *state, PropList *cond, SymbolEnv *env) {
+  PropList *tail = cond;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = state->assertion->prop_list;
+  int32_t quick = QuickFactsRefuted(cond, env);
+  tail->next = nullptr;
+  return quick;
+}
+
 // Splits one state by its cases (the operands already popped; cases
-// consumed), appending the possible ones to result.
+// consumed), appending the possible ones to result. A state that a
+// refutation check found not refuted, its facts unchanged since, is not
+// asked again where a case is the state itself: one that adds no fact, and
+// one of two complementary cases whose other one the facts' bounds refute
+// (the facts then imply its condition). A case refuted so needs no state of
+// its own unless states are printed.
 void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *result,
                   SymbolEnv *env) {
-  for (ValueCase *c = cases; c != nullptr;) {
-    ValueCase *next = c->next;
-    bool last = next == nullptr;
-    Assertion *a = last ? state->assertion : AssertionDeepCopy(state->assertion);
-    ExprValList *stack = last ? state->stack : ExprValListDeepCopy(state->stack);
-    if (last) {
-      state->assertion = nullptr;
-      state->stack = nullptr;
+  struct Case {
+    ValueCase *c;
+    bool known = false;  // not refuted, without asking
+    bool read = false;   // quick holds its facts' quick answer
+    int32_t quick = QUICK_UNKNOWN;
+    bool refuted = false;  // by that answer
+    Assertion *assertion = nullptr;
+    ExprValList *stack = nullptr;
+  };
+  std::vector<Case> split;
+  for (ValueCase *c = cases; c != nullptr; c = c->next) split.push_back(Case{c});
+  bool checked = CexprExecStateFactsAsChecked(state);
+  if (checked && split.size() == 1 && split[0].c->cond == nullptr) split[0].known = true;
+  if (checked && split.size() == 2 && split[0].c->cond != nullptr && split[1].c->cond != nullptr) {
+    // At most one of the two is refuted so; an equality, the narrower
+    // condition, is the likelier one and is read first.
+    const Prop *second = split[1].c->cond->prop;
+    bool equality_second =
+        second != nullptr && second->tag == PROP_KIND_COMPARE && second->compare.op == PROP_EQ;
+    for (size_t i : equality_second ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
+      split[i].read = true;
+      split[i].quick = QuickWithCase(state, split[i].c->cond, env);
+      if (split[i].quick == QUICK_YES) {
+        split[i].refuted = true;
+        split[1 - i].known = true;
+        break;
+      }
     }
-    a->prop_list = PropListConcat(PropListDeepCopy(c->cond), a->prop_list);
-    if (DropIfRefuted(a, result->witnesses, env)) {
-      ExprValListFree(stack);
+  }
+  // The last case that needs the state's assertion (or stack) takes it; the
+  // ones before it copy.
+  auto needs_state = [](const Case &one) { return !one.refuted || ParasWitnessStatesPrinted; };
+  auto needs_stack = [](const Case &one) { return !one.refuted; };
+  size_t take_state = split.size(), take_stack = split.size();
+  for (size_t i = 0; i < split.size(); ++i) {
+    if (needs_state(split[i])) take_state = i;
+    if (needs_stack(split[i])) take_stack = i;
+  }
+  for (size_t i = 0; i < split.size(); ++i) {
+    Case &one = split[i];
+    if (needs_state(one)) {
+      one.assertion = i == take_state ? state->assertion : AssertionDeepCopy(state->assertion);
+      one.assertion->prop_list =
+          PropListConcat(PropListDeepCopy(one.c->cond), one.assertion->prop_list);
+    }
+    if (needs_stack(one)) {
+      one.stack = i == take_stack ? state->stack : ExprValListDeepCopy(state->stack);
+    }
+  }
+  if (take_state < split.size()) state->assertion = nullptr;
+  if (take_stack < split.size()) state->stack = nullptr;
+  for (Case &one : split) {
+    ValueCase *c = one.c;
+    bool dropped = one.refuted;
+    if (dropped) {
+      RecordRefuted(one.assertion, result->witnesses, env);
+    } else if (!one.known) {
+      dropped = (one.read ? DropIfRefutedGiven(one.assertion, one.quick, result->witnesses, env)
+                          : DropIfRefuted(one.assertion, result->witnesses, env)) == 1;
+    }
+    if (dropped) {
+      ExprValListFree(one.stack);
       ExprValFree(c->value);
     } else {
-      if (stack == nullptr) stack = ExprValListNew();
+      ExprValList *stack = one.stack != nullptr ? one.stack : ExprValListNew();
       stack = ExprValListPrepend(c->value, stack);
       PropList *side = PropListConcat(PropListDeepCopy(state->side_props), PropListDeepCopy(c->cond));
-      CexprExecState *fresh = CexprExecStateNew(a, stack, side, CopyBinders(&state->binders), nullptr);
+      CexprExecState *fresh =
+          CexprExecStateNew(one.assertion, stack, side, CopyBinders(&state->binders), nullptr);
       CexprExecStateCopyTemps(fresh, state);
       CexprExecStateMarkChecked(fresh);
       AppendState(result, fresh);
     }
     PropListFree(c->cond);
     free(c);
-    c = next;
   }
 }
 

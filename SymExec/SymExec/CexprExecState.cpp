@@ -216,8 +216,11 @@ void CexprExecStateMarkChecked(CexprExecState *state) {
 }
 
 bool CexprExecStateCheckedAsIs(const CexprExecState *state) {
+  return state->stack_ops == state->checked_ops && CexprExecStateFactsAsChecked(state);
+}
+
+bool CexprExecStateFactsAsChecked(const CexprExecState *state) {
   if (!state->checked || state->assertion == nullptr) return false;
-  if (state->stack_ops != state->checked_ops) return false;
   const PropList *last = nullptr;
   size_t n = CountProps(state->assertion->prop_list, &last);
   return n == state->checked_props && last == state->checked_last_prop;
@@ -298,6 +301,15 @@ CexprExecStateSet *StateSetValToBool(CexprExecStateSet *set) {
     ExprVal *top = StackPop(state);
     CexprExecState *fresh = ExprValToBool(state->assertion, top, state->stack);
     state->assertion = nullptr;
+    if (fresh->next == nullptr && fresh->side_props == nullptr) {
+      // A constant converted: the same facts go on, and so does what their
+      // last check saw.
+      fresh->stack_ops = state->stack_ops + 1;
+      fresh->checked = state->checked;
+      fresh->checked_ops = state->checked_ops;
+      fresh->checked_last_prop = state->checked_last_prop;
+      fresh->checked_props = state->checked_props;
+    }
     CexprExecState *last = fresh;
     for (CexprExecState *s = fresh; s != nullptr; s = s->next) {
       BinderGroupMerge(&s->binders, &state->binders);

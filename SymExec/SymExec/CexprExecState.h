@@ -108,6 +108,8 @@ void CexprExecStateMarkChecked(CexprExecState *state);
 // since (a top value normalised in place or a temporary's cells released add
 // no fact), so asking again whether it is refuted finds what the check found.
 bool CexprExecStateCheckedAsIs(const CexprExecState *state);
+// The facts part of that: values may have been pushed and popped since.
+bool CexprExecStateFactsAsChecked(const CexprExecState *state);
 void CexprExecStateFree(CexprExecState *state);  // one state; null is fine
 void CexprExecStateListFree(CexprExecState *list);
 bool CexprExecStateListEqual(const CexprExecState *a, const CexprExecState *b);

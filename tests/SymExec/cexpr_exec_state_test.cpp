@@ -283,6 +283,29 @@ TEST_F(BoolConversionTest, StateSetListsTheLastInputStateFirst) {
   WitnessSetFree(witnesses);
 }
 
+// A constant converted adds no fact: what the facts' last check saw still
+// holds for them (not for the stack, which changed). A symbolic value splits
+// into states with a new fact each, which nothing has checked.
+TEST_F(BoolConversionTest, ConstantKeepsItsFactsCheck) {
+  for (bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "symbolic" : "constant");
+    CexprExecState *s = CexprExecStateNew(Base(), nullptr, nullptr, NoBinders(), nullptr);
+    AssertionAddProp(s->assertion, Cmp(PROP_LT, V(kY), C(3)));
+    CexprExecStateMarkChecked(s);
+    StackPush(s, symbolic ? V(kX) : C(7));
+    CexprExecStateSet *set = CexprExecStateSetNew();
+    set->states = s;
+    StateSetValToBool(set);
+    ASSERT_EQ(Length(set->states), symbolic ? 2 : 1);
+    for (const CexprExecState *out = set->states; out != nullptr; out = out->next) {
+      EXPECT_EQ(CexprExecStateFactsAsChecked(out), !symbolic);
+      EXPECT_FALSE(CexprExecStateCheckedAsIs(out));
+    }
+    WitnessSetFree(set->witnesses);
+    CexprExecStateSetFree(set);
+  }
+}
+
 TEST_F(BoolConversionTest, CallOutcomes) {
   FuncCallExecVal *one = FuncCallExecValToBool(Base(), C(3));
   ASSERT_NE(one, nullptr);

@@ -737,6 +737,11 @@ TEST_F(SolveTest, DiscardFalseBranches) {
   ParasFullAuto = 0;
 }
 
+// A compare splits its state into the cases that can hold. A state found
+// not refuted (marked) is not asked again where a case is the state itself:
+// one that adds no fact, or one whose complement its facts' bounds refute.
+// The contradictory rows' facts (x + y > 3 and x + y < 2, which only the
+// solver sees) make every case asked refuted: a case kept was not asked.
 TEST_F(SolveTest, CompareSplitsAndDrops) {
   struct Row {
     const char *name;
@@ -745,6 +750,9 @@ TEST_F(SolveTest, CompareSplitsAndDrops) {
     std::vector<const char *> props;
     const char *want;  // per state: value and side propositions
     int32_t dropped;   // false-target witnesses
+    bool contradictory = false;
+    bool marked = false;           // after props
+    bool fact_after_mark = false;  // y > 0
   };
   const std::vector<Row> rows = {
       {"SameOperandsEqual", "x", "x", C_OP_EQ, {}, "1 []\n", 0},
@@ -753,12 +761,23 @@ TEST_F(SolveTest, CompareSplitsAndDrops) {
       {"ImpliedTrue", "x", "3", C_OP_EQ, {"(== x 3)"}, "1 [x == 3]\n", 1},
       {"ImpliedFalse", "x", "3", C_OP_EQ, {"(== x 2)"}, "0 [x != 3]\n", 1},
       {"Constants", "3", "5", C_OP_LT, {}, "1 []\n", 0},
+      {"MarkedComplementRefuted", "x", "3", C_OP_EQ, {"(== x 3)"}, "1 [x == 3]\n", 1, true, true},
+      {"MarkedOtherOrder", "x", "3", C_OP_NE, {"(== x 3)"}, "0 [x == 3]\n", 1, true, true},
+      {"MarkedNoFactAdded", "x", "x", C_OP_EQ, {}, "1 []\n", 0, true, true},
+      {"UnmarkedAsked", "x", "3", C_OP_EQ, {"(== x 3)"}, "", 2, true},
+      {"UnmarkedNoFactAddedAsked", "x", "x", C_OP_EQ, {}, "", 1, true},
+      {"FactAddedSinceMark", "x", "3", C_OP_EQ, {"(== x 3)"}, "", 2, true, true, true},
+      // Neither case refuted by bounds: both asked, both refuted.
+      {"MarkedNoComplementRefuted", "x", "3", C_OP_EQ, {}, "", 2, true, true},
   };
   Nimbratype *i = Int();
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
-    CexprExecStateSet *set = CexprExecStateSetFromAssertions(AssertionListPrepend(With({}), nullptr));
+    Assertion *start = r.contradictory ? With({"(> (+ x y) 3)", "(< (+ x y) 2)"}) : With({});
+    CexprExecStateSet *set = CexprExecStateSetFromAssertions(AssertionListPrepend(start, nullptr));
     for (const char *p : r.props) AssertionAddProp(set->states->assertion, b_->Formula(p));
+    if (r.marked) CexprExecStateMarkChecked(set->states);
+    if (r.fact_after_mark) AssertionAddProp(set->states->assertion, b_->Formula("(> y 0)"));
     StackPush(set->states, T(r.left));
     StackPush(set->states, T(r.right));
     set = StackCompareOp(set, GetCompareCases(r.op, i, i), GetCompareSideCondition(i, i), &env);
