@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "SymExec/Paras.h"
@@ -81,20 +82,32 @@ bool IntConst(const ExprVal *v, bool *negative, uint64_t *magnitude) {
   return false;
 }
 
-Assertion *CopyWithProp(const Assertion *a, int32_t op, const ExprVal *left, const ExprVal *right) {
-  Assertion *copy = AssertionDeepCopy(a);
+// a (taken) with left op right.
+Assertion *WithProp(Assertion *a, int32_t op, const ExprVal *left, const ExprVal *right) {
   Prop *condition = PropNewCompare(op, ExprValDeepCopy(left), ExprValDeepCopy(right));
   // A condition the path holds already (if (x) inside if (x)) leaves it as
   // it was: the path keeps its size however often the condition is tested.
-  for (const PropList *p = copy->prop_list; p != nullptr; p = p->next) {
+  for (const PropList *p = a->prop_list; p != nullptr; p = p->next) {
     if (PropositionCheckEqual(p->prop, condition)) {
       PropFree(condition);
-      return copy;
+      return a;
     }
   }
-  AssertionAddProp(copy, condition);
-  return copy;
+  AssertionAddProp(a, condition);
+  return a;
 }
+
+// One more branch of state's assertion: its own at its last use when the
+// caller gave it, else a copy.
+Assertion *BranchOf(CexprExecState *state, bool last_use) {
+  return last_use ? std::exchange(state->assertion, nullptr) : AssertionDeepCopy(state->assertion);
+}
+
+// ValueSplit; with take, each state's assertion goes (not a copy of it) to
+// the last branch made of it.
+void SplitOnValues(CexprExecState *states, const CexprExecState *values, bool take,
+                   SymState *origin, SymState **equal, SymState **other, SymbolEnv *env,
+                   WitnessSet **witnesses);
 
 }  // namespace
 
@@ -210,8 +223,11 @@ CexprExecStateSet *ExprStmtExec(SymState **state, const Cexpr *expr, SymbolEnv *
   return set;
 }
 
-void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymState *origin,
-                SymState **equal, SymState **other, SymbolEnv *env, WitnessSet **witnesses) {
+namespace {
+
+void SplitOnValues(CexprExecState *states, const CexprExecState *values, bool take,
+                   SymState *origin, SymState **equal, SymState **other, SymbolEnv *env,
+                   WitnessSet **witnesses) {
   AssertionList *eq = nullptr;
   AssertionList *ne = nullptr;
   // A branch that the values decide gains no fact: when the split that made
@@ -219,9 +235,10 @@ void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymS
   // answer stands (an else-if chain asked it twice per branch).
   std::vector<bool> eq_known;
   std::vector<bool> ne_known;
-  for (const CexprExecState *e = states; e != nullptr; e = e->next) {
+  for (CexprExecState *e = states; e != nullptr; e = e->next) {
     for (const CexprExecState *c = values; c != nullptr; c = c->next) {
-      const ExprVal *a = StackTop(const_cast<CexprExecState *>(e));
+      bool last_use = take && c->next == nullptr;
+      const ExprVal *a = StackTop(e);
       const ExprVal *b = StackTop(const_cast<CexprExecState *>(c));
       if (a == nullptr || b == nullptr) FatalInternalError("ValueSplit: a state has no value");
       bool an = false, bn = false;
@@ -229,16 +246,16 @@ void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymS
       bool a_const = IntConst(a, &an, &am);
       bool b_const = IntConst(b, &bn, &bm);
       if (ExprValEqual(a, b) || (a_const && b_const && an == bn && am == bm)) {
-        eq = AssertionListAppend(AssertionDeepCopy(e->assertion), eq);
         eq_known.push_back(CexprExecStateCheckedAsIs(e));
+        eq = AssertionListAppend(BranchOf(e, last_use), eq);
       } else if (!a_const || !b_const) {
-        eq = AssertionListAppend(CopyWithProp(e->assertion, PROP_EQ, a, b), eq);
-        ne = AssertionListAppend(CopyWithProp(e->assertion, PROP_NEQ, a, b), ne);
+        eq = AssertionListAppend(WithProp(AssertionDeepCopy(e->assertion), PROP_EQ, a, b), eq);
+        ne = AssertionListAppend(WithProp(BranchOf(e, last_use), PROP_NEQ, a, b), ne);
         eq_known.push_back(false);
         ne_known.push_back(false);
       } else {
-        ne = AssertionListAppend(AssertionDeepCopy(e->assertion), ne);
         ne_known.push_back(CexprExecStateCheckedAsIs(e));
+        ne = AssertionListAppend(BranchOf(e, last_use), ne);
       }
     }
   }
@@ -250,7 +267,16 @@ void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymS
   SymStateFree(origin);
 }
 
-void CondSplit(const CexprExecState *states, SymState *origin, SymState **when_true,
+}  // namespace
+
+void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymState *origin,
+                SymState **equal, SymState **other, SymbolEnv *env, WitnessSet **witnesses) {
+  // Without take nothing of the states changes.
+  SplitOnValues(const_cast<CexprExecState *>(states), values, false, origin, equal, other, env,
+                witnesses);
+}
+
+void CondSplit(CexprExecState *states, SymState *origin, SymState **when_true,
                SymState **when_false, SymbolEnv *env, WitnessSet **witnesses) {
   if (origin == nullptr || origin->t != NORMAL) {
     FatalInternalError("Internal check failed: %s (%s:%d)",
@@ -259,7 +285,7 @@ void CondSplit(const CexprExecState *states, SymState *origin, SymState **when_t
   }
   CexprExecState *zero = CexprExecStateNew(AssertionNew(), nullptr, nullptr, BinderGroup{}, nullptr);
   StackPush(zero, ExprValNewConst(0));
-  ValueSplit(states, zero, origin, when_false, when_true, env, witnesses);
+  SplitOnValues(states, zero, true, origin, when_false, when_true, env, witnesses);
   CexprExecStateFree(zero);
 }
 

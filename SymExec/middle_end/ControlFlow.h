@@ -50,7 +50,9 @@ CexprExecStateSet *ExprStmtExec(SymState **state, const Cexpr *expr, SymbolEnv *
 void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymState *origin,
                 SymState **equal, SymState **other, SymbolEnv *env, WitnessSet **witnesses);
 // ValueSplit against the integer 0: zero values are false, the rest true.
-void CondSplit(const CexprExecState *states, SymState *origin, SymState **when_true,
+// The states' assertions are taken (each becomes a branch); the caller frees
+// the states.
+void CondSplit(CexprExecState *states, SymState *origin, SymState **when_true,
                SymState **when_false, SymbolEnv *env, WitnessSet **witnesses);
 
 // Reads state: marks the array element types its predicates use, loads the
