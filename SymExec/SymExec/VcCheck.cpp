@@ -96,12 +96,35 @@ constexpr int32_t kProved = 1;
 constexpr int32_t kUnproved = 0;
 constexpr int32_t kRefuted = -1;
 
-// VcCheckOne and VcTargetPrune with the source's refutation already asked.
+// The solve of one source against one target (copies of both, solved in
+// place), kept from the contradiction test of a single target for the check
+// that asks the same solve of the same pair.
+struct SolvedBranch {
+  Assertion *source = nullptr;  // null: no solve kept
+  Assertion *target = nullptr;
+  SolveResult *result = nullptr;
+  SolvedBranch() = default;
+  SolvedBranch(const SolvedBranch &) = delete;
+  SolvedBranch &operator=(const SolvedBranch &) = delete;
+  ~SolvedBranch() {
+    SolveResultRelease(result, source);
+    AssertionFree(source);
+    AssertionFree(target);
+  }
+};
+
+// VcCheckOne and VcTargetPrune with the source's refutation already asked;
+// a single target's check takes solved's solve when there is one.
 int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
                         Assertion *source, AssertionList *targets, SymbolEnv *env,
-                        const StringList *scopes, int32_t partial, const char *subst_text);
+                        const StringList *scopes, int32_t partial, const char *subst_text,
+                        SolvedBranch *solved = nullptr);
 void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
-                     const StringList *scopes, const char *kind, const SourceLocation *location);
+                     const StringList *scopes, const char *kind, const SourceLocation *location,
+                     SolvedBranch *solved = nullptr);
+int32_t TargetBranchContradictsSolving(const Assertion *source, const Assertion *target,
+                                       SymbolEnv *env, const StringList *scopes,
+                                       SolvedBranch *solved);
 
 // The trace off and VcCheckingActive on for one check; the outer values come
 // back however it ends.
@@ -216,22 +239,11 @@ void VcUnifyResidue(SolveResult *result, Assertion *source, Assertion *target, S
   AssertionFree(t);
 }
 
-int32_t BranchCheck(Assertion *source, Assertion *target, SymbolEnv *env,
-                    const StringList *scopes, char **mapping_text, char **leftover_text,
-                    bool partial) {
-  StringList *solve_scopes = ScopeListAddUnique(StringListCopy(scopes), "local");
-  bool texts = mapping_text != nullptr || leftover_text != nullptr;
-  Assertion *remembered = nullptr;  // binders only: the source's and the target's existentials
-  BinderGroup target_exists;
-  BinderGroupInit(&target_exists);
-  if (texts) {
-    remembered = AssertionNew();
-    MergeTermBinders(&remembered->exist_list, source);
-    BinderGroupCopy(&target_exists, &target->exist_list);
-  }
-  SolveResult *result = CallSolve(EntailSolveHook, "EntailSolveHook", source, target,
-                                  solve_scopes, env);
-  StringListFree(solve_scopes);
+// BranchCheck's verdict on its solve: source and target as the solve left
+// them, remembered and target_exists their binders from before it.
+int32_t BranchVerdict(Assertion *source, Assertion *target, SolveResult *result,
+                      const Assertion *remembered, const BinderGroup *target_exists, SymbolEnv *env,
+                      char **mapping_text, char **leftover_text, bool partial) {
   if (result != nullptr && TargetHasResidue(target)) VcUnifyResidue(result, source, target, env);
   int32_t ok = kUnproved;
   if (result != nullptr && !TargetHasResidue(target) &&
@@ -240,14 +252,43 @@ int32_t BranchCheck(Assertion *source, Assertion *target, SymbolEnv *env,
        PropStatus(source->prop_list, target->prop_list, env, nullptr) == kProved)) {
     ok = kProved;
   }
-  if (ok == kProved && texts) {
+  if (ok == kProved && remembered != nullptr) {
     if (mapping_text != nullptr) {
-      *mapping_text = ExistMappingText(result->exist_mapping, &target_exists, remembered, env);
+      *mapping_text = ExistMappingText(result->exist_mapping, target_exists, remembered, env);
     }
     if (leftover_text != nullptr) *leftover_text = LeftoverPropsText(source->prop_list, env);
   }
-  AssertionFree(remembered);
-  BinderGroupFree(&target_exists);
+  return ok;
+}
+
+// Only the texts need the binders from before the solve.
+struct BranchBinders {
+  Assertion *remembered = nullptr;  // binders only: the source's and the target's existentials
+  BinderGroup target_exists;
+  BranchBinders(const Assertion *source, const Assertion *target, bool texts) {
+    BinderGroupInit(&target_exists);
+    if (!texts) return;
+    remembered = AssertionNew();
+    MergeTermBinders(&remembered->exist_list, source);
+    BinderGroupCopy(&target_exists, &target->exist_list);
+  }
+  BranchBinders(const BranchBinders &) = delete;
+  BranchBinders &operator=(const BranchBinders &) = delete;
+  ~BranchBinders() {
+    AssertionFree(remembered);
+    BinderGroupFree(&target_exists);
+  }
+};
+
+int32_t BranchCheck(Assertion *source, Assertion *target, SymbolEnv *env, const StringList *scopes,
+                    char **mapping_text, char **leftover_text, bool partial) {
+  StringList *solve_scopes = ScopeListAddUnique(StringListCopy(scopes), "local");
+  BranchBinders binders(source, target, mapping_text != nullptr || leftover_text != nullptr);
+  SolveResult *result =
+      CallSolve(EntailSolveHook, "EntailSolveHook", source, target, solve_scopes, env);
+  StringListFree(solve_scopes);
+  int32_t ok = BranchVerdict(source, target, result, binders.remembered, &binders.target_exists,
+                             env, mapping_text, leftover_text, partial);
   SolveResultRelease(result, source);
   return ok;
 }
@@ -284,12 +325,16 @@ int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLoca
                   const StringList *scopes, char *vc_name, SymbolEnv *env) {
   // The pruning and the check ask the same source whether it is refuted:
   // one answer serves both.
+  // A single target's contradiction test solves the pair the check solves
+  // next: that one solve serves both.
   bool inconsistent = item->source != nullptr && AssertionIsInconsistent(item->source, env) == 1;
-  if (!inconsistent) PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc);
-  int32_t ok = CheckOneKnowing(inconsistent, how.kind, vc_name, LocationLine(loc),
-                               AssertionDeepCopy(item->source),
-                               AssertionListDeepCopy(item->targets), env, scopes, 0,
-                               item->subst_text);
+  SolvedBranch solved;
+  if (!inconsistent) {
+    PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc, &solved);
+  }
+  int32_t ok = CheckOneKnowing(
+      inconsistent, how.kind, vc_name, LocationLine(loc), AssertionDeepCopy(item->source),
+      AssertionListDeepCopy(item->targets), env, scopes, 0, item->subst_text, &solved);
   free(vc_name);
   item->result = ok;
   if (ok != kProved && ParasFullAuto) {
@@ -566,7 +611,8 @@ namespace {
 
 int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
                         Assertion *source, AssertionList *targets, SymbolEnv *env,
-                        const StringList *scopes, int32_t partial, const char *subst_text) {
+                        const StringList *scopes, int32_t partial, const char *subst_text,
+                        SolvedBranch *solved) {
   if (source == nullptr) source = AssertionNew();
   // The texts are the report's: without it, printing the whole path once
   // per obligation is work nobody reads.
@@ -591,6 +637,14 @@ int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name
     AssertionFree(source);
     AssertionListFree(targets);
     ok = kProved;
+  } else if (solved != nullptr && solved->source != nullptr && !partial) {
+    // source and targets are the pair solved->source and target were before
+    // the solve.
+    BranchBinders binders(source, targets->assertion, report);
+    ok = BranchVerdict(solved->source, solved->target, solved->result, binders.remembered,
+                       &binders.target_exists, env, mapping_out, leftover_out, false);
+    AssertionFree(source);
+    AssertionListFree(targets);
   } else if (partial) {
     ok = VcCheckAnyBranchPartial(source, targets, env, scopes, mapping_out, leftover_out);
   } else {
@@ -661,18 +715,7 @@ int32_t PropsBecomeContradictory(const PropList *source, const PropList *target,
 
 int32_t TargetBranchContradicts(const Assertion *source, const Assertion *target, SymbolEnv *env,
                                 const StringList *scopes) {
-  if (source == nullptr || target == nullptr) return 0;
-  if (PropsBecomeContradictory(source->prop_list, target->prop_list, env)) return 1;
-  Assertion *s = AssertionDeepCopy(source);
-  Assertion *t = AssertionDeepCopy(target);
-  StringList *solve_scopes = ScopeListAddUnique(StringListCopy(scopes), "local");
-  SolveResult *r = CallSolve(EntailSolveHook, "EntailSolveHook", s, t, solve_scopes, env);
-  StringListFree(solve_scopes);
-  int32_t contradicts = r != nullptr ? PropsBecomeContradictory(s->prop_list, t->prop_list, env) : 0;
-  SolveResultRelease(r, s);
-  AssertionFree(s);
-  AssertionFree(t);
-  return contradicts;
+  return TargetBranchContradictsSolving(source, target, env, scopes, nullptr);
 }
 
 void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
@@ -684,11 +727,39 @@ void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
 
 namespace {
 
+// TargetBranchContradicts; the solve of a pair found not contradicting goes
+// to solved when one is given.
+int32_t TargetBranchContradictsSolving(const Assertion *source, const Assertion *target,
+                                       SymbolEnv *env, const StringList *scopes,
+                                       SolvedBranch *solved) {
+  if (source == nullptr || target == nullptr) return 0;
+  if (PropsBecomeContradictory(source->prop_list, target->prop_list, env)) return 1;
+  Assertion *s = AssertionDeepCopy(source);
+  Assertion *t = AssertionDeepCopy(target);
+  StringList *solve_scopes = ScopeListAddUnique(StringListCopy(scopes), "local");
+  SolveResult *r = CallSolve(EntailSolveHook, "EntailSolveHook", s, t, solve_scopes, env);
+  StringListFree(solve_scopes);
+  int32_t contradicts = r != nullptr ? PropsBecomeContradictory(s->prop_list, t->prop_list, env) : 0;
+  if (solved != nullptr && contradicts == 0) {
+    solved->source = s;
+    solved->target = t;
+    solved->result = r;
+    return 0;
+  }
+  SolveResultRelease(r, s);
+  AssertionFree(s);
+  AssertionFree(t);
+  return contradicts;
+}
+
 void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
-                     const StringList *scopes, const char *kind, const SourceLocation *location) {
+                     const StringList *scopes, const char *kind, const SourceLocation *location,
+                     SolvedBranch *solved) {
   if (source == nullptr || targets == nullptr || *targets == nullptr) return;
   if ((*targets)->next == nullptr) {
-    if (!TargetBranchContradicts(source, (*targets)->assertion, env, scopes)) return;
+    if (!TargetBranchContradictsSolving(source, (*targets)->assertion, env, scopes, solved)) {
+      return;
+    }
     int32_t line = 0;
     MakeStopLocation(location, &line);
     VcExplainFailure(kind, source, *targets, env);

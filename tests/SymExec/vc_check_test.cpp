@@ -243,6 +243,28 @@ TEST_F(VcCheckTest, PrunesTheContradictingBranch) {
   EntailWitListFree(wit);
 }
 
+// A single target is solved once: the solve that shows it does not
+// contradict the source is the one its check reads. x < 9 needs the solver
+// from x < y < 10 (over Z, x <= 8); its twin x < 8 does not follow.
+TEST_F(VcCheckTest, SingleTargetSolvedOnce) {
+  struct Row {
+    const char *name;
+    uint64_t bound;
+    int32_t want;
+  };
+  const Row rows[] = {{"Follows", 9, 1}, {"OffByOne", 8, 0}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    g_spy = Spy{};
+    Assertion *source = Pair();
+    EntailWit *wit = Entail(source, Targets({Holds(PROP_LT, r.bound)}));
+    EntailWitCheck(wit, env(), 0);
+    EXPECT_EQ(wit->all_proved, r.want);
+    EXPECT_EQ(g_spy.solve_calls, 1);
+    EntailWitListFree(wit);
+  }
+}
+
 TEST_F(VcCheckTest, BracketRestoredAndNoWitnessRecordedInside) {
   struct Row {
     const char *name;
