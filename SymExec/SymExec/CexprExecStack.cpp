@@ -85,14 +85,17 @@ void AppendState(CexprExecStateSet *set, CexprExecState *state) {
 }
 
 // The quick answer (QuickFactsRefuted) of the state's facts with cond in
-// front, read in place: nothing copied.
+// front, read in place: nothing copied. The link goes however the reading
+// ends, so cond never owns the state's facts.
 int32_t QuickWithCase(const CexprExecState *state, PropList *cond, SymbolEnv *env) {
   PropList *tail = cond;
   while (tail->next != nullptr) tail = tail->next;
+  struct Link {
+    PropList *tail;
+    ~Link() { tail->next = nullptr; }
+  } link{tail};
   tail->next = state->assertion->prop_list;
-  int32_t quick = QuickFactsRefuted(cond, env);
-  tail->next = nullptr;
-  return quick;
+  return QuickFactsRefuted(cond, env);
 }
 
 // Splits one state by its cases (the operands already popped; cases

@@ -637,7 +637,8 @@ int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name
     AssertionFree(source);
     AssertionListFree(targets);
     ok = kProved;
-  } else if (solved != nullptr && solved->source != nullptr && !partial) {
+  } else if (solved != nullptr && solved->source != nullptr && !partial && targets != nullptr &&
+             targets->next == nullptr) {
     // source and targets are the pair solved->source and target were before
     // the solve.
     BranchBinders binders(source, targets->assertion, report);
