@@ -323,10 +323,9 @@ struct PairCheck {
 
 int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLocation *loc,
                   const StringList *scopes, char *vc_name, SymbolEnv *env) {
-  // The pruning and the check ask the same source whether it is refuted:
-  // one answer serves both.
-  // A single target's contradiction test solves the pair the check solves
-  // next: that one solve serves both.
+  // The pruning and the check ask the same source whether it is refuted,
+  // and a single target's contradiction test solves the pair the check
+  // solves next: one answer and one solve serve both.
   bool inconsistent = item->source != nullptr && AssertionIsInconsistent(item->source, env) == 1;
   SolvedBranch solved;
   if (!inconsistent) {
