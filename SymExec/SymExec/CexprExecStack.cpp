@@ -84,20 +84,6 @@ void AppendState(CexprExecStateSet *set, CexprExecState *state) {
   set->states = CexprExecStateListConcat(set->states, state);
 }
 
-// The quick answer (QuickFactsRefuted) of the state's facts with cond in
-// front, read in place: nothing copied. The link goes however the reading
-// ends, so cond never owns the state's facts.
-int32_t QuickWithCase(const CexprExecState *state, PropList *cond, SymbolEnv *env) {
-  PropList *tail = cond;
-  while (tail->next != nullptr) tail = tail->next;
-  struct Link {
-    PropList *tail;
-    ~Link() { tail->next = nullptr; }
-  } link{tail};
-  tail->next = state->assertion->prop_list;
-  return QuickFactsRefuted(cond, env);
-}
-
 // Splits one state by its cases (the operands already popped; cases
 // consumed), appending the possible ones to result. A state that a
 // refutation check found not refuted, its facts unchanged since, is not
@@ -128,7 +114,9 @@ void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *re
         second != nullptr && second->tag == PROP_KIND_COMPARE && second->compare.op == PROP_EQ;
     for (size_t i : equality_second ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
       split[i].read = true;
-      split[i].quick = QuickWithCase(state, split[i].c->cond, env);
+      // The case's facts: its condition in front of the state's, as the
+      // case's own state will hold them.
+      split[i].quick = QuickFactsRefuted(split[i].c->cond, state->assertion->prop_list, env);
       if (split[i].quick == QUICK_YES) {
         split[i].refuted = true;
         split[1 - i].known = true;

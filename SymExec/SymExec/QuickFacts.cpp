@@ -1,6 +1,7 @@
 #include "SymExec/SymExec/QuickFacts.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -352,9 +353,12 @@ struct FactTable {
     }
   }
 
-  FactTable(const PropList *facts, SymbolEnv *e) : env(e), leaves(e) {
-    for (const PropList *f = facts; f != nullptr; f = f->next) {
-      if (f->prop != nullptr) Read(f->prop);
+  // The facts of each list in turn, as if the lists were one.
+  FactTable(std::initializer_list<const PropList *> lists, SymbolEnv *e) : env(e), leaves(e) {
+    for (const PropList *facts : lists) {
+      for (const PropList *f = facts; f != nullptr; f = f->next) {
+        if (f->prop != nullptr) Read(f->prop);
+      }
     }
   }
 
@@ -436,7 +440,11 @@ bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
 }  // namespace
 
 int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
-  FactTable table(facts, env);
+  return QuickFactsRefuted(facts, nullptr, env);
+}
+
+int32_t QuickFactsRefuted(const PropList *front, const PropList *rest, SymbolEnv *env) {
+  FactTable table({front, rest}, env);
   if (table.Refuted()) return QUICK_YES;
   if (table.unread != 0) return QUICK_UNKNOWN;
   for (AtomFacts &a : table.atoms) {
@@ -450,7 +458,7 @@ namespace {
 
 int32_t TargetsHold(const PropList *facts, const PropList *targets, bool from_refuted,
                     SymbolEnv *env) {
-  FactTable table(facts, env);
+  FactTable table({facts}, env);
   // Facts that contradict each other give every target.
   if (table.Refuted()) return from_refuted ? QUICK_YES : QUICK_UNKNOWN;
   for (const PropList *t = targets; t != nullptr; t = t->next) {

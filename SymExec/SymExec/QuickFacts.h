@@ -25,6 +25,9 @@ enum QuickAnswer : int32_t {
 // comparison of one program-level logic variable with a constant (or holds
 // closed), which is all the facts then say.
 int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env);
+// The same over the facts of front followed by those of rest: two lists read
+// as one, neither joined nor copied.
+int32_t QuickFactsRefuted(const PropList *front, const PropList *rest, SymbolEnv *env);
 
 // QUICK_YES: every target follows from the constant bounds of the facts (a
 // closed target by evaluation), or the facts contradict each other as

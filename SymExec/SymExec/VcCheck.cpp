@@ -693,23 +693,18 @@ int32_t PropsBecomeContradictory(const PropList *source, const PropList *target,
   // list contradict it, and the whole list is the last prefix: one question
   // over all of it answers for every prefix.
   if (target == nullptr) return 0;
-  // Both lists are only read: one list of nodes borrowing their
-  // propositions, not a copy of the whole path.
+  int32_t quick = QuickFactsRefuted(source, target, env);
+  if (quick != QUICK_UNKNOWN) return quick == QUICK_YES ? 1 : 0;
+  // The solver needs one list: nodes borrowing both lists' propositions, not
+  // a copy of the whole path.
   std::vector<PropList> nodes;
   for (const PropList *list : {source, target}) {
     for (const PropList *n = list; n != nullptr; n = n->next) nodes.push_back({n->prop, nullptr});
   }
   for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
-  const PropList *acc = &nodes[0];
-  int32_t contradicts = 0;
-  int32_t quick = QuickFactsRefuted(acc, env);
-  if (quick == QUICK_YES) {
-    contradicts = 1;
-  } else if (quick == QUICK_UNKNOWN) {
-    PropList *goal = PropListPrepend(PropNewTrue(), PropListEmpty());
-    contradicts = PropStatus(acc, goal, env, nullptr) == kRefuted;
-    PropListFree(goal);
-  }
+  PropList *goal = PropListPrepend(PropNewTrue(), PropListEmpty());
+  int32_t contradicts = PropStatus(&nodes[0], goal, env, nullptr) == kRefuted;
+  PropListFree(goal);
   return contradicts;
 }
 
