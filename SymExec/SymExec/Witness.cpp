@@ -575,13 +575,20 @@ void ReturnCheckWitGetPrinting(ReturnCheckWit *list, SymbolEnv *env) {
   }
 }
 
-ReturnCheckWit *ReturnCheckWitBuild(ReturnStateList *states, const StringList *scopes,
-                                    FuncSpec *specs, SymbolEnv *env) {
+namespace {
+
+// The returned states' assertions and values are taken when `take`, copied
+// otherwise.
+ReturnCheckWit *BuildReturnChecks(ReturnStateList *states, const StringList *scopes,
+                                  FuncSpec *specs, SymbolEnv *env, bool take) {
   ReturnCheckWit *built = nullptr;
   bool single = specs != nullptr && specs->next == nullptr;
   for (ReturnStateList *st = states; st != nullptr; st = st->next) {
-    ReturnStateList *copy = ReturnStateListPrepend(AssertionDeepCopy(st->assertion),
-                                                   ExprValDeepCopy(st->value), nullptr);
+    ReturnStateList *copy = take
+                                ? ReturnStateListPrepend(std::exchange(st->assertion, nullptr),
+                                                         std::exchange(st->value, nullptr), nullptr)
+                                : ReturnStateListPrepend(AssertionDeepCopy(st->assertion),
+                                                         ExprValDeepCopy(st->value), nullptr);
     SourceLocationFree(copy->location);
     copy->location = SourceLocationCopy(st->location);
     LocalsReleaseAll(copy->assertion, env);
@@ -628,7 +635,8 @@ ReturnCheckWit *ReturnCheckWitBuild(ReturnStateList *states, const StringList *s
   return built;
 }
 
-void ReturnCheckWitCollect(SymState *post, FuncSpec *specs, SymbolEnv *env, WitnessSet *set) {
+void CollectReturnChecks(SymState *post, FuncSpec *specs, SymbolEnv *env, WitnessSet *set,
+                         bool take) {
   if (post == nullptr) return;
   ReturnGroupList *groups = nullptr;
   ReturnGroupList *own = nullptr;  // the group made for a NORMAL state
@@ -636,11 +644,21 @@ void ReturnCheckWitCollect(SymState *post, FuncSpec *specs, SymbolEnv *env, Witn
     case WITH_VAL:
       groups = post->with_val;
       break;
-    case NORMAL:
-      own = ReturnGroupNew(ReturnStateListFromAssertions(post->normal, nullptr), StringListNew(),
-                           nullptr);
+    case NORMAL: {
+      ReturnStateList *states = nullptr;
+      if (take) {
+        ReturnStateList **link = &states;
+        for (AssertionList *n = post->normal; n != nullptr; n = n->next) {
+          *link = ReturnStateListPrepend(std::exchange(n->assertion, nullptr), nullptr, nullptr);
+          link = &(*link)->next;
+        }
+      } else {
+        states = ReturnStateListFromAssertions(post->normal, nullptr);
+      }
+      own = ReturnGroupNew(states, StringListNew(), nullptr);
       groups = own;
       break;
+    }
     default:
       FatalSymexecError("ReturnCheckWitCollect: Unexpected pre state type");
   }
@@ -649,7 +667,9 @@ void ReturnCheckWitCollect(SymState *post, FuncSpec *specs, SymbolEnv *env, Witn
     StringList *scopes = StringListCopy(g->scopes);
     if (scopes == nullptr) scopes = StringListNew();
     if (!StringListHas(scopes, "core")) scopes = StringListAppend(xstrdup("core"), scopes);
-    ReturnCheckWit *built = ReturnCheckWitBuild(g->states, scopes, specs, env);
+    // The group made here is ours to take from.
+    ReturnCheckWit *built =
+        BuildReturnChecks(g->states, scopes, specs, env, take || own != nullptr);
     StringListFree(scopes);
     ReturnCheckWitGetPrinting(built, env);
     collected = ReturnCheckWitListConcat(collected, built);
@@ -657,6 +677,21 @@ void ReturnCheckWitCollect(SymState *post, FuncSpec *specs, SymbolEnv *env, Witn
   ReturnGroupListFree(own);
   ReturnCheckWitCheck(collected, env);
   set->return_check = ReturnCheckWitListConcat(set->return_check, collected);
+}
+
+}  // namespace
+
+ReturnCheckWit *ReturnCheckWitBuild(ReturnStateList *states, const StringList *scopes,
+                                    FuncSpec *specs, SymbolEnv *env) {
+  return BuildReturnChecks(states, scopes, specs, env, false);
+}
+
+void ReturnCheckWitCollect(SymState *post, FuncSpec *specs, SymbolEnv *env, WitnessSet *set) {
+  CollectReturnChecks(post, specs, env, set, false);
+}
+
+void ReturnCheckWitCollectTaking(SymState *post, FuncSpec *specs, SymbolEnv *env, WitnessSet *set) {
+  CollectReturnChecks(post, specs, env, set, true);
 }
 
 // ---- Partial solves -------------------------------------------------------------------

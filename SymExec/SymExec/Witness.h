@@ -228,6 +228,9 @@ ReturnCheckWit *ReturnCheckWitNew(ReturnStateList *state, AssertionList *targets
 // the function's specification instances (linked through next) and appends
 // them to the set's return-check list.
 void ReturnCheckWitCollect(SymState *post, FuncSpec *specs, SymbolEnv *env, WitnessSet *set);
+// The same, taking the post state's assertions and values (left null) where
+// the collection would copy them: for a caller that reads the state no more.
+void ReturnCheckWitCollectTaking(SymState *post, FuncSpec *specs, SymbolEnv *env, WitnessSet *set);
 ReturnCheckWit *ReturnCheckWitBuild(ReturnStateList *states, const StringList *scopes,
                                     FuncSpec *specs, SymbolEnv *env);
 // Takes each returned state's assertion into the print cache (left null).

@@ -547,7 +547,14 @@ void PSTreeExecFunction(SymState *entry, ASTBuilder *builder, FuncSpec *instance
   SymState *end = nullptr;
   ControlFlowExecWithScopes(out, &end, 1, env);
   ControlFlowExec(Take(&root->block.states), &end, nullptr, env);
-  if (end != nullptr) ReturnCheckWitCollect(end, instances, env, *witnesses);
+  if (end != nullptr) {
+    // The JSON report reads the end state after its checks; nothing else does.
+    if (JsonOutput) {
+      ReturnCheckWitCollect(end, instances, env, *witnesses);
+    } else {
+      ReturnCheckWitCollectTaking(end, instances, env, *witnesses);
+    }
+  }
   // The JSON report shows where the function ended.
   if (JsonOutput) VerifyReportSetOutcome(VerifyReportCurrent(), end);
   SymStateFree(end);

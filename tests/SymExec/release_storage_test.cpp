@@ -927,22 +927,30 @@ TEST_F(ReturnCheckTest, CollectAddsCoreAndChecks) {
   };
   const Row rows[] = {{"KeepsNothing", false, 1}, {"LeftOverCell", true, 0}};
   for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    Assertion *a = Returned("keeps", x);
-    if (row.extra_cell) Init(a, Var("q"), "T_int", ExprValNewConst(0));
-    SymState *post = SymStateNewNormal(AssertionListPrepend(a, nullptr));
-    WitnessSet *set = WitnessSetNew();
-    ReturnCheckWitCollect(post, Specs("keeps"), env(), set);
-    ASSERT_NE(set->return_check, nullptr);
-    std::string scopes;
-    for (StringListNode *n = set->return_check->scopes->head; n != nullptr; n = n->next) {
-      scopes += std::string(n->str) + ";";
+    for (bool take : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (take ? " taking" : " borrowing"));
+      Assertion *a = Returned("keeps", x);
+      if (row.extra_cell) Init(a, Var("q"), "T_int", ExprValNewConst(0));
+      SymState *post = SymStateNewNormal(AssertionListPrepend(a, nullptr));
+      WitnessSet *set = WitnessSetNew();
+      if (take) {
+        ReturnCheckWitCollectTaking(post, Specs("keeps"), env(), set);
+      } else {
+        ReturnCheckWitCollect(post, Specs("keeps"), env(), set);
+      }
+      // Only the taking collection leaves the post state without its assertion.
+      EXPECT_EQ(post->normal->assertion == nullptr, take);
+      ASSERT_NE(set->return_check, nullptr);
+      std::string scopes;
+      for (StringListNode *n = set->return_check->scopes->head; n != nullptr; n = n->next) {
+        scopes += std::string(n->str) + ";";
+      }
+      EXPECT_EQ(scopes, "core;");
+      ASSERT_NE(set->return_check->cache->head, nullptr);
+      EXPECT_EQ(set->return_check->cache->head->result, row.result);
+      WitnessSetFree(set);
+      SymStateFree(post);
     }
-    EXPECT_EQ(scopes, "core;");
-    ASSERT_NE(set->return_check->cache->head, nullptr);
-    EXPECT_EQ(set->return_check->cache->head->result, row.result);
-    WitnessSetFree(set);
-    SymStateFree(post);
   }
 }
 
