@@ -113,12 +113,52 @@ struct SolvedBranch {
   }
 };
 
+// The pair one check reads. A refuted source or a kept solve settles the
+// check by reading it; only a solve takes it, so a borrowed pair is copied
+// then and an owned one handed over.
+class CheckPair {
+ public:
+  static CheckPair Borrowing(const Assertion *source, const AssertionList *targets) {
+    // A missing source is an empty one, which the pair makes and owns.
+    if (source == nullptr) return Owning(nullptr, AssertionListDeepCopy(targets));
+    return CheckPair(const_cast<Assertion *>(source), const_cast<AssertionList *>(targets), false);
+  }
+  static CheckPair Owning(Assertion *source, AssertionList *targets) {
+    return CheckPair(source != nullptr ? source : AssertionNew(), targets, true);
+  }
+  CheckPair(CheckPair &&other) noexcept
+      : source_(std::exchange(other.source_, nullptr)),
+        targets_(std::exchange(other.targets_, nullptr)),
+        owned_(other.owned_) {}
+  CheckPair(const CheckPair &) = delete;
+  CheckPair &operator=(const CheckPair &) = delete;
+  ~CheckPair() {
+    if (!owned_) return;
+    AssertionFree(source_);
+    AssertionListFree(targets_);
+  }
+  const Assertion *source() const { return source_; }
+  const AssertionList *targets() const { return targets_; }
+  Assertion *TakeSource() {
+    return owned_ ? std::exchange(source_, nullptr) : AssertionDeepCopy(source_);
+  }
+  AssertionList *TakeTargets() {
+    return owned_ ? std::exchange(targets_, nullptr) : AssertionListDeepCopy(targets_);
+  }
+
+ private:
+  CheckPair(Assertion *source, AssertionList *targets, bool owned)
+      : source_(source), targets_(targets), owned_(owned) {}
+  Assertion *source_;
+  AssertionList *targets_;
+  bool owned_;
+};
+
 // VcCheckOne and VcTargetPrune with the source's refutation already asked;
 // a single target's check takes solved's solve when there is one.
 int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
-                        Assertion *source, AssertionList *targets, SymbolEnv *env,
-                        const StringList *scopes, int32_t partial, const char *subst_text,
-                        SolvedBranch *solved = nullptr);
+                        CheckPair pair, SymbolEnv *env, const StringList *scopes, int32_t partial,
+                        const char *subst_text, SolvedBranch *solved = nullptr);
 void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
                      const StringList *scopes, const char *kind, const SourceLocation *location,
                      SolvedBranch *solved = nullptr);
@@ -331,9 +371,9 @@ int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLoca
   if (!inconsistent) {
     PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc, &solved);
   }
-  int32_t ok = CheckOneKnowing(
-      inconsistent, how.kind, vc_name, LocationLine(loc), AssertionDeepCopy(item->source),
-      AssertionListDeepCopy(item->targets), env, scopes, 0, item->subst_text, &solved);
+  int32_t ok = CheckOneKnowing(inconsistent, how.kind, vc_name, LocationLine(loc),
+                               CheckPair::Borrowing(item->source, item->targets), env, scopes, 0,
+                               item->subst_text, &solved);
   free(vc_name);
   item->result = ok;
   if (ok != kProved && ParasFullAuto) {
@@ -600,19 +640,18 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
 int32_t VcCheckOne(const char *kind, const char *vc_name, int32_t line, Assertion *source,
                    AssertionList *targets, SymbolEnv *env, const StringList *scopes,
                    int32_t partial, const char *subst_text) {
-  if (source == nullptr) source = AssertionNew();
-  bool inconsistent = AssertionIsInconsistent(source, env) == 1;
-  return CheckOneKnowing(inconsistent, kind, vc_name, line, source, targets, env, scopes, partial,
-                         subst_text);
+  bool inconsistent = source != nullptr && AssertionIsInconsistent(source, env) == 1;
+  return CheckOneKnowing(inconsistent, kind, vc_name, line, CheckPair::Owning(source, targets), env,
+                         scopes, partial, subst_text);
 }
 
 namespace {
 
 int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
-                        Assertion *source, AssertionList *targets, SymbolEnv *env,
-                        const StringList *scopes, int32_t partial, const char *subst_text,
-                        SolvedBranch *solved) {
-  if (source == nullptr) source = AssertionNew();
+                        CheckPair pair, SymbolEnv *env, const StringList *scopes, int32_t partial,
+                        const char *subst_text, SolvedBranch *solved) {
+  const Assertion *source = pair.source();
+  const AssertionList *targets = pair.targets();
   // The texts are the report's: without it, printing the whole path once
   // per obligation is work nobody reads.
   bool report = ReportOn();
@@ -633,8 +672,6 @@ int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name
       mapping = xstrdup("(NestedSolver not run; TryEntailFalse succeeded)");
       leftover = PropsTextOrEmpty(source->prop_list, env);
     }
-    AssertionFree(source);
-    AssertionListFree(targets);
     ok = kProved;
   } else if (solved != nullptr && solved->source != nullptr && !partial && targets != nullptr &&
              targets->next == nullptr) {
@@ -643,12 +680,9 @@ int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name
     BranchBinders binders(source, targets->assertion, report);
     ok = BranchVerdict(solved->source, solved->target, solved->result, binders.remembered,
                        &binders.target_exists, env, mapping_out, leftover_out, false);
-    AssertionFree(source);
-    AssertionListFree(targets);
-  } else if (partial) {
-    ok = VcCheckAnyBranchPartial(source, targets, env, scopes, mapping_out, leftover_out);
   } else {
-    ok = VcCheckAnyBranch(source, targets, env, scopes, mapping_out, leftover_out);
+    ok = AnyBranch(pair.TakeSource(), pair.TakeTargets(), env, scopes, mapping_out, leftover_out,
+                   partial != 0);
   }
   if (ok == kProved && strcmp(kind, "which_implies") != 0) {
     VcReportRecordAdd(line, vc_name, binders, partial ? "NestedSolverPartial" : "NestedSolver",
