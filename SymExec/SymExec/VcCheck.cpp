@@ -680,9 +680,12 @@ int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name
     BranchBinders binders(source, targets->assertion, report);
     ok = BranchVerdict(solved->source, solved->target, solved->result, binders.remembered,
                        &binders.target_exists, env, mapping_out, leftover_out, false);
+  } else if (partial) {
+    ok = VcCheckAnyBranchPartial(pair.TakeSource(), pair.TakeTargets(), env, scopes, mapping_out,
+                                 leftover_out);
   } else {
-    ok = AnyBranch(pair.TakeSource(), pair.TakeTargets(), env, scopes, mapping_out, leftover_out,
-                   partial != 0);
+    ok = VcCheckAnyBranch(pair.TakeSource(), pair.TakeTargets(), env, scopes, mapping_out,
+                          leftover_out);
   }
   if (ok == kProved && strcmp(kind, "which_implies") != 0) {
     VcReportRecordAdd(line, vc_name, binders, partial ? "NestedSolverPartial" : "NestedSolver",
