@@ -289,7 +289,6 @@ struct AtomFacts {
 
 // The facts read as bounds of atoms; facts outside that reading are counted.
 struct FactTable {
-  SymbolEnv *env;
   IntegerLeaves leaves;
   std::vector<AtomFacts> atoms;
   bool contradiction = false;  // a fact false by itself, or an empty set
@@ -354,7 +353,7 @@ struct FactTable {
   }
 
   // The facts of each list in turn, as if the lists were one.
-  FactTable(std::initializer_list<const PropList *> lists, SymbolEnv *e) : env(e), leaves(e) {
+  FactTable(std::initializer_list<const PropList *> lists, SymbolEnv *e) : leaves(e) {
     for (const PropList *facts : lists) {
       for (const PropList *f = facts; f != nullptr; f = f->next) {
         if (f->prop != nullptr) Read(f->prop);
