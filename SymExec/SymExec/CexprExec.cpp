@@ -358,8 +358,9 @@ CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *bas
 
 namespace {
 
-int32_t QuickReading(const Assertion *assertion, SymbolEnv *env) {
-  return assertion != nullptr ? QuickFactsRefuted(assertion->prop_list, env) : QUICK_UNKNOWN;
+QuickStateAnswer QuickReading(const Assertion *assertion, SymbolEnv *env) {
+  if (assertion == nullptr) return QuickStateAnswer{};
+  return QuickStateRead(assertion->prop_list, nullptr, assertion->sep_list, env);
 }
 
 }  // namespace
@@ -368,18 +369,17 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env) {
   return AssertionIsInconsistentGiven(assertion, QuickReading(assertion, env), env);
 }
 
-int32_t AssertionIsInconsistentGiven(const Assertion *assertion, int32_t before, SymbolEnv *env) {
+int32_t AssertionIsInconsistentGiven(const Assertion *assertion, QuickStateAnswer before,
+                                     SymbolEnv *env) {
   // The solve works in place, so it needs a copy of the whole state; two
-  // answers need neither. Facts whose bounds contradict are refuted. Facts
-  // with a model (each a plain variable against a constant) over a state
-  // without memory atoms or function-pointer specifications stay
-  // satisfiable: a solve of pure facts alone derives nothing they do not say.
+  // answers need neither. Facts whose bounds contradict are refuted. A
+  // state with a model (facts each a plain variable against a constant, at
+  // most plain cells of program objects) and without function-pointer
+  // specifications is satisfiable, and a sound solve derives nothing that
+  // contradicts it.
   if (assertion != nullptr) {
-    if (before == QUICK_YES) return 1;
-    if (before == QUICK_NO && assertion->sep_list == nullptr &&
-        FPSpecListIsEmpty(assertion->fp_spec_list)) {
-      return 0;
-    }
+    if (before.facts == QUICK_YES) return 1;
+    if (before.model && FPSpecListIsEmpty(assertion->fp_spec_list)) return 0;
   }
   Assertion *copy = AssertionDeepCopy(assertion);
   Assertion *empty = AssertionNew();
@@ -389,7 +389,7 @@ int32_t AssertionIsInconsistentGiven(const Assertion *assertion, int32_t before,
   // solver takes the rest. The solve leaves most fact lists as they were,
   // and then the facts' bounds say what they said above.
   int32_t quick = assertion != nullptr && PropListEqual(copy->prop_list, assertion->prop_list)
-                      ? before
+                      ? before.facts
                       : QuickFactsRefuted(copy->prop_list, env);
   if (quick == QUICK_YES) {
     refuted = 1;
@@ -432,7 +432,7 @@ int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *en
   return DropIfRefutedGiven(assertion, QuickReading(assertion, env), witnesses, env);
 }
 
-int32_t DropIfRefutedGiven(Assertion *assertion, int32_t quick, WitnessSet *witnesses,
+int32_t DropIfRefutedGiven(Assertion *assertion, QuickStateAnswer quick, WitnessSet *witnesses,
                            SymbolEnv *env) {
   QuietTrace quiet;
   if (AssertionIsInconsistentGiven(assertion, quick, env) != 1) return 0;

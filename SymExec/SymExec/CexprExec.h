@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SymExec/SymExec/CexprExecOps.h"
+#include "SymExec/SymExec/QuickFacts.h"
 
 struct Assertion;
 struct AssertionList;
@@ -167,9 +168,10 @@ CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *bas
 // Reads only. 1 exactly when the propositions (after a "core" solve of a
 // copy) refute true; 0 for consistent or undecided.
 int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env);
-// The same, the facts' quick answer (QuickFactsRefuted of its propositions)
-// already read.
-int32_t AssertionIsInconsistentGiven(const Assertion *assertion, int32_t quick, SymbolEnv *env);
+// The same, the state's quick reading (QuickStateRead of its propositions
+// and cells) already made.
+int32_t AssertionIsInconsistentGiven(const Assertion *assertion, QuickStateAnswer quick,
+                                     SymbolEnv *env);
 // A refuted state is unreachable: 1 after putting, in front of witnesses'
 // safety list, the obligation that the assertion (taken over) entails False;
 // 0 (consistent or undecided) leaves the assertion the caller's. Quiet.
@@ -179,7 +181,7 @@ int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *en
 // refutation just found is its proof, and the state goes now (it may be
 // null then) instead of living until the function is done.
 void RecordRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env);
-int32_t DropIfRefutedGiven(Assertion *assertion, int32_t quick, WitnessSet *witnesses,
+int32_t DropIfRefutedGiven(Assertion *assertion, QuickStateAnswer quick, WitnessSet *witnesses,
                            SymbolEnv *env);
 // Consumes set: a state that a boolean conversion split (its side
 // propositions are its case's condition alone, StateSetValToBool) and the

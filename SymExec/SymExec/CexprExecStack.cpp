@@ -97,7 +97,7 @@ void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *re
     ValueCase *c;
     bool known = false;  // not refuted, without asking
     bool read = false;   // quick holds its facts' quick answer
-    int32_t quick = QUICK_UNKNOWN;
+    QuickStateAnswer quick{};
     bool refuted = false;  // by that answer
     Assertion *assertion = nullptr;
     ExprValList *stack = nullptr;
@@ -116,8 +116,9 @@ void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *re
       split[i].read = true;
       // The case's facts: its condition in front of the state's, as the
       // case's own state will hold them.
-      split[i].quick = QuickFactsRefuted(split[i].c->cond, state->assertion->prop_list, env);
-      if (split[i].quick == QUICK_YES) {
+      split[i].quick = QuickStateRead(split[i].c->cond, state->assertion->prop_list,
+                                      state->assertion->sep_list, env);
+      if (split[i].quick.facts == QUICK_YES) {
         split[i].refuted = true;
         split[1 - i].known = true;
         break;

@@ -12,6 +12,7 @@
 #include "assertions/type_infer.h"
 #include "compiler/logic_type.h"
 #include "semantics/env.h"
+#include "semantics/nimbratype.h"
 
 namespace {
 
@@ -219,6 +220,17 @@ Wide CeilDiv(Wide a, Wide b) {
   return (a % b != 0 && a > 0) ? q + 1 : q;
 }
 
+// A variable that means nothing but its value: not a definition, an
+// address, a projection or a separation predicate.
+bool PlainVariable(const ExprVal *t, SymbolEnv *env) {
+  if (t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return false;
+  if (!PolyTypeListIsEmpty(t->app.type_args) || !ExprValListIsEmpty(t->app.args)) return false;
+  LogicVar *v = EnvFindLogicVarById(static_cast<int32_t>(t->app.ref.value), env);
+  if (v == nullptr || v->owner != nullptr) return false;
+  return v->category == LOGIC_USER_EXISTS || v->category == LOGIC_GEN_EXISTS ||
+         v->category == LOGIC_FORALL || v->category == LOGIC_FREE;
+}
+
 // What the facts say of one atom: an interval and points outside it.
 struct AtomFacts {
   explicit AtomFacts(const ExprVal *a) : atom(a) {}
@@ -378,6 +390,22 @@ struct FactTable {
     return false;
   }
 
+  // QuickFactsRefuted's answer on the facts read.
+  int32_t Answer(SymbolEnv *env) {
+    if (Refuted()) return QUICK_YES;
+    if (unread != 0) return QUICK_UNKNOWN;
+    return HasModel(env) ? QUICK_NO : QUICK_UNKNOWN;
+  }
+
+  // Every atom is a plain variable some value of which meets its facts.
+  bool HasModel(SymbolEnv *env) {
+    for (AtomFacts &a : atoms) {
+      Wide value = 0;
+      if (!PlainVariable(a.atom, env) || !a.Witness(&value)) return false;
+    }
+    return true;
+  }
+
   // The least and greatest value of a linear form, when both are bounded.
   bool Range(const Linear &form, Wide *lo, Wide *hi) {
     Wide l = form.constant, h = form.constant;
@@ -395,17 +423,6 @@ struct FactTable {
     return true;
   }
 };
-
-// A variable that means nothing but its value: not a definition, an
-// address, a projection or a separation predicate.
-bool PlainVariable(const ExprVal *t, SymbolEnv *env) {
-  if (t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return false;
-  if (!PolyTypeListIsEmpty(t->app.type_args) || !ExprValListIsEmpty(t->app.args)) return false;
-  LogicVar *v = EnvFindLogicVarById(static_cast<int32_t>(t->app.ref.value), env);
-  if (v == nullptr || v->owner != nullptr) return false;
-  return v->category == LOGIC_USER_EXISTS || v->category == LOGIC_GEN_EXISTS ||
-         v->category == LOGIC_FORALL || v->category == LOGIC_FREE;
-}
 
 bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
   for (const PropList *f = facts; f != nullptr; f = f->next) {
@@ -444,13 +461,102 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
 
 int32_t QuickFactsRefuted(const PropList *front, const PropList *rest, SymbolEnv *env) {
   FactTable table({front, rest}, env);
-  if (table.Refuted()) return QUICK_YES;
-  if (table.unread != 0) return QUICK_UNKNOWN;
-  for (AtomFacts &a : table.atoms) {
-    Wide value = 0;
-    if (!PlainVariable(a.atom, env) || !a.Witness(&value)) return QUICK_UNKNOWN;
+  return table.Answer(env);
+}
+
+namespace {
+
+// The values of an integer storage type.
+bool IntegerRange(const StoreCType *type, Wide *lo, Wide *hi) {
+  auto bits = [lo, hi](int width, bool is_signed) {
+    *lo = is_signed ? -(Wide{1} << (width - 1)) : 0;
+    *hi = is_signed ? (Wide{1} << (width - 1)) - 1 : (Wide{1} << width) - 1;
+    return true;
+  };
+  switch (type->kind) {
+    case SCT_BOOL: *lo = 0; *hi = 1; return true;
+    case SCT_I8: return bits(8, true);
+    case SCT_U8: return bits(8, false);
+    case SCT_I16: return bits(16, true);
+    case SCT_U16: return bits(16, false);
+    case SCT_I32: return bits(32, true);
+    case SCT_U32: return bits(32, false);
+    case SCT_I64: return bits(64, true);
+    case SCT_U64: return bits(64, false);
+    case SCT_VOID:
+    case SCT_I128:
+    case SCT_U128:
+    case SCT_FLOAT:
+    case SCT_DOUBLE:
+    case SCT_LONGDOUBLE:
+    case SCT_PTR:
+    case SCT_STRUCT:
+    case SCT_UNION:
+    case SCT_ENUM:
+    case SCT_ARRAY:
+      return false;
   }
-  return QUICK_NO;
+  return false;
+}
+
+// The address variable of a program object: its id in *id.
+bool ObjectAddress(const ExprVal *t, SymbolEnv *env, int32_t *id) {
+  if (t == nullptr || t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return false;
+  if (!PolyTypeListIsEmpty(t->app.type_args) || !ExprValListIsEmpty(t->app.args)) return false;
+  *id = static_cast<int32_t>(t->app.ref.value);
+  LogicVar *v = EnvFindLogicVarById(*id, env);
+  return v != nullptr && v->owner != nullptr;
+}
+
+}  // namespace
+
+QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, const SepList *cells,
+                                SymbolEnv *env) {
+  FactTable table({front, rest}, env);
+  QuickStateAnswer answer;
+  answer.facts = table.Answer(env);
+  if (answer.facts != QUICK_NO) return answer;
+  std::vector<int32_t> objects;
+  for (const SepList *c = cells; c != nullptr; c = c->next) {
+    const Sep *cell = c->sep;
+    const ExprVal *addr = nullptr;
+    const StoreCType *type = nullptr;
+    const ExprVal *value = nullptr;
+    switch (static_cast<SepKind>(cell->tag)) {
+      case SEP_DATA_AT:
+        addr = cell->data_at.addr;
+        type = cell->data_at.type;
+        value = cell->data_at.value;
+        break;
+      case SEP_UNDEF_DATA_AT:
+        addr = cell->undef_data_at.addr;
+        type = cell->undef_data_at.type;
+        break;
+      case SEP_ARR:
+      case SEP_PRED:
+        return answer;
+    }
+    int32_t object = 0;
+    Wide lo = 0, hi = 0;
+    if (!ObjectAddress(addr, env, &object) || type == nullptr || !IntegerRange(type, &lo, &hi)) {
+      return answer;
+    }
+    if (std::find(objects.begin(), objects.end(), object) != objects.end()) return answer;
+    objects.push_back(object);
+    if (value == nullptr) continue;
+    Wide k = 0;
+    if (SmallConst(value, &k)) {
+      if (k < lo || k > hi) return answer;
+      continue;
+    }
+    // Bounds more for the variable: the model must keep it in the type.
+    if (!PlainVariable(value, env) || !table.leaves.OverZ(value)) return answer;
+    AtomFacts *a = table.Find(value, true);
+    a->Lower(lo);
+    a->Upper(hi);
+  }
+  answer.model = table.HasModel(env);
+  return answer;
 }
 
 namespace {

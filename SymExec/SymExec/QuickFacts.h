@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct PropList;
+struct SepList;
 struct SymbolEnv;
 
 enum QuickAnswer : int32_t {
@@ -28,6 +29,22 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env);
 // The same over the facts of front followed by those of rest: two lists read
 // as one, neither joined nor copied.
 int32_t QuickFactsRefuted(const PropList *front, const PropList *rest, SymbolEnv *env);
+
+// One reading of a state: QuickFactsRefuted's answer on its facts, and
+// whether the facts and its cells certainly have a model together. The
+// model is only known when the facts have one (QUICK_NO) and each cell is a
+// data_at or undef_data_at of an integer type at the address variable of a
+// program object, no object holds two cells, and each value is a constant
+// or a plain variable that model keeps within its type: such cells say
+// nothing of their values beyond the type's range, and their addresses are
+// free to be any distinct places.
+struct QuickStateAnswer {
+  int32_t facts = QUICK_UNKNOWN;
+  bool model = false;
+};
+// The facts are those of front followed by those of rest, as below.
+QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, const SepList *cells,
+                                SymbolEnv *env);
 
 // QUICK_YES: every target follows from the constant bounds of the facts (a
 // closed target by evaluation), or the facts contradict each other as

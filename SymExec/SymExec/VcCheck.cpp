@@ -361,12 +361,38 @@ struct PairCheck {
   CheckPhase phase;
 };
 
+// Whether the pair holds by the source's bounds alone, given quick, the
+// source's reading. A source without memory whose facts have a model is
+// satisfiable; a single target asking only facts that follow from its
+// bounds then holds and cannot contradict it, so the solve could only add
+// the report's texts.
+bool HoldsByBounds(QuickStateAnswer quick, const WitnessPrintItem *item, SymbolEnv *env) {
+  if (quick.facts != QUICK_NO || ReportOn()) return false;
+  const Assertion *source = item->source;
+  const AssertionList *targets = item->targets;
+  if (source->sep_list != nullptr || !FPSpecListIsEmpty(source->fp_spec_list)) return false;
+  if (targets == nullptr || targets->next != nullptr || targets->assertion == nullptr) return false;
+  const Assertion *target = targets->assertion;
+  return !TargetHasResidue(target) &&
+         QuickTargetsHold(source->prop_list, target->prop_list, env) == QUICK_YES;
+}
+
 int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLocation *loc,
                   const StringList *scopes, char *vc_name, SymbolEnv *env) {
   // The pruning and the check ask the same source whether it is refuted,
   // and a single target's contradiction test solves the pair the check
   // solves next: one answer and one solve serve both.
-  bool inconsistent = item->source != nullptr && AssertionIsInconsistent(item->source, env) == 1;
+  QuickStateAnswer quick;
+  if (item->source != nullptr) {
+    quick = QuickStateRead(item->source->prop_list, nullptr, item->source->sep_list, env);
+  }
+  if (HoldsByBounds(quick, item, env)) {
+    free(vc_name);
+    item->result = kProved;
+    return kProved;
+  }
+  bool inconsistent =
+      item->source != nullptr && AssertionIsInconsistentGiven(item->source, quick, env) == 1;
   SolvedBranch solved;
   if (!inconsistent) {
     PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc, &solved);

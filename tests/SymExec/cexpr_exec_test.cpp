@@ -672,6 +672,69 @@ TEST_F(SolveTest, FactsWithAModelAreConsistentWithOrWithoutCells) {
   }
 }
 
+// A state's reading: its facts' answer, and whether the facts' model also
+// fits its cells. Only cells of program objects of integer types whose
+// values the model keeps in range fit; anything else leaves the state to
+// the solver (model false), whatever the facts say.
+TEST_F(SolveTest, QuickStateReadModelsPlainCells) {
+  ProgVar *objects[] = {EnvNewLocalProgVar("a", CTypeBasic(CTYPE_INT), &env),
+                        EnvNewLocalProgVar("b", CTypeBasic(CTYPE_INT), &env)};
+  struct Cell {
+    int object;  // 0 or 1; -1: at p, a plain variable
+    Nimbratype *(*type)();
+    const char *value;  // null: undefined
+  };
+  using Type = Nimbratype *(*)();
+  const Type i32 = [] { return NimbratypeInt(0); };
+  const Type i8 = [] { return NimbratypeInt8(0); };
+  const Type u8 = [] { return NimbratypeInt8(1); };
+  const Type ptr = [] { return NimbratypePointer(NimbratypeInt(0)); };
+  struct Row {
+    const char *name;
+    std::vector<const char *> facts;
+    std::vector<Cell> cells;
+    int32_t facts_answer;
+    bool model;
+  };
+  const std::vector<Row> rows = {
+      {"NoCells", {"(<= 0 x)", "(< x 100)"}, {}, QUICK_NO, true},
+      {"LocalsInRange", {"(<= 0 x)", "(< x 100)", "(!= x 7)"}, {{0, i32, "x"}, {1, i32, "5"}}, QUICK_NO,
+       true},
+      {"UndefinedCell", {"(== x 3)"}, {{0, i32, nullptr}}, QUICK_NO, true},
+      {"UnconstrainedValue", {"(== x 3)"}, {{0, i8, "y"}, {1, u8, "y"}}, QUICK_NO, true},
+      // The facts' model has no value of an int: the cell makes the state false.
+      {"ValueBeyondType", {"(> x 2147483647)"}, {{0, i32, "x"}}, QUICK_NO, false},
+      {"ValueBeyondNarrowType", {"(>= y 200)"}, {{0, i8, "y"}}, QUICK_NO, false},
+      {"SharedValueOfTwoTypes", {"(>= y 100)"}, {{0, i8, "y"}, {1, u8, "y"}}, QUICK_NO, true},
+      {"SharedValueBeyondOne", {"(>= y 128)"}, {{0, i8, "y"}, {1, u8, "y"}}, QUICK_NO, false},
+      {"ConstantBeyondType", {}, {{0, u8, "256"}}, QUICK_NO, false},
+      {"OneObjectTwice", {}, {{0, i32, "1"}, {0, i32, "2"}}, QUICK_NO, false},
+      {"AddressNotAnObject", {}, {{-1, i32, "1"}}, QUICK_NO, false},
+      {"PointerCell", {}, {{0, ptr, "0"}}, QUICK_NO, false},
+      {"TermValue", {}, {{0, i32, "(+ x 1)"}}, QUICK_NO, false},
+      {"RefutedFacts", {"(< x 0)", "(> x 0)"}, {{0, i32, "x"}}, QUICK_YES, false},
+      {"FactsWithoutModel", {"(< (+ x y) 0)"}, {}, QUICK_UNKNOWN, false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = With({});
+    for (const char *f : r.facts) AssertionAddProp(a, b_->Formula(f));
+    for (const Cell &c : r.cells) {
+      ExprVal *addr = c.object < 0 ? T("p") : ExprValNewVar(EnvAddressVar(objects[c.object], &env)->id);
+      AssertionAddSep(a, c.value != nullptr ? SepNewDataAt(addr, c.type(), T(c.value))
+                                            : SepNewUndefDataAt(addr, c.type()));
+    }
+    QuickStateAnswer got = QuickStateRead(a->prop_list, nullptr, a->sep_list, &env);
+    EXPECT_EQ(got.facts, r.facts_answer);
+    EXPECT_EQ(got.model, r.model);
+    // A model settles the state as consistent; without one the solve decides.
+    if (r.model) {
+      EXPECT_EQ(AssertionIsInconsistent(a, &env), 0);
+    }
+    AssertionFree(a);
+  }
+}
+
 // Bounds answer for certain or not at all; the Follow form leaves a refuted
 // source to its caller.
 TEST_F(SolveTest, QuickTargetsFromBounds) {

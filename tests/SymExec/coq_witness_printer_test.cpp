@@ -492,12 +492,13 @@ TEST_F(CoqWitnessPrinterTest, FunctionBlocks) {
   EXPECT_EQ(Recorded(), Names{});
 }
 
-// Checking a set with an obligation needs the check hooks installed: an
-// empty hook stops the run instead of passing the set for checked.
+// Checking a set with an obligation the solver must take needs the check
+// hooks installed: an empty hook stops the run instead of passing the set
+// for checked. (Two target branches: bounds alone settle only one.)
 TEST_F(CoqWitnessPrinterDeathTest, UninstalledHooksStop) {
   WitnessSet *set = NewSet();
   AddEntail(set, Branches({Branch({EqC("x", 1)}, {}, {"x"})}),
-            Branches({Branch({Gt("x", 0)}, {}, {"x"})}), {1});
+            Branches({Branch({Gt("x", 0)}, {}, {"x"}), Branch({Gt("x", 2)}, {}, {"x"})}), {1});
   EXPECT_EXIT(CoqPrintFunctionWitnesses(set, &env, nullptr, nullptr, nullptr),
               testing::ExitedWithCode(1), "is not installed");
 }
