@@ -323,10 +323,17 @@ bool ExprValEqual(const ExprVal *a, const ExprVal *b) {
     case EXPR_VAL_BINOP:
       return a->binop.op == b->binop.op && ExprValEqual(a->binop.left, b->binop.left) &&
              ExprValEqual(a->binop.right, b->binop.right);
-    case EXPR_VAL_APP:
-      return LogicVarRefEqual(&a->app.ref, &b->app.ref) &&
-             ExprValListEqual(a->app.args, b->app.args) &&
+    case EXPR_VAL_APP: {
+      if (!LogicVarRefEqual(&a->app.ref, &b->app.ref)) return false;
+      // A variable, the commonest term, has two empty lists on each side.
+      auto bare = [](const ExprVal *t) {
+        return t->app.args != nullptr && t->app.args->head == nullptr &&
+               t->app.type_args != nullptr && t->app.type_args->head == nullptr;
+      };
+      if (bare(a) && bare(b)) return true;
+      return ExprValListEqual(a->app.args, b->app.args) &&
              PolyTypeListEqual(a->app.type_args, b->app.type_args);
+    }
     case EXPR_VAL_INDEX:
       return ExprValEqual(a->index.list, b->index.list) &&
              ExprValEqual(a->index.index, b->index.index);

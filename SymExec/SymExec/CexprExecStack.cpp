@@ -112,12 +112,12 @@ void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *re
     const Prop *second = split[1].c->cond->prop;
     bool equality_second =
         second != nullptr && second->tag == PROP_KIND_COMPARE && second->compare.op == PROP_EQ;
+    QuickStateReader reader(state->assertion->prop_list, state->assertion->sep_list, env);
     for (size_t i : equality_second ? std::array<size_t, 2>{1, 0} : std::array<size_t, 2>{0, 1}) {
       split[i].read = true;
       // The case's facts: its condition in front of the state's, as the
       // case's own state will hold them.
-      split[i].quick = QuickStateRead(split[i].c->cond, state->assertion->prop_list,
-                                      state->assertion->sep_list, env);
+      split[i].quick = reader.With(split[i].c->cond);
       if (split[i].quick.facts == QUICK_YES) {
         split[i].refuted = true;
         split[1 - i].known = true;

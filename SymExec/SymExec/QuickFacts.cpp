@@ -285,6 +285,15 @@ struct AtomFacts {
     std::sort(within.begin(), within.end());
     return within;
   }
+  // Some integer meets every fact. An interval holding more points than are
+  // excluded keeps one, with no need to find it (a chain x != k adds a
+  // point per branch, and each branch asks).
+  bool Satisfiable() const {
+    if (empty || (has_lo && has_hi && lo > hi)) return false;
+    if (!has_lo || !has_hi || hi - lo >= static_cast<Wide>(excluded.size())) return true;
+    Wide value = 0;
+    return Witness(&value);
+  }
   // Some integer meets every fact; the witness in *value.
   bool Witness(Wide *value) const {
     if (empty || (has_lo && has_hi && lo > hi)) return false;
@@ -400,8 +409,7 @@ struct FactTable {
   // Every atom is a plain variable some value of which meets its facts.
   bool HasModel(SymbolEnv *env) {
     for (AtomFacts &a : atoms) {
-      Wide value = 0;
-      if (!PlainVariable(a.atom, env) || !a.Witness(&value)) return false;
+      if (!PlainVariable(a.atom, env) || !a.Satisfiable()) return false;
     }
     return true;
   }
@@ -510,9 +518,11 @@ bool ObjectAddress(const ExprVal *t, SymbolEnv *env, int32_t *id) {
 
 }  // namespace
 
-QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, const SepList *cells,
-                                SymbolEnv *env) {
-  FactTable table({front, rest}, env);
+namespace {
+
+// The reading of a state whose facts the table read (changed: the cells'
+// values gain their types' bounds).
+QuickStateAnswer AnswerOf(FactTable &table, const SepList *cells, SymbolEnv *env) {
   QuickStateAnswer answer;
   answer.facts = table.Answer(env);
   if (answer.facts != QUICK_NO) return answer;
@@ -557,6 +567,33 @@ QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, con
   }
   answer.model = table.HasModel(env);
   return answer;
+}
+
+}  // namespace
+
+QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, const SepList *cells,
+                                SymbolEnv *env) {
+  FactTable table({front, rest}, env);
+  return AnswerOf(table, cells, env);
+}
+
+struct QuickStateReader::Base {
+  FactTable table;
+  const SepList *cells;
+  SymbolEnv *env;
+};
+
+QuickStateReader::QuickStateReader(const PropList *facts, const SepList *cells, SymbolEnv *env)
+    : base_(new Base{FactTable({facts}, env), cells, env}) {}
+
+QuickStateReader::~QuickStateReader() = default;
+
+QuickStateAnswer QuickStateReader::With(const PropList *front) const {
+  FactTable table = base_->table;
+  for (const PropList *f = front; f != nullptr; f = f->next) {
+    if (f->prop != nullptr) table.Read(f->prop);
+  }
+  return AnswerOf(table, base_->cells, base_->env);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct PropList;
 struct SepList;
@@ -45,6 +46,23 @@ struct QuickStateAnswer {
 // The facts are those of front followed by those of rest, as below.
 QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, const SepList *cells,
                                 SymbolEnv *env);
+
+// Readings of one state with different facts in front of its own (the
+// cases of a split): the state's facts are read once for all of them.
+// Borrows the facts and cells, which must stay as they are while it lives.
+class QuickStateReader {
+ public:
+  QuickStateReader(const PropList *facts, const SepList *cells, SymbolEnv *env);
+  ~QuickStateReader();
+  QuickStateReader(const QuickStateReader &) = delete;
+  QuickStateReader &operator=(const QuickStateReader &) = delete;
+  // QuickStateRead(front, facts, cells).
+  QuickStateAnswer With(const PropList *front) const;
+
+ private:
+  struct Base;
+  std::unique_ptr<Base> base_;
+};
 
 // QUICK_YES: every target follows from the constant bounds of the facts (a
 // closed target by evaluation), or the facts contradict each other as

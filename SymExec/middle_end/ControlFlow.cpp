@@ -276,6 +276,12 @@ void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymS
                 witnesses);
 }
 
+void ValueSplitTaking(CexprExecState *states, const CexprExecState *values, SymState *origin,
+                      SymState **equal, SymState **other, SymbolEnv *env,
+                      WitnessSet **witnesses) {
+  SplitOnValues(states, values, true, origin, equal, other, env, witnesses);
+}
+
 void CondSplit(CexprExecState *states, SymState *origin, SymState **when_true,
                SymState **when_false, SymbolEnv *env, WitnessSet **witnesses) {
   if (origin == nullptr || origin->t != NORMAL) {

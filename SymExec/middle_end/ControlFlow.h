@@ -49,6 +49,11 @@ CexprExecStateSet *ExprStmtExec(SymState **state, const Cexpr *expr, SymbolEnv *
 // *witnesses.
 void ValueSplit(const CexprExecState *states, const CexprExecState *values, SymState *origin,
                 SymState **equal, SymState **other, SymbolEnv *env, WitnessSet **witnesses);
+// The same, but the last branch made of each state takes its assertion (no
+// copy), leaving it null: for a caller done with the states.
+void ValueSplitTaking(CexprExecState *states, const CexprExecState *values, SymState *origin,
+                      SymState **equal, SymState **other, SymbolEnv *env,
+                      WitnessSet **witnesses);
 // ValueSplit against the integer 0: zero values are false, the rest true.
 // The states' assertions are taken (each becomes a branch); the caller frees
 // the states.

@@ -418,17 +418,30 @@ class Walk {
         SymState *matched = nullptr;
         CexprExecState *left = nullptr;
         for (CexprExecState *e = pending; e != nullptr; e = e->next) {
-          // ValueSplit only reads the pending state: one borrows its assertion.
+          // The pending state is done with once split: one borrows its
+          // assertion, and the split's last branch takes it.
           CexprExecState *one = CexprExecStateNew(e->assertion, nullptr, nullptr, BinderGroup{},
                                                   nullptr);
           StackPush(one, ExprValDeepCopy(StackTop(e)));
-          AssertionList *copy = AssertionListPrepend(AssertionDeepCopy(e->assertion), nullptr);
-          CexprExecStateSet *label = ExprExecFromAssertions(copy, label_expr, env_);
+          // A constant label reads the state only for its range's witness:
+          // it is evaluated on the pending state itself, not on a copy.
+          bool constant = label_expr->t == C_CONST;
+          AssertionList *at = AssertionListPrepend(
+              constant ? e->assertion : AssertionDeepCopy(e->assertion), nullptr);
+          CexprExecStateSet *label = ExprExecFromAssertions(at, label_expr, env_);
+          if (constant) {
+            if (label->states == nullptr || label->states->next != nullptr ||
+                label->states->assertion != e->assertion) {
+              FatalInternalError("a constant case label changed the state it was read in");
+            }
+            label->states->assertion = nullptr;
+          }
           WitnessSet *fresh = label->witnesses;
           label->witnesses = nullptr;
           SymState *eq = nullptr;
           SymState *ne = nullptr;
-          ValueSplit(one, label->states, SymStateNewNormal(nullptr), &eq, &ne, env_, &fresh);
+          ValueSplitTaking(one, label->states, SymStateNewNormal(nullptr), &eq, &ne, env_, &fresh);
+          if (one->assertion == nullptr) e->assertion = nullptr;
           CheckAndMerge(fresh);
           CexprExecStateSetRelease(label);
           ControlFlowExec(eq, &matched, nullptr, env_);

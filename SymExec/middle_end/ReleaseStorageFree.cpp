@@ -716,6 +716,7 @@ AssertionList *ReleaseScopeInList(AssertionList *list, const ExecStateScope *fra
                       static_cast<int32_t>(g->id));
   }
   // A value fixed by a Given inside the block is existential outside it.
+  if (frame->givens == nullptr) return list;
   for (AssertionList *n = list; n != nullptr; n = n->next) {
     Assertion *a = n->assertion;
     if (a == nullptr) continue;

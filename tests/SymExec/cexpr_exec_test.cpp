@@ -727,6 +727,19 @@ TEST_F(SolveTest, QuickStateReadModelsPlainCells) {
     QuickStateAnswer got = QuickStateRead(a->prop_list, nullptr, a->sep_list, &env);
     EXPECT_EQ(got.facts, r.facts_answer);
     EXPECT_EQ(got.model, r.model);
+    // A split's reader reads the state once and each case's facts on top:
+    // the first fact as the case, the others as the state, answer the same.
+    if (a->prop_list != nullptr) {
+      PropList *rest = a->prop_list->next;
+      a->prop_list->next = nullptr;
+      QuickStateReader reader(rest, a->sep_list, &env);
+      QuickStateAnswer split = reader.With(a->prop_list);
+      EXPECT_EQ(split.facts, r.facts_answer);
+      EXPECT_EQ(split.model, r.model);
+      // Each case starts again from the state's own reading.
+      EXPECT_EQ(reader.With(a->prop_list).model, r.model);
+      a->prop_list->next = rest;
+    }
     // A model settles the state as consistent; without one the solve decides.
     if (r.model) {
       EXPECT_EQ(AssertionIsInconsistent(a, &env), 0);

@@ -1,6 +1,7 @@
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -429,31 +430,70 @@ struct FreeVarVisitor {
   }
 };
 
-// A few ids looked for, each marked once it is seen.
+// A few ids looked for, each marked once it is seen. Most states have one
+// or two existentials, and every branch is pruned at every block it leaves:
+// up to kInline ids live in place and are searched in order.
 class WantedIds {
  public:
-  void Add(int32_t id) { ids_.push_back(id); }
+  void Add(int32_t id) {
+    if (count_ < kInline) {
+      inline_[count_++] = id;
+      return;
+    }
+    if (count_ == kInline) spill_.assign(inline_.begin(), inline_.end());
+    spill_.push_back(id);
+    count_++;
+  }
   void Seal() {
-    std::sort(ids_.begin(), ids_.end());
-    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
-    seen_.assign(ids_.size(), 0);
-    left_ = ids_.size();
+    if (count_ > kInline) {
+      std::sort(spill_.begin(), spill_.end());
+      spill_.erase(std::unique(spill_.begin(), spill_.end()), spill_.end());
+      seen_.assign(spill_.size(), 0);
+      left_ = spill_.size();
+      return;
+    }
+    size_t unique = 0;
+    for (size_t i = 0; i < count_; i++) {
+      if (std::find(inline_.begin(), inline_.begin() + unique, inline_[i]) ==
+          inline_.begin() + unique) {
+        inline_[unique++] = inline_[i];
+      }
+    }
+    count_ = unique;
+    inline_seen_.fill(0);
+    left_ = unique;
   }
   // Whether id is wanted and not seen yet.
   bool Open(int32_t id) const {
-    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
-    return at != ids_.end() && *at == id && seen_[at - ids_.begin()] == 0;
+    const char *seen = Seen(id);
+    return seen != nullptr && *seen == 0;
   }
   void Mark(int32_t id) {
-    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
-    if (at == ids_.end() || *at != id || seen_[at - ids_.begin()] != 0) return;
-    seen_[at - ids_.begin()] = 1;
+    char *seen = const_cast<char *>(Seen(id));
+    if (seen == nullptr || *seen != 0) return;
+    *seen = 1;
     left_--;
   }
   bool AllSeen() const { return left_ == 0; }
 
  private:
-  std::vector<int32_t> ids_;
+  static constexpr size_t kInline = 8;
+  // The seen flag of a wanted id, null when it is not wanted.
+  const char *Seen(int32_t id) const {
+    if (count_ <= kInline) {
+      for (size_t i = 0; i < count_; i++) {
+        if (inline_[i] == id) return &inline_seen_[i];
+      }
+      return nullptr;
+    }
+    auto at = std::lower_bound(spill_.begin(), spill_.end(), id);
+    if (at == spill_.end() || *at != id) return nullptr;
+    return &seen_[at - spill_.begin()];
+  }
+  std::array<int32_t, kInline> inline_{};
+  std::array<char, kInline> inline_seen_{};
+  size_t count_ = 0;
+  std::vector<int32_t> spill_;
   std::vector<char> seen_;
   size_t left_ = 0;
 };
@@ -653,17 +693,22 @@ void AssertionPruneUnusedExistsWith(Assertion *assertion, const ExprVal *extra, 
     }
   }
   if (!wanted.AllSeen()) WalkExprVal(extra, unscoped);
-  AssertionScopes scopes(assertion);
-  UseVisitor scoped{&wanted, env, &scopes.exists};
-  if (!wanted.AllSeen()) WalkSepList(assertion->sep_list, scoped);
-  for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr ? nullptr
-                                                                    : assertion->fp_spec_list->head;
-       n != nullptr && !wanted.AllSeen(); n = n->next) {
-    IdList *vars = FPSpecVars(n->spec, env, &scopes.exists);
-    for (const IdList *v = vars; v != nullptr; v = v->next) wanted.Mark(static_cast<int32_t>(v->id));
-    IdListFree(vars);
+  if (!wanted.AllSeen()) {
+    AssertionScopes scopes(assertion);
+    UseVisitor scoped{&wanted, env, &scopes.exists};
+    WalkSepList(assertion->sep_list, scoped);
+    for (const FPSpecListNode *n = assertion->fp_spec_list == nullptr
+                                       ? nullptr
+                                       : assertion->fp_spec_list->head;
+         n != nullptr && !wanted.AllSeen(); n = n->next) {
+      IdList *vars = FPSpecVars(n->spec, env, &scopes.exists);
+      for (const IdList *v = vars; v != nullptr; v = v->next) {
+        wanted.Mark(static_cast<int32_t>(v->id));
+      }
+      IdListFree(vars);
+    }
+    if (!wanted.AllSeen()) WalkPropList(assertion->prop_list, scoped);
   }
-  if (!wanted.AllSeen()) WalkPropList(assertion->prop_list, scoped);
   for (size_t i = count; i > 0; --i) {
     int32_t id = BinderGroupAt(&assertion->exist_list, i - 1)->id;
     if (wanted.Open(id)) BinderGroupRemoveById(&assertion->exist_list, id);
