@@ -220,12 +220,17 @@ Wide CeilDiv(Wide a, Wide b) {
   return (a % b != 0 && a > 0) ? q + 1 : q;
 }
 
+// The logic variable a term is, applied to nothing; null for any other term.
+LogicVar *BareVariable(const ExprVal *t, SymbolEnv *env) {
+  if (t == nullptr || t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return nullptr;
+  if (!PolyTypeListIsEmpty(t->app.type_args) || !ExprValListIsEmpty(t->app.args)) return nullptr;
+  return EnvFindLogicVarById(static_cast<int32_t>(t->app.ref.value), env);
+}
+
 // A variable that means nothing but its value: not a definition, an
 // address, a projection or a separation predicate.
 bool PlainVariable(const ExprVal *t, SymbolEnv *env) {
-  if (t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return false;
-  if (!PolyTypeListIsEmpty(t->app.type_args) || !ExprValListIsEmpty(t->app.args)) return false;
-  LogicVar *v = EnvFindLogicVarById(static_cast<int32_t>(t->app.ref.value), env);
+  LogicVar *v = BareVariable(t, env);
   if (v == nullptr || v->owner != nullptr) return false;
   return v->category == LOGIC_USER_EXISTS || v->category == LOGIC_GEN_EXISTS ||
          v->category == LOGIC_FORALL || v->category == LOGIC_FREE;
@@ -509,16 +514,11 @@ bool IntegerRange(const StoreCType *type, Wide *lo, Wide *hi) {
 
 // The address variable of a program object: its id in *id.
 bool ObjectAddress(const ExprVal *t, SymbolEnv *env, int32_t *id) {
-  if (t == nullptr || t->tag != EXPR_VAL_APP || t->app.ref.kind != LOGIC_REF_FREE) return false;
-  if (!PolyTypeListIsEmpty(t->app.type_args) || !ExprValListIsEmpty(t->app.args)) return false;
+  LogicVar *v = BareVariable(t, env);
+  if (v == nullptr || v->owner == nullptr) return false;
   *id = static_cast<int32_t>(t->app.ref.value);
-  LogicVar *v = EnvFindLogicVarById(*id, env);
-  return v != nullptr && v->owner != nullptr;
+  return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The reading of a state whose facts the table read (changed: the cells'
 // values gain their types' bounds).
