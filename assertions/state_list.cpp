@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
@@ -180,6 +181,16 @@ ReturnStateList *ReturnStateListFromAssertions(const AssertionList *list, const 
   ReturnStateList **link = &head;
   for (; list != nullptr; list = list->next) {
     *link = NewReturnState(AssertionDeepCopy(list->assertion), ExprValDeepCopy(value), nullptr);
+    link = &(*link)->next;
+  }
+  return head;
+}
+
+ReturnStateList *ReturnStateListTakingAssertions(AssertionList *list) {
+  ReturnStateList *head = nullptr;
+  ReturnStateList **link = &head;
+  for (; list != nullptr; list = list->next) {
+    *link = NewReturnState(std::exchange(list->assertion, nullptr), nullptr, nullptr);
     link = &(*link)->next;
   }
   return head;

@@ -93,6 +93,9 @@ void ReturnStateListFree(ReturnStateList *list);
 void ReturnStateListSetLine(ReturnStateList *list, int32_t line);
 // One state per node, with copies of the assertion and of value.
 ReturnStateList *ReturnStateListFromAssertions(const AssertionList *list, const ExprVal *value);
+// One state per node without a value, taking each assertion (left null in
+// the list) instead of copying it.
+ReturnStateList *ReturnStateListTakingAssertions(AssertionList *list);
 
 ReturnGroupList *ReturnGroupListEmpty();
 // Prepends a group of states and scope names (both taken over) to next.

@@ -645,16 +645,8 @@ void CollectReturnChecks(SymState *post, FuncSpec *specs, SymbolEnv *env, Witnes
       groups = post->with_val;
       break;
     case NORMAL: {
-      ReturnStateList *states = nullptr;
-      if (take) {
-        ReturnStateList **link = &states;
-        for (AssertionList *n = post->normal; n != nullptr; n = n->next) {
-          *link = ReturnStateListPrepend(std::exchange(n->assertion, nullptr), nullptr, nullptr);
-          link = &(*link)->next;
-        }
-      } else {
-        states = ReturnStateListFromAssertions(post->normal, nullptr);
-      }
+      ReturnStateList *states = take ? ReturnStateListTakingAssertions(post->normal)
+                                     : ReturnStateListFromAssertions(post->normal, nullptr);
       own = ReturnGroupNew(states, StringListNew(), nullptr);
       groups = own;
       break;

@@ -149,9 +149,9 @@ void ControlFlowExec(SymState *source, SymState **target, const ExecStateScope *
       AssertionList *branches = t->normal;
       t->normal = nullptr;
       ReturnGroupList *group =
-          branches != nullptr ? ReturnGroupNew(ReturnStateListFromAssertions(branches, nullptr),
-                                               nullptr, nullptr)
-                              : nullptr;
+          branches != nullptr
+              ? ReturnGroupNew(ReturnStateListTakingAssertions(branches), nullptr, nullptr)
+              : nullptr;
       AssertionListFree(branches);
       SymStateSetWithVal(t, group);
     }

@@ -240,6 +240,23 @@ TEST_F(AssertionTest, ReturnedStatesAndOutcomes) {
   EXPECT_EQ(states->next->assertion, nullptr);
   EXPECT_STREQ(states->location->file, "r.c");
   EXPECT_EQ(states->location->line, 12);
+  // Taking moves each assertion into its state and leaves the list's entry
+  // empty: nothing is copied.
+  {
+    AssertionList *taken = AssertionListDeepCopy(list);
+    Assertion *first = taken->assertion;
+    ReturnStateList *moved = ReturnStateListTakingAssertions(taken);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(moved->next, nullptr);
+    EXPECT_EQ(moved->assertion, first);
+    EXPECT_EQ(moved->value, nullptr);
+    EXPECT_EQ(moved->next->assertion, nullptr);
+    EXPECT_EQ(moved->next->next, nullptr);
+    EXPECT_EQ(taken->assertion, nullptr);
+    EXPECT_EQ(moved->location->line, 12);
+    ReturnStateListFree(moved);
+    AssertionListFree(taken);
+  }
   ExprPtr three(C(3));
   ReturnStateList *valued = ReturnStateListFromAssertions(list, three.get());
   EXPECT_EQ(valued->value->const_value, 3u);
