@@ -466,6 +466,28 @@ bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
   }
 }
 
+// TargetsHold over the facts' table, already read.
+int32_t TargetsHoldIn(FactTable *table, const PropList *facts, const PropList *targets,
+                      bool from_refuted) {
+  // Facts that contradict each other give every target.
+  if (table->Refuted()) return from_refuted ? QUICK_YES : QUICK_UNKNOWN;
+  for (const PropList *t = targets; t != nullptr; t = t->next) {
+    std::vector<const Prop *> todo{t->prop};
+    while (!todo.empty()) {
+      const Prop *p = todo.back();
+      todo.pop_back();
+      if (p == nullptr) return QUICK_UNKNOWN;
+      if (p->tag == PROP_KIND_BINARY && p->binary.op == PROP_AND) {
+        todo.push_back(p->binary.right);
+        todo.push_back(p->binary.left);
+        continue;
+      }
+      if (!FollowsFrom(table, facts, p)) return QUICK_UNKNOWN;
+    }
+  }
+  return QUICK_YES;
+}
+
 }  // namespace
 
 int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
@@ -579,12 +601,13 @@ QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, con
 
 struct QuickStateReader::Base {
   FactTable table;
+  const PropList *facts;
   const SepList *cells;
   SymbolEnv *env;
 };
 
 QuickStateReader::QuickStateReader(const PropList *facts, const SepList *cells, SymbolEnv *env)
-    : base_(new Base{FactTable({facts}, env), cells, env}) {}
+    : base_(new Base{FactTable({facts}, env), facts, cells, env}) {}
 
 QuickStateReader::~QuickStateReader() = default;
 
@@ -596,28 +619,16 @@ QuickStateAnswer QuickStateReader::With(const PropList *front) const {
   return AnswerOf(table, base_->cells, base_->env);
 }
 
+int32_t QuickStateReader::TargetsHold(const PropList *targets) {
+  return TargetsHoldIn(&base_->table, base_->facts, targets, true);
+}
+
 namespace {
 
 int32_t TargetsHold(const PropList *facts, const PropList *targets, bool from_refuted,
                     SymbolEnv *env) {
   FactTable table({facts}, env);
-  // Facts that contradict each other give every target.
-  if (table.Refuted()) return from_refuted ? QUICK_YES : QUICK_UNKNOWN;
-  for (const PropList *t = targets; t != nullptr; t = t->next) {
-    std::vector<const Prop *> todo{t->prop};
-    while (!todo.empty()) {
-      const Prop *p = todo.back();
-      todo.pop_back();
-      if (p == nullptr) return QUICK_UNKNOWN;
-      if (p->tag == PROP_KIND_BINARY && p->binary.op == PROP_AND) {
-        todo.push_back(p->binary.right);
-        todo.push_back(p->binary.left);
-        continue;
-      }
-      if (!FollowsFrom(&table, facts, p)) return QUICK_UNKNOWN;
-    }
-  }
-  return QUICK_YES;
+  return TargetsHoldIn(&table, facts, targets, from_refuted);
 }
 
 }  // namespace

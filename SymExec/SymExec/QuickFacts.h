@@ -48,7 +48,8 @@ QuickStateAnswer QuickStateRead(const PropList *front, const PropList *rest, con
                                 SymbolEnv *env);
 
 // Readings of one state with different facts in front of its own (the
-// cases of a split): the state's facts are read once for all of them.
+// cases of a split), or of its facts against targets (a check): the
+// state's facts are read once for all of them.
 // Borrows the facts and cells, which must stay as they are while it lives.
 class QuickStateReader {
  public:
@@ -58,6 +59,8 @@ class QuickStateReader {
   QuickStateReader &operator=(const QuickStateReader &) = delete;
   // QuickStateRead(front, facts, cells).
   QuickStateAnswer With(const PropList *front) const;
+  // QuickTargetsHold(facts, targets).
+  int32_t TargetsHold(const PropList *targets);
 
  private:
   struct Base;

@@ -362,19 +362,18 @@ struct PairCheck {
 };
 
 // Whether the pair holds by the source's bounds alone, given quick, the
-// source's reading. A source without memory whose facts have a model is
-// satisfiable; a single target asking only facts that follow from its
-// bounds then holds and cannot contradict it, so the solve could only add
-// the report's texts.
-bool HoldsByBounds(QuickStateAnswer quick, const WitnessPrintItem *item, SymbolEnv *env) {
+// source's reading, and its reader. A source without memory whose facts
+// have a model is satisfiable; a single target asking only facts that
+// follow from its bounds then holds and cannot contradict it, so the solve
+// could only add the report's texts.
+bool HoldsByBounds(QuickStateAnswer quick, QuickStateReader *reader, const WitnessPrintItem *item) {
   if (quick.facts != QUICK_NO || ReportOn()) return false;
   const Assertion *source = item->source;
   const AssertionList *targets = item->targets;
   if (source->sep_list != nullptr || !FPSpecListIsEmpty(source->fp_spec_list)) return false;
   if (targets == nullptr || targets->next != nullptr || targets->assertion == nullptr) return false;
   const Assertion *target = targets->assertion;
-  return !TargetHasResidue(target) &&
-         QuickTargetsHold(source->prop_list, target->prop_list, env) == QUICK_YES;
+  return !TargetHasResidue(target) && reader->TargetsHold(target->prop_list) == QUICK_YES;
 }
 
 int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLocation *loc,
@@ -384,12 +383,14 @@ int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLoca
   // solves next: one answer and one solve serve both.
   QuickStateAnswer quick;
   if (item->source != nullptr) {
-    quick = QuickStateRead(item->source->prop_list, nullptr, item->source->sep_list, env);
-  }
-  if (HoldsByBounds(quick, item, env)) {
-    free(vc_name);
-    item->result = kProved;
-    return kProved;
+    // One reading of the source answers both its state and the bounds.
+    QuickStateReader reader(item->source->prop_list, item->source->sep_list, env);
+    quick = reader.With(nullptr);
+    if (HoldsByBounds(quick, &reader, item)) {
+      free(vc_name);
+      item->result = kProved;
+      return kProved;
+    }
   }
   bool inconsistent =
       item->source != nullptr && AssertionIsInconsistentGiven(item->source, quick, env) == 1;

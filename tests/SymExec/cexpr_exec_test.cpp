@@ -771,6 +771,9 @@ TEST_F(SolveTest, QuickTargetsFromBounds) {
     for (const char *t : r.targets) AssertionAddProp(targets, b_->Formula(t));
     EXPECT_EQ(QuickTargetsHold(facts->prop_list, targets->prop_list, &env), r.hold);
     EXPECT_EQ(QuickTargetsFollow(facts->prop_list, targets->prop_list, &env), r.follow);
+    // A check's reader answers from the reading its state answer came from.
+    QuickStateReader reader(facts->prop_list, nullptr, &env);
+    EXPECT_EQ(reader.TargetsHold(targets->prop_list), r.hold);
     AssertionFree(facts);
     AssertionFree(targets);
   }
