@@ -165,12 +165,13 @@ void AssertionShrinkBinders(Assertion *a) {
   BinderGroupShrink(&a->given_vars);
 }
 
-Assertion *AssertionDeepCopy(const Assertion *a) {
-  if (a == nullptr) return nullptr;
+namespace {
+
+Assertion *Copy(const Assertion *a, PropList *facts) {
   auto copy_locals = Slot(slots.copy);
   Assertion *copy = static_cast<Assertion *>(xmalloc(sizeof(Assertion)));
   memset(static_cast<void *>(copy), 0, sizeof(Assertion));
-  copy->prop_list = PropListDeepCopy(a->prop_list);
+  copy->prop_list = facts;
   copy->local_list = copy_locals(a->local_list);
   copy->compound_literals = CompoundLiteralListDeepCopy(a->compound_literals);
   copy->sep_list = SepListDeepCopy(a->sep_list);
@@ -184,6 +185,20 @@ Assertion *AssertionDeepCopy(const Assertion *a) {
   copy->matched = a->matched;
   copy->spec_name = xstrdup(a->spec_name);
   return copy;
+}
+
+}  // namespace
+
+Assertion *AssertionDeepCopy(const Assertion *a) {
+  return a == nullptr ? nullptr : Copy(a, PropListDeepCopy(a->prop_list));
+}
+
+Assertion *AssertionCopySharingFacts(Assertion *a) {
+  return a == nullptr ? nullptr : Copy(a, PropListShare(a->prop_list));
+}
+
+void AssertionOwnFacts(Assertion *a) {
+  if (a != nullptr) a->prop_list = PropListOwn(a->prop_list);
 }
 
 BinderDecl *AssertionFindBinder(Assertion *a, int32_t id) {

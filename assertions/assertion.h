@@ -79,6 +79,12 @@ LocalList *AssertionLocalListSubst(LocalList *table, const ExprVal *pattern,
 Assertion *AssertionNew();
 void AssertionFree(Assertion *assertion);                   // null is ignored
 Assertion *AssertionDeepCopy(const Assertion *assertion);  // null gives null
+// A copy whose facts are the original's, shared (see PropList): cheap for a
+// path split, where each side only puts its condition in front.
+Assertion *AssertionCopySharingFacts(Assertion *assertion);
+// Makes the assertion's facts its own (PropListOwn), before they are edited
+// in place or handed to code that keeps pointers into them.
+void AssertionOwnFacts(Assertion *assertion);
 // Changes assertion in place: its binder vectors give back their unused
 // room, for an assertion that is kept long unchanged. Null is ignored.
 void AssertionShrinkBinders(Assertion *assertion);

@@ -269,6 +269,7 @@ FuncSpec *NewFuncSpec(const char *name) {
 // ---- Atom lists ------------------------------------------------------------------
 
 PropList *AtomListReverseOnto(PropList *list, PropList *onto) {
+  list = PropListOwn(list);
   while (list != nullptr) {
     PropList *next = list->next;
     list->next = onto;
@@ -297,6 +298,7 @@ void AssertionReverseAtomLists(Assertion *assertion) {
 }
 
 PropList *PropListDropTrivialEqualities(PropList *list) {
+  list = PropListOwn(list);
   PropList **slot = &list;
   while (*slot != nullptr) {
     PropList *node = *slot;

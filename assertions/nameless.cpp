@@ -388,6 +388,7 @@ Assertion *AsrtTermBinderTraverse(Assertion *a, uint64_t outer, const BinderActi
 
 Assertion *AsrtTermBinderApply(Assertion *a, uint64_t k, const BinderAction *action) {
   if (a == nullptr) return nullptr;
+  AssertionOwnFacts(a);  // its facts are rewritten in place
   // Closing binds the variable: it stops being declared outside the branch.
   if (action->mode == BINDER_CLOSE) BinderGroupRemoveById(&a->context_binders, action->bind_id);
   for (CompoundLiteralStorage *c = a->compound_literals; c != nullptr; c = c->next) {

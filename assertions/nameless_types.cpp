@@ -260,6 +260,7 @@ void BinderGroupTypeBinderTraverse(BinderGroup *group, uint64_t k, const TypeBin
 
 Assertion *AsrtTypeBinderTraverse(Assertion *a, uint64_t k, const TypeBinderAction *action) {
   if (a == nullptr) return nullptr;
+  AssertionOwnFacts(a);  // its facts are rewritten in place
   BinderGroupTypeBinderTraverse(&a->context_binders, k, action);
   BinderGroupTypeBinderTraverse(&a->given_vars, k, action);
   ClosedBinderListTraverse(&a->closed_exists, k, action);

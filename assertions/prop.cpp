@@ -56,6 +56,7 @@ PropList *NewPropNode(Prop *prop, PropList *next) {
   PropList *node = static_cast<PropList *>(xmalloc(sizeof(PropList)));
   node->prop = prop;
   node->next = next;
+  node->shared = 0;
   return node;
 }
 
@@ -377,9 +378,32 @@ PropList *PropListEmpty() { return nullptr; }
 
 PropList *PropListPrepend(Prop *prop, PropList *list) { return NewPropNode(prop, list); }
 
+PropList *PropListShare(PropList *list) {
+  if (list != nullptr) list->shared++;
+  return list;
+}
+
+PropList *PropListOwn(PropList *list) {
+  PropList **link = &list;
+  while (*link != nullptr && (*link)->shared == 0) link = &(*link)->next;
+  PropList *first_shared = *link;
+  if (first_shared == nullptr) return list;
+  *link = PropListDeepCopy(first_shared);
+  first_shared->shared--;  // this list no longer holds it
+  return list;
+}
+
+bool PropListIsOwn(const PropList *list) {
+  for (; list != nullptr; list = list->next) {
+    if (list->shared != 0) return false;
+  }
+  return true;
+}
+
 PropList *PropListConcat(PropList *first, PropList *second) {
   if (first == nullptr) return second;
   if (second == nullptr || first == second) return first;
+  first = PropListOwn(first);
   PropList *last = first;
   while (last->next != nullptr) last = last->next;
   last->next = second;
@@ -388,6 +412,7 @@ PropList *PropListConcat(PropList *first, PropList *second) {
 
 PropList *PropListRemoveEqual(PropList *list, const Prop *prop) {
   if (list == nullptr || prop == nullptr) return list;
+  list = PropListOwn(list);
   PropList **link = &list;
   for (PropList *node = list; node != nullptr; link = &node->next, node = node->next) {
     if (!PropositionCheckEqual(node->prop, prop)) continue;
@@ -413,6 +438,7 @@ PropList *PropListConcatDedup(PropList *first, PropList *second) {
 }
 
 PropList *PropListUnlink(PropList *node, PropList *list) {
+  if (!PropListIsOwn(list)) FatalInternalError("a shared fact list edited by node");
   PropList **link = &list;
   for (PropList *cur = list; cur != nullptr; link = &cur->next, cur = cur->next) {
     if (cur != node) continue;
@@ -443,6 +469,10 @@ PropList *PropListDeepCopy(const PropList *list) {
 
 void PropListFree(PropList *list) {
   while (list != nullptr) {
+    if (list->shared > 0) {  // the rest is another holder's too
+      list->shared--;
+      return;
+    }
     PropList *next = list->next;
     PropFree(list->prop);
     free(list);
@@ -451,6 +481,7 @@ void PropListFree(PropList *list) {
 }
 
 PropList *PropListSubst(PropList *list, const ExprVal *pattern, const ExprVal *replacement) {
+  list = PropListOwn(list);
   for (PropList *node = list; node != nullptr; node = node->next) {
     node->prop = PropSubst(node->prop, pattern, replacement);
   }
@@ -459,6 +490,7 @@ PropList *PropListSubst(PropList *list, const ExprVal *pattern, const ExprVal *r
 
 PropList *PropListSubstPolyType(PropList *list, const PolyType *pattern,
                                 const PolyType *replacement) {
+  list = PropListOwn(list);
   for (PropList *node = list; node != nullptr; node = node->next) {
     node->prop = PropSubstPolyType(node->prop, pattern, replacement);
   }

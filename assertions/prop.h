@@ -101,9 +101,15 @@ struct Prop {
   };
 };
 
+// Two lists may share a tail (the executor's paths share the facts they had
+// before a split): `shared` counts the holders of a node beyond the one that
+// built it, a holder being a list head or the node in front. Whoever edits a
+// list in place (a node's next or prop, or the Prop under it) makes it its
+// own first (PropListOwn); the editing functions below do so themselves.
 struct PropList {
-  Prop *prop;  // owned
+  Prop *prop;  // owned, or shared with the node's other holders
   PropList *next;
+  uint32_t shared = 0;
 };
 
 enum SepKind : uint32_t {
@@ -182,12 +188,18 @@ bool Used_ExprVal_in_Prop(const Prop *prop, const ExprVal *term);
 
 PropList *PropListEmpty();
 PropList *PropListPrepend(Prop *prop, PropList *list);
+// Another holder of list, sharing all its nodes; free it as any list.
+PropList *PropListShare(PropList *list);
+// The list, its holder's alone: from its first shared node on, a copy.
+PropList *PropListOwn(PropList *list);
+bool PropListIsOwn(const PropList *list);
 PropList *PropListConcat(PropList *first, PropList *second);
 PropList *PropListRemoveEqual(PropList *list, const Prop *prop);  // the first equal one
 PropList *PropListRemoveAll(PropList *list, const PropList *second);
 // Removes one equal element of first per element of second, then appends second.
 PropList *PropListConcatDedup(PropList *first, PropList *second);
-PropList *PropListUnlink(PropList *node, PropList *list);  // does not free the node
+// Does not free the node; list must be its holder's own (the node was found in it).
+PropList *PropListUnlink(PropList *node, PropList *list);
 bool PropListEqual(const PropList *a, const PropList *b);
 PropList *PropListDeepCopy(const PropList *list);
 void PropListFree(PropList *list);

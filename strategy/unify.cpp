@@ -461,6 +461,9 @@ UnifyEquality *unifyCollectEqualities(const Assertion *source, SymbolEnv *env) {
 }
 
 SolveResult *unifySolveEntailment(Assertion *source, Assertion *target, SymbolEnv *env) {
+  // Edited in place, atoms unlinked by address.
+  AssertionOwnFacts(source);
+  AssertionOwnFacts(target);
   Solver solver(source, target, env);
   return solver.Run();
 }

@@ -137,7 +137,8 @@ void SplitByCases(CexprExecState *state, ValueCase *cases, CexprExecStateSet *re
   for (size_t i = 0; i < split.size(); ++i) {
     Case &one = split[i];
     if (needs_state(one)) {
-      one.assertion = i == take_state ? state->assertion : AssertionDeepCopy(state->assertion);
+      one.assertion =
+          i == take_state ? state->assertion : AssertionCopySharingFacts(state->assertion);
       one.assertion->prop_list =
           PropListConcat(PropListDeepCopy(one.c->cond), one.assertion->prop_list);
     }

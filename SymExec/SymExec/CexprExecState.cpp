@@ -66,7 +66,7 @@ int32_t SplitBool(Assertion *assertion, ExprVal *value, BoolCase out[2]) {
     ExprValFree(value);
     return 1;
   }
-  Assertion *other = AssertionDeepCopy(assertion);
+  Assertion *other = AssertionCopySharingFacts(assertion);
   ExprVal *copy = ExprValDeepCopy(value);
   Prop *is_true = PropNewCompare(PROP_NEQ, value, ExprValNewConst(0));
   assertion->prop_list = PropListPrepend(is_true, assertion->prop_list);

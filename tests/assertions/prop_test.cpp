@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "assertions/assertion.h"
+#include "assertions/lower_spec.h"
 #include "assertions/nameless.h"
 #include "compiler/logic_type.h"
 #include "semantics/nimbratype.h"
@@ -422,6 +424,73 @@ TEST_F(SepDeathTest, Failures) {
   SepFree(b);
 }
 
+// Two lists sharing a tail, as two paths after a split: whatever edits one
+// leaves the other as it was, and both free cleanly in either order.
+TEST_F(PropTest, SharedTailsStayApart) {
+  auto X = [&] { return Pred("x", {}); };
+  auto Y = [&] { return Pred("y", {}); };
+  auto Trivial = [&] { return PropNewCompare(PROP_EQ, V("a"), V("a")); };
+  ExprPtr x(V("x")), z(V("z"));
+  PropPtr shared_x(X());
+  struct Case {
+    const char *name;
+    std::function<PropList *(PropList *)> edit;
+    const char *edited;
+  };
+  const Case cases[] = {
+      {"Concat", [&](PropList *l) { return PropListConcat(l, PropListPrepend(Y(), nullptr)); },
+       "pred y\npred x\npred x\npred y\npred y\n"},
+      {"RemoveEqual", [&](PropList *l) { return PropListRemoveEqual(l, shared_x.get()); },
+       "pred y\npred x\npred y\n"},
+      {"Subst", [&](PropList *l) { return PropListSubst(l, x.get(), z.get()); },
+       "pred y\npred z\npred z\npred y\n"},
+      {"Reverse", [&](PropList *l) { return AtomListReverse(l); },
+       "pred y\npred x\npred x\npred y\n"},
+      {"Own", [&](PropList *l) { return PropListOwn(l); }, "pred y\npred x\npred x\npred y\n"},
+  };
+  for (bool mine_first : {true, false}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (mine_first ? ", freed first" : ", freed last"));
+      PropList *tail = PropListPrepend(X(), PropListPrepend(X(), PropListPrepend(Y(), nullptr)));
+      PropList *other = PropListPrepend(X(), PropListShare(tail));
+      PropList *mine = PropListPrepend(Y(), tail);
+      EXPECT_FALSE(PropListIsOwn(mine));
+      const std::string before = DumpProps(other, &env);
+      mine = c.edit(mine);
+      EXPECT_EQ(DumpProps(mine, &env), c.edited);
+      EXPECT_TRUE(PropListIsOwn(mine));
+      EXPECT_EQ(DumpProps(other, &env), before);
+      EXPECT_TRUE(PropListIsOwn(other)) << "the edited list gave its share back";
+      if (mine_first) PropListFree(mine);
+      PropListFree(other);
+      if (!mine_first) PropListFree(mine);
+    }
+  }
+  {
+    SCOPED_TRACE("DropTrivialEqualities");
+    PropList *tail = PropListPrepend(Trivial(), PropListPrepend(X(), nullptr));
+    PropList *other = PropListShare(tail);
+    PropList *mine = PropListDropTrivialEqualities(tail);
+    EXPECT_EQ(DumpProps(mine, &env), "pred x\n");
+    EXPECT_EQ(PropListEqual(other, mine), false);
+    EXPECT_EQ(other->next->prop->tag, static_cast<uint32_t>(PROP_KIND_PRED));
+    PropListFree(mine);
+    PropListFree(other);
+  }
+  {
+    SCOPED_TRACE("CopySharingFactsThenRewriteABinder");
+    Assertion *first = AssertionNew();
+    first->prop_list = PropListPrepend(X(), nullptr);
+    Assertion *second = AssertionCopySharingFacts(first);
+    EXPECT_EQ(second->prop_list, first->prop_list);
+    second = AsrtSubstFreeVar(second, Id("x"), z.get());
+    EXPECT_EQ(DumpProps(second->prop_list, &env), "pred z\n");
+    EXPECT_EQ(DumpProps(first->prop_list, &env), "pred x\n");
+    AssertionFree(first);
+    AssertionFree(second);
+  }
+}
+
 TEST_F(PropDeathTest, Failures) {
   EXPECT_EXIT(PropNewQuantAnnot(PROP_FORALL, Id("x"), "x", AtypeNewUnifVarCopyName("T", KindStar()),
                                 PropNewTrue()),
@@ -449,6 +518,16 @@ TEST_F(PropDeathTest, Failures) {
        "Used_ExprVal_in_Prop: unknown proposition type 8"},
       {"Free", [](Prop *p) { PropFree(p); }, "PropFree: unknown proposition type 8"},
   };
+  // Node pointers taken from a shared list would be lost by making it one's
+  // own; the caller makes it its own before it looks for the node.
+  EXPECT_EXIT(
+      {
+        PropList *tail = PropListPrepend(PropNewTrue(), nullptr);
+        PropList *other = PropListShare(tail);
+        PropListUnlink(tail, PropListPrepend(PropNewTrue(), tail));
+        PropListFree(other);
+      },
+      testing::ExitedWithCode(1), "a shared fact list edited by node");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
