@@ -71,6 +71,7 @@ asm-diff-sweep: deps asan
 VERIFY_ROUNDS ?= 5
 VERIFY_SHAPE_ROUNDS ?= 3
 bench-verify: deps
+	@[ -x /usr/bin/time ] || { [ "$$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time </dev/null; } || echo "without /usr/bin/time (apt-get install time) the peak memory figures have a floor" >&2
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target tool_verify
 	python3 bench/bench_verify.py --tool $(CURDIR)/build/release/tests/tool_verify \

@@ -59,11 +59,22 @@ def case_args(path):
     return []
 
 
+# A child forked from this script starts its peak memory at the script's own
+# size (the kernel counts what the child held before exec), which hides every
+# peak below about 12 MB. GNU time forks the tool from a process of a megabyte
+# or two and reports the tool's own peak; without it the figures keep that floor.
+TIME_PROGRAM = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
 def measured(argv, cwd, timeout):
     """(user seconds, peak KiB, stdout) of one run, or None past the bound."""
+    peak_file = os.path.join(cwd, ".bench_peak")
+    if TIME_PROGRAM is not None:
+        argv = [TIME_PROGRAM, "-f", "%M", "-o", peak_file] + argv
     pid = os.fork()
     if pid == 0:
         try:
+            os.setpgid(0, 0)  # a run past the bound is killed with what it started
             os.chdir(cwd)
             fd = os.open(os.devnull, os.O_WRONLY)
             os.dup2(fd, 2)
@@ -78,14 +89,21 @@ def measured(argv, cwd, timeout):
         if done == pid:
             break
         if time.monotonic() > deadline:
-            os.kill(pid, signal.SIGKILL)
+            os.killpg(pid, signal.SIGKILL)
             os.wait4(pid, 0)
             return None
         time.sleep(0.01)
     with open(os.path.join(cwd, ".bench_out")) as f:
         text = f.read()
     os.unlink(os.path.join(cwd, ".bench_out"))
-    return usage.ru_utime, usage.ru_maxrss, text
+    peak = usage.ru_maxrss
+    if TIME_PROGRAM is not None:
+        # The tool's own peak; the user time above already counts the tool,
+        # which GNU time waited for.
+        with open(peak_file) as f:
+            peak = int(f.read().split()[-1])
+        os.unlink(peak_file)
+    return usage.ru_utime, peak, text
 
 
 def median_run(argv, cwd, rounds, timeout):
@@ -143,8 +161,15 @@ def exponent(n0, t0, n1, t1):
     return math.log(t1 / t0) / math.log(n1 / n0)
 
 
+def peak_note():
+    if TIME_PROGRAM is None:
+        print("(peak MB: without /usr/bin/time (package time) a peak below this script's "
+              "own size, about 12 MB, reads as that size)")
+
+
 def shapes(args, work):
     names = args.only.split(",") if args.only else list(SHAPE_SIZES)
+    peak_note()
     print("shape       N      user s    peak MB   exponent  result")
     for name in names:
         rows = []
@@ -169,6 +194,7 @@ def shapes(args, work):
 
 
 def copies(args, work):
+    peak_note()
     print("function  copies   user s   ms/function  vs first   peak MB  result")
     for name in ("add", "count"):
         first = None
