@@ -37,6 +37,7 @@
 #include "strategy/strategy_lib.h"
 #include "strategy/strategy_load.h"
 #include "strategy/strategy_solver.h"
+#include "tests/assertions/owned.h"
 #include "tests/common/process_state.h"
 #include "tests/strategy/tool_strategy_unify.h"
 
@@ -293,12 +294,25 @@ class GoalIndexTest : public ::testing::Test {
     return out;
   }
 
+  std::string Text(Assertion *a) {
+    char *text = AssertionToStr(a, &env);
+    std::string out = text != nullptr ? text : "";
+    free(text);
+    return out;
+  }
+
   // The solve of a copy of the goal in scopes, by one search or the other:
-  // its trace, residue and binders, with the ids it made renamed.
+  // its trace, residue and binders, with the ids it made renamed. With
+  // `shared` both sides share their facts with a sibling (two paths after a
+  // split), which the solve must leave as it was.
   std::string Solve(const Assertion *source0, const Assertion *target0,
-                    const std::vector<const char *> &scopes, bool indexed) {
+                    const std::vector<const char *> &scopes, bool indexed, bool shared) {
     Assertion *source = AssertionDeepCopy(source0);
     Assertion *target = AssertionDeepCopy(target0);
+    AssertionPtr source_sibling(shared ? AssertionCopySharingFacts(source) : nullptr);
+    AssertionPtr target_sibling(shared ? AssertionCopySharingFacts(target) : nullptr);
+    const std::string siblings_before =
+        shared ? Text(source_sibling.get()) + "|--" + Text(target_sibling.get()) : "";
     StringList *list = StringListNew();
     for (const char *s : scopes) StringListAppend(strdup(s), list);
     const uint32_t first = env.tables.next_id;
@@ -329,6 +343,9 @@ class GoalIndexTest : public ::testing::Test {
     StringListFree(list);
     AssertionFree(source);
     AssertionFree(target);
+    if (shared) {
+      EXPECT_EQ(Text(source_sibling.get()) + "|--" + Text(target_sibling.get()), siblings_before);
+    }
     return Canonical(out + "\n", first);
   }
 
@@ -352,8 +369,9 @@ class GoalIndexTest : public ::testing::Test {
       FuncSpecInstanceFree(&instance);
       for (size_t row = 0; row < scopeRows.size(); ++row) {
         SCOPED_TRACE(std::string(f->name) + " scopes row " + std::to_string(row));
-        const std::string indexed = Solve(source, target, scopeRows[row], true);
-        const std::string plain = Solve(source, target, scopeRows[row], false);
+        // Every other row, the indexed search starts from facts it shares.
+        const std::string indexed = Solve(source, target, scopeRows[row], true, row % 2 == 1);
+        const std::string plain = Solve(source, target, scopeRows[row], false, false);
         EXPECT_EQ(indexed, plain);
         if (indexed.find("Applying rule") != std::string::npos) applied++;
       }

@@ -30,12 +30,27 @@ class UnifySolveTest : public UnifyFixture {
     Want want;
   };
 
+  // Each case runs twice: on its own, and with both sides sharing their
+  // facts with a sibling (two paths after a split), which must come out of
+  // the solve as it went in.
   void Check(const Case &c) {
-    SCOPED_TRACE(c.name);
+    for (bool shared : {false, true}) Check(c, shared);
+  }
+
+  void Check(const Case &c, bool shared) {
+    SCOPED_TRACE(std::string(c.name) + (shared ? " (facts shared)" : ""));
     AssertionPtr source(AssertionNew());
     AssertionPtr target(AssertionNew());
     c.build(source.get(), target.get());
+    AssertionPtr source_sibling(shared ? AssertionCopySharingFacts(source.get()) : nullptr);
+    AssertionPtr target_sibling(shared ? AssertionCopySharingFacts(target.get()) : nullptr);
+    const std::string source_before = shared ? Text(source_sibling.get()) : "";
+    const std::string target_before = shared ? Text(target_sibling.get()) : "";
     SolveResultPtr r(unifySolveEntailment(source.get(), target.get(), &env));
+    if (shared) {
+      EXPECT_EQ(Text(source_sibling.get()), source_before);
+      EXPECT_EQ(Text(target_sibling.get()), target_before);
+    }
     EXPECT_EQ(r != nullptr, c.want.solved);
     EXPECT_EQ(Text(source.get()), c.want.source);
     EXPECT_EQ(Text(target.get()), c.want.target);
