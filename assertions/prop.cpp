@@ -383,13 +383,24 @@ PropList *PropListShare(PropList *list) {
   return list;
 }
 
+namespace {
+
+// Makes the list at *link its holder's own, as PropListOwn does, and gives
+// the link at its end: one walk serves both an append and an own.
+PropList **OwnedEnd(PropList **link) {
+  for (; *link != nullptr; link = &(*link)->next) {
+    PropList *node = *link;
+    if (node->shared == 0) continue;
+    *link = PropListDeepCopy(node);  // the rest is walked in the copy
+    node->shared--;                  // this list no longer holds it
+  }
+  return link;
+}
+
+}  // namespace
+
 PropList *PropListOwn(PropList *list) {
-  PropList **link = &list;
-  while (*link != nullptr && (*link)->shared == 0) link = &(*link)->next;
-  PropList *first_shared = *link;
-  if (first_shared == nullptr) return list;
-  *link = PropListDeepCopy(first_shared);
-  first_shared->shared--;  // this list no longer holds it
+  OwnedEnd(&list);
   return list;
 }
 
@@ -403,10 +414,7 @@ bool PropListIsOwn(const PropList *list) {
 PropList *PropListConcat(PropList *first, PropList *second) {
   if (first == nullptr) return second;
   if (second == nullptr || first == second) return first;
-  first = PropListOwn(first);
-  PropList *last = first;
-  while (last->next != nullptr) last = last->next;
-  last->next = second;
+  *OwnedEnd(&first) = second;
   return first;
 }
 
