@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assertions/assertion.h"
@@ -100,6 +101,56 @@ bool OnlyErasesAndAdds(const StrategyLibRule *rule) {
     if (!ErasesOrAdds(a->action)) return false;
   }
   return true;
+}
+
+// Whether the actions change the facts of the source (left 1) or the target
+// in place: erasing one of them, or rewriting terms under them.
+bool EditsFacts(const StrategyLibRule *rule, const StrategyPositionMap *positions, int32_t left) {
+  for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
+    const StrategyLibAction *action = a->action;
+    switch (static_cast<StrategyLibActionKind>(action->kind)) {
+      case STRATEGY_ACTION_LEFT_ERASE:
+      case STRATEGY_ACTION_RIGHT_ERASE: {
+        const int32_t erases = action->kind == STRATEGY_ACTION_LEFT_ERASE ? 1 : 0;
+        const StrategyPositionEntry *entry =
+            StrategyPositionMapFind(positions, erases, action->position);
+        if (erases == left && entry != nullptr && entry->side == STRATEGY_LIB_PURE) return true;
+        break;
+      }
+      case STRATEGY_ACTION_SUBSTITUTE:
+        return true;
+      case STRATEGY_ACTION_INSTANTIATE:
+        if (!left) return true;
+        break;
+      case STRATEGY_ACTION_LEFT_ADD:
+      case STRATEGY_ACTION_RIGHT_ADD:
+      case STRATEGY_ACTION_LEFT_EXIST_ADD:
+      case STRATEGY_ACTION_RIGHT_EXIST_ADD:
+        break;
+    }
+  }
+  return false;
+}
+
+// Makes side's facts its own (a copy of those it shared) and points the
+// matched atoms of the positions at their copies, found at the same places.
+void OwnFactsKeepingMatches(Assertion *side, int32_t left, StrategyPositionMap *positions) {
+  std::vector<std::pair<StrategyPositionEntry *, size_t>> places;
+  for (size_t i = 0; i < vec_length(&positions->entries); i++) {
+    auto *e = static_cast<StrategyPositionEntry *>(vec_at(&positions->entries, i));
+    if (e->left != left || e->side != STRATEGY_LIB_PURE) continue;
+    size_t place = 0;
+    const PropList *p = side->prop_list;
+    while (p != nullptr && p->prop != e->atom) p = p->next, place++;
+    ORVO_CHECK_AT(kModule, p != nullptr);
+    places.emplace_back(e, place);
+  }
+  AssertionOwnFacts(side);
+  for (auto &[e, place] : places) {
+    const PropList *p = side->prop_list;
+    for (size_t k = 0; k < place; k++) p = p->next;
+    e->atom = p->prop;
+  }
 }
 
 bool Taken(const Application *app, int32_t list, size_t k) {
@@ -637,10 +688,21 @@ int32_t matchStrategyLibRuleIndexed(const StrategyLibRule *rule, Assertion *sour
     StrategyPositionMapFree(&positions);
     return 0;
   }
+  // A side may share its facts with another holder (the state it was copied
+  // from): the first rule that edits them makes them the side's own, so a
+  // solve that only reads them copies none.
+  bool copied = false;
+  for (int32_t left : {1, 0}) {
+    Assertion *side = left ? source : target;
+    if (!EditsFacts(rule, &positions, left) || PropListIsOwn(side->prop_list)) continue;
+    OwnFactsKeepingMatches(side, left, &positions);
+    copied = true;
+  }
   // The index follows erased and added atoms; other actions rewrite the
-  // goal, which it then no longer describes.
+  // goal, and a copy replaces the atoms it names: it then no longer
+  // describes the goal.
   StrategyGoalIndex *follower = index;
-  if (index != nullptr && !OnlyErasesAndAdds(rule)) {
+  if (index != nullptr && (copied || !OnlyErasesAndAdds(rule))) {
     StrategyGoalIndexClear(index);
     follower = nullptr;
   }

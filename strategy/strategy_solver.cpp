@@ -502,12 +502,6 @@ StringList *OneScope(const char *name) {
   return list;
 }
 
-// The solver edits both sides in place and indexes their atoms by address.
-void OwnGoal(Assertion *source, Assertion *target) {
-  AssertionOwnFacts(source);
-  AssertionOwnFacts(target);
-}
-
 SolveResult *SolveLogged(Assertion *source, Assertion *target, SymbolEnv *env,
                          const StringList *scopes, BinderGroup *scopeVars) {
   logSolveEntailmentScopes(scopes);
@@ -638,7 +632,6 @@ void logSolveEntailmentScopes(const StringList *scopes) {
 SolveResult *strategySolveEntailment(Assertion *source, Assertion *target,
                                      const StringList *scopes, BinderGroup *scopeVars,
                                      SymbolEnv *env) {
-  OwnGoal(source, target);
   Run run(source, target, scopes, scopeVars, env, true);
   return run.Solve();
 }
@@ -646,7 +639,6 @@ SolveResult *strategySolveEntailment(Assertion *source, Assertion *target,
 SolveResult *strategySolveEntailmentUnindexed(Assertion *source, Assertion *target,
                                               const StringList *scopes, BinderGroup *scopeVars,
                                               SymbolEnv *env) {
-  OwnGoal(source, target);
   Run run(source, target, scopes, scopeVars, env, false);
   return run.Solve();
 }

@@ -32,7 +32,9 @@ SolveResult *solveEntailmentPost(Assertion *source, Assertion *target, SymbolEnv
 SolveResult *solveEntailmentPcancel(Assertion *source, Assertion *target, SymbolEnv *env);
 SolveResult *solveEntailmentTagcancel(Assertion *source, Assertion *target, SymbolEnv *env);
 
-// Changes source and target in place. scopes (null: none) is only read;
+// Changes source and target in place; either may share its facts with
+// another assertion, which keeps them: a fact list is copied the first time
+// a rule edits it. scopes (null: none) is only read;
 // scopeVars (may be null) names target existentials whose instantiation is
 // restricted. A scope name that is neither created nor a default one is fatal.
 SolveResult *strategySolveEntailment(Assertion *source, Assertion *target,
