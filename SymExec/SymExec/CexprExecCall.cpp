@@ -100,11 +100,12 @@ FuncSpec *ChooseSpec(func_info *func, const CexprCallAnnot *annot) {
   return spec;
 }
 
+// The copy shares the state's facts: the path goes on from it.
 CexprExecState *CopyState(const CexprExecState *s) {
   BinderGroup binders;
   BinderGroupInit(&binders);
   BinderGroupMerge(&binders, &s->binders);
-  CexprExecState *copy = CexprExecStateNew(AssertionDeepCopy(s->assertion),
+  CexprExecState *copy = CexprExecStateNew(AssertionCopySharingFacts(s->assertion),
                                            s->stack != nullptr ? ExprValListDeepCopy(s->stack) : ExprValListNew(),
                                            PropListDeepCopy(s->side_props), binders, nullptr);
   CexprExecStateCopyTemps(copy, s);

@@ -702,11 +702,12 @@ PartialSolveWit *PartialSolveWitNew(Assertion *source, Assertion *target, Assert
   if (binders != nullptr) BinderGroupCopy(&w->binders, binders);
   w->names = PrintNameMapNew(env);
 
-  Assertion *framed = AssertionDeepCopy(frame);
+  // The copies share their facts with the witness's own assertions.
+  Assertion *framed = AssertionCopySharingFacts(frame);
   if (framed == nullptr) framed = AssertionNew();
   BinderGroupMerge(&framed->exist_list, &w->binders);
   Assertion *merged = AssertionMerge(AssertionDeepCopy(target), framed);
-  w->print_source = AssertionDeepCopy(source);
+  w->print_source = AssertionCopySharingFacts(source);
   w->print_targets = AssertionListPrepend(merged, AssertionListEmpty());
   AssertionListPruneUnusedExists(w->print_targets, env);
   EliminateLocal(w->print_source, w->print_targets, env, &w->subst_text);
@@ -716,13 +717,13 @@ PartialSolveWit *PartialSolveWitNew(Assertion *source, Assertion *target, Assert
   bool no_props = pure == nullptr || pure->prop_list == nullptr;
   if (no_props && (pure == nullptr || FPSpecListIsEmpty(pure->fp_spec_list))) return w;
   if (BinderGroupSize(&w->binders) != 0) {
-    w->pure_source = AssertionDeepCopy(w->print_source);
+    w->pure_source = AssertionCopySharingFacts(w->print_source);
     w->pure_targets = AssertionListDeepCopy(w->print_targets);
     return w;
   }
   free(w->subst_text);
   w->subst_text = nullptr;
-  w->pure_source = AssertionDeepCopy(source);
+  w->pure_source = AssertionCopySharingFacts(source);
   w->pure_targets = AssertionListPrepend(AssertionDeepCopy(pure), AssertionListEmpty());
   AssertionListPruneUnusedExists(w->pure_targets, env);
   EliminateLocal(w->pure_source, w->pure_targets, env, &w->subst_text);

@@ -115,10 +115,11 @@ void RefutedHints(const Assertion *source, const Assertion *target, SymbolEnv *e
 SolveResult *EntailDriver(Assertion *source, Assertion *target, const BinderGroup *extra,
                           const StringList *scopes, SymbolEnv *env, bool in_scopes) {
   // The sides as they came in serve only the partial-solve witness, which a
-  // check outside the scopes does not record.
+  // check outside the scopes does not record. They share their facts with
+  // the sides: the solvers copy a fact list before they edit it.
   const bool record = !VcCheckingActive || in_scopes;
-  Assertion *source0 = record ? AssertionDeepCopy(source) : nullptr;
-  Assertion *target0 = record ? AssertionDeepCopy(target) : nullptr;
+  Assertion *source0 = record ? AssertionCopySharingFacts(source) : nullptr;
+  Assertion *target0 = record ? AssertionCopySharingFacts(target) : nullptr;
   SolveResult *r;
   if (in_scopes) {
     r = VcCheckingActive ? solveEntailmentInScopes(source, target, env, scopes)
@@ -360,7 +361,7 @@ SolveResult *EntailPreconditionInScopes(Assertion *source, Assertion *target,
 }
 
 PartialSolveWit *PartialSolveWitFromSolve(Assertion *source0, Assertion *target0,
-                                          const Assertion *source, const Assertion *target,
+                                          Assertion *source, const Assertion *target,
                                           const SolveResult *result, PropList *residual,
                                           StringList *scopes, SymbolEnv *env) {
   // The target's function-pointer specifications and existentials that
@@ -368,7 +369,7 @@ PartialSolveWit *PartialSolveWitFromSolve(Assertion *source0, Assertion *target0
   Assertion *residue = AssertionDeepCopy(target);
   PropListFree(residue->prop_list);
   residue->prop_list = residual;
-  Assertion *frame = AssertionDeepCopy(source);
+  Assertion *frame = AssertionCopySharingFacts(source);
   const HashMap *mapping = result != nullptr ? result->exist_mapping : nullptr;
   IdList *ids = BinderGroupIdList(&target0->exist_list);
   for (IdList *n = ids; n != nullptr; n = n->next) {
@@ -586,8 +587,10 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
   // The first Require branch the caller state entails wins.
   SolveResult *solve = nullptr;
   Assertion *matched = nullptr;
+  // The copies of the caller share its facts: the state a store or call
+  // leaves keeps the path's facts without copying them.
   for (AssertionList *n = branches; n != nullptr && solve == nullptr; n = n->next) {
-    Assertion *source = AssertionDeepCopy(caller);
+    Assertion *source = AssertionCopySharingFacts(caller);
     Assertion *target = AssertionDeepCopy(n->assertion);
     solve = EntailPrecondition(source, target, &fresh, scopes, env);
     AssertionFree(target);
@@ -656,13 +659,13 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
     for (size_t i = 0; i < BinderGroupSize(&post->exist_list); i++) {
       ExistOriginNoteFromCall(BinderGroupAt(&post->exist_list, i)->id);
     }
-    Assertion *frame = AssertionDeepCopy(solve->residual);
+    Assertion *frame = AssertionCopySharingFacts(solve->residual);
     BinderGroupMerge(&frame->exist_list, &solve->binders);
     post = AssertionMerge(post, frame);
     Assertion *empty = AssertionNew();
     SolveResultFree(solveEntailmentPost(post, empty, env));
     AssertionFree(empty);
-    Assertion *source = AssertionDeepCopy(caller);
+    Assertion *source = AssertionCopySharingFacts(caller);
     SolveResultFree(solveEntailmentPcancel(source, post, env));
     AssertionFree(source);
     AssertionPruneUnusedExistsWith(post, opened.ret, env);
@@ -682,12 +685,13 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
     BinderGroupFree(&fresh);
     AssertionFree(matched);
   } else {
-    Assertion *frame = AssertionDeepCopy(solve->residual);
+    Assertion *frame = AssertionCopySharingFacts(solve->residual);
     BinderGroupMerge(&frame->exist_list, &solve->binders);
     AssertionList *posts = opened.ensure;
     opened.ensure = nullptr;
-    FuncCallWit *wit = FuncCallWitNew(instance, posts, fresh, f->name, AssertionDeepCopy(caller),
-                                      frame, answer->res->witnesses->func_call);
+    FuncCallWit *wit =
+        FuncCallWitNew(instance, posts, fresh, f->name, AssertionCopySharingFacts(caller), frame,
+                       answer->res->witnesses->func_call);
     answer->res->witnesses->func_call = wit;
     FuncCallContextRecord(wit, matched, scopes, answer->res->witnesses->partial_solve);
   }

@@ -91,9 +91,10 @@ SolveResult *EntailPreconditionPlain(Assertion *source, Assertion *target,
 // recorded in both modes.
 SolveResult *EntailPreconditionInScopes(Assertion *source, Assertion *target,
                                         const StringList *scopes, SymbolEnv *env);
-// Takes over source0, target0, residual and scopes; reads the rest.
+// Takes over source0, target0, residual and scopes; the witness's frame
+// shares the facts of source; reads the rest.
 PartialSolveWit *PartialSolveWitFromSolve(Assertion *source0, Assertion *target0,
-                                          const Assertion *source, const Assertion *target,
+                                          Assertion *source, const Assertion *target,
                                           const SolveResult *result, PropList *residual,
                                           StringList *scopes, SymbolEnv *env);
 
