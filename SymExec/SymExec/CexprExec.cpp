@@ -252,7 +252,6 @@ CexprExecStateSet *ExprExecShortCircuit(CexprExecStateSet *set, const Cexpr *exp
     innermost = innermost->binop.left;
   }
   CexprExecStateSet *result = ExprExecRightValue(set, innermost, env);
-  WitnessTails tails;
   for (auto right = rights.rbegin(); right != rights.rend(); ++right) {
     result = DropRefutedBoolCases(StateSetValToBool(result), env);
     ShortCircuitPair pair;
@@ -264,7 +263,7 @@ CexprExecStateSet *ExprExecShortCircuit(CexprExecStateSet *set, const Cexpr *exp
     result = pair.decided;
     result->states = CexprExecStateListConcat(result->states, rest->states);
     rest->states = nullptr;
-    WitnessSetAppend(result->witnesses, rest->witnesses, &tails);
+    result->witnesses = WitnessSetMerge(result->witnesses, rest->witnesses);
     rest->witnesses = nullptr;
     CexprExecStateSetFree(rest);
   }

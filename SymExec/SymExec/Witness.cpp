@@ -44,18 +44,20 @@ T *NewZeroed() {
 // Every witness kind links through its own next field, so one append serves
 // all of them. Links added after the list at *head; the walk to its end
 // starts from *tail when known (a node of that list), and *tail becomes the
-// node added was linked to, so a later append walks only what this one added.
+// node added was linked to, or added's own such node (added_tail) when it
+// has one, so a later append walks only what this one added.
 template <typename W>
-void AppendAfterTail(W **head, W **tail, W *added) {
+void AppendAfterTail(W **head, W **tail, W *added, W *added_tail = nullptr) {
   if (added == nullptr) return;
   W *last = *tail != nullptr ? *tail : *head;
   if (last == nullptr) {
     *head = added;
+    *tail = added_tail;
     return;
   }
   while (last->next != nullptr) last = last->next;
   last->next = added;
-  *tail = last;
+  *tail = added_tail != nullptr ? added_tail : last;
 }
 
 template <typename W>
@@ -786,27 +788,23 @@ void WitnessSetFree(WitnessSet *set) {
   free(set);
 }
 
-void WitnessSetAppend(WitnessSet *into, WitnessSet *from, WitnessTails *tails) {
-  if (from == nullptr || from == into) return;
-  AppendAfterTail(&into->safety, &tails->safety, from->safety);
-  AppendAfterTail(&into->entail, &tails->entail, from->entail);
-  AppendAfterTail(&into->return_check, &tails->return_check, from->return_check);
-  AppendAfterTail(&into->which_implies, &tails->which_implies, from->which_implies);
-  AppendAfterTail(&into->partial_solve, &tails->partial_solve, from->partial_solve);
-  AppendAfterTail(&into->func_call, &tails->func_call, from->func_call);
-  into->asm_evidence = AsmEvidenceListAppend(into->asm_evidence, from->asm_evidence);
-  free(from);
+WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b) {
+  if (a == nullptr) return b;
+  if (b == nullptr || b == a) return a;
+  WitnessTails *seek = &a->seek;
+  AppendAfterTail(&a->safety, &seek->safety, b->safety, b->seek.safety);
+  AppendAfterTail(&a->entail, &seek->entail, b->entail, b->seek.entail);
+  AppendAfterTail(&a->return_check, &seek->return_check, b->return_check, b->seek.return_check);
+  AppendAfterTail(&a->which_implies, &seek->which_implies, b->which_implies, b->seek.which_implies);
+  AppendAfterTail(&a->partial_solve, &seek->partial_solve, b->partial_solve, b->seek.partial_solve);
+  AppendAfterTail(&a->func_call, &seek->func_call, b->func_call, b->seek.func_call);
+  a->asm_evidence = AsmEvidenceListAppend(a->asm_evidence, b->asm_evidence);
+  free(b);
+  return a;
 }
 
 void WitnessSetAppendSafety(WitnessSet *set, SafetyCheckerWit *wit) {
-  AppendAfterTail(&set->safety, &set->safety_seek, wit);
-}
-
-WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b) {
-  if (a == nullptr) return b;
-  WitnessTails fresh;
-  WitnessSetAppend(a, b, &fresh);
-  return a;
+  AppendAfterTail(&set->safety, &set->seek.safety, wit);
 }
 
 VerifiedProgram *VerifiedProgramPrepend(const char *function, WitnessSet *set,

@@ -164,6 +164,17 @@ struct FuncCallWit {
   FuncCallWit *next;
 };
 
+// Where the end of each list of a set is sought from: a node of the list, or
+// null for its head.
+struct WitnessTails {
+  SafetyCheckerWit *safety = nullptr;
+  EntailWit *entail = nullptr;
+  ReturnCheckWit *return_check = nullptr;
+  WhichImpliesWit *which_implies = nullptr;
+  PartialSolveWit *partial_solve = nullptr;
+  FuncCallWit *func_call = nullptr;
+};
+
 struct WitnessSet {
   SafetyCheckerWit *safety;
   EntailWit *entail;
@@ -172,10 +183,11 @@ struct WitnessSet {
   PartialSolveWit *partial_solve;
   FuncCallWit *func_call;
   AsmInvocationEvidence *asm_evidence;
-  // A node of safety, or null for its head, from which WitnessSetAppendSafety
-  // seeks the end: an expression of thousands of operators appends one
-  // witness per operator. Lists only grow at either end, so it stays valid.
-  SafetyCheckerWit *safety_seek;
+  // Where appends seek each list's end, so that a set that keeps taking
+  // witnesses (a function's, one set per statement; an expression's, one
+  // witness per operator) walks each node once. Lists only grow at either
+  // end, so it stays valid; code that cuts a list clears its node here.
+  WitnessTails seek;
 };
 
 // Lists of every kind: null is empty; concatenation puts the second after the
@@ -268,20 +280,6 @@ void WitnessSetFree(WitnessSet *set);  // null is ignored
 WitnessSet *WitnessSetMerge(WitnessSet *a, WitnessSet *b);
 // wit (taken over) at the end of set's safety list.
 void WitnessSetAppendSafety(WitnessSet *set, SafetyCheckerWit *wit);
-// Where the end of each list of a set is sought from, for a loop that keeps
-// appending to the set; all null at first.
-struct WitnessTails {
-  SafetyCheckerWit *safety = nullptr;
-  EntailWit *entail = nullptr;
-  ReturnCheckWit *return_check = nullptr;
-  WhichImpliesWit *which_implies = nullptr;
-  PartialSolveWit *partial_solve = nullptr;
-  FuncCallWit *func_call = nullptr;
-};
-// WitnessSetMerge(into, from) for into not null; each walk to the end of a
-// list starts from the node tails remembers, so a loop that only prepends to
-// into between appends walks each node it appended once.
-void WitnessSetAppend(WitnessSet *into, WitnessSet *from, WitnessTails *tails);
 int32_t WitnessSetAsmObligationCount(const WitnessSet *set);
 
 // ---- Verified programs -------------------------------------------------------

@@ -94,6 +94,7 @@ bool ReleaseWitnessesProved(WitnessSet *set, SymbolEnv *env) {
   if (set == nullptr) return true;
   FuncCallWitListFree(set->func_call);
   set->func_call = nullptr;
+  set->seek.func_call = nullptr;
   {
     FullAutoOff off;
     WitnessSetCheck(set, env);

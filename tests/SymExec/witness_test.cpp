@@ -286,6 +286,34 @@ TEST_F(WitnessTest, AppendSafetyKeepsOrderAcrossPrependsAndMerges) {
   WitnessSetFree(set);
 }
 
+// A function's set takes each statement's witnesses at its end and each
+// condition's in front of it (the condition's set first, the function's
+// second): the end is sought from where either set last left it, and the
+// order stays whole.
+TEST_F(WitnessTest, MergeKeepsOrderWithTheGrowingSetOnEitherSide) {
+  auto one = [&](std::vector<int32_t> lines) {
+    WitnessSet *set = WitnessSetNew();
+    for (int32_t line : lines) {
+      SetCurrentLocation("f.c", line, 1);
+      WitnessSetAppendSafety(set, SafetyCheckerWitMake(nullptr, Conds({}), nullptr));
+    }
+    return set;
+  };
+  WitnessSet *set = one({3});
+  set = WitnessSetMerge(set, one({4}));
+  set = WitnessSetMerge(one({2}), set);
+  set = WitnessSetMerge(set, one({5}));
+  SetCurrentLocation("f.c", 1, 1);
+  set->safety = SafetyCheckerWitMake(nullptr, Conds({}), set->safety);
+  set = WitnessSetMerge(set, WitnessSetMerge(one({6}), one({7})));
+  set = WitnessSetMerge(one({}), set);
+  set = WitnessSetMerge(one({0}), set);
+  set = WitnessSetMerge(set, one({8, 9}));
+  set = WitnessSetMerge(set, one({10}));
+  EXPECT_EQ(Lines(set->safety), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  WitnessSetFree(set);
+}
+
 // With nothing to print the states, a witness over a literal's range keeps
 // no copy of the path and no print cache; one that needs the facts keeps
 // them. Printed, every witness keeps its copy and its names.
