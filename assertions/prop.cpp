@@ -233,6 +233,7 @@ void PropFree(Prop *prop) {
 
 bool PropositionCheckEqual(const Prop *a, const Prop *b) {
   while (a != nullptr || b != nullptr) {
+    if (a == b) return true;  // lists that share a tail share its Props
     if (a == nullptr || b == nullptr || a->tag != b->tag) return false;
     switch (static_cast<PropKind>(a->tag)) {
       case PROP_KIND_TRUE:

@@ -466,12 +466,40 @@ bool FollowsFrom(FactTable *table, const PropList *facts, const Prop *target) {
   }
 }
 
+size_t Length(const PropList *list) {
+  size_t n = 0;
+  for (; list != nullptr; list = list->next) n++;
+  return n;
+}
+
+// The first node of the longest run of targets that ends the list and says
+// fact by fact what the facts' last ones say (null: none). A solve's frame
+// ends its targets with the state's facts in their order, and each of those
+// holds as the fact it repeats: checked in one walk, not one search each.
+// A conjunction stays out of the run: it is checked part by part.
+const PropList *RepeatedEnd(const PropList *facts, const PropList *targets) {
+  size_t nf = Length(facts);
+  size_t nt = Length(targets);
+  for (; nf > nt; nf--) facts = facts->next;
+  for (; nt > nf; nt--) targets = targets->next;
+  const PropList *start = targets;
+  for (; targets != nullptr; targets = targets->next, facts = facts->next) {
+    const Prop *t = targets->prop;
+    if (t == nullptr || (t->tag == PROP_KIND_BINARY && t->binary.op == PROP_AND) ||
+        !PropositionCheckEqual(facts->prop, t)) {
+      start = targets->next;
+    }
+  }
+  return start;
+}
+
 // TargetsHold over the facts' table, already read.
 int32_t TargetsHoldIn(FactTable *table, const PropList *facts, const PropList *targets,
                       bool from_refuted) {
   // Facts that contradict each other give every target.
   if (table->Refuted()) return from_refuted ? QUICK_YES : QUICK_UNKNOWN;
-  for (const PropList *t = targets; t != nullptr; t = t->next) {
+  const PropList *repeated = RepeatedEnd(facts, targets);
+  for (const PropList *t = targets; t != repeated; t = t->next) {
     std::vector<const Prop *> todo{t->prop};
     while (!todo.empty()) {
       const Prop *p = todo.back();

@@ -505,7 +505,13 @@ TEST_F(PropDeathTest, Failures) {
     const char *message;
   };
   const Case cases[] = {
-      {"Equal", [](Prop *p) { PropositionCheckEqual(p, p); },
+      {"Equal",
+       [](Prop *p) {
+         // Another Prop: one compared with itself is equal without a look.
+         Prop *q = PropNewUnop(PROP_NOT, PropNewTrue());
+         q->tag = 8;
+         PropositionCheckEqual(p, q);
+       },
        "PropositionCheckEqual: unknown proposition type 8"},
       {"Subst", [](Prop *p) { PropSubst(p, nullptr, nullptr); }, "unknown proposition type 8"},
       {"SubstPolyType",
