@@ -41,6 +41,16 @@ def elseif(n):
                     "0 <= __return && __return <= %d" % n, body)
 
 
+def elseif_locals(n):
+    # Each branch declares a local: a store through the entailment service
+    # per case, on a path whose facts grow with its place in the chain.
+    body = ["int y = 0;", "if (x == 0) { int t = 0; y = t; }"]
+    body += ["else if (x == %d) { int t = %d; y = t; }" % (k, k) for k in range(1, n)]
+    body += ["else { int t = %d; y = t; }" % n, "return y;"]
+    return function("elseif", "int x", "Require 0 <= x && x < 100000",
+                    "0 <= __return && __return <= %d" % n, body)
+
+
 def switch(n):
     body = ["int y = 0;", "switch (x) {"]
     for k in range(n):
@@ -117,7 +127,8 @@ def copies_count(n):
 
 
 SHAPES = {
-    "straight": straight, "nested": nested, "elseif": elseif, "switch": switch,
+    "straight": straight, "nested": nested, "elseif": elseif, "elseif-locals": elseif_locals,
+    "switch": switch,
     "and": and_chain, "or": or_chain, "invariant": invariant, "struct": struct_copy,
     "sum": sum_terms, "copies-add": copies_add, "copies-count": copies_count,
 }
