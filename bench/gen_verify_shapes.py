@@ -33,10 +33,10 @@ def nested(n):
                     "0 <= __return && __return <= 1", body)
 
 
-def elseif(n):
-    body = ["int y = 0;", "if (x == 0) y = 0;"]
-    body += ["else if (x == %d) y = %d;" % (k, k) for k in range(1, n)]
-    body += ["else y = %d;" % n, "return y;"]
+def elseif(n, branch="y = %d;"):
+    body = ["int y = 0;", "if (x == 0) " + branch % 0]
+    body += ["else if (x == %d) %s" % (k, branch % k) for k in range(1, n)]
+    body += ["else " + branch % n, "return y;"]
     return function("elseif", "int x", "Require 0 <= x && x < 100000",
                     "0 <= __return && __return <= %d" % n, body)
 
@@ -44,11 +44,7 @@ def elseif(n):
 def elseif_locals(n):
     # Each branch declares a local: a store through the entailment service
     # per case, on a path whose facts grow with its place in the chain.
-    body = ["int y = 0;", "if (x == 0) { int t = 0; y = t; }"]
-    body += ["else if (x == %d) { int t = %d; y = t; }" % (k, k) for k in range(1, n)]
-    body += ["else { int t = %d; y = t; }" % n, "return y;"]
-    return function("elseif", "int x", "Require 0 <= x && x < 100000",
-                    "0 <= __return && __return <= %d" % n, body)
+    return elseif(n, "{ int t = %d; y = t; }")
 
 
 def switch(n):
