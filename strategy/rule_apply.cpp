@@ -141,7 +141,7 @@ void OwnFactsKeepingMatches(Assertion *side, int32_t left, StrategyPositionMap *
     if (e->left != left || e->side != STRATEGY_LIB_PURE) continue;
     size_t place = 0;
     const PropList *p = side->prop_list;
-    while (p != nullptr && p->prop != e->atom) p = p->next, place++;
+    for (; p != nullptr && p->prop != e->atom; p = p->next) place++;
     ORVO_CHECK_AT(kModule, p != nullptr);
     places.emplace_back(e, place);
   }
