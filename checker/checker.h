@@ -59,6 +59,8 @@ struct UnitJob {
   char *output_path;
   int64_t pid;        // -1 when no worker runs
   int64_t deadline_ms;  // ProcessClockMs past which the worker is stopped
+  int32_t cpu_seconds;  // the CPU-time limit the worker got (the run's, or lower)
+  char *start_error;    // why the worker's limit could not be set, else null
 };
 
 // Makes the temporary files and starts the worker; nothing is reported yet.

@@ -55,7 +55,7 @@ char *clean_worker_output(const char *text) {
 }
 
 void unit_start(CheckerRun *run, const char *worker, const char *unit, UnitJob *job) {
-  *job = UnitJob{unit, nullptr, nullptr, -1, 0};
+  *job = UnitJob{unit, nullptr, nullptr, -1, 0, run->cpu_limit_seconds, nullptr};
   job->record_path = create_temp_file();
   job->output_path = job->record_path != nullptr ? create_temp_file() : nullptr;
   if (job->record_path == nullptr || job->output_path == nullptr) return;
@@ -65,7 +65,10 @@ void unit_start(CheckerRun *run, const char *worker, const char *unit, UnitJob *
   job->deadline_ms =
       ProcessClockMs() +
       (static_cast<int64_t>(run->wall_limit_seconds) + kWorkerWallGraceSeconds) * 1000;
-  job->pid = ProcessStartCaptured(argv.data(), job->output_path, run->cpu_limit_seconds);
+  ProcessStartLimits limits;
+  job->pid = ProcessStartCaptured(argv.data(), job->output_path, run->cpu_limit_seconds, &limits);
+  job->cpu_seconds = limits.cpu_seconds;
+  job->start_error = limits.error;
 }
 
 namespace {
@@ -75,8 +78,10 @@ void RemoveTempFiles(UnitJob *job) {
   if (job->output_path != nullptr) TempFileRemove(job->output_path);
   free(job->record_path);
   free(job->output_path);
+  free(job->start_error);
   job->record_path = nullptr;
   job->output_path = nullptr;
+  job->start_error = nullptr;
 }
 
 }  // namespace
@@ -94,9 +99,16 @@ void unit_finish(CheckerRun *run, UnitJob *job) {
     run->units_run++;
     return;
   }
+  if (job->start_error != nullptr) {
+    // The worker never ran: say why, not that it failed.
+    report_path_error(run, unit, job->start_error);
+    RemoveTempFiles(job);
+    run->units_run++;
+    return;
+  }
   ProcessLimit limited = PROCESS_LIMIT_NONE;
-  int status = ProcessWaitUntil(job->pid, run->cpu_limit_seconds,
-                                run->cpu_limit_seconds > 0 ? job->deadline_ms : 0, &limited);
+  int status = ProcessWaitUntil(job->pid, job->cpu_seconds,
+                                job->cpu_seconds > 0 ? job->deadline_ms : 0, &limited);
 
   WorkerRecordTable got = {};
   bool complete = false;
@@ -124,7 +136,7 @@ void unit_finish(CheckerRun *run, UnitJob *job) {
     bool cpu = limited == PROCESS_LIMIT_CPU;
     char *message = xformat("Worker stopped: it used more than its %s time limit of %d seconds",
                             cpu ? "CPU" : "wall-clock",
-                            cpu ? run->cpu_limit_seconds : run->wall_limit_seconds);
+                            cpu ? job->cpu_seconds : run->wall_limit_seconds);
     report_path_error(run, unit, message);
     free(message);
   } else {

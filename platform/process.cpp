@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "common/memory.h"
 
@@ -52,8 +54,58 @@ int32_t ProcessCpuCount() {
   return online > 0 ? static_cast<int32_t>(online) : 1;
 }
 
+ProcessRlimit ProcessRlimitWithin(ProcessRlimit wanted, ProcessRlimit held) {
+  ProcessRlimit got;
+  got.hard = wanted.hard < held.hard ? wanted.hard : held.hard;
+  got.soft = wanted.soft < held.soft ? wanted.soft : held.soft;
+  if (got.soft > got.hard) got.soft = got.hard;
+  return got;
+}
+
+namespace {
+
+static_assert(RLIM_INFINITY == kProcessNoLimit, "rlim_t's infinity is the largest value");
+
+std::string LimitText(uint64_t value) {
+  return value == kProcessNoLimit ? std::string("unlimited") : std::to_string(value);
+}
+
+// Gives the started child its CPU-time limit within what it inherited.
+// False, with the reason in *error, when that cannot be done.
+bool SetCpuLimit(pid_t pid, int32_t cpu_seconds, ProcessStartLimits *limits, std::string *error) {
+  // The limit counts all CPU time the child ever used, so setting it just
+  // after the start binds the whole run. SIGXCPU comes at the soft limit;
+  // the hard one a little later kills a child that ignores it.
+  const ProcessRlimit wanted = {static_cast<uint64_t>(cpu_seconds),
+                                static_cast<uint64_t>(cpu_seconds) + kCpuGraceSeconds};
+  struct rlimit held;
+  if (prlimit(pid, RLIMIT_CPU, nullptr, &held) != 0) {
+    *error = std::string("Cannot read the worker's CPU time limit (RLIMIT_CPU): ") + strerror(errno);
+    return false;
+  }
+  ProcessRlimit got = ProcessRlimitWithin(wanted, {held.rlim_cur, held.rlim_max});
+  // A soft limit equal to the hard one gives SIGKILL at once, which the
+  // system's accounting of the CPU time used cannot always tell from any
+  // other kill: keep SIGXCPU a second before it.
+  if (got.hard != kProcessNoLimit && got.hard > 1 && got.soft >= got.hard) got.soft = got.hard - 1;
+  struct rlimit limit;
+  limit.rlim_cur = static_cast<rlim_t>(got.soft);
+  limit.rlim_max = static_cast<rlim_t>(got.hard);
+  if (prlimit(pid, RLIMIT_CPU, &limit, nullptr) != 0) {
+    *error = "Cannot set the worker's CPU time limit (RLIMIT_CPU soft " + LimitText(got.soft) +
+             " s, hard " + LimitText(got.hard) + " s): " + strerror(errno);
+    return false;
+  }
+  // The system reads a soft limit of 0 as 1 second.
+  if (limits != nullptr) limits->cpu_seconds = got.soft > 0 ? static_cast<int32_t>(got.soft) : 1;
+  return true;
+}
+
+}  // namespace
+
 int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
-                             int32_t cpu_seconds) {
+                             int32_t cpu_seconds, ProcessStartLimits *limits) {
+  if (limits != nullptr) *limits = ProcessStartLimits{cpu_seconds > 0 ? cpu_seconds : 0, nullptr};
   if (argv == nullptr || argv[0] == nullptr || capture_path == nullptr) return -1;
   int out = open(capture_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -70,20 +122,15 @@ int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) pid = -1;
   }
-  if (pid > 0 && cpu_seconds > 0) {
-    // The limit counts all CPU time the child ever used, so setting it just
-    // after the start binds the whole run. SIGXCPU comes at the soft limit;
-    // the hard one a little later kills a child that ignores it.
-    struct rlimit limit;
-    limit.rlim_cur = static_cast<rlim_t>(cpu_seconds);
-    limit.rlim_max = static_cast<rlim_t>(cpu_seconds) + kCpuGraceSeconds;
-    if (prlimit(pid, RLIMIT_CPU, &limit, nullptr) != 0) {
-      // An unlimited worker could hang the run: do not let it run at all.
-      kill(pid, SIGKILL);
-    }
-  }
   if (out >= 0) close(out);
   if (in >= 0) close(in);
+  std::string error;
+  if (pid > 0 && cpu_seconds > 0 && !SetCpuLimit(pid, cpu_seconds, limits, &error)) {
+    // An unlimited worker could hang the run: do not let it run at all.
+    ProcessStop(pid);
+    if (limits != nullptr) limits->error = xstrdup(error.c_str());
+    return -1;
+  }
   return pid;
 }
 
@@ -146,9 +193,12 @@ int ProcessWaitUntil(int64_t pid, int32_t cpu_seconds, int64_t deadline_ms,
   if (WIFSIGNALED(wstatus) && limited != nullptr) {
     int sig = WTERMSIG(wstatus);
     // Past the hard limit the kernel sends SIGKILL; tell it from any other
-    // kill by the CPU time used.
-    long used = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
-    if (cpu_seconds > 0 && (sig == SIGXCPU || (sig == SIGKILL && used >= cpu_seconds))) {
+    // kill by the CPU time used (both parts whole, not each cut to seconds).
+    const int64_t used_us =
+        (static_cast<int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 +
+        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    const bool used_up = used_us >= static_cast<int64_t>(cpu_seconds) * 1000000;
+    if (cpu_seconds > 0 && (sig == SIGXCPU || (sig == SIGKILL && used_up))) {
       *limited = PROCESS_LIMIT_CPU;
     } else if (past_deadline && sig == SIGKILL) {
       *limited = PROCESS_LIMIT_WALL;

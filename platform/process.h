@@ -17,12 +17,35 @@ char *ProcessSelfPath();
 // The number of processors this process may run on (at least 1).
 int32_t ProcessCpuCount();
 
+// A resource limit: the soft value the system enforces and the hard
+// ceiling it may be raised to; kProcessNoLimit is no limit.
+struct ProcessRlimit {
+  uint64_t soft;
+  uint64_t hard;
+};
+constexpr uint64_t kProcessNoLimit = UINT64_MAX;
+
+// The limit a child gets when wanted is asked for and this process holds
+// held: each of soft and hard is the lower of the two, since no process
+// without privilege may raise a child's limit above its own, and the soft
+// value never exceeds the hard one.
+ProcessRlimit ProcessRlimitWithin(ProcessRlimit wanted, ProcessRlimit held);
+
+// What ProcessStartCaptured did about the child's CPU-time limit.
+struct ProcessStartLimits {
+  int32_t cpu_seconds;  // the soft limit the child runs under (0: none asked for)
+  char *error;          // new text when the limit could not be set (the child
+                        // was stopped and -1 returned), else null
+};
+
 // Starts argv[0] with the null-terminated argv and the caller's environment,
 // capturing both output streams into capture_path (truncated first). A
-// positive cpu_seconds limits the child's CPU time: past it the system stops
-// the child. Returns the child's id, or -1 when it did not start.
+// positive cpu_seconds limits the child's CPU time, lowered to what this
+// process holds: past it the system stops the child. Returns the child's
+// id, or -1 when it did not start or its limit could not be set; limits
+// (may be null) tells which limit it got, or why none could be set.
 int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
-                             int32_t cpu_seconds);
+                             int32_t cpu_seconds, ProcessStartLimits *limits = nullptr);
 
 // Waits for a child of ProcessStartCaptured (-1 is fine: status 1) started
 // with the limit cpu_seconds. Returns its exit status, or 1 when it did not

@@ -100,6 +100,155 @@ PatternVarList *DefaultEntry(const PatternExpr *expr, charMapping *types, Symbol
   return entry;
 }
 
+// ---- Instantiated target existentials ---------------------------------------------
+//
+// instantiate(x -> e) solves the target with e as the witness of its
+// existential x: application puts e for x in the whole target. The rule is
+// sound when the left side entails the right side with that witness, so the
+// right-side groups of the statement speak of e where the target spoke of x.
+// Quantifying x instead (ALL or EX) would be wrong both ways: ALL x states
+// x = e of every x, which no sound rule can prove; EX x loses the tie between
+// the erased atoms and the rest of the target, so an unsound witness (e + 1
+// for a target x == e) would still give a provable statement.
+
+bool IsVariableNamed(const PatternExpr *expr, const char *name) {
+  return (expr->kind == PEXPR_PATTERN_VAR || expr->kind == PEXPR_EXISTS_VAR ||
+          expr->kind == PEXPR_ATOM_VAR) &&
+         StrEqual(expr->name, name);
+}
+
+// In place; returns the new root. The head of ?f(args) is a function
+// variable, never the expression variable an instantiate names (validation
+// refuses a name of two kinds), and storage types hold no expression
+// variables to replace.
+PatternExpr *SubstPatternExpr(PatternExpr *expr, const char *name, const PatternExpr *value);
+
+void SubstPatternExprList(PatternExprList *list, const char *name, const PatternExpr *value) {
+  for (; list != nullptr; list = list->next) list->head = SubstPatternExpr(list->head, name, value);
+}
+
+PatternExpr *SubstPatternExpr(PatternExpr *expr, const char *name, const PatternExpr *value) {
+  if (expr == nullptr) return nullptr;
+  switch (static_cast<PatternExprKind>(expr->kind)) {
+    case PEXPR_PATTERN_VAR:
+    case PEXPR_EXISTS_VAR:
+    case PEXPR_ATOM_VAR:
+      if (!IsVariableNamed(expr, name)) return expr;
+      finiPatternExpr(expr);
+      return PatternExprDeepCopy(value);
+    case PEXPR_CONST:
+    case PEXPR_NAME:
+    case PEXPR_STRING:
+    case PEXPR_SIZEOF:
+      return expr;
+    case PEXPR_FIELD_ADDR:
+      expr->field_addr.base = SubstPatternExpr(expr->field_addr.base, name, value);
+      return expr;
+    case PEXPR_BINOP:
+      expr->binop.left = SubstPatternExpr(expr->binop.left, name, value);
+      expr->binop.right = SubstPatternExpr(expr->binop.right, name, value);
+      return expr;
+    case PEXPR_UNOP:
+      expr->unop.operand = SubstPatternExpr(expr->unop.operand, name, value);
+      return expr;
+    case PEXPR_INDEX:
+      expr->index.list = SubstPatternExpr(expr->index.list, name, value);
+      expr->index.index = SubstPatternExpr(expr->index.index, name, value);
+      return expr;
+    case PEXPR_APP:
+      SubstPatternExprList(expr->app.args, name, value);
+      return expr;
+    case PEXPR_VAR_APP:
+      SubstPatternExprList(expr->var_app.args, name, value);
+      return expr;
+    case PEXPR_POINTER_OFFSET:
+      expr->pointer_offset.pointer = SubstPatternExpr(expr->pointer_offset.pointer, name, value);
+      expr->pointer_offset.index = SubstPatternExpr(expr->pointer_offset.index, name, value);
+      return expr;
+  }
+  FatalInternalError("SubstPatternExpr: unknown expression kind %d", expr->kind);
+}
+
+void SubstPatternProp(PatternProp *prop, const char *name, const PatternExpr *value) {
+  switch (static_cast<PatternPropKind>(prop->kind)) {
+    case PPROP_TRUE:
+    case PPROP_FALSE:
+      return;
+    case PPROP_UNARY:
+      SubstPatternProp(prop->unary.operand, name, value);
+      return;
+    case PPROP_BINARY:
+      SubstPatternProp(prop->binary.left, name, value);
+      SubstPatternProp(prop->binary.right, name, value);
+      return;
+    case PPROP_PTR_TEST:
+      prop->ptr_test.expr = SubstPatternExpr(prop->ptr_test.expr, name, value);
+      return;
+    case PPROP_COMPARE:
+      prop->compare.left = SubstPatternExpr(prop->compare.left, name, value);
+      prop->compare.right = SubstPatternExpr(prop->compare.right, name, value);
+      return;
+    case PPROP_PRED:
+      SubstPatternExprList(prop->pred.args, name, value);
+      return;
+    case PPROP_VAR_PRED:
+      SubstPatternExprList(prop->var_pred.args, name, value);
+      return;
+  }
+  FatalInternalError("SubstPatternProp: unknown prop kind %d", prop->kind);
+}
+
+void SubstPatternSep(PatternSep *sep, const char *name, const PatternExpr *value) {
+  switch (static_cast<PatternSepKind>(sep->kind)) {
+    case PSEP_DATA_AT:
+      sep->data_at.addr = SubstPatternExpr(sep->data_at.addr, name, value);
+      sep->data_at.value = SubstPatternExpr(sep->data_at.value, name, value);
+      return;
+    case PSEP_UNDEF_DATA_AT:
+      sep->undef_data_at.addr = SubstPatternExpr(sep->undef_data_at.addr, name, value);
+      return;
+    case PSEP_ARR:
+      sep->arr.addr = SubstPatternExpr(sep->arr.addr, name, value);
+      sep->arr.length = SubstPatternExpr(sep->arr.length, name, value);
+      sep->arr.value = SubstPatternExpr(sep->arr.value, name, value);
+      return;
+    case PSEP_PRED:
+      SubstPatternExprList(sep->pred.args, name, value);
+      return;
+    case PSEP_VAR_PRED:
+      SubstPatternExprList(sep->var_pred.args, name, value);
+      return;
+  }
+  FatalInternalError("SubstPatternSep: unknown sep kind %d", sep->kind);
+}
+
+void InstantiateList(PatternPropList *list, const StrategyLibAction *instantiate) {
+  for (; list != nullptr; list = list->next) {
+    SubstPatternProp(list->head, instantiate->pair.name, instantiate->pair.expr);
+  }
+}
+
+void InstantiateList(PatternSepList *list, const StrategyLibAction *instantiate) {
+  for (; list != nullptr; list = list->next) {
+    SubstPatternSep(list->head, instantiate->pair.name, instantiate->pair.expr);
+  }
+}
+
+// The instantiate actions met so far, in order.
+using Instantiations = std::vector<const StrategyLibAction *>;
+
+// A right-side pattern list as the target holds it after the instantiations.
+template <typename List>
+List *AsInstantiated(List *list, const Instantiations &done) {
+  for (const StrategyLibAction *instantiate : done) InstantiateList(list, instantiate);
+  return list;
+}
+
+template <typename Groups>
+void InstantiateGroups(Groups *groups, const StrategyLibAction *instantiate) {
+  for (; groups != nullptr; groups = groups->next) InstantiateList(groups->list, instantiate);
+}
+
 // ---- Statement construction ------------------------------------------------------
 
 bool IsSepGroup(const StrategyLibPatternList *patterns) {
@@ -488,6 +637,7 @@ StrategySoundness *buildStrategySoundness(const StrategyLibRule *rule, SymbolEnv
                     g->left ? &r->newLeftProps : &r->newRightProps, PropCopies(g->patterns), oldConnective);
     }
   }
+  Instantiations instantiated;  // they rewrote the right-side groups met before them
   for (const StrategyLibActionList *a = rule->actions; a != nullptr; a = a->next) {
     const StrategyLibAction *action = a->action;
     switch (static_cast<StrategyLibActionKind>(action->kind)) {
@@ -497,12 +647,15 @@ StrategySoundness *buildStrategySoundness(const StrategyLibRule *rule, SymbolEnv
         if (it == remembered.end()) FatalSymexecError("Deleting a pattern that is not in the list");
         bool left = action->kind == STRATEGY_ACTION_LEFT_ERASE;
         int32_t connective = left ? 1 : 0;
+        const Instantiations none;
+        const Instantiations &done = left ? none : instantiated;
         if (IsSepGroup(it->second)) {
           EraseSepGroup(left ? &r->oldLeftSeps : &r->oldRightSeps, left ? &r->newLeftSeps : &r->newRightSeps,
-                        SepCopies(it->second), connective);
+                        AsInstantiated(SepCopies(it->second), done), connective);
         } else {
           ErasePropGroup(left ? &r->oldLeftProps : &r->oldRightProps,
-                         left ? &r->newLeftProps : &r->newRightProps, PropCopies(it->second), connective);
+                         left ? &r->newLeftProps : &r->newRightProps,
+                         AsInstantiated(PropCopies(it->second), done), connective);
         }
         continue;
       }
@@ -527,8 +680,16 @@ StrategySoundness *buildStrategySoundness(const StrategyLibRule *rule, SymbolEnv
         r->checks = PatternPropGroupListCons(
             0, PatternPropListCons(StrategyLibSubstituteEquality(action), nullptr), r->checks);
         continue;
-      case STRATEGY_ACTION_RIGHT_EXIST_ADD:
       case STRATEGY_ACTION_INSTANTIATE:
+        // The whole target as it stands: the matched groups, erased or
+        // kept, and the atoms added so far.
+        InstantiateGroups(r->newRightProps, action);
+        InstantiateGroups(r->oldRightProps, action);
+        InstantiateGroups(r->newRightSeps, action);
+        InstantiateGroups(r->oldRightSeps, action);
+        instantiated.push_back(action);
+        continue;
+      case STRATEGY_ACTION_RIGHT_EXIST_ADD:
         continue;
     }
     FatalInternalError("buildStrategySoundness: unknown action kind %u", action->kind);

@@ -1,6 +1,7 @@
 // varnel end to end: the checker starts itself as the worker for every unit
 // of a fixture folder (tests/checker/e2e_fixtures) and reports coverage.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "tests/checker/run_helper.h"
+#include "tests/common/child_run.h"
+#include "tests/common/raise_limits.h"
 
 namespace {
 
@@ -48,6 +51,32 @@ TEST(EndToEndTest, DefinitionAndHeaderPrototypeWithTheSameSpec) {
             std::string("PASS: 1/1 specs verified by declaration coverage; 2 files, 1 translation "
                         "units, 0 issues.\n") +
                 kNoProof);
+}
+
+// varnel under a CPU-time limit of its own below the one it gives its
+// workers (600 s, hard 605): each worker gets what varnel holds, and the
+// units pass. With a limit above it varnel could not give, every unit
+// failed.
+TEST(EndToEndTest, PassesUnderALowerCpuLimitOfItsOwn) {
+  const std::string folder = Fixture("pass");
+  struct Row {
+    rlim_t soft, hard;
+  };
+  const Row rows[] = {{60, 60}, {604, 604}, {30, 60}, {60, RLIM_INFINITY}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "soft " << row.soft << " hard " << row.hard);
+    ChildResult r = RunProgramInChild(testrun::Varnel(), {folder}, [&] {
+      DropRaisingLimits();
+      struct rlimit limit = {row.soft, row.hard};
+      if (setrlimit(RLIMIT_CPU, &limit) != 0) _exit(125);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              std::string("PASS: 1/1 specs verified by declaration coverage; 2 files, 1 translation "
+                          "units, 0 issues.\n") +
+                  kNoProof);
+  }
 }
 
 TEST(EndToEndTest, DerivedSpecWithItsSourceImplemented) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/child_run.h"
+#include "tests/common/raise_limits.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -155,6 +161,100 @@ TEST_F(ProcessLimitTest, StopEndsAChildAtOnce) {
   ProcessStop(pid);
   EXPECT_NE(kill(static_cast<pid_t>(pid), 0), 0);  // reaped: the id is gone
   ProcessStop(-1);
+}
+
+// A child's limit is the one wanted, lowered soft and hard alike to what the
+// parent holds: no unprivileged parent may raise it above its own.
+TEST(ProcessRlimitTest, WantedLimitIsLoweredToWhatTheParentHolds) {
+  constexpr uint64_t kNone = kProcessNoLimit;
+  struct Row {
+    ProcessRlimit held, wanted, got;
+  };
+  const Row rows[] = {
+      {{kNone, kNone}, {600, 605}, {600, 605}},  // no limit held: as wanted
+      {{604, 604}, {600, 605}, {600, 604}},      // hard below the wanted hard
+      {{605, 605}, {600, 605}, {600, 605}},      // exactly enough
+      {{60, 60}, {600, 605}, {60, 60}},          // both below
+      {{30, kNone}, {600, 605}, {30, 605}},      // a soft limit alone
+      {{kNone, 100}, {600, 605}, {100, 100}},    // a hard limit alone: soft follows it
+      {{700, 800}, {600, 605}, {600, 605}},      // more than enough
+      {{0, 0}, {600, 605}, {0, 0}},
+      {{60, 60}, {kNone, kNone}, {60, 60}},      // nothing wanted: what is held
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "held " << row.held.soft << "/" << row.held.hard
+                                    << " wanted " << row.wanted.soft << "/" << row.wanted.hard);
+    ProcessRlimit got = ProcessRlimitWithin(row.wanted, row.held);
+    EXPECT_EQ(got.soft, row.got.soft);
+    EXPECT_EQ(got.hard, row.got.hard);
+  }
+}
+
+// Under a CPU limit of its own lower than the one asked for, the parent
+// starts its child within its own limit (the soft one a second below the
+// hard one, so that SIGXCPU tells that the limit stopped it), which the
+// child meets; a child that exits in time is not limited.
+TEST_F(ProcessLimitTest, ChildGetsNoMoreThanTheParentHolds) {
+  ChildResult r = RunInChild([&] {
+    DropRaisingLimits();
+    struct rlimit own = {2, 2};
+    if (setrlimit(RLIMIT_CPU, &own) != 0) _exit(10);
+    struct Case {
+      const char *script;
+      int status;
+      bool limited;
+    };
+    const Case cases[] = {{"exit 4", 4, false}, {"while :; do :; done", 1, true}};
+    for (const Case &c : cases) {
+      const char *argv[] = {"/bin/sh", "-c", c.script, nullptr};
+      ProcessStartLimits limits = {-1, nullptr};
+      int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), 600, &limits);
+      if (pid <= 0) {
+        printf("not started: %s\n", limits.error != nullptr ? limits.error : "(no reason)");
+        continue;
+      }
+      bool limited = !c.limited;
+      int status = ProcessWait(pid, limits.cpu_seconds, &limited);
+      printf("%s: limit %d, status %d%s\n", c.script, limits.cpu_seconds, status,
+             limited ? ", stopped by it" : "");
+    }
+  });
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "exit 4: limit 1, status 4\n"
+            "while :; do :; done: limit 1, status 1, stopped by it\n");
+}
+
+// A limit that cannot be set is said as such, and the child does not run:
+// an unprivileged parent may not touch the limits of a child that became
+// another user's (a set-user-ID program).
+TEST_F(ProcessLimitTest, LimitThatCannotBeSetIsReported) {
+  const char *program = "/bin/su";
+  struct stat st;
+  if (stat(program, &st) != 0 || (st.st_mode & S_ISUID) == 0 || st.st_uid != 0) {
+    GTEST_SKIP() << program << " is not set-user-ID root";
+  }
+  struct statvfs fs;
+  if (statvfs(program, &fs) != 0 || (fs.f_flag & ST_NOSUID) != 0 ||
+      prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) != 0) {
+    GTEST_SKIP() << "set-user-ID programs do not change user here";
+  }
+  ChildResult r = RunInChild([&] {
+    DropRaisingLimits();
+    if (getuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+      _exit(10);
+    }
+    const char *argv[] = {program, nullptr};
+    ProcessStartLimits limits = {-1, nullptr};
+    int64_t pid = ProcessStartCaptured(argv, "/dev/null", 600, &limits);
+    printf("pid %s, limit %d, %s\n", pid > 0 ? "given" : "-1", limits.cpu_seconds,
+           limits.error != nullptr ? limits.error : "(no error)");
+    free(limits.error);
+  });
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "pid -1, limit 600, Cannot read the worker's CPU time limit (RLIMIT_CPU): Operation "
+            "not permitted\n");
 }
 
 TEST(ProcessCpuCountTest, AtLeastOne) { EXPECT_GE(ProcessCpuCount(), 1); }

@@ -56,6 +56,9 @@ TEST(SoundnessTool, StatementsMatchGoldens) {
       // a rule at two priorities, right-only variables, an existential.
       {{"edge.strategies"}, "edge.out"},
       {{"--c", "record.c", "record.strategies"}, "record.out"},
+      // Instantiated target existentials: the right side speaks of the
+      // witness, whatever the order of the erase, add and instantiate.
+      {{"instantiate.strategies"}, "instantiate.out"},
       // The shipped common rules, 6, 7 and 14 among them.
       {{"--text", "builtin/common.strategies"}, "common.out"},
   };

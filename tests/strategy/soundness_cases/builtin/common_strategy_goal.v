@@ -243,12 +243,12 @@ Definition common_strategy3 :=
   TT &&
   emp
   ) ** (
-  ALL (__builtin_A : Type) (y : __builtin_A) (x : __builtin_A),
+  ALL (__builtin_A : Type) (y : __builtin_A),
     TT &&
-    (“ (y = x) ” || “ (x = y) ”) &&
+    (“ (y = y) ” || “ (y = y) ”) &&
     emp -*
     TT &&
-    (“ (y = x) ” || “ (x = y) ”) &&
+    (“ (y = y) ” || “ (y = y) ”) &&
     emp
     ).
 
