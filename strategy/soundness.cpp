@@ -119,8 +119,8 @@ bool IsVariableNamed(const PatternExpr *expr, const char *name) {
 
 // In place; returns the new root. The head of ?f(args) is a function
 // variable, never the expression variable an instantiate names (validation
-// refuses a name of two kinds), and storage types hold no expression
-// variables to replace.
+// refuses a name of two kinds), and a storage type's length variable is
+// bound to a constant, never to a target existential.
 PatternExpr *SubstPatternExpr(PatternExpr *expr, const char *name, const PatternExpr *value);
 
 void SubstPatternExprList(PatternExprList *list, const char *name, const PatternExpr *value) {
