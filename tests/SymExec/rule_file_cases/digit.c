@@ -4,14 +4,4 @@
 int g;
 /*@ include strategies "2rules.strategies" */
 
-void need(int x)
-  /*@ Require x >= 0
-      Ensure emp */;
-
-void pass()
-  /*@ With v
-      Require data_at(&g, int, v)
-      Ensure data_at(&g, int, v) */
-{
-  need(g);
-}
+#include "pass.h"

@@ -5,14 +5,4 @@ int g;
 /*@ include strategies "a/r.strategies" */
 /*@ include strategies "b/r2.strategies" */
 
-void need(int x)
-  /*@ Require x >= 0
-      Ensure emp */;
-
-void pass()
-  /*@ With v
-      Require data_at(&g, int, v)
-      Ensure data_at(&g, int, v) */
-{
-  need(g);
-}
+#include "pass.h"
