@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SymExec/CoqPrint/CoqHeapModel.h"
 #include "SymExec/CoqPrint/CoqProofFiles.h"
@@ -20,6 +22,8 @@
 #include "common/trace.h"
 #include "frontend/include.h"
 #include "leanprint/LeanProgram.h"
+#include "strategy/soundness.h"
+#include "strategy/strategy_load.h"
 
 FILE *ProofGoalStream = nullptr;
 FILE *ProofGoalCheckStream = nullptr;
@@ -80,6 +84,38 @@ void RequireCoqModuleName(const std::string &path) {
       path.c_str(), module.c_str());
 }
 
+// The rule-name base and path of every strategy file of the run that gets
+// soundness files, in load order.
+std::vector<std::pair<std::string, std::string>> strategy_soundness_names;
+
+// A strategy file's soundness trio is named after its stem, and its rules'
+// statements after the stem's rule-name base; the program's goal file
+// imports every trio and includes every module type. A stem that is not an
+// identifier names modules coqc rejects, and two files whose bases agree
+// would have one trio, or one set of statement names, between them: the
+// second file's rules would have no statement of their own. Both stop the
+// run before anything is written; a derived name could land on the files of
+// another rule file.
+void RequireStrategySoundnessName(const char *path, const char *resolved) {
+  std::string stem = StrTake(PathStem(resolved));
+  if (!IsPlainIdent(stem.c_str())) {
+    FatalCliError(
+        "strategy file %s: its soundness files would be named after \"%s\", which is not a Coq "
+        "identifier (letters, digits, '_' and \"'\", not beginning with a digit), so they would not "
+        "compile; rename the file",
+        path, stem.c_str());
+  }
+  std::string base = strategyRuleNameBase(stem.c_str());
+  for (const auto &[other_base, other_path] : strategy_soundness_names) {
+    if (other_base != base) continue;
+    FatalCliError(
+        "strategy files %s and %s would both name their soundness statements after \"%s\", so the "
+        "second file's rules would have none of their own; rename one of them",
+        other_path.c_str(), path, base.c_str());
+  }
+  strategy_soundness_names.emplace_back(base, path);
+}
+
 void CloseStream(FILE **stream, const char *path, const char *warning) {
   if (*stream != nullptr) {
     StagedOutputClose(*stream);
@@ -108,6 +144,11 @@ std::string HeapModelText(SymbolEnv *env) {
 }
 
 }  // namespace
+
+void RequireStrategySoundnessNames(bool on) {
+  strategy_soundness_names.clear();
+  setStrategyFileCheck(on ? RequireStrategySoundnessName : nullptr);
+}
 
 void ProofOutputWarning(const char *path, const char *text) {
   if (JsonOutput) {

@@ -24,6 +24,12 @@ extern FILE *ProofFieldDefStream;
 extern FILE *ProofProgramStream;
 extern FILE *ProofSoundnessStream;
 
+// With on, every strategy file loaded afterwards (user rules or a snapshot),
+// whose soundness files the run writes, must have a stem that is a Coq
+// identifier and a rule-name base no earlier one has: otherwise the run
+// stops with a message naming the file (both files for a clash), before
+// anything is written. Off removes the check.
+void RequireStrategySoundnessNames(bool on);
 // Stops with a message naming --input-file-name when the name of a Coq file
 // of the set is not an identifier (coqc takes it for the module name).
 void CoqOpenOutputFiles(int32_t backup);

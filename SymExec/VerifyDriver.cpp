@@ -337,6 +337,7 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
     ParasStrategyGen = 1;
     strategy_folder_path = VerifyStrategySoundnessDir;
     LeanStrategyNamesInstall();
+    RequireStrategySoundnessNames(true);
   }
 
   keep_witness_sets = lean_files || coq_files || ParasAutoVCCheckingReportStream != nullptr;
@@ -403,4 +404,5 @@ void VerifyDriverReset() {
   VerifyTiming = 0;
   VerifyBuiltinSoundnessDir = nullptr;
   VerifyStrategySoundnessDir = nullptr;
+  RequireStrategySoundnessNames(false);
 }

@@ -828,11 +828,16 @@ void finiStrategySoundness(StrategySoundness *r) {
 
 // ---- Names of rule definitions ---------------------------------------------------
 
-char *StrategyRuleDefName(const StrategyLibRule *rule) {
-  std::string name = rule->file != nullptr ? rule->file : "strategy";
+std::string strategyRuleNameBase(const char *file) {
+  std::string name = file != nullptr ? file : "strategy";
   for (char &c : name) {
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
   }
+  return name;
+}
+
+char *StrategyRuleDefName(const StrategyLibRule *rule) {
+  std::string name = strategyRuleNameBase(rule->file);
   if (rule->id < 0) {
     name += "_strategy_post" + std::to_string(-static_cast<int64_t>(rule->id));
   } else {

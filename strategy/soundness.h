@@ -82,9 +82,11 @@ void finiStrategySoundness(StrategySoundness *record);  // null is fine
 
 // ---- Names of rule definitions ---------------------------------------------------
 
-// The rule's file name (or "strategy") with every character other than a
-// letter or digit made '_', then "_strategy%d" (or "_strategy_post%d" with
-// the magnitude of a negative id). New string.
+// A file name (or "strategy" for none) with every character other than a
+// letter or digit made '_': what the names of its rules begin with.
+std::string strategyRuleNameBase(const char *file);
+// The rule's strategyRuleNameBase, then "_strategy%d" (or "_strategy_post%d"
+// with the magnitude of a negative id). New string.
 char *StrategyRuleDefName(const StrategyLibRule *rule);
 // The base name of a path up to its first '.'. New string.
 char *strategyFileStem(const char *path);

@@ -38,6 +38,7 @@ char *export_folder = nullptr;
 char *soundness_folder = nullptr;
 BuiltinStrategySoundnessWriter soundness_writer = nullptr;
 LoadedStrategyNoteHook loaded_note = nullptr;
+StrategyFileCheck file_check = nullptr;
 
 const char kSnapshotMarker[] = "// orvo-builtin: ";
 const char kSnapshotSecondLine[] = "// Generated from the tool; do not edit.";
@@ -52,8 +53,8 @@ bool IsLoaded(const char *name) {
 
 void NoteLoaded(const char *name) { LoadedStrategyFiles = StringListAppend(xstrdup(name), LoadedStrategyFiles); }
 
-void NoteReportStem(const char *stem) {
-  if (loaded_note != nullptr) loaded_note(stem);
+void NoteReport(const char *name) {
+  if (loaded_note != nullptr) loaded_note(name);
 }
 
 // Parses what the scanner is attached to and compiles every rule.
@@ -291,7 +292,7 @@ void loadStrategyText(const char *name, const char *text, SymbolEnv *env, const 
   StrategyScannerSetFile(nullptr);
   LoadTraceLine("Finish parsing strategies file %s", stem);
   NoteLoaded(name);
-  NoteReportStem(stem);
+  NoteReport(stem);
   if (export_folder != nullptr) ExportText(export_folder, stem, name, text);
   free(stem);
   if (soundness_folder != nullptr) {
@@ -312,6 +313,8 @@ void setStrategyExportFolders(const char *exportFolder, const char *soundnessFol
 void setBuiltinStrategySoundnessWriter(BuiltinStrategySoundnessWriter writer) { soundness_writer = writer; }
 
 void setLoadedStrategyNoteHook(LoadedStrategyNoteHook hook) { loaded_note = hook; }
+
+void setStrategyFileCheck(StrategyFileCheck check) { file_check = check; }
 
 void loadBuiltinStrategyText(const char *name, const char *text, SymbolEnv *env) {
   loadStrategyText(name, text, env, nullptr);
@@ -351,6 +354,8 @@ void loadStrategyFile(const char *path, SymbolEnv *env) {
     free(stem);
     return;
   }
+  const char *messageFile = direct ? path : resolved;
+  if (file_check != nullptr) file_check(messageFile, resolved);
   loadTriggeredArrayStrategyDependency(stem, env);
   std::string text;
   if (!ReadWhole(in, &text)) FatalErrorOfKind(DIAG_IO, "Cannot read %s", resolved);
@@ -392,7 +397,6 @@ void loadStrategyFile(const char *path, SymbolEnv *env) {
   }
   LoadTraceLine("Start to parse strategies file %s", stem);
   LoadTraceLine("File Path: %s", resolved);
-  const char *messageFile = direct ? path : resolved;
   StrategyScannerSetFile(messageFile);
   StrategyScannerScanText(text.c_str());
   CompileParsed(stem, env, 0, messageFile, nullptr);
@@ -400,7 +404,9 @@ void loadStrategyFile(const char *path, SymbolEnv *env) {
   StrategyScannerSetFile(nullptr);
   LoadTraceLine("Finish parsing strategies file %s", stem);
   NoteLoaded(resolved);
-  NoteReportStem(stem);
+  // By the path it was loaded from: a user file may share its stem with a
+  // shipped text or with another user file.
+  NoteReport(messageFile);
   LoadedUserStrategyFiles = StringListAppend(xstrdup(messageFile), LoadedUserStrategyFiles);
   free(resolved);
   free(stem);

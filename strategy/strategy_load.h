@@ -58,11 +58,19 @@ void setStrategyExportFolders(const char *exportFolder, const char *soundnessFol
 using BuiltinStrategySoundnessWriter = void (*)(const char *name, const char *folder, SymbolEnv *env);
 void setBuiltinStrategySoundnessWriter(BuiltinStrategySoundnessWriter writer);
 
-// Told the name of every strategy file or text as it loads, for the
-// verification report, which installs it (the strategy layer sits below the
-// report). None at start: loading then notes nothing; null removes it.
+// Told every strategy text as it loads, for the verification report, which
+// installs it (the strategy layer sits below the report): a shipped or
+// generated text by its stem, a user rule file by the path it was loaded
+// from (as its messages name it). None at start: loading then notes nothing;
+// null removes it.
 using LoadedStrategyNoteHook = void (*)(const char *name);
 void setLoadedStrategyNoteHook(LoadedStrategyNoteHook hook);
+
+// Shown every strategy file (user rules or a snapshot) before it loads, with
+// its path as messages name it and its resolved path, by a writer of files
+// named after it, which may end the run there. None at start; null removes it.
+using StrategyFileCheck = void (*)(const char *path, const char *resolved);
+void setStrategyFileCheck(StrategyFileCheck check);
 
 // The shipped texts.
 void loadBuiltinStrategies(SymbolEnv *env);

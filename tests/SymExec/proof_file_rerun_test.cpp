@@ -14,10 +14,15 @@
 // - A file name that is not a Coq identifier stops the run before anything
 //   is written, naming --input-file-name; the names refused are those coqc
 //   refuses.
+// - Under strategy soundness generation a rule file whose stem is not an
+//   identifier, or whose rules would be named as an earlier file's, stops the
+//   run before anything is written, naming the files; rule files with names
+//   of their own get a trio each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -359,6 +364,135 @@ TEST(ProofFileRerunTest, ModuleNamesRefusedAreThoseCoqcRefuses) {
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(scratch / ("names/" + name + ".v.status")) == "0\n", IsPlainIdent(name.c_str()));
+  }
+}
+
+// ---- Rule files whose names cannot name their soundness files ----------------------
+
+const std::string kRuleCases = std::string(ORVO_TEST_DATA) + "/SymExec/rule_file_cases";
+
+// tool_verify run inside rule_file_cases/ (so that messages name the rule
+// files as the programs include them), its output kept in scratch.
+Result VerifyRuleCase(const ScratchDir &scratch, const std::vector<std::string> &args) {
+  std::string cmd = "cd '" + kRuleCases + "' && '" + kTool + "'";
+  for (const std::string &a : args) cmd += " '" + a + "'";
+  cmd += " >'" + scratch / ".stdout" + "' 2>'" + scratch / ".stderr" + "'";
+  int rc = std::system(cmd.c_str());
+  Result r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(scratch / ".stdout"), ReadFile(scratch / ".stderr")};
+  std::filesystem::remove(scratch / ".stdout");
+  std::filesystem::remove(scratch / ".stderr");
+  return r;
+}
+
+// With --strategy-soundness-dir a rule file's stem names its soundness files
+// and its rules' statements: a stem that is not an identifier, and a second
+// file whose statements would be named as an earlier one's (the second one
+// holding the rule that decides the verdict), stop the run before anything is
+// written, in Coq and Lean mode and in JSON output, naming the files. Without
+// the option the same programs run on trusted rules.
+TEST(ProofFileRerunTest, RuleFileNamesThatCannotNameSoundnessFilesStopBeforeWriting) {
+  const std::string not_ident =
+      "\", which is not a Coq identifier (letters, digits, '_' and \"'\", not beginning with a "
+      "digit), so they would not compile; rename the file";
+  struct Row {
+    const char *program;
+    std::string message;  // without "fatal error: " and the place
+    const char *place;
+  };
+  const std::vector<Row> rows = {
+      {"hyphen.c",
+       "strategy file my-rules.strategies: its soundness files would be named after \"my-rules" + not_ident,
+       " in hyphen.c:5:0"},
+      {"digit.c", "strategy file 2rules.strategies: its soundness files would be named after \"2rules" + not_ident,
+       " in digit.c:5:0"},
+      {"same_stem.c",
+       "strategy files a/r.strategies and b/r.strategies would both name their soundness statements after "
+       "\"r\", so the second file's rules would have none of their own; rename one of them",
+       " in same_stem.c:7:0"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    for (const char *output : {"--coq-output-dir", "--lean-output-dir"}) {
+      SCOPED_TRACE(output);
+      ScratchDir scratch;
+      Result run = VerifyRuleCase(
+          scratch, {"--strategy-soundness-dir", scratch / "sound", output, scratch / "set", row.program});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "RESULT: failed\n");
+      EXPECT_EQ(run.err, "fatal error: " + row.message + row.place + "\n");
+      EXPECT_EQ(Listing(scratch / "sound"), std::vector<std::string>());
+      EXPECT_EQ(Listing(scratch / "set"), std::vector<std::string>());
+    }
+    ScratchDir scratch;
+    Result json = VerifyRuleCase(
+        scratch, {"--json", "--strategy-soundness-dir", scratch / "sound", "--coq-output-dir", scratch / "set", row.program});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"status\": \"failed\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"kind\": \"cli\""), std::string::npos) << json.out;
+    EXPECT_EQ(Listing(scratch / "sound"), std::vector<std::string>());
+    EXPECT_EQ(Listing(scratch / "set"), std::vector<std::string>());
+    Result trusted = VerifyRuleCase(scratch, {row.program});
+    EXPECT_EQ(trusted.status, 0) << trusted.out << trusted.err;
+    EXPECT_NE(trusted.out.find("user strategy files: "), std::string::npos) << trusted.out;
+  }
+  // Two identifiers whose rules would have the same names: "r'" and "r_"
+  // both give r__strategy1.
+  ScratchDir scratch;
+  const std::string rule = ReadFile(kRuleCases + "/b/r.strategies");
+  scratch.Put("r'.strategies", rule);
+  scratch.Put("r_.strategies", rule);
+  scratch.Put("quote.c", "int g;\n/*@ include strategies \"r'.strategies\" */\n"
+                         "/*@ include strategies \"r_.strategies\" */\n"
+                         "int id(int x)\n  /*@ Require emp\n      Ensure __return == x */\n{\n  return x;\n}\n");
+  Result run = Verify(scratch, {"--strategy-soundness-dir", scratch / "sound", "--coq-output-dir",
+                                scratch / "set", scratch / "quote.c"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "fatal error: strategy files " + scratch / "r'.strategies" + " and " +
+                         scratch / "r_.strategies" +
+                         " would both name their soundness statements after \"r_\", so the second "
+                         "file's rules would have none of their own; rename one of them in " +
+                         scratch / "quote.c" + ":3:0\n");
+  EXPECT_EQ(Listing(scratch / "sound"), std::vector<std::string>());
+  EXPECT_EQ(Listing(scratch / "set"), std::vector<std::string>());
+}
+
+// The twins: the file of hyphen.c renamed to an identifier, and the files of
+// same_stem.c with the second renamed, write one trio per rule file beside
+// the program's files, the deciding rule's statement in its own file (in
+// Coq and in Lean); coq_strategy_check.sh compiles the Coq sets.
+TEST(ProofFileRerunTest, RuleFilesWithTheirOwnNamesGetTheirOwnSoundnessFiles) {
+  struct Row {
+    const char *program;
+    std::vector<std::string> stems;  // of the trios, in name order
+    const char *deciding;            // the trio holding the rule g >= 0
+  };
+  const std::vector<Row> rows = {
+      {"identifier", {"my_rules"}, "my_rules"},
+      {"distinct_stems", {"r", "r2"}, "r2"},
+      {"common_shadow", {"common"}, "common"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    for (const std::string ext : {".v", ".lean"}) {
+      ScratchDir scratch;
+      const char *output = ext == ".v" ? "--coq-output-dir" : "--lean-output-dir";
+      Result run = VerifyRuleCase(scratch, {"--strategy-soundness-dir", scratch / "set", output, scratch / "set",
+                                   std::string(row.program) + ".c"});
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      const std::string p = row.program;
+      std::vector<std::string> want = {p + "_goal" + ext, p + "_goal_check" + ext, p + "_proof_auto" + ext,
+                                       p + "_proof_manual" + ext};
+      for (const std::string &stem : row.stems) {
+        for (const char *suffix : {"_strategy_goal", "_strategy_goal_check", "_strategy_proof"}) {
+          want.push_back(stem + suffix + ext);
+        }
+      }
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(Listing(scratch / "set"), want);
+      std::string goal = ReadFile(scratch / "set/" + row.deciding + "_strategy_goal" + ext);
+      EXPECT_NE(goal.find(std::string(row.deciding) + "_strategy1"), std::string::npos) << goal;
+      EXPECT_NE(goal.find(ext == ".v" ? "(v >= 0)" : "(v >= (0 : Int))"), std::string::npos) << goal;
+    }
   }
 }
 

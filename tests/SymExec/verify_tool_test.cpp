@@ -144,6 +144,37 @@ TEST(VerifyToolTest, WrittenDerivationCountsUnproved) {
   EXPECT_NE(json.out.find("\"kind\": \"spec_entailment\""), std::string::npos) << json.out;
 }
 
+// The report lists the shipped texts by their stems and every user rule file
+// by the path it was loaded from, as the text output names it: a user file
+// named as a shipped text, and two user files of one stem, are each listed.
+TEST(VerifyToolTest, JsonListsEveryUserRuleFileByItsPath) {
+  const std::string cases = std::string(ORVO_TEST_DATA) + "/SymExec/rule_file_cases";
+  struct Row {
+    const char *program;
+    std::vector<std::string> users;
+  };
+  const std::vector<Row> rows = {
+      {"common_shadow.c", {"common.strategies"}},
+      {"same_stem.c", {"a/r.strategies", "b/r.strategies"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    testrun::ScratchDir scratch;
+    testrun::Result json = Verify({"--json", cases + "/" + row.program}, scratch);
+    EXPECT_EQ(json.status, 0) << json.err;
+    std::string loaded = "\"loaded_strategies\": [\n    \"common\",\n    \"string_literal\"";
+    std::string line = "user strategy files: ";
+    for (size_t i = 0; i < row.users.size(); ++i) {
+      loaded += ",\n    \"" + cases + "/" + row.users[i] + "\"";
+      line += (i == 0 ? "" : ", ") + cases + "/" + row.users[i];
+    }
+    loaded += "\n  ],\n  \"status\": \"proved\",";
+    EXPECT_NE(json.out.find(loaded), std::string::npos) << json.out;
+    testrun::Result text = Verify({cases + "/" + row.program}, scratch);
+    EXPECT_NE(text.out.find(line + " (their rules are trusted"), std::string::npos) << text.out;
+  }
+}
+
 TEST(VerifyToolTest, FatalRunsInBothOutputModes) {
   testrun::ScratchDir scratch;
   testrun::Result text = Verify({kCases + "/syntax_error.c"}, scratch);

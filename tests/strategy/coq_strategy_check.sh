@@ -3,8 +3,10 @@
 # literals and the four texts of the int element type) and of the edge-case
 # rule file of soundness_cases/ (under a logical path) with tool_strategy,
 # and those of the user rule files of the verifier corpus with tool_verify,
-# compiles each trio with coqc through coq_check.sh --strategy, and makes
-# sure a broken trio is refused. Exit 77 (a skip) when coqc is missing.
+# compiles each trio with coqc through coq_check.sh --strategy, compiles the
+# program sets of rule_file_cases/ with the trios they import (or sees the
+# runs whose rule file names cannot name trios stop), and makes sure a broken
+# trio is refused. Exit 77 (a skip) when coqc is missing.
 #
 #   coq_strategy_check.sh [--shard I/N] TOOL_DIR
 #
@@ -71,6 +73,31 @@ for c in "$cases"/user_rule_*.c; do
       echo "FAIL $n ($stem)"; cat "$out/log"; status=1
     fi
   done
+done
+# Rule files and their names (rule_file_cases/), written with the program's
+# Coq files: a case expected to fail (a stem that is not an identifier, two
+# files of one stem) must stop with nothing written; every other case's set
+# must compile with the trios it imports (a user common.strategies, a file
+# renamed to an identifier, two stems).
+names="$here/../SymExec/rule_file_cases"
+for c in "$names"/*.c; do
+  coq_piece || continue
+  n=$(basename "$c" .c)
+  dir="$out/names/$n"
+  (cd "$names" && "$tools/tool_verify" --strategy-soundness-dir "$dir" --coq-output-dir "$dir" "$n.c") \
+    >"$out/log" 2>&1
+  rc=$?
+  if head -n 1 "$c" | grep -q '^// expect: failed'; then
+    if [ $rc = 1 ] && [ -z "$(ls -A "$dir" 2>/dev/null)" ]; then
+      echo "ok $n refused"
+    else
+      echo "FAIL $n: the run went on (exit $rc) or left files"; cat "$out/log"; status=1
+    fi
+  elif [ $rc = 0 ] && "$check" "$dir" "$n" >"$out/log" 2>&1; then
+    echo "ok $n with its trios"
+  else
+    echo "FAIL $n (exit $rc)"; cat "$out/log"; status=1
+  fi
 done
 # The check must catch a broken trio: an axiom its proofs do not provide. One
 # piece.

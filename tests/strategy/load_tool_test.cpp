@@ -96,7 +96,8 @@ TEST(StrategyLoadTool, GoldenOutputs) {
        "warning: Strategy file list malformed.list, line 3: malformed entry \"set:depth\" ends the list.\n"},
       {"nolist.out", {"file-list"}, ""},
       // In JSON output standard output holds only the report, which lists
-      // the loaded stems; the verbose trace stays silent.
+      // the shipped texts by their stems and the user file by its path;
+      // the verbose trace stays silent.
       {"user.json", {"load-strategy", "--Json-output", "--verbose", "user.strategies"}, ""},
   };
   for (const Case &c : cases) {

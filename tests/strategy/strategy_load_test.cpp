@@ -1,7 +1,8 @@
 // Strategy loading: the file list (add and set entries, newest setting wins,
 // a malformed entry ends the list), loading once per resolved path, snapshot
 // files (a genuine one stands for its text, a tampered one is refused),
-// include-path files, every fatal message of the loaders, and the reset.
+// include-path files, every fatal message of the loaders, the hooks that
+// hear of loaded texts and files, and the reset.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "common/trace.h"
 #include "semantics/env.h"
 #include "semantics/prelude.h"
+#include "strategy/builtin_texts.h"
 #include "strategy/strategy_lib.h"
 #include "strategy/strategy_load.h"
 #include "tests/common/printed.h"
@@ -168,6 +170,45 @@ TEST(StrategyLoadTest, TextLoadedFirstMakesItsSnapshotAnAlias) {
   EXPECT_EQ(Loaded(), (std::vector<std::string>{"builtin/common.strategies", name, path}));
   loadStrategyFile(path.c_str(), &env);
   EXPECT_EQ(Loaded().size(), 3u);
+  freeStrategyLib();
+  StrategyLoadReset();
+  EnvFree(&env);
+}
+
+std::vector<std::string> *noted = nullptr;
+void NoteName(const char *name) { noted->push_back(name); }
+void NoteFile(const char *path, const char *resolved) {
+  noted->push_back(std::string("check ") + path + " " + resolved);
+}
+
+// The report hears of a shipped text by its stem and of a user file by the
+// path it was loaded from, so that a user common.strategies stands beside the
+// shipped common; the file check sees every strategy file, user rules and
+// snapshots, before it loads, and no in-memory text.
+TEST(StrategyLoadTest, HooksHearOfTextsByStemAndOfFilesByPath) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string user = scratch.path + "/common.strategies";
+  const std::string snapshot = scratch.path + "/snap.strategies";
+  const char *name = "builtin/string_literal.strategies";
+  Write(user, kRule);
+  Write(snapshot, std::string("// orvo-builtin: ") + name + "\n// Generated from the tool; do not edit.\n\n" +
+                      builtinStrategyTextOfName(name));
+  std::vector<std::string> names;
+  noted = &names;
+  setLoadedStrategyNoteHook(NoteName);
+  setStrategyFileCheck(NoteFile);
+  SymbolEnv env;
+  EnvInitBuiltin(&env);
+  loadBuiltinStrategyText("builtin/common.strategies", builtinCommonStrategiesText(), &env);
+  loadStrategyFile(user.c_str(), &env);
+  loadStrategyFile(snapshot.c_str(), &env);
+  loadStrategyFile(user.c_str(), &env);  // loaded already: neither hook
+  setLoadedStrategyNoteHook(nullptr);
+  setStrategyFileCheck(nullptr);
+  noted = nullptr;
+  EXPECT_EQ(names, (std::vector<std::string>{"common", "check " + user + " " + user, user,
+                                             "check " + snapshot + " " + snapshot, "string_literal"}));
   freeStrategyLib();
   StrategyLoadReset();
   EnvFree(&env);
