@@ -23,6 +23,7 @@
 #include "common/memory.h"
 #include "common/settings.h"
 #include "common/trace.h"
+#include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "smt/entail.h"
@@ -341,6 +342,10 @@ CexprExecStateSet *ExprExecSizeOf(CexprExecStateSet *set, const Nimbratype *type
 
 CexprExecStateSet *ExprExecFieldAddress(CexprExecStateSet *set, const Cexpr *record,
                                         int32_t field_id, SymbolEnv *env) {
+  FieldInfo *field = EnvFindFieldById(field_id, env);
+  if (field != nullptr && field->bitfield_at != nullptr) {
+    FatalBitFieldMember(field, "this member access");
+  }
   set = ExprExecRecordAddress(set, record, env);
   return Passes(set) ? set : StackFieldAddress(set, field_id);
 }
