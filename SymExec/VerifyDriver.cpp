@@ -15,7 +15,6 @@
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/assertion.h"
 #include "assertions/func_spec.h"
-#include "assertions/lower.h"
 #include "assertions/mapping.h"
 #include "common/diag.h"
 #include "common/list.h"
@@ -305,8 +304,8 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   // A file cut short inside a block would otherwise lose its last item
   // without a word, and the rest would be reported proved.
   ParseEofOpenBraceFatal = 1;
-  // A bit-field's width is dropped, so no verdict may rest on a term over one.
-  LowerBitFieldFatal = 1;
+  // A bit-field's width is dropped, so no verdict may rest on a model of one.
+  ParasStopAtBitFields = 1;
   ExecInfoOutput = 0;
   SetIncludeFolders(StringListNew());
   ParasStrategyFolderLogicPaths = charMappingNew(1);

@@ -42,12 +42,6 @@ struct StoreCType;
 struct SymbolEnv;
 struct TypeParamList;
 
-// On: an annotation that reads or names a bit-field member ends the run where
-// it is lowered, since the width of the member is not kept. Off at start. The
-// verifier turns it on: a verdict resting on such a term would be about a
-// member the compiled program does not have.
-extern int32_t LowerBitFieldFatal;
-
 // The return variable of the function whose postcondition is being lowered.
 struct ReturnBinding {
   ExprVal *value;  // owned

@@ -21,6 +21,7 @@
 #include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "frontend/parse_render.h"
 #include "frontend/parse_tree_alloc.h"
 #include "frontend/parsed_assertion.h"
@@ -158,7 +159,7 @@ ExprVal *LowerIndexValue(ParsedAssertion *t, LoweringContext *ctx) {
 // Called before the base of a member term is lowered, so that nothing is
 // left half built when the run ends.
 void RejectBitField(const FieldInfo *field) {
-  if (LowerBitFieldFatal && field->bitfield_at != nullptr) {
+  if (ParasStopAtBitFields && field->bitfield_at != nullptr) {
     FatalBitFieldMember(field, "this annotation");
   }
 }
@@ -310,6 +311,9 @@ ExprVal *LowerValueMarked(ParsedAssertion *t, LoweringContext *ctx, bool array_r
       return ExprValDeepCopy(ctx->ret->value);
     case PA_SIZEOF:
       if (t->named_ctype == nullptr) FatalSyntaxError("sizeof expression is missing its type");
+      if (ParasStopAtBitFields && CTypeBitFieldMember(t->named_ctype) != nullptr) {
+        FatalBitFieldMember(CTypeBitFieldMember(t->named_ctype), "this sizeof");
+      }
       return ExprValNewSizeOf(TransType(t->named_ctype));
     case PA_SHADOW:
       FatalSyntaxError("Shadow assertion cannot be translated to a value");
@@ -434,8 +438,6 @@ void DropValueNames(ParsedAssertion *node) {
 }
 
 }  // namespace
-
-int32_t LowerBitFieldFatal = 0;
 
 // ---------------------------------------------------------------------------
 // Contexts

@@ -200,14 +200,14 @@ struct FieldInfo {
   int32_t id;
   char *name;    // owned
   CType *ctype;  // one reference
-  // Where a bit-field member is declared (owned); null for any other member.
-  // The width is not kept, so the member is laid out and read as a whole
-  // object of its type, which the verifier must never rely on.
-  SourceLocation *bitfield_at;
   int32_t offset;
   FieldInfo *shadowed;
   FieldInfo *next;
   RecordInfo *owner;
+  // Where a bit-field member is declared (owned); null for any other member.
+  // The width is not kept, so the member is laid out and read as a whole
+  // object of its type, which the verifier must never rely on.
+  SourceLocation *bitfield_at;
 };
 
 struct ProjectionInfo {

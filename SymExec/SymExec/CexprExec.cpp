@@ -12,6 +12,7 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/RecordCopy.h"
+#include "SymExec/middle_end/RecordStorage.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
@@ -93,6 +94,7 @@ CexprExecStateSet *ExprExecRightValue(CexprExecStateSet *set, const Cexpr *expr,
       if (Passes(set)) return set;
       return StackReadMemory(set, type, env);
     case C_SIZEOF:
+      StopAtBitFieldMember(expr->size_of.measured, "this sizeof", env);
       return StackPushSizeOf(set, expr->size_of.measured);
     case C_CALL:
       return ExprExecCall(set, expr, env);

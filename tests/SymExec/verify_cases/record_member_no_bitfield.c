@@ -1,7 +1,7 @@
 // expect: proved
 /* The twins of the bit-field cases with plain members: a member written
    through a pointer, a brace initialiser, a local's member written and read,
-   and a whole record copied are all proved. */
+   a whole record copied and a record measured are all proved. */
 struct B { unsigned int f; };
 void set9(struct B *p) /*@ Require p->f == 0 Ensure p->f == 9 */ { p->f = 9; }
 struct BF { unsigned f; int g; };
@@ -15,3 +15,5 @@ void cp(struct O *d, struct O *s)
 {
   *d = *s;
 }
+struct P2 { unsigned a; unsigned b; };
+int size(void) /*@ Require emp Ensure __return == 8 */ { return sizeof(struct P2); }
