@@ -304,6 +304,8 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   // A file cut short inside a block would otherwise lose its last item
   // without a word, and the rest would be reported proved.
   ParseEofOpenBraceFatal = 1;
+  // A bit-field's width is dropped, so no verdict may rest on a model of one.
+  ParasStopAtBitFields = 1;
   ExecInfoOutput = 0;
   SetIncludeFolders(StringListNew());
   ParasStrategyFolderLogicPaths = charMappingNew(1);

@@ -21,9 +21,11 @@
 #include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
+#include "common/settings.h"
 #include "frontend/parse_render.h"
 #include "frontend/parse_tree_alloc.h"
 #include "frontend/parsed_assertion.h"
+#include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 
@@ -154,6 +156,14 @@ ExprVal *LowerIndexValue(ParsedAssertion *t, LoweringContext *ctx) {
   return LowerLoadCell(address, t->ctype, "%s", nullptr, ctx);
 }
 
+// Called before the base of a member term is lowered, so that nothing is
+// left half built when the run ends.
+void RejectBitField(const FieldInfo *field) {
+  if (ParasStopAtBitFields && field->bitfield_at != nullptr) {
+    FatalBitFieldMember(field, "this annotation");
+  }
+}
+
 // The cell of a field of the record at base, named after a bare base variable.
 ExprVal *LowerFieldCell(ExprVal *base, FieldInfo *field, LoweringContext *ctx) {
   const char *base_name = ExprValVarName(base, ctx->env);
@@ -281,11 +291,13 @@ ExprVal *LowerValueMarked(ParsedAssertion *t, LoweringContext *ctx, bool array_r
       if (t->field == nullptr || t->operand == nullptr) {
         FatalSyntaxError("Field expression is unresolved");
       }
+      RejectBitField(t->field);
       return LowerFieldCell(LowerAddress(t->operand, ctx), t->field, ctx);
     case PA_ARROW:
       if (t->field == nullptr || t->operand == nullptr) {
         FatalSyntaxError("Pointer field expression is unresolved");
       }
+      RejectBitField(t->field);
       return LowerFieldCell(LowerValue(t->operand, ctx), t->field, ctx);
     case PA_ENUMERATOR:
       return LowerEnumerator(t);
@@ -299,6 +311,9 @@ ExprVal *LowerValueMarked(ParsedAssertion *t, LoweringContext *ctx, bool array_r
       return ExprValDeepCopy(ctx->ret->value);
     case PA_SIZEOF:
       if (t->named_ctype == nullptr) FatalSyntaxError("sizeof expression is missing its type");
+      if (ParasStopAtBitFields && CTypeBitFieldMember(t->named_ctype) != nullptr) {
+        FatalBitFieldMember(CTypeBitFieldMember(t->named_ctype), "this sizeof");
+      }
       return ExprValNewSizeOf(TransType(t->named_ctype));
     case PA_SHADOW:
       FatalSyntaxError("Shadow assertion cannot be translated to a value");
@@ -306,6 +321,7 @@ ExprVal *LowerValueMarked(ParsedAssertion *t, LoweringContext *ctx, bool array_r
       if (t->field == nullptr || t->pointer == nullptr) {
         FatalSyntaxError("Field address expression is unresolved");
       }
+      RejectBitField(t->field);
       return ExprValNewFieldAddr(LowerValue(t->pointer, ctx), t->field->id);
     case PA_POINTER_OFFSET: {
       if (t->pointer == nullptr || t->index == nullptr || t->named_ctype == nullptr) {
@@ -583,11 +599,13 @@ ExprVal *LowerAddress(ParsedAssertion *t, LoweringContext *ctx) {
       if (t->field == nullptr || t->operand == nullptr) {
         FatalSyntaxError("Field expression is unresolved");
       }
+      RejectBitField(t->field);
       return ExprValNewFieldAddr(LowerAddress(t->operand, ctx), t->field->id);
     case PA_ARROW:
       if (t->field == nullptr || t->operand == nullptr) {
         FatalSyntaxError("Pointer field expression is unresolved");
       }
+      RejectBitField(t->field);
       return ExprValNewFieldAddr(LowerValue(t->operand, ctx), t->field->id);
     case PA_RETURN:
       if (ctx->ret != nullptr && IsRecordType(t->ctype)) {

@@ -23,6 +23,7 @@ const char *ParasExportRecordStrategyDir = nullptr;
 
 const char *ParasInputFileName = nullptr;
 const char *ParasSmtUnknownDumpPath = nullptr;
+int32_t ParasStopAtBitFields = 0;
 
 void SettingsReset() {
   ParasArch = 32;
@@ -42,6 +43,7 @@ void SettingsReset() {
   ParasExportRecordStrategyDir = nullptr;
   ParasInputFileName = nullptr;
   ParasSmtUnknownDumpPath = nullptr;
+  ParasStopAtBitFields = 0;
 }
 
 // --- Data model -----------------------------------------------------------------

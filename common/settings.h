@@ -40,6 +40,11 @@ extern const char *ParasExportRecordStrategyDir;  // none at start
 // Set by the driver, not by an option.
 extern const char *ParasInputFileName;       // used instead of the input path for derived names
 extern const char *ParasSmtUnknownDumpPath;  // where undecided checks are dumped; none at start
+// On: a bit-field member (whose width the front end drops) read, written,
+// copied, initialised, measured or named in an annotation ends the run, so
+// that no verdict rests on a model of it. Off at start; the verifier turns it
+// on, the checks of declarations leave it off.
+extern int32_t ParasStopAtBitFields;
 
 // Every setting of this module back as at start. For tests; the verifier's
 // option reset (ParasReset) calls it too.

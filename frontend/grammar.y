@@ -583,7 +583,8 @@ field_declarators:
 field_decl:
     decl
   | decl PT_COLON bitfield_width
-      { SyntaxWarning("bitfield width is ignored for this declaration"); ParsedExprFree($3); $$ = $1; }
+      { SyntaxWarning("bitfield width is ignored for this declaration"); ParsedExprFree($3);
+        $1->bitfield = 1; $$ = $1; }
   ;
 
 bitfield_width:

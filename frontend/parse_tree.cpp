@@ -329,8 +329,9 @@ ParsedVarDeclList *ParsedVarDeclListFromDeclarators(ParsedTypeSpec *spec,
     ParsedInitDeclarator *cell = declarators;
     declarators = cell->next;
     ParsedTypeSpec *own = declarators != nullptr ? ParsedTypeSpecCopy(spec) : spec;
-    *tail = ParsedVarDeclListCons(ParsedVarDeclNew(ParsedTypeNameNew(own, cell->declarator)),
-                                  nullptr);
+    ParsedVarDecl *decl = ParsedVarDeclNew(ParsedTypeNameNew(own, cell->declarator));
+    decl->bitfield = cell->declarator != nullptr ? cell->declarator->bitfield : 0;
+    *tail = ParsedVarDeclListCons(decl, nullptr);
     tail = &(*tail)->next;
     // A field declarator has no initializer; should one be there, it is freed
     // with its cell rather than lost.

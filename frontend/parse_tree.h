@@ -120,6 +120,9 @@ enum ParsedDeclaratorKind : int32_t {
 struct ParsedDeclarator {
   SourceLocation *loc;
   int32_t kind;
+  // Set on a member declared with a width (`f : 3`); the width itself is
+  // dropped, so the verifier must not model the member as a whole object.
+  int32_t bitfield;
   union {
     struct { char *name; } ident;
     struct { ParsedDeclarator *inner; } pointer;
@@ -141,6 +144,7 @@ struct ParsedVarDecl {
   char *name;
   SourceLocation *loc;
   ParsedTypeName *type_name;
+  int32_t bitfield;  // a member declared with a width (see ParsedDeclarator)
 };
 
 struct ParsedVarDeclList {

@@ -57,6 +57,7 @@ ParsedDeclarator *ParsedDeclaratorCopy(const ParsedDeclarator *d) {
   auto *copy = NewRecord<ParsedDeclarator>();
   copy->loc = SourceLocationCopy(d->loc);
   copy->kind = d->kind;
+  copy->bitfield = d->bitfield;
   switch (d->kind) {
     case PD_IDENT:
       copy->ident.name = DupName(d->ident.name);
@@ -94,6 +95,7 @@ ParsedVarDecl *ParsedVarDeclCopy(const ParsedVarDecl *decl) {
   copy->name = DupName(decl->name);
   copy->loc = SourceLocationCopy(decl->loc);
   copy->type_name = ParsedTypeNameCopy(decl->type_name);
+  copy->bitfield = decl->bitfield;
   return copy;
 }
 

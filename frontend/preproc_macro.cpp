@@ -213,17 +213,43 @@ int32_t ReadParams(PreprocInput *input, char ***params, int32_t *count) {
   return 0;
 }
 
-void DefineFunctionLike(PreprocInput *input, const char *name) {
+// Skips the rest of a directive line whose parameter list was not read;
+// returns whether a ")" closes the list somewhere on it.
+bool SkipLineFindingClose(PreprocInput *input) {
+  bool closed = false;
+  PreprocToken t;
+  while (PreprocReadLineToken(input, &t) != 0) {
+    if (t.number == PT_RPAREN) closed = true;
+    PreprocTokenRelease(&t);
+  }
+  return closed;
+}
+
+// open is the "(" that starts the parameter list.
+void DefineFunctionLike(PreprocInput *input, const char *name, const TokenLocation &open) {
   char **params = nullptr;
   int32_t count = 0;
   int32_t ok = ReadParams(input, &params, &count);
   if (!ok) {
     for (int32_t i = 0; i < count; i++) free(params[i]);
     free(params);
+    // A list the line never closes is no definition the compiler accepts,
+    // and what follows the cut could not be read as the file meant it.
+    int32_t stopped_line = CurrentLine, stopped_column = CurrentColumn;
+    if (!SkipLineFindingClose(input)) {
+      SetCurrentLocation(CurrentFileName, open.first_line, open.first_column);
+      AddErrorHint("A function-like macro lists its parameters between parentheses on the "
+                   "#define line; close the list with `)` before the end of the line.\n");
+      FatalSyntaxError("Unterminated parameter list in #define `%s`; missing ')'", name);
+    }
     PreprocMacro *m = FindOrCreate(name);
     m->unsupported = 1;
+    // The warning is given where the list stopped being read, as before the
+    // line was skipped.
+    int32_t skipped_line = CurrentLine, skipped_column = CurrentColumn;
+    SetCurrentLocation(CurrentFileName, stopped_line, stopped_column);
     SyntaxWarning("unsupported #define `%s`; macro will not be expanded", name);
-    PreprocSkipLine(input);
+    SetCurrentLocation(CurrentFileName, skipped_line, skipped_column);
     return;
   }
   auto body = std::make_unique<PreprocTokenVec>();
@@ -389,7 +415,7 @@ void PreprocHandleDefine(PreprocInput *input, int32_t block_active) {
     DefineObject(name.value.text, 0, nullptr);
   } else if (n == PT_LPAREN && t.loc.first_line == name.loc.last_line &&
              t.loc.first_column == name.loc.last_column) {
-    DefineFunctionLike(input, name.value.text);
+    DefineFunctionLike(input, name.value.text, t.loc);
   } else {
     PreprocUngetToken(input, &t);
     DefineObjectLike(input, name.value.text);

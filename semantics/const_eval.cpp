@@ -10,6 +10,7 @@
 #include "semantics/bigconst.h"
 #include "semantics/checks_internal.h"
 #include "semantics/ctype.h"
+#include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/resolve.h"
 #include "semantics/typecheck.h"
@@ -257,9 +258,28 @@ int64_t DirectConditional(ParsedExpr *e) {
   return ConstExprEvalDirect(truth ? e->conditional.then_expr : e->conditional.else_expr);
 }
 
+// The bit-field member an object of the type holds (see CTypeBitFieldMember).
+FieldInfo *ParsedTypeBitFieldMember(const ParsedType *type) {
+  while (type != nullptr && type->kind == PTY_ARRAY) type = type->array.element;
+  if (type == nullptr) return nullptr;
+  if (type->kind == PTY_STRUCT || type->kind == PTY_UNION) {
+    auto *record = static_cast<RecordInfo *>(type->named.resolved);
+    return record != nullptr ? record->bitfield_member : nullptr;
+  }
+  if (type->kind == PTY_TYPEDEF_NAME && type->named.resolved != nullptr) {
+    return CTypeBitFieldMember(static_cast<TypeAliasInfo *>(type->named.resolved)->ctype);
+  }
+  return nullptr;
+}
+
 int64_t SizeofType(ParsedExpr *e) {
   ParsedType *type = e->sizeof_type.type_name != nullptr ? e->sizeof_type.type_name->type : nullptr;
   if (type == nullptr) FatalSyntaxError("sizeof is missing an operand type");
+  // The layout gives a bit-field its whole type, unlike the compiler's.
+  if (ParasStopAtBitFields && ParsedTypeBitFieldMember(type) != nullptr) {
+    SetCurrentLocationFrom(e->loc);
+    FatalBitFieldMember(ParsedTypeBitFieldMember(type), "this sizeof");
+  }
   ArrayBoundsEvalInType(type);
   return ParsedTypeSizeOf(type);
 }

@@ -293,8 +293,35 @@ void DeclareFields(ParsedVarDeclList *fields, RecordInfo *record, SymbolEnv *env
       FatalSyntaxError("Duplicate member `%s'", decl->name);
     }
     following = EnvAddField(decl->name, ParsedTypeToCType(type), record, following, env);
+    if (decl->bitfield) following->bitfield_at = xSourceLocationCopy(decl->loc);
   }
   record->fields = following;
+  // Member types are complete, so their records already know their own.
+  for (FieldInfo *f = following; f != nullptr && record->bitfield_member == nullptr; f = f->next) {
+    record->bitfield_member = f->bitfield_at != nullptr ? f : CTypeBitFieldMember(f->ctype);
+  }
+}
+
+FieldInfo *CTypeBitFieldMember(CType *type) {
+  for (CType *t = type != nullptr ? CTypeResolveAlias(type) : nullptr; t != nullptr;
+       t = t->tag == CTYPE_ARRAY ? CTypeResolveAlias(t->array.element) : nullptr) {
+    if ((t->tag == CTYPE_STRUCT || t->tag == CTYPE_UNION) && t->record != nullptr) {
+      return t->record->bitfield_member;
+    }
+  }
+  return nullptr;
+}
+
+void FatalBitFieldMember(const FieldInfo *field, const char *use) {
+  const SourceLocation *at = field->bitfield_at;
+  AddErrorHint("The width of a bit-field is not kept: the member would be read and written as a "
+               "whole object of its type, while the compiled program keeps only the bits of its "
+               "width.\n");
+  FatalSymexecError("Cannot verify %s: member `%s' (declared at %s:%d) is a bit-field, and the "
+                    "verifier ignores bit-field widths",
+                    use, field->name != nullptr ? field->name : "<anonymous>",
+                    at != nullptr && at->file != nullptr ? at->file : "<unknown>",
+                    at != nullptr ? at->line : 0);
 }
 
 void DeclareEnumerators(ParsedEnumerator *enumerators, int32_t start, EnumInfo *owner,

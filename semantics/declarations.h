@@ -45,6 +45,14 @@ EnumInfo *DefineAnonymousEnum(ParsedEnumerator *enumerators, SymbolEnv *env);
 void CheckFieldTypes(ParsedVarDeclList *fields, SymbolEnv *env);
 // Creates the fields of a record from checked declarations.
 void DeclareFields(ParsedVarDeclList *fields, RecordInfo *record, SymbolEnv *env);
+// The bit-field member an object of the type holds: the record's own or one
+// inside a member record or array (see RecordInfo::bitfield_member), through
+// aliases and array elements; null when there is none.
+FieldInfo *CTypeBitFieldMember(CType *type);
+// Ends the run at the current location for a use (such as "this member
+// access") of a bit-field member: its width is dropped, so no verdict may rest
+// on the model of the member.
+[[noreturn]] void FatalBitFieldMember(const FieldInfo *field, const char *use);
 // Enters the enumerators of an enum, the running value starting at start.
 // The references to earlier enumerators are consumed.
 void DeclareEnumerators(ParsedEnumerator *enumerators, int32_t start, EnumInfo *owner,

@@ -146,6 +146,7 @@ void FreeField(void *p) {
   FieldInfo *field = static_cast<FieldInfo *>(p);
   free(field->name);
   CTypeRelease(field->ctype);
+  SourceLocationFree(field->bitfield_at);
   free(field);
 }
 

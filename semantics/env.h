@@ -45,6 +45,7 @@ struct FieldInfo;
 struct EnumeratorInfo;
 struct SepDefInfo;
 struct AssertionList;
+struct SourceLocation;
 
 // Kinds of identifier bindings.
 enum EnvBindingKind : int32_t {
@@ -172,6 +173,9 @@ struct RecordInfo {
   int32_t state[5];  // layout and generation marks of later passes
   char *name;        // owned; "<anonymous struct>" / "<anonymous union>"
   FieldInfo *fields;
+  // Its first bit-field member, or the first one a member record or array of
+  // records holds (borrowed); null when an object of the record holds none.
+  FieldInfo *bitfield_member;
   uint32_t size;
   uint32_t align;
 };
@@ -200,6 +204,10 @@ struct FieldInfo {
   FieldInfo *shadowed;
   FieldInfo *next;
   RecordInfo *owner;
+  // Where a bit-field member is declared (owned); null for any other member.
+  // The width is not kept, so the member is laid out and read as a whole
+  // object of its type, which the verifier must never rely on.
+  SourceLocation *bitfield_at;
 };
 
 struct ProjectionInfo {

@@ -12,6 +12,7 @@
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/RecordCopy.h"
+#include "SymExec/middle_end/RecordStorage.h"
 #include "assertions/assertion.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
@@ -23,6 +24,7 @@
 #include "common/memory.h"
 #include "common/settings.h"
 #include "common/trace.h"
+#include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "smt/entail.h"
@@ -92,6 +94,7 @@ CexprExecStateSet *ExprExecRightValue(CexprExecStateSet *set, const Cexpr *expr,
       if (Passes(set)) return set;
       return StackReadMemory(set, type, env);
     case C_SIZEOF:
+      StopAtBitFieldMember(expr->size_of.measured, "this sizeof", env);
       return StackPushSizeOf(set, expr->size_of.measured);
     case C_CALL:
       return ExprExecCall(set, expr, env);
@@ -341,6 +344,10 @@ CexprExecStateSet *ExprExecSizeOf(CexprExecStateSet *set, const Nimbratype *type
 
 CexprExecStateSet *ExprExecFieldAddress(CexprExecStateSet *set, const Cexpr *record,
                                         int32_t field_id, SymbolEnv *env) {
+  FieldInfo *field = EnvFindFieldById(field_id, env);
+  if (field != nullptr && field->bitfield_at != nullptr) {
+    FatalBitFieldMember(field, "this member access");
+  }
   set = ExprExecRecordAddress(set, record, env);
   return Passes(set) ? set : StackFieldAddress(set, field_id);
 }

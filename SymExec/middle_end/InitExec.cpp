@@ -512,6 +512,7 @@ ExprVal *InitValueBuild(const Nimbratype *type, const ParsedInitializer *init,
 CexprExecStateSet *AggregateInitEval(CexprExecStateSet *set, const ExprVal *addr,
                                      const Nimbratype *type, ParsedInitializer *init,
                                      SymbolEnv *env) {
+  StopAtBitFieldMember(type, "this initialisation", env);
   InitBraceElide(type, init, env);
   CexprList *exprs = CexprListNew();
   InitCollectExprs(type, init, &exprs, env);

@@ -176,6 +176,7 @@ void CopyFields(CopyBuild *b, const ExprVal *dst, const ExprVal *src, RecordInfo
 
 FuncSpec *BuildCopySpec(const Assertion *state, const ExprVal *dst, const ExprVal *src,
                         const Nimbratype *type, SymbolEnv *env) {
+  StopAtBitFieldMember(type, "this copy of a record", env);
   RecordInfo *record = RecordOf(type, env);
   CopyBuild b{state, AssertionNew(), AssertionNew(), nullptr, env};
   bool undefined = state != nullptr && RecordUndefPredAt(state, src, record, env);
@@ -205,6 +206,7 @@ FuncSpec *RecordValueStoreSpec(const ExprVal *dst, ExprVal *value, const Nimbrat
     ExprValFree(value);
     FatalSymexecError("whole record value initializer currently supports struct only");
   }
+  StopAtBitFieldMember(record, "this copy of a record", env);
   Assertion *require = AssertionNew();
   Assertion *ensure = AssertionNew();
   require->sep_list = SepListPrepend(

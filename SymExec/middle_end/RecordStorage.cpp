@@ -12,6 +12,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "semantics/ctype.h"
+#include "semantics/declarations.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "strategy/array_builtin.h"
@@ -278,6 +279,20 @@ int32_t NimbratypeHasArray(const Nimbratype *type, SymbolEnv *env) {
     if (has) return 1;
   }
   return 0;
+}
+
+FieldInfo *NimbratypeBitFieldMember(const Nimbratype *type, SymbolEnv *env) {
+  while (type != nullptr && type->t == NT_ARRAY) type = type->array.element;
+  if (type == nullptr) return nullptr;
+  RecordInfo *record = type->t == NT_STRUCT  ? EnvFindStructById(type->id, env)
+                       : type->t == NT_UNION ? EnvFindUnionById(type->id, env)
+                                             : nullptr;
+  return record != nullptr ? record->bitfield_member : nullptr;
+}
+
+void StopAtBitFieldMember(const Nimbratype *type, const char *use, SymbolEnv *env) {
+  FieldInfo *member = NimbratypeBitFieldMember(type, env);
+  if (member != nullptr) FatalBitFieldMember(member, use);
 }
 
 int32_t RecordUndefPredAt(const Assertion *assertion, const ExprVal *addr, RecordInfo *record,

@@ -18,6 +18,7 @@
 struct Assertion;
 struct CType;
 struct ExprVal;
+struct FieldInfo;
 struct Nimbratype;
 struct RecordInfo;
 struct Sep;
@@ -54,6 +55,13 @@ void ArrayUndefStorageAdd(Assertion *assertion, const ExprVal *addr, const Nimbr
 int32_t UndefArrayPredIdOfNimbratype(const Nimbratype *element);
 // 1 for an array and for a struct with a field that has one (recursively).
 int32_t NimbratypeHasArray(const Nimbratype *type, SymbolEnv *env);
+// The bit-field member an object of the type holds, through array elements
+// (see RecordInfo::bitfield_member); null when there is none.
+FieldInfo *NimbratypeBitFieldMember(const Nimbratype *type, SymbolEnv *env);
+// Ends the run when an object of the type holds a bit-field member: use
+// names the operation (such as "this copy of a record") that would read or
+// write it through a model without its width.
+void StopAtBitFieldMember(const Nimbratype *type, const char *use, SymbolEnv *env);
 // 1 when the assertion has the record's undefined predicate at addr.
 int32_t RecordUndefPredAt(const Assertion *assertion, const ExprVal *addr, RecordInfo *record,
                           SymbolEnv *env);

@@ -334,7 +334,8 @@ const char kEarlyEndFile[] =
     "}\n"
     "#ifndef NO_H\n"
     "int h(int x) /*@ Require x > 0 Ensure __return == x */ { return x; }\n"
-    "#endif\n";
+    "#endif\n"
+    "#define ADD(a, b) a + b\n";
 
 const char kEofInBlock[] =
     "fatal error: Unexpected end of file: expected '}' to close the current function or block "
@@ -354,6 +355,11 @@ std::string EofAt(const char *position) {
   snprintf(text, sizeof text, kEofInBlock, position);
   return text;
 }
+
+const char kUnclosedDefine[] =
+    "fatal error: Unterminated parameter list in #define `ADD`; missing ')' in <d>/cut.c:19:11\n"
+    "A function-like macro lists its parameters between parentheses on the #define line; close "
+    "the list with `)` before the end of the line.\n";
 
 const std::vector<EarlyEnd> kEarlyEnds = {
     {"InFunctionBody", "  return x + 1;\n", "f", EofAt("8:0")},
@@ -401,6 +407,10 @@ const std::vector<EarlyEnd> kEarlyEnds = {
      "without a matching `#endif`.\n"
      "Expected: add an `#endif` after the guarded C code or annotation block that belongs to this "
      "conditional.\n"},
+    {"InDefineParameterList", "#define ADD(", "f g h", kUnclosedDefine},
+    {"InDefineParameterName", "#define ADD(a", "f g h", kUnclosedDefine},
+    {"AfterDefineParameterComma", "#define ADD(a, ", "f g h", kUnclosedDefine},
+    {"BeforeDefineParameterListCloses", "#define ADD(a, b", "f g h", kUnclosedDefine},
 };
 
 // The names of the "function NAME: VERDICT" lines, each followed by its verdict.
@@ -479,6 +489,90 @@ TEST(VerifyToolTest, FilesEndingEarlyStopTheRun) {
       EXPECT_NE(json.out.find("\"message\": \"" + Replace(first, "\"", "\\\"")), std::string::npos)
           << json.out;
     }
+  }
+}
+
+// Every way of reaching a bit-field member stops the run with the message
+// naming the member and its declaration, at the use; "<f>" stands for the
+// file. A use of another member, or of a pointer to the struct, does not.
+TEST(VerifyToolTest, BitFieldMembersStopTheRun) {
+  const std::string head =
+      "struct B { int a; unsigned int f : 3; };\n"
+      "struct O { int x; struct B b; };\n"
+      "union U { int i; unsigned int u : 5; };\n";
+  struct Row {
+    const char *name;
+    const char *function;  // on line 4
+    const char *use;
+    const char *member;  // and the line of its declaration
+  };
+  const Row kStops[] = {
+      {"AddressInAnnotation",
+       "void f(struct B *p) /*@ Require data_at(&p->f, unsigned int, 0) Ensure emp */ {}",
+       "this annotation", "f' (declared at <f>:1)"},
+      {"NestedMemberInAnnotation",
+       "int f(struct O *o) /*@ Require o->b.f == 1 Ensure __return == 1 */ { return 1; }",
+       "this annotation", "f' (declared at <f>:1)"},
+      {"SizeofInAnnotation",
+       "int f(int x) /*@ Require x == sizeof(union U) Ensure __return == 4 */ { return x; }",
+       "this sizeof", "u' (declared at <f>:3)"},
+      {"SizeofInArrayBound",
+       "int f(void) /*@ Require emp Ensure __return == 1 */ { char c[sizeof(struct O)]; return 1; }",
+       "this sizeof", "f' (declared at <f>:1)"},
+      {"UnionMember",
+       "void f(union U *p) /*@ Require p->i == 0 Ensure emp */ { p->u = 1; }",
+       "this member access", "u' (declared at <f>:3)"},
+      {"NestedMemberIncrement",
+       "void f(struct O *o) /*@ Require o->x == 0 Ensure o->x == 0 */ { o->b.f++; }",
+       "this member access", "f' (declared at <f>:1)"},
+      {"RecordArgument",
+       "int g(struct B b) /*@ Require emp Ensure __return == 0 */;\n"
+       "int f(struct B *p) /*@ With v Require store(p, struct B, v) Ensure __return == 0 */ "
+       "{ return g(*p); }",
+       "this copy of a record", "f' (declared at <f>:1)"},
+      {"RecordReturned",
+       "struct B f(struct B *p) /*@ With v Require store(p, struct B, v) Ensure emp */ "
+       "{ return *p; }",
+       "this copy of a record", "f' (declared at <f>:1)"},
+      {"RecordMember",
+       "void f(struct O *d, struct O *s) /*@ With v w Require store(s, struct O, v) && "
+       "store(d, struct O, w) Ensure emp */ { d->b = s->b; }",
+       "this copy of a record", "f' (declared at <f>:1)"},
+      {"CompoundLiteral",
+       "int f(void) /*@ Require emp Ensure __return == 1 */ "
+       "{ struct B *q = &(struct B){1, 9}; return 1; }",
+       "this initialisation", "f' (declared at <f>:1)"},
+      {"PrototypeSpecification",
+       "void f(struct B *p) /*@ Require p->f == 1 Ensure p->f == 1 */;",
+       "this annotation", "f' (declared at <f>:1)"},
+  };
+  for (const Row &row : kStops) {
+    SCOPED_TRACE(row.name);
+    testrun::ScratchDir scratch;
+    scratch.Put("b.c", head + row.function + "\n");
+    testrun::Result r = Verify({scratch / "b.c"}, scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ResultOf(r.out), "failed") << r.out;
+    std::string err = Replace(r.err, scratch / "b.c", "<f>");
+    std::string want = std::string("fatal error: Cannot verify ") + row.use + ": member `" +
+                       row.member + " is a bit-field, and the verifier ignores bit-field widths";
+    EXPECT_NE(err.find(want + " in <f>:"), std::string::npos) << err;
+  }
+  const char *kKept[] = {
+      "int f(struct B *p) /*@ Require p->a == 1 Ensure __return == 1 && p->a == 1 */ "
+      "{ return p->a; }",
+      "int f(void) /*@ Require emp Ensure __return == 1 */ { struct B s; s.a = 1; return s.a; }",
+      "int f(struct O *o) /*@ Require o->b.a == 1 Ensure __return == 1 && o->b.a == 1 */ "
+      "{ struct B *q = &o->b; return q->a; }",
+      "int f(int x) /*@ Require x == sizeof(struct B *) Ensure __return == x */ { return x; }",
+  };
+  for (const char *function : kKept) {
+    SCOPED_TRACE(function);
+    testrun::ScratchDir scratch;
+    scratch.Put("b.c", head + function + "\n");
+    testrun::Result r = Verify({scratch / "b.c"}, scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FunctionLines(r.out), "f: proved");
   }
 }
 

@@ -121,6 +121,23 @@ TEST(EndToEndTest, SyntaxErrorInOneUnit) {
                 kNoProof);
 }
 
+// A file cut inside a #define's parameter list is an error of its unit, as
+// the compiler refuses it, not a file whose function counts as checked.
+TEST(EndToEndTest, UnclosedDefineParameterList) {
+  Result r = Varnel(Fixture("unclosed_define"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "CHECK_ERROR: <f>/cut.c: fatal error: Unterminated parameter list in #define `G`; "
+            "missing ')' in <f>/cut.c:7:9\n"
+            "A function-like macro lists its parameters between parentheses on the #define "
+            "line; close the list with `)` before the end of the line.\n"
+            "\n");
+  EXPECT_EQ(r.out,
+            std::string("FAIL: 1/1 specs verified by declaration coverage; 1 files, 2 translation "
+                        "units, 1 issues.\n") +
+                kNoProof);
+}
+
 TEST(EndToEndTest, GivenManifestAssumesADeclaredOnlySpec) {
   const std::string folder = Fixture("given");
   Result without = Varnel(folder);

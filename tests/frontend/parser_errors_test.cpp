@@ -186,6 +186,29 @@ TEST(ParserBitFieldTest, PlainWidthIsIgnoredWithAWarning) {
   EXPECT_NE(err.find("bitfield width is ignored for this declaration"), std::string::npos) << err;
 }
 
+// The width is dropped but the member stays marked, in every declarator of a
+// list and through a copy of the field list, so that the verifier can refuse
+// to model it.
+TEST(ParserBitFieldTest, MembersWithAWidthStayMarked) {
+  testing::internal::CaptureStderr();
+  Recorder rec;
+  Parse("struct P { int a, *b : 1; unsigned c : 2, d[2]; int e; };", &rec);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(rec.items.size(), 1u);
+  ASSERT_EQ(rec.At(0)->kind, PP_STRUCT_DEF);
+  ParsedVarDeclList *copy = ParsedVarDeclListCopy(rec.At(0)->record.fields);
+  std::string marks, copied;
+  for (const ParsedVarDeclList *f = rec.At(0)->record.fields; f != nullptr; f = f->next) {
+    marks += f->decl->bitfield ? '1' : '0';
+  }
+  for (const ParsedVarDeclList *f = copy; f != nullptr; f = f->next) {
+    copied += f->decl->bitfield ? '1' : '0';
+  }
+  ParsedVarDeclListFree(copy);
+  EXPECT_EQ(marks, "01100");
+  EXPECT_EQ(copied, marks);
+}
+
 TEST(ParserBitFieldDeathTest, ShiftedBitFieldWidthFollowsTheConstantShiftRules) {
   EXPECT_EXIT(
       {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/diag.h"
 #include "common/memory.h"
@@ -97,8 +98,11 @@ const WarningCase kWarningCases[] = {
     {"NumberParameter", "#define F(1) x\nF\n", "0",
      "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
      "warning: unsupported macro `F`; replacing it with 0 in t.c:2:1\n"},
-    {"UnfinishedParameters", "#define F(a\nx\n", "x",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:11\n"},
+    // Closed lists in a form that is not read stay warnings, also when the
+    // line goes on past a backslash.
+    {"ClosedAfterBackslash", "#define F(a, \\\n b) a+b\nF\n", "0",
+     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:13\n"
+     "warning: unsupported macro `F`; replacing it with 0 in t.c:3:1\n"},
     {"UnsupportedIsDefined", "#define F(...) x\n#ifdef F\ny\n#endif\n", "y",
      "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"},
     {"MissingArgument", "#define F(x) x\nF() a\n", "0 a",
@@ -123,6 +127,38 @@ TEST(PreprocMacroTest, Warnings) {
     EXPECT_EQ(got, c.want);
   }
   PlainOutput = 0;
+}
+
+// Every cut of "#define ADD(a, b) a + b" from just after its "(" up to just
+// before its ")": a list the line never closes is an error, at the end of the
+// file and before more lines alike, and so is one whose unread part never
+// closes it.
+TEST(PreprocMacroDeathTest, UnclosedParameterList) {
+  const std::string full = "#define ADD(a, b) a + b";
+  const std::string message =
+      "fatal error: Unterminated parameter list in #define `ADD`; missing ')' in t.c:1:11\n"
+      "A function-like macro lists its parameters between parentheses on the #define line; "
+      "close the list with `)` before the end of the line.\n";
+  std::vector<std::string> cuts;
+  for (size_t end = full.find('(') + 1; end <= full.find(')'); end++) {
+    cuts.push_back(full.substr(0, end));
+  }
+  ASSERT_EQ(cuts.front(), "#define ADD(");
+  ASSERT_EQ(cuts.back(), "#define ADD(a, b");
+  cuts.push_back("#define ADD(a b");
+  cuts.push_back("#define ADD(1, 2");
+  cuts.push_back("#define ADD(a, \\\n b");
+  for (const std::string &cut : cuts) {
+    for (const std::string &rest : {"", "\n", "\nint x;\n", "\n)\n"}) {
+      SCOPED_TRACE(cut + rest);
+      EXPECT_EXIT(
+          {
+            PlainOutput = 1;
+            Preprocess(cut + rest);
+          },
+          testing::ExitedWithCode(1), "^" + Literal(message) + "$");
+    }
+  }
 }
 
 // A body of n tokens "1 + 1 + ...".

@@ -96,6 +96,42 @@ TEST(DeclarationsTest, AnonymousAggregates) {
   EXPECT_STREQ(EnvLookupBinding("k", &s.env)->progvar->ctype->enum_info->name, "<anonymous enum>");
 }
 
+// A member declared with a width keeps where it was declared, and every
+// record knows the bit-field an object of it holds: its own first one, or one
+// inside a member record, array of records or typedef of one.
+TEST(DeclarationsTest, BitFieldMembers) {
+  Session s;
+  testing::internal::CaptureStderr();  // the warnings that the widths are ignored
+  s.Run(
+      "struct Plain { int a; int b[2]; };\n"
+      "struct B { int a; unsigned f : 3, g : 2; };\n"
+      "typedef struct B TB;\n"
+      "struct InArray { int x; TB b[2]; };\n"
+      "union InUnion { int i; struct { int y; struct InArray n; } s; };\n"
+      "struct Pointer { struct B *p; };");
+  testing::internal::GetCapturedStderr();
+  auto member = [&s](const char *tag) {
+    RecordInfo *r = EnvLookupRecordTag(tag, &s.env);
+    EXPECT_NE(r, nullptr) << tag;
+    return r != nullptr ? r->bitfield_member : nullptr;
+  };
+  RecordInfo *b = EnvLookupRecordTag("B", &s.env);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->fields->bitfield_at, nullptr);
+  const SourceLocation *at = b->fields->next->bitfield_at;
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at->line, 2);
+  ASSERT_NE(b->fields->next->next->bitfield_at, nullptr);
+  EXPECT_EQ(member("B"), b->fields->next);
+  EXPECT_EQ(member("InArray"), b->fields->next);
+  EXPECT_EQ(member("InUnion"), b->fields->next);
+  EXPECT_EQ(member("Plain"), nullptr);
+  EXPECT_EQ(member("Pointer"), nullptr);  // the pointee is another object
+  TypeAliasInfo *tb = EnvLookupTypeAlias("TB", &s.env);
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(CTypeBitFieldMember(tb->ctype), b->fields->next);
+}
+
 struct ErrorCase {
   const char *name;
   const char *text;

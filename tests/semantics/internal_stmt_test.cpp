@@ -238,15 +238,15 @@ FuncSpec *EmptySpec(const char *name) {
 }
 
 TEST_F(InternalFormTest, StatementsOfEveryKind) {
-  FieldInfo y{0, const_cast<char *>("y"), int_type, 4, nullptr, nullptr, nullptr};
-  FieldInfo x{0, const_cast<char *>("x"), int_type, 0, nullptr, &y, nullptr};
+  FieldInfo y{0, const_cast<char *>("y"), int_type, 4, nullptr, nullptr, nullptr, nullptr};
+  FieldInfo x{0, const_cast<char *>("x"), int_type, 0, nullptr, &y, nullptr, nullptr};
   RecordInfo point{};
   point.name = const_cast<char *>("S");
   point.fields = &x;
   RecordInfo either{};
   either.is_union = 1;
   either.name = const_cast<char *>("U");
-  FieldInfo i{0, const_cast<char *>("i"), long_type, 0, nullptr, nullptr, nullptr};
+  FieldInfo i{0, const_cast<char *>("i"), long_type, 0, nullptr, nullptr, nullptr, nullptr};
   either.fields = &i;
   EnumeratorInfo second{0, const_cast<char *>("B"), 1, nullptr, nullptr};
   EnumeratorInfo first{0, const_cast<char *>("A"), 0, nullptr, &second};

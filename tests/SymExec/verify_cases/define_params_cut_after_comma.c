@@ -1,0 +1,4 @@
+// expect: failed
+/* A parameter list cut after a comma at the end of the file. */
+int f(int x) /*@ Require x == 1 Ensure __return == 1 */ { return x; }
+#define ADD(a,
