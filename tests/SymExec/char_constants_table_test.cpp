@@ -25,19 +25,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/checker/run_helper.h"
+#include "tests/SymExec/compiled_table.h"
 
 namespace {
 
-const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
+using compiled_table::Replace;
 
-using testrun::ReadFile;
+const char kKeep[] = "ORVO_CHAR_TABLE_KEEP";
 
 // One generated function: the constant's uses and the harness's call.
 struct TableCase {
@@ -112,13 +110,6 @@ TableCase FamilyCase(const std::string &family, const Byte &b) {
           "  enum E_" + b.hex + " m = -1;\n  return EB_" + b.hex + " * 10 + (m < 0);\n", name + "()"};
 }
 
-std::string Replace(std::string text, const std::string &mark, const std::string &by) {
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
-    text.replace(at, mark.size(), by);
-  }
-  return text;
-}
-
 std::string Signature(const TableCase &k) {
   return k.returns + " " + k.name + "(" + (k.params.empty() ? "void" : k.params) + ")";
 }
@@ -130,23 +121,6 @@ std::string Harness(const std::string &prelude, const std::vector<TableCase> &ca
   c += "\nint main(void) {\n";
   for (const TableCase &k : cases) c += "  printf(\"" + k.name + " %lld\\n\", (long long)(" + k.call + "));\n";
   return c + "  return 0;\n}\n";
-}
-
-std::map<std::string, std::string> RunHarness(const testrun::ScratchDir &scratch, const std::string &code) {
-  std::map<std::string, std::string> out;
-  scratch.Put("harness.c", code);
-  std::string build = std::string("'") + ORVO_C_COMPILER +
-                      "' -O0 -w -fsanitize=undefined -fsanitize-undefined-trap-on-error -o '" +
-                      scratch / "harness" + "' '" + scratch / "harness.c" + "' 2>'" + scratch / "cc.err" + "'";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << "the harness does not build:\n" << ReadFile(scratch / "cc.err");
-    return out;
-  }
-  std::string run = "'" + scratch / "harness" + "' >'" + scratch / "harness.out" + "'";
-  if (std::system(run.c_str()) != 0) ADD_FAILURE() << "the harness trapped or failed";
-  std::istringstream lines(ReadFile(scratch / "harness.out"));
-  for (std::string name, value; lines >> name >> value;) out[name] = value;
-  return out;
 }
 
 // The annotated family: the compiler's results, or the twins.
@@ -167,33 +141,6 @@ std::string Annotated(const std::string &prelude, const std::vector<TableCase> &
   return c;
 }
 
-struct Verdicts {
-  std::map<std::string, std::string> verdicts;  // function -> proved | unproved
-  std::string result;
-  std::string text;
-};
-
-Verdicts Verify(const testrun::ScratchDir &scratch, const std::string &file, const std::string &code) {
-  scratch.Put(file, code);
-  if (const char *keep = getenv("ORVO_CHAR_TABLE_KEEP")) testrun::WriteFile(std::string(keep) + "/" + file, code);
-  std::string cmd = "cd '" + scratch.path + "' && '" + kTool + "' --arch 64 '" + file + "' >'" +
-                    scratch / (file + ".out") + "' 2>'" + scratch / (file + ".err") + "'";
-  std::system(cmd.c_str());
-  Verdicts run;
-  run.text = ReadFile(scratch / (file + ".out"));
-  std::istringstream lines(run.text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("function ", 0) == 0) {
-      size_t colon = line.find(':');
-      run.verdicts[line.substr(9, colon - 9)] = line.substr(colon + 2);
-    } else if (line.rfind("RESULT: ", 0) == 0) {
-      run.result = line.substr(8);
-    }
-  }
-  run.text += ReadFile(scratch / (file + ".err"));
-  return run;
-}
-
 class CharConstantsTableTest : public testing::TestWithParam<const char *> {};
 
 TEST_P(CharConstantsTableTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
@@ -202,7 +149,7 @@ TEST_P(CharConstantsTableTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
   std::vector<TableCase> cases;
   for (int v = 0; v < 256; v++) cases.push_back(FamilyCase(family, ByteOf(v)));
   testrun::ScratchDir scratch;
-  std::map<std::string, std::string> results = RunHarness(scratch, Harness(prelude, cases));
+  std::map<std::string, std::string> results = compiled_table::RunHarness(scratch, Harness(prelude, cases));
   for (const TableCase &k : cases) ASSERT_EQ(results.count(k.name), 1u) << k.name << " has no compiled result";
   // The constants the compiler gives: the signed char of the byte.
   if (family == "annotation") {
@@ -210,9 +157,11 @@ TEST_P(CharConstantsTableTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
     EXPECT_EQ(results["annotation_80"], "-128");
     EXPECT_EQ(results["annotation_ff"], "-1");
   }
-  Verdicts table = Verify(scratch, family + ".c", Annotated(prelude, cases, results, false, family));
+  compiled_table::Run table =
+      compiled_table::Verify(scratch, family + ".c", Annotated(prelude, cases, results, false, family), kKeep);
   EXPECT_EQ(table.result, "proved") << table.text;
-  Verdicts twins = Verify(scratch, family + "_twins.c", Annotated(prelude, cases, results, true, family));
+  compiled_table::Run twins =
+      compiled_table::Verify(scratch, family + "_twins.c", Annotated(prelude, cases, results, true, family), kKeep);
   EXPECT_EQ(twins.result, "unproved") << twins.text;
   for (const TableCase &k : cases) {
     SCOPED_TRACE(k.name);
