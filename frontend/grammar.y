@@ -466,11 +466,11 @@ spec:
   | PT_UNSIGNED PT_LONG PT_INT { $$ = BasicSpec(PBT_ULONG, @1); }
   | PT_UNSIGNED PT_LONG PT_LONG PT_INT { $$ = BasicSpec(PBT_ULONGLONG, @1); }
   | PT_BITINT PT_LPAREN PT_NATLIT PT_RPAREN
-      { $$ = BitIntSpec(PBT_INT128, $3.number, "Only _BitInt(128) is supported currently", @1, @3); }
+      { $$ = BitIntSpec(PBT_INT128, $3, "Only _BitInt(128) is supported currently", @1, @3); }
   | PT_SIGNED PT_BITINT PT_LPAREN PT_NATLIT PT_RPAREN
-      { $$ = BitIntSpec(PBT_INT128, $4.number, "Only signed _BitInt(128) is supported currently", @1, @4); }
+      { $$ = BitIntSpec(PBT_INT128, $4, "Only signed _BitInt(128) is supported currently", @1, @4); }
   | PT_UNSIGNED PT_BITINT PT_LPAREN PT_NATLIT PT_RPAREN
-      { $$ = BitIntSpec(PBT_UINT128, $4.number, "Only unsigned _BitInt(128) is supported currently", @1, @4); }
+      { $$ = BitIntSpec(PBT_UINT128, $4, "Only unsigned _BitInt(128) is supported currently", @1, @4); }
   | PT_INT128 { $$ = BasicSpec(PBT_INT128, @1); }
   | PT_SIGNED PT_INT128 { $$ = BasicSpec(PBT_INT128, @1); }
   | PT_UNSIGNED PT_INT128 { $$ = BasicSpec(PBT_UINT128, @1); }
@@ -604,12 +604,12 @@ enums:
     ident { $$ = NewEnumerator($1, @1, 0, 0, 0, nullptr, @1, nullptr); }
   | ident PT_COMMA { $$ = NewEnumerator($1, @1, 0, 0, 0, nullptr, @1, nullptr); }
   | ident PT_COMMA enums { $$ = NewEnumerator($1, @1, 0, 0, 0, nullptr, @1, $3); }
-  | ident PT_EQ PT_NATLIT { $$ = NewEnumerator($1, @1, 1, 0, $3.number, nullptr, @3, nullptr); }
-  | ident PT_EQ PT_NATLIT PT_COMMA { $$ = NewEnumerator($1, @1, 1, 0, $3.number, nullptr, @3, nullptr); }
-  | ident PT_EQ PT_NATLIT PT_COMMA enums { $$ = NewEnumerator($1, @1, 1, 0, $3.number, nullptr, @3, $5); }
-  | ident PT_EQ PT_MINUS PT_NATLIT { $$ = NewEnumerator($1, @1, 1, 1, $4.number, nullptr, @4, nullptr); }
-  | ident PT_EQ PT_MINUS PT_NATLIT PT_COMMA { $$ = NewEnumerator($1, @1, 1, 1, $4.number, nullptr, @4, nullptr); }
-  | ident PT_EQ PT_MINUS PT_NATLIT PT_COMMA enums { $$ = NewEnumerator($1, @1, 1, 1, $4.number, nullptr, @4, $6); }
+  | ident PT_EQ PT_NATLIT { $$ = NewEnumerator($1, @1, 1, $3.negated, $3.number, nullptr, @3, nullptr); }
+  | ident PT_EQ PT_NATLIT PT_COMMA { $$ = NewEnumerator($1, @1, 1, $3.negated, $3.number, nullptr, @3, nullptr); }
+  | ident PT_EQ PT_NATLIT PT_COMMA enums { $$ = NewEnumerator($1, @1, 1, $3.negated, $3.number, nullptr, @3, $5); }
+  | ident PT_EQ PT_MINUS PT_NATLIT { $$ = NewEnumerator($1, @1, 1, !$4.negated, $4.number, nullptr, @4, nullptr); }
+  | ident PT_EQ PT_MINUS PT_NATLIT PT_COMMA { $$ = NewEnumerator($1, @1, 1, !$4.negated, $4.number, nullptr, @4, nullptr); }
+  | ident PT_EQ PT_MINUS PT_NATLIT PT_COMMA enums { $$ = NewEnumerator($1, @1, 1, !$4.negated, $4.number, nullptr, @4, $6); }
   | ident PT_EQ ident { $$ = NewEnumerator($1, @1, 1, 0, 0, $3, @3, nullptr); }
   | ident PT_EQ ident PT_COMMA { $$ = NewEnumerator($1, @1, 1, 0, 0, $3, @3, nullptr); }
   | ident PT_EQ ident PT_COMMA enums { $$ = NewEnumerator($1, @1, 1, 0, 0, $3, @3, $5); }
@@ -691,7 +691,7 @@ exprs:
 
 expr0:
     PT_LPAREN expr PT_RPAREN { $$ = ParenExpr($2, @1); }
-  | PT_NATLIT { $$ = LocExpr(ParsedExprIntLiteral($1.number, $1.non_decimal, $1.long_count, $1.is_unsigned), @1); }
+  | PT_NATLIT { $$ = IntLiteralExpr($1, @1); }
   | PT_FLOATLIT { $$ = LocExpr(ParsedExprFloatLiteral($1.text), @1); }
   | PT_STRINGLIT { $$ = LocExpr(ParsedExprStringLiteral($1.text), @1); }
   | PT_IDENT { $$ = LocExpr(ParsedExprVar($1.text), @1); }
@@ -1209,7 +1209,7 @@ ra0:
   | PT_LPAREN ra PT_RPAREN { $$ = AssnParen($2); }
   | PT_LPAREN ra PT_COLON atype PT_RPAREN { $$ = AssnNest(ParsedAssertionTyped($4, $2)); AtypeRelease($4); }
   | PT___TIME_COST { $$ = AssnNest(LocAssn(ParsedAssertionTimeCost(), @1)); }
-  | PT_NATLIT { $$ = AssnNest(LocAssn(ParsedAssertionIntLiteral($1.number), @1)); }
+  | PT_NATLIT { $$ = AssnNest(IntLiteralAssertion($1, @1)); }
   | PT_FLOATLIT { $$ = FloatAssertion($1.text, @1); }
   | PT_STRINGLIT { $$ = AssnNest(LocAssn(ParsedAssertionStringLiteral($1.text), @1)); }
   | DATA_AT

@@ -86,11 +86,21 @@ uint64_t ParseHexLiteral(const char *text, int32_t length) {
 void IntegerSuffixFlags(const char *text, int32_t length, TokenValue *value) {
   value->is_unsigned = 0;
   value->long_count = 0;
+  value->negated = 0;
   for (int32_t i = length - 1; i >= 0 && i >= length - 3; i--) {
     char c = text[i];
     if (c == 'l' || c == 'L') value->long_count++;
     if (c == 'u' || c == 'U') value->is_unsigned = 1;
   }
+}
+
+void CharConstantValue(char byte, TokenValue *value) {
+  const int32_t c = static_cast<signed char>(byte);
+  value->number = static_cast<uint64_t>(c < 0 ? -c : c);
+  value->non_decimal = 0;
+  value->is_unsigned = 0;
+  value->long_count = 0;
+  value->negated = c < 0;
 }
 
 char *IdentifierFromSpan(const char *text, int32_t length) {

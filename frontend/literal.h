@@ -20,8 +20,14 @@ uint64_t ParseOctalLiteral(const char *text, int32_t length);
 uint64_t ParseHexLiteral(const char *text, int32_t length);
 
 // Sets the unsigned flag and long count of value from the last one to three
-// characters of an integer literal's text.
+// characters of an integer literal's text, and clears negated.
 void IntegerSuffixFlags(const char *text, int32_t length, TokenValue *value);
+
+// The value of a character constant holding byte. Plain char is signed on
+// the target (gcc and clang on x86-64 and i386), and the constant is its char
+// as an int: a byte from 0x80 stands for byte - 256, held as the magnitude
+// with negated set.
+void CharConstantValue(char byte, TokenValue *value);
 
 // A new string of the span with every "::" written as '.'.
 char *IdentifierFromSpan(const char *text, int32_t length);

@@ -186,9 +186,9 @@ ParsedTypeSpec *BasicSpec(int32_t code, const TokenLocation &loc) {
   return LocatedSpec(ParsedTypeSpecBasic(code), loc);
 }
 
-ParsedTypeSpec *BitIntSpec(int32_t code, uint64_t width, const char *message,
+ParsedTypeSpec *BitIntSpec(int32_t code, const TokenValue &width, const char *message,
                            const TokenLocation &loc, const TokenLocation &width_loc) {
-  if (width != 128) {
+  if (width.negated || width.number != 128) {
     FatalSyntaxErrorAt(CurrentFileName, width_loc.first_line, width_loc.first_column, "%s",
                        message);
   }
@@ -269,6 +269,13 @@ ParsedExpr *ParenExpr(ParsedExpr *e, const TokenLocation &open) {
 
 ParsedExpr *BinExpr(int32_t op, ParsedExpr *left, ParsedExpr *right, const TokenLocation &loc) {
   return LocExpr(ParsedExprBinary(op, left, right), loc);
+}
+
+ParsedExpr *IntLiteralExpr(const TokenValue &literal, const TokenLocation &loc) {
+  ParsedExpr *e = LocExpr(ParsedExprIntLiteral(literal.number, literal.non_decimal,
+                                               literal.long_count, literal.is_unsigned),
+                          loc);
+  return literal.negated ? LocExpr(ParsedExprUnary(PUO_NEG, e), loc) : e;
 }
 
 Atype *NamedAtype(char *name) {
@@ -363,6 +370,11 @@ ParsedAssertion *NegateAssertion(ParsedAssertion *operand, const TokenLocation &
   free(flipped);
   ParsedAssertionFree(operand);
   return a;
+}
+
+ParsedAssertion *IntLiteralAssertion(const TokenValue &literal, const TokenLocation &loc) {
+  ParsedAssertion *a = LocAssn(ParsedAssertionIntLiteral(literal.number), loc);
+  return literal.negated ? LocAssn(ParsedAssertionUnary(PUO_NEG, a), loc) : a;
 }
 
 ParsedAssertion *PlusAssertion(ParsedAssertion *operand) {

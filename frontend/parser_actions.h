@@ -44,7 +44,7 @@ PartialProgram *WhichImpliesTarget(PartialProgram *item, ParsedAssertion *target
 // Specifiers and declarators.
 ParsedTypeSpec *BasicSpec(int32_t code, const TokenLocation &loc);
 ParsedTypeSpec *LocatedSpec(ParsedTypeSpec *spec, const TokenLocation &loc);
-ParsedTypeSpec *BitIntSpec(int32_t code, uint64_t width, const char *message,
+ParsedTypeSpec *BitIntSpec(int32_t code, const TokenValue &width, const char *message,
                            const TokenLocation &loc, const TokenLocation &width_loc);
 int32_t ParseFieldStrategyAnnotation(char *keyword, char *strategy, const TokenLocation &loc);
 ParsedDeclarator *IdentDeclarator(char *name, const TokenLocation &loc);
@@ -61,6 +61,9 @@ ParsedExpr *LocExpr(ParsedExpr *e, const TokenLocation &loc);
 // `( e )`: one level more than e.
 ParsedExpr *ParenExpr(ParsedExpr *e, const TokenLocation &open);
 ParsedExpr *BinExpr(int32_t op, ParsedExpr *left, ParsedExpr *right, const TokenLocation &loc);
+// An integer literal or character constant; a negated one is the negation of
+// its magnitude, the form every negative constant has.
+ParsedExpr *IntLiteralExpr(const TokenValue &literal, const TokenLocation &loc);
 
 // Logic types and binders; the typed forms release the caller's reference.
 Atype *NamedAtype(char *name);
@@ -81,6 +84,9 @@ ParsedAssertion *LocAssnAfter(ParsedAssertion *a, const TokenLocation &loc, int3
 ParsedTypeName *TypeNameOfIdent(char *name);
 ParsedAssertion *FloatAssertion(char *text, const TokenLocation &loc);
 ParsedAssertion *NegateAssertion(ParsedAssertion *operand, const TokenLocation &minus);
+// An integer literal or character constant in an annotation, negated like
+// IntLiteralExpr.
+ParsedAssertion *IntLiteralAssertion(const TokenValue &literal, const TokenLocation &loc);
 ParsedAssertion *PlusAssertion(ParsedAssertion *operand);
 
 // Quantifier groups. `rest` is the body after the comma when is_body, else

@@ -71,6 +71,7 @@ PreprocValue Primary(Evaluator *ev, int32_t unevaluated) {
   ev->pos++;
   switch (t->number) {
     case PT_NATLIT:
+      if (t->value.negated) return PreprocValue{uint64_t{0} - t->value.number, 0};
       return PreprocValue{t->value.number, t->value.is_unsigned || t->value.number > kIntmaxMax};
     case PT_IDENT:
     case PT_TIDENT:

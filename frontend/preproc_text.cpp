@@ -18,7 +18,7 @@ void AppendToken(StrBuf *out, int32_t number, const TokenValue *value) {
     return;
   }
   if (number == PT_NATLIT) {
-    StrBufAppendF(out, "%llu", (unsigned long long)value->number);
+    StrBufAppendF(out, value->negated ? "-%llu" : "%llu", (unsigned long long)value->number);
     return;
   }
   if (number == PT_FLOATLIT) {

@@ -198,7 +198,8 @@ constexpr int32_t kTokenKindLast = PT_STRINGLIT;
 // PT_PRINT_INTERNAL_ASSERTION and PT_PRINT_USER_ASSERTION carry text, a new
 // string owned by the receiver except the PT_RAW text of a verbatim
 // definition, which stays in the scanner's raw text buffer; PT_NATLIT carries
-// number and the three flags; PT_LINEMARK carries the line number in number.
+// number, the three flags and negated; PT_LINEMARK carries the line number in
+// number.
 // Other kinds leave the value untouched.
 struct TokenValue {
   union {
@@ -208,6 +209,9 @@ struct TokenValue {
   int32_t non_decimal;  // integer literal written in octal or hexadecimal
   int32_t is_unsigned;  // the suffix holds u or U
   int32_t long_count;   // number of l or L letters in the suffix (0-2)
+  // The literal stands for minus number: a character constant whose char is
+  // negative. Only character constants set it.
+  int32_t negated;
 };
 static_assert(sizeof(TokenValue) == 24);
 

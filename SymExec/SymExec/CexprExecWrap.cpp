@@ -336,6 +336,15 @@ ExprVal *NormalizeTopValue(const ExprVal *v, const Assertion *state, SymbolEnv *
       (IsUnop(v, EXPR_UNOP_BNOT) && IsUnop(v->unop.operand, EXPR_UNOP_BNOT))) {
     return Copy(v->unop.operand->unop.operand);
   }
+  // A wrapped constant is the constant it folds to: (unsigned char)'\x80' is
+  // 128, which a branch on it can then decide. Magnitudes beyond 64 bits keep
+  // the wrapper.
+  if (IsWrapper(v)) {
+    BigPtr k(ConstantFold(v, env));
+    if (k != nullptr && BigConstCompareMagnitude(k.get(), BigPtr(BigConstFromUint64(UINT64_MAX)).get()) <= 0) {
+      return ExprValFromConstant(k.release());
+    }
+  }
   if (IsBitwise(v, EXPR_BINOP_AND) && (IsWrapper(v->binop.left) || IsWrapper(v->binop.right))) {
     PropList *facts = LocalFacts(state, env);
     ExprVal *out = SimplifyUnsignedAnd(Copy(v->binop.left), Copy(v->binop.right), facts, env);

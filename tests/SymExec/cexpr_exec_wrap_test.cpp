@@ -210,6 +210,12 @@ TEST_F(WrapTest, TopValueRulesWithoutFacts) {
       {"(fp32_to_fp64 (fp32 (real 0.5)))", "(fp64 (real 0.5))"},
       {"(fp64_to_fp32 (fp32 (real 0.5)))", "(fp64_to_fp32 (fp32 (real 0.5)))"},
       {"(fp32_to_fp64 x)", "(fp32_to_fp64 x)"},
+      // A wrapped constant folds: (unsigned char)'\x80', (char)255.
+      {"(unsigned_last_nbits (neg 128) 8)", "128"},
+      {"(signed_last_nbits 255 8)", "(neg 1)"},
+      {"(unsigned_last_nbits (neg 1) 64)", "18446744073709551615"},
+      // Beyond 64 bits the wrapper stays.
+      {"(unsigned_last_nbits (neg 1) 128)", "(unsigned_last_nbits (neg 1) 128)"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.in);

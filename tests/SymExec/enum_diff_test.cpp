@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/checker/run_helper.h"
+#include "tests/SymExec/compiled_table.h"
 
 namespace {
 
@@ -210,21 +210,9 @@ std::map<std::string, std::vector<Observed>> RunCompiled(const std::vector<Shape
     }
   }
   c += "  return 0;\n}\n";
-  scratch.Put("harness.c", c);
   std::map<std::string, std::vector<Observed>> seen;
-  std::string build = std::string("'") + ORVO_C_COMPILER +
-                      "' -O0 -w -fsanitize=undefined -fsanitize-undefined-trap-on-error -o '" +
-                      scratch / "harness" + "' '" + scratch / "harness.c" + "' 2>'" + scratch / "cc.err" + "'";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << "the harness does not build:\n" << testrun::ReadFile(scratch / "cc.err");
-    return seen;
-  }
-  std::string run = "'" + scratch / "harness" + "' >'" + scratch / "harness.out" + "'";
-  if (std::system(run.c_str()) != 0) {
-    ADD_FAILURE() << "the harness failed";
-    return seen;
-  }
-  std::istringstream out(testrun::ReadFile(scratch / "harness.out"));
+  // Each input runs in a child of its own, so the harness itself never traps.
+  std::istringstream out(compiled_table::HarnessOutput(scratch, c));
   for (std::string name, value; out >> name >> value;) {
     seen[name].push_back(value == "ub" ? Observed{false, ""} : Observed{true, value});
   }

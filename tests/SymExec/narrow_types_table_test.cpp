@@ -24,19 +24,17 @@
 // array and s->f. ORVO_NARROW_TABLE_KEEP=DIR keeps the generated files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/checker/run_helper.h"
+#include "tests/SymExec/compiled_table.h"
 
 namespace {
 
-const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
+using compiled_table::Replace;
 
-using testrun::ReadFile;
+const char kKeep[] = "ORVO_NARROW_TABLE_KEEP";
 
 struct Narrow {
   std::string c;    // the C type
@@ -55,13 +53,6 @@ const std::vector<Narrow> kNarrow = {
 };
 
 std::string Num(long long v) { return std::to_string(v); }
-
-std::string Replace(std::string text, const std::string &mark, const std::string &by) {
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
-    text.replace(at, mark.size(), by);
-  }
-  return text;
-}
 
 // One generated function. An exact case pins its inputs and states the
 // compiler's result (@R@ in post stands for it); a range case states claim
@@ -153,64 +144,21 @@ std::string Annotated(const std::string &prelude, const std::vector<TableCase> &
   return c;
 }
 
-std::map<std::string, std::string> RunHarness(testrun::ScratchDir &scratch, const std::string &code) {
-  std::map<std::string, std::string> out;
-  scratch.Put("harness.c", code);
-  std::string build = std::string("'") + ORVO_C_COMPILER +
-                      "' -O0 -w -fsanitize=undefined -fsanitize-undefined-trap-on-error -o '" +
-                      scratch / "harness" + "' '" + scratch / "harness.c" + "' 2>'" + scratch / "cc.err" + "'";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << "the harness does not build:\n" << ReadFile(scratch / "cc.err");
-    return out;
-  }
-  std::string run = "'" + scratch / "harness" + "' >'" + scratch / "harness.out" + "'";
-  // A trap is undefined behaviour in a case: the table must avoid it.
-  if (std::system(run.c_str()) != 0) ADD_FAILURE() << "the harness trapped or failed";
-  std::istringstream lines(ReadFile(scratch / "harness.out"));
-  for (std::string name, value; lines >> name >> value;) out[name] = value;
-  return out;
-}
-
-struct Run {
-  std::map<std::string, std::string> verdicts;  // function -> proved | unproved | skipped
-  std::string result;
-  std::string text;
-};
-
-Run Verify(testrun::ScratchDir &scratch, const std::string &file, const std::string &code) {
-  scratch.Put(file, code);
-  if (const char *keep = getenv("ORVO_NARROW_TABLE_KEEP")) testrun::WriteFile(std::string(keep) + "/" + file, code);
-  std::string cmd = "cd '" + scratch.path + "' && '" + kTool + "' --arch 64 '" + file + "' >'" +
-                    scratch / (file + ".out") + "' 2>'" + scratch / (file + ".err") + "'";
-  std::system(cmd.c_str());
-  Run run;
-  run.text = ReadFile(scratch / (file + ".out"));
-  std::istringstream lines(run.text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("function ", 0) == 0) {
-      size_t colon = line.find(':');
-      run.verdicts[line.substr(9, colon - 9)] = line.substr(colon + 2);
-    } else if (line.rfind("RESULT: ", 0) == 0) {
-      run.result = line.substr(8);
-    }
-  }
-  run.text += ReadFile(scratch / (file + ".err"));
-  return run;
-}
-
 // The harness, then the table and its twins through tool_verify.
 void CheckTable(const std::string &table_name, const std::string &prelude, const std::vector<TableCase> &cases) {
   testrun::ScratchDir scratch;
-  std::map<std::string, std::string> results = RunHarness(scratch, Harness(prelude, cases));
+  std::map<std::string, std::string> results = compiled_table::RunHarness(scratch, Harness(prelude, cases));
   for (const TableCase &k : cases) {
     ASSERT_EQ(results.count(k.name), 1u) << k.name << " has no compiled result";
     if (!k.exact) {
       EXPECT_EQ(results[k.name], "ok") << k.name << ": the claim or its twin is wrong in C";
     }
   }
-  Run table = Verify(scratch, table_name + ".c", Annotated(prelude, cases, results, false));
+  compiled_table::Run table =
+      compiled_table::Verify(scratch, table_name + ".c", Annotated(prelude, cases, results, false), kKeep);
   EXPECT_EQ(table.result, "proved") << table.text;
-  Run twins = Verify(scratch, table_name + "_twins.c", Annotated(prelude, cases, results, true));
+  compiled_table::Run twins =
+      compiled_table::Verify(scratch, table_name + "_twins.c", Annotated(prelude, cases, results, true), kKeep);
   EXPECT_EQ(twins.result, "unproved") << twins.text;
   for (const TableCase &k : cases) {
     SCOPED_TRACE(k.name);

@@ -491,6 +491,27 @@ TEST_F(FingerprintTest, ParsedDeclarationsAgreeUpToRenaming) {
   EXPECT_NE(other.specs.at(0), def.specs[0]);
 }
 
+// A character constant below '\x80' is stored as the number of its byte, as
+// it always was; one from '\x80' as the negative int it is: '\xff' as -1
+// (it was 255 before plain char was read as signed).
+TEST_F(FingerprintTest, CharacterConstantsAreTheirValue) {
+  auto ensure = [](const std::string &value) {
+    return FingerprintsOf("int f(void) /*@ Require emp Ensure __return == " + value + " */;").specs.at(0);
+  };
+  EXPECT_EQ(ensure("'a'"), ensure("97"));
+  EXPECT_EQ(ensure("'\\x7f'"), ensure("127"));
+  EXPECT_EQ(ensure("'\\x7f'"), "endtypes;endwith;endarrays;ra{19;}ra{5;9;ra{20;}ra{0;127;}}");
+  EXPECT_EQ(ensure("'\\x80'"), ensure("-128"));
+  EXPECT_EQ(ensure("'\\xff'"), ensure("-1"));
+  EXPECT_EQ(ensure("'\\xff'"), "endtypes;endwith;endarrays;ra{19;}ra{5;9;ra{20;}ra{7;0;ra{0;1;}}}");
+  auto sig = [](const std::string &head) {
+    return FingerprintsOf(head + " /*@ Require emp Ensure emp */;").signature;
+  };
+  EXPECT_EQ(sig("int g(int (*p)['\\x7f'])"), sig("int g(int (*p)[127])"));
+  EXPECT_EQ(sig("int g(int (*p)['\\xff' + 2])"), sig("int g(int (*p)[-1 + 2])"));
+  EXPECT_EQ(sig("int g(int (*p)['\\xff' + 2])"), "type{0;6;3;type{0;6;2;10:((-1) + 2);1;0;}endparams;0;}");
+}
+
 TEST_F(FingerprintTest, ParsedVoidAndArrayParameters) {
   // A specification makes each prototype a function item.
   auto sig = [](const std::string &head) {

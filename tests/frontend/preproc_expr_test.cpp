@@ -67,6 +67,11 @@ const ValueCase kValueCases[] = {
     {"ConditionalUnsignedResult", "", "(0 ? 1U : -1) > 0", true},
     {"OctalAndHex", "", "0x10 == 16 && 010 == 8", true},
     {"CharacterConstant", "", "'A' == 65", true},
+    // Plain char is signed: a constant from 0x80 is a negative int.
+    {"HighCharacterConstantsAreNegative", "", "'\\xff' == -1 && '\\x80' == -128 && '\\x7f' == 127", true},
+    {"HighCharacterConstantIsSigned", "", "'\\xff' < 0 && '\\xff' == 18446744073709551615U", true},
+    {"NegatedHighCharacterConstant", "", "-'\\x80' == 128", true},
+    {"HighCharacterConstantMacro", "#define HI '\\xff'\n", "HI == -1", true},
     {"UnknownIdentifierIsZero", "", "UNKNOWN_NAME == 0", true},
     {"TypedefKeywordLikeNameIsZero", "", "bool == 0", true},
     {"Defined", "#define X\n", "defined X", true},

@@ -64,6 +64,31 @@ int sum(struct node *p, int n)
             "(pp type 18 start at line 14, column 0, end at line 14, column 1) }\n");
 }
 
+// Plain char is signed: a character constant from 0x80 is its negative char
+// as an int, written as the negation of its magnitude in code, annotations and
+// enumerator values alike; one below 0x80 stays the literal of its byte.
+TEST(PrintParseTest, HighCharacterConstantsAreNegative) {
+  Recorder rec;
+  ParseOk(R"(enum E { A = '\x7f', B = '\x80', C = -'\xff', D = 'a' };
+int f(char c)
+/*@ Require c == '\xff' && '\x80' < 'a' Ensure __return == 0 - '\xe9' */
+{
+  return c + '\xe9' * 'b';
+}
+)",
+          &rec);
+  EXPECT_EQ(DumpAll(rec),
+            "(pp type 35 start at line 1, column 0, end at line 1, column 56) enum E\n"
+            "{\n  A = 127,\n  B = -128,\n  C = 1,\n  D = 97\n};\n"
+            "(pp type 40 start at line 2, column 0, end at line 4, column 1) int f(char c)\n"
+            "/*@\n"
+            "    Require c == -1 && -128 < 97\n"
+            "    Ensure __return == 0 - -23 */\n"
+            "{\n"
+            "(pp type 8 start at line 5, column 2, end at line 5, column 26) return (c + ((-23) * 98));\n"
+            "(pp type 18 start at line 6, column 0, end at line 6, column 1) }\n");
+}
+
 // The Require part of `int f(...) /*@ Require TEXT Ensure emp */;`.
 std::string PrintedRequire(const std::string &text) {
   Recorder rec;

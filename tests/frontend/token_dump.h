@@ -48,7 +48,7 @@ inline std::string DumpToken(int kind, const TokenValue &value, const TokenLocat
     }
   } else if (kind == PT_NATLIT) {
     char num[96];
-    snprintf(num, sizeof num, " %llu nondec=%d unsigned=%d long=%d",
+    snprintf(num, sizeof num, " %s%llu nondec=%d unsigned=%d long=%d", value.negated ? "-" : "",
              static_cast<unsigned long long>(value.number), value.non_decimal, value.is_unsigned,
              value.long_count);
     out += num;
