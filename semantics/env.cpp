@@ -649,14 +649,45 @@ atype *EnvRecordAtype(RecordInfo *record, SymbolEnv *env) {
 
 // ---- Creating entities -------------------------------------------------------------
 
+namespace {
+
+// The rank of a new local of the current function named name (see
+// ProgVar::name_rank), counted into the function's level.
+int32_t NextLocalNameRank(const char *name, EphemeralEnv *level) {
+  if (name == nullptr || level == nullptr || level->global == level) return 0;
+  if (level->local_names == nullptr) {
+    level->local_names = HashMapNew(StrKeyHash, StrKeyEqual, StrKeyFree, nullptr);
+  }
+  void **slot = HashMapFindSlot(level->local_names, name);
+  int32_t earlier = slot != nullptr ? static_cast<int32_t>(HashKeyToInt(*slot)) : 0;
+  if (slot != nullptr) {
+    *slot = IntToHashKey(earlier + 1);
+  } else {
+    HashMapInsert(level->local_names, xstrdup(name), IntToHashKey(1));
+  }
+  // A file-scope object (a global or a function) declared by now may take
+  // part in the function's files, under its own name.
+  EphemeralEnv *global = level->global;
+  return earlier + (EnvLookupProgVar(name, &global) != nullptr ? 1 : 0);
+}
+
+}  // namespace
+
 ProgVar *EnvNewProgVar(ProgVarKind kind, const char *name, CType *ctype, SymbolEnv *env) {
   EnvScope *scope = InnermostScope(env);
   RecordMarkFieldTypesUsed(ctype);
   ProgVar *shadowed = EnvLookupProgVar(name, &env->ephemeral);
   ProgVar *var = NewProgVarRecord(kind, name, ctype, env);
   var->shadowed = shadowed;
+  if (kind == PROGVAR_LOCAL) var->name_rank = NextLocalNameRank(name, env->ephemeral);
   EnvBindInScope(scope, name, ENV_BIND_PROGVAR, var);
   return var;
+}
+
+char *EnvProgVarAddressName(const ProgVar *var) {
+  if (var == nullptr || var->name == nullptr) return nullptr;
+  if (var->name_rank == 0) return xstrdup(var->name);
+  return xformat("%s#%d", var->name, var->name_rank + 1);
 }
 
 ProgVar *EnvNewLocalProgVar(const char *name, CType *ctype, SymbolEnv *env) {

@@ -131,6 +131,11 @@ struct ProgVar {
   int32_t addr_id;     // id of the address variable; 0 once it was removed
   char *name;          // in the record's block; null for an anonymous parameter
   ProgVar *shadowed;   // what the name denoted when this one was created
+  // How many objects of the same name come before this one in its function's
+  // proof files: earlier parameters and locals of the function, and one for a
+  // file-scope object of the name. 0 for file-scope objects and for a local
+  // whose name is its function's alone. See EnvProgVarAddressName.
+  int32_t name_rank;
   CType *ctype;        // one reference
   LogicVar *addr_var;  // null until first looked up
   func_info *func;     // functions only
@@ -293,6 +298,9 @@ struct EphemeralEnv {
   EnvVerifySpec *verify_specs;
   EphemeralEnv *global;  // the global level points to itself
   EphemeralEnv *outer;   // null for the global level
+  // A function's level: name -> how many of its parameters and locals bear
+  // it so far (the count as a HashKey), made with the first.
+  HashMap *local_names;
 };
 
 void EnvVerifySpecListFree(EnvVerifySpec *list);  // null is ignored
@@ -378,6 +386,14 @@ LogicVar *EnvFindLogicVarById(int32_t id, SymbolEnv *env);
 // null (leaving *id alone) past the last. Start from 0 to visit all in id
 // order; address variables not made yet are not visited.
 LogicVar *EnvNextLogicVar(EnvTables *tables, int32_t *id);
+
+// The text the Coq and Lean files write for var's address, &("text"): the
+// name itself, unless another object of the function's files bears it (see
+// name_rank), then the name, "#" and the object's number among them (2, 3,
+// ...). "#" is in no C identifier, so the text is no other object's: a
+// file-scope object keeps its name, and two locals of one function differ
+// in their numbers. New string; null for an anonymous variable.
+char *EnvProgVarAddressName(const ProgVar *var);
 
 // The address variable of var, made on first use; null once it was removed.
 LogicVar *EnvAddressVar(ProgVar *var, EnvTables *tables);

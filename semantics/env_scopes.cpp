@@ -108,6 +108,7 @@ void EnvVerifySpecListFree(EnvVerifySpec *list) {
 
 void EnvLevelFree(EphemeralEnv *level) {
   FreeLevelScopes(level);
+  HashMapFree(level->local_names);
   EnvVerifySpecListFree(level->verify_specs);
   NamedAssertionTableFree(level->named_assertions);
   free(level);

@@ -335,7 +335,7 @@ void CoqRegisterVarName(int32_t id, const FuncSpecInstance *instance, PrintNameM
                     owner->name != nullptr ? owner->name : "<anonymous>");
     }
     PrintNameMapAdd(map, PRINT_NAME_PROGRAM_ADDRESS,
-                    owner->name != nullptr ? xstrdup(owner->name) : xformat("_%d", id), id);
+                    owner->name != nullptr ? EnvProgVarAddressName(owner) : xformat("_%d", id), id);
     return;
   }
   PrintNameMapAdd(map, PRINT_NAME_IDENTIFIER,

@@ -337,6 +337,13 @@ TEST_F(PrintNameTest, AddForIdFromTheEnvironment) {
   atype *type_param = EnvAddQuantifiedAtype("A", KindStar(), &env);
   ProgVar *p = EnvNewLocalProgVar("p", CTypeBasic(CTYPE_INT), &env);
   ProjectionInfo *projection = EnvAddProjection("proj", nullptr, AtypeNewConst(EnvFindAtypeById(1, &env)), &env);
+  // A function's parameter q and the block local that hides it.
+  EnvEnterEphemeralEnv(&env.ephemeral);
+  ProgVar *q = EnvNewLocalProgVar("q", CTypeBasic(CTYPE_INT), &env);
+  EnvPushScope(&env);
+  ProgVar *hiding_q = EnvNewLocalProgVar("q", CTypeBasic(CTYPE_INT), &env);
+  EnvPopScope(&env);
+  EnvLeaveEphemeralEnv(&env.ephemeral);
   MapHolder m{PrintNameMapNew(&env)};
   Add(m.map, "p", Id("p"));
   struct Case {
@@ -350,6 +357,8 @@ TEST_F(PrintNameTest, AddForIdFromTheEnvironment) {
       {"entry value", n, "n_pre", PRINT_NAME_IDENTIFIER},
       {"type parameter", type_param->id, "A", PRINT_NAME_IDENTIFIER},
       {"program address, p taken", p->addr_id, "p", PRINT_NAME_PROGRAM_ADDRESS},
+      {"parameter", q->addr_id, "q", PRINT_NAME_PROGRAM_ADDRESS},
+      {"block local hiding the parameter", hiding_q->addr_id, "q#2", PRINT_NAME_PROGRAM_ADDRESS},
       {"projection", projection->id, "proj_2", PRINT_NAME_IDENTIFIER},
       {"projection variable", projection->var->id, "proj_3", PRINT_NAME_IDENTIFIER},
   };

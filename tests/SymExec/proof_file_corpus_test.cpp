@@ -20,6 +20,9 @@
 //   whose golden shows the failure) may fail; any other run leaves the four
 //   files (Coq: and the heap-model file when a record is used by value) and
 //   nothing else.
+// - No separating conjunction of any file of a set holds two cells at one
+//   program address (separate_cells.h): distinct objects, such as a
+//   parameter and the block local that hides it, have distinct addresses.
 //
 // The CTest coq_corpus_check.sh compiles the same Coq sets with coqc.
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@
 
 #include "tests/SymExec/case_options.h"
 #include "tests/SymExec/coq_set_check.h"
+#include "tests/SymExec/separate_cells.h"
 #include "tests/checker/run_helper.h"
 #include "tests/leanprint/lean_structure.h"
 
@@ -269,8 +273,15 @@ bool WroteSet(const Case &c, const SetRun &run, bool golden) {
   return false;
 }
 
+void CheckSeparateCells(const SetRun &run, separate_cells::Language lang) {
+  for (const auto &[name, text] : run.files) {
+    EXPECT_EQ(separate_cells::Check(text, lang), std::vector<std::string>()) << name;
+  }
+}
+
 void CheckCoqSet(const Case &c, const SetRun &run, bool golden) {
   if (!WroteSet(c, run, golden)) return;
+  CheckSeparateCells(run, separate_cells::Language::kCoq);
   const std::string stem = c.name;
   std::set<std::string> expected = {stem + "_goal.v", stem + "_proof_auto.v", stem + "_proof_manual.v",
                                     stem + "_goal_check.v"};
@@ -305,6 +316,7 @@ std::vector<std::string> LeanTheorems(const std::string &text) {
 
 void CheckLeanSet(const Case &c, const SetRun &run, bool golden) {
   if (!WroteSet(c, run, golden)) return;
+  CheckSeparateCells(run, separate_cells::Language::kLean);
   const std::string stem = c.name;
   std::set<std::string> written;
   for (const auto &[name, text] : run.files) written.insert(name);
@@ -414,6 +426,94 @@ TEST(ProofFileVerdictCheckTest, CatchesAMisplacedObligation) {
                                     pending)
                    .empty())
       << "invocation both written and pending";
+}
+
+// The address check itself, on the shapes the writers print.
+TEST(SeparateCellsCheckTest, FindsTwoCellsAtOneProgramAddress) {
+  using separate_cells::Language;
+  struct Row {
+    const char *what;
+    Language lang;
+    const char *text;
+    bool flagged;
+  };
+  const Row rows[] = {
+      {"hidden parameter written at its name", Language::kCoq,
+       "Definition f_wit :=\nforall (x: Z) ,\n  ((( &( \"x\" ) )) # Int  |-> 5)\n"
+       "  **  ((( &( \"x\" ) )) # Int  |-> x)\n|--\n  “ (5 >= z) ”\n.\n",
+       true},
+      {"hidden parameter at its own address", Language::kCoq,
+       "Definition f_wit :=\nforall (x: Z) ,\n  ((( &( \"x#2\" ) )) # Int  |-> 5)\n"
+       "  **  ((( &( \"x\" ) )) # Int  |-> x)\n|--\n  “ (5 >= z) ”\n.\n",
+       false},
+      {"undefined cell and cell", Language::kCoq,
+       "Definition f_wit :=\n  ((( &( \"x\" ) )) # Int  |->_)\n  **  ((( &( \"x\" ) )) # Int  |-> x)\n"
+       "|--\n  TT && emp\n.\n",
+       true},
+      {"second disjunct's left side", Language::kCoq,
+       "Definition f_wit :=\n(\nforall (x: Z) ,\n  ((( &( \"x\" ) )) # Int  |-> x)\n|--\n"
+       "  ((( &( \"x\" ) )) # Int  |-> x)\n) \\/\n(\nforall (x: Z) (PreH1 : (x <= INT_MAX)),\n"
+       "  ((( &( \"y\" ) )) # Int  |-> 1)\n  **  ((( &( \"x\" ) )) # Int  |-> 1)\n"
+       "  **  ((( &( \"y\" ) )) # Int  |-> x)\n|--\n  TT && emp\n).\n",
+       true},
+      {"one address on both sides and in both disjuncts", Language::kCoq,
+       "Definition f_wit :=\n(\nforall (x: Z) ,\n  ((( &( \"x\" ) )) # Int  |-> x)\n|--\n"
+       "  ((( &( \"x\" ) )) # Int  |-> x)\n) \\/\n(\nforall (x: Z) ,\n"
+       "  ((( &( \"x\" ) )) # Int  |-> x)\n|--\n  ((( &( \"x\" ) )) # Int  |-> x)\n).\n",
+       false},
+      {"one field twice", Language::kCoq,
+       "Definition f_wit :=\n  ((&(( &( \"s\" ) )->ₛ \"a\")) # Int  |-> 1)\n"
+       "  **  ((&(( &( \"s\" ) )->ₛ \"a\")) # Int  |-> 2)\n|--\n  TT && emp\n.\n",
+       true},
+      {"two fields", Language::kCoq,
+       "Definition f_wit :=\n  ((&(( &( \"s\" ) )->ₛ \"a\")) # Int  |-> 1)\n"
+       "  **  ((&(( &( \"s\" ) )->ₛ \"b\")) # Int  |-> 2)\n|--\n  TT && emp\n.\n",
+       false},
+      {"inside an EX and a nested run", Language::kCoq,
+       "Definition f_wit :=\n  TT && emp\n|--\n  (EX (v: Z) ,\n  (“ (v = 1) ” && (((( &( \"x\" ) )) # Int  |-> v)"
+       " ** ((( &( \"y\" ) )) # Int  |-> v)))\n  **  ((( &( \"x\" ) )) # Int  |-> 1))\n.\n",
+       true},
+      {"a cell and the wand that gives it back", Language::kCoq,
+       "Definition f_wit :=\n  TT && emp\n|-- ((* i1 movl (a) *) ((( &( \"r\" ) )) # Int |->_) ** "
+       "(((( &( \"r\" ) )) # Int |-> (1)) -* (  (“ (a >= b) ” && ((( &( \"r\" ) )) # Int |-> 1)))))\n.\n",
+       false},
+      {"the two branches of a disjunction", Language::kCoq,
+       "Definition f_wit :=\n  TT && emp\n|--\n  (((( &( \"x\" ) )) # Int  |-> 1)) ||   "
+       "(((( &( \"x\" ) )) # Int  |-> 2))\n.\n",
+       false},
+      {"a cell both branches of a disjunction own, and the cell again", Language::kCoq,
+       "Definition f_wit :=\n  TT && emp\n|--\n  ((((( &( \"x\" ) )) # Int  |-> 1)) || "
+       "(((( &( \"x\" ) )) # Int  |-> 2) ** ((( &( \"y\" ) )) # Int  |-> 2)))\n"
+       "  **  ((( &( \"x\" ) )) # Int  |-> 3)\n.\n",
+       true},
+      {"a cell one branch of a disjunction owns, and the cell again", Language::kCoq,
+       "Definition f_wit :=\n  TT && emp\n|--\n  ((((( &( \"x\" ) )) # Int  |-> 1)) || "
+       "(((( &( \"y\" ) )) # Int  |-> 2)))\n  **  ((( &( \"x\" ) )) # Int  |-> 3)\n.\n",
+       false},
+      {"a symbolic address twice", Language::kCoq,
+       "Definition f_wit :=\n  ((p) # Int  |-> 1)\n  **  ((p) # Int  |-> 2)\n|--\n  TT && emp\n.\n",
+       false},
+      {"two statements", Language::kCoq,
+       "Definition f_wit_1 :=\n  ((( &( \"x\" ) )) # Int  |-> 1)\n|--\n  TT && emp\n.\n\n"
+       "Definition f_wit_2 :=\n  ((( &( \"x\" ) )) # Int  |-> 1)\n|--\n  TT && emp\n.\n",
+       false},
+      {"Lean: hidden parameter written at its name", Language::kLean,
+       "noncomputable def f_wit : Prop :=\n  forall (x : Int) ,\n  ((( &( \"x\" ) )) # Int |-> (5))\n"
+       "  -- a comment (\n  ** ((( &( \"x\" ) )) # Int |-> (x))\n|--\n  “ (5 >= z) ”\n",
+       true},
+      {"Lean: EX binders and a comment", Language::kLean,
+       "noncomputable def f_wit : Prop :=\n  TT && emp\n|--\n  EX p : Int, EX q : Int,\n"
+       "  /- i1 ( -/ ((( &( \"x\" ) )) # Int |-> (p))\n  ** ((( &( \"x\" ) )) # Int |-> (q))\n",
+       true},
+      {"Lean: hidden parameter at its own address", Language::kLean,
+       "noncomputable def f_wit : Prop :=\n  forall (x : Int) ,\n  ((( &( \"x#2\" ) )) # Int |-> (5))\n"
+       "  ** ((( &( \"x\" ) )) # Int |-> (x))\n|--\n  “ (5 >= z) ”\n",
+       false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(!separate_cells::Check(row.text, row.lang).empty(), row.flagged);
+  }
 }
 
 }  // namespace

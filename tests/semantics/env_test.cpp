@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SymExec/middle_end/SymState.h"
 #include "assertions/binder.h"
@@ -422,6 +423,60 @@ TEST_F(EnvTest, RecordsFieldsAndTagCounts) {
   EnvPopScope(&env);
   EXPECT_EQ(EnvLookupField("next", &env), f);
   EXPECT_EQ(EnvFindFieldById(g->id, &env), g);
+}
+
+// The address texts of the proof files: a file-scope object keeps its name;
+// in one function, every further object of a name (a local hiding a
+// parameter or a global, a sibling block's local) is numbered, and a
+// function's numbering starts afresh.
+TEST_F(EnvTest, AddressNamesOfObjectsThatShareAName) {
+  struct Expect {
+    ProgVar *var;
+    const char *address;
+  };
+  auto check = [](const std::vector<Expect> &rows) {
+    for (const Expect &e : rows) {
+      char *text = EnvProgVarAddressName(e.var);
+      EXPECT_STREQ(text, e.address);
+      free(text);
+    }
+  };
+  ProgVar *g = EnvNewGlobalProgVar("g", Int(), &env);
+  func_info *fn = EnvNewFuncInfo(const_cast<char *>("fn"), Int(), nullptr, nullptr, &env);
+  ProgVar *fv = EnvNewFunctionProgVar("fn", CTypeFunction(Int(), nullptr), fn, &env);
+  // A prototype at file scope: its parameters are no function's objects.
+  EnvPushScope(&env);
+  ProgVar *proto_g = EnvNewLocalProgVar("g", Int(), &env);
+  EnvPopScope(&env);
+  EnvEnterEphemeralEnv(&env.ephemeral);  // a function definition
+  ProgVar *x = EnvNewLocalProgVar("x", Int(), &env);
+  ProgVar *param_g = EnvNewLocalProgVar("g", Int(), &env);
+  EnvPushScope(&env);
+  ProgVar *block_x = EnvNewLocalProgVar("x", Int(), &env);
+  ProgVar *block_fn = EnvNewLocalProgVar("fn", Int(), &env);
+  ProgVar *y = EnvNewLocalProgVar("y", Int(), &env);
+  EnvPopScope(&env);
+  EnvPushScope(&env);
+  ProgVar *sibling_x = EnvNewLocalProgVar("x", Int(), &env);
+  ProgVar *sibling_g = EnvNewLocalProgVar("g", Int(), &env);
+  EnvPopScope(&env);
+  EnvLeaveEphemeralEnv(&env.ephemeral);
+  EnvEnterEphemeralEnv(&env.ephemeral);  // the next function
+  ProgVar *next_x = EnvNewLocalProgVar("x", Int(), &env);
+  EnvLeaveEphemeralEnv(&env.ephemeral);
+  ProgVar *anon = EnvNewUnboundProgVar(PROGVAR_LOCAL, "<anonymous parameter>", Int(), &env);
+  check({{g, "g"},
+         {fv, "fn"},
+         {proto_g, "g"},
+         {x, "x"},
+         {param_g, "g#2"},
+         {block_x, "x#2"},
+         {block_fn, "fn#2"},
+         {y, "y"},
+         {sibling_x, "x#3"},
+         {sibling_g, "g#3"},
+         {next_x, "x"},
+         {anon, nullptr}});
 }
 
 TEST_F(EnvTest, ExecutionScopeFramesNumberUpwards) {

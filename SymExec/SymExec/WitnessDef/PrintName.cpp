@@ -566,7 +566,7 @@ void PrintNameMapAddForId(int32_t id, PrintNameMap *map, SymbolEnv *env) {
   }
   if (var == nullptr) FatalSymexecError("Cannot find print name for %d", id);
   if (var->owner != nullptr && var->owner->addr_var == var) {
-    PrintNameMapAdd(map, PRINT_NAME_PROGRAM_ADDRESS, xstrdup(var->owner->name), id);
+    PrintNameMapAdd(map, PRINT_NAME_PROGRAM_ADDRESS, EnvProgVarAddressName(var->owner), id);
     return;
   }
   if (var->name == nullptr) FatalSymexecError("Cannot find print name for %d", id);
