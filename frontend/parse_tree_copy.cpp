@@ -57,6 +57,8 @@ ParsedDeclarator *ParsedDeclaratorCopy(const ParsedDeclarator *d) {
   auto *copy = NewRecord<ParsedDeclarator>();
   copy->loc = SourceLocationCopy(d->loc);
   copy->kind = d->kind;
+  copy->layers = d->layers;
+  copy->depth = d->depth;
   switch (d->kind) {
     case PD_IDENT:
       copy->ident.name = DupName(d->ident.name);

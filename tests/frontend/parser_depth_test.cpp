@@ -118,11 +118,13 @@ TEST(ParserDepthTest, ConstructorsCountTheDeepestPart) {
   ParsedExpr *cond = ParsedExprConditional(ParsedExprVar(strdup("c")), ParsedExprVar(strdup("a")), deep);
   EXPECT_EQ(cond->depth, 4);
   ParsedDeclarator *array = ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), cond);
+  // The array level counts too: the size lies one level below it.
+  EXPECT_EQ(array->depth, 5);
   ParsedExpr *size = ParsedExprSizeofType(
       ParsedTypeNameNew(ParsedTypeSpecBasic(PBT_INT), array));
-  EXPECT_EQ(size->depth, 5);
+  EXPECT_EQ(size->depth, 6);
   ParsedExpr *copy = ParsedExprCopy(size);
-  EXPECT_EQ(copy->depth, 5);
+  EXPECT_EQ(copy->depth, 6);
   ParsedExprFree(copy);
   ParsedExprFree(size);
 
@@ -136,6 +138,112 @@ TEST(ParserDepthTest, ConstructorsCountTheDeepestPart) {
   EXPECT_EQ(qc->depth, 4);
   ParsedAssertionFree(qc);
   ParsedAssertionFree(q);
+}
+
+// Declarators: each builder gives a declarator whose depth is `depth`, in
+// every place the grammar builds one.
+struct DeclaratorCase {
+  const char *name;
+  std::string (*source)(int depth);
+  // Where the error of depth kDeclaratorMaxDepth + 1 stands, found in its source.
+  size_t (*column)(const std::string &src);
+};
+
+const char kDeclTooDeep[] = "Declarator nesting is deeper than the limit of 1000 levels";
+
+// int (*(*g)[1])[1] and so on: a pointer, a pair of parentheses and an array
+// per level, with stars next to the name for what three levels do not fill.
+std::string NestedArrayPointer(int depth) {
+  int levels = (depth - 1) / 3;
+  return "int " + Repeat("(*", levels) + std::string((depth - 1) % 3, '*') + "g" +
+         Repeat(")[1]", levels) + ";\n";
+}
+
+const DeclaratorCase kDeclaratorCases[] = {
+    // Stars are reduced from the name outwards: the first one written is the
+    // level too many.
+    {"PointerStars", [](int d) { return "int " + std::string(d - 1, '*') + "g;\n"; },
+     [](const std::string &) { return size_t{4}; }},
+    {"ParenthesesAroundTheName",
+     [](int d) { return "int " + std::string(d - 1, '(') + "g" + std::string(d - 1, ')') + ";\n"; },
+     [](const std::string &) { return size_t{4}; }},
+    {"ArraySuffixes", [](int d) { return "int g" + Repeat("[1]", d - 1) + ";\n"; },
+     [](const std::string &src) { return src.rfind('['); }},
+    {"NestedPointerToArray", NestedArrayPointer,
+     [](const std::string &src) { return src.rfind('['); }},
+    // The parameter's levels lie below f's parameter list and its
+    // adjustment to a pointer: three levels more than its own.
+    {"StarsOnAParameter",
+     [](int d) { return "int f(int " + std::string(d - 3, '*') + "p);\n"; },
+     [](const std::string &) { return size_t{5}; }},
+    {"AbstractParameter",
+     [](int d) { return "int f(int " + std::string(d - 3, '*') + ");\n"; },
+     [](const std::string &) { return size_t{5}; }},
+    {"ArraySize", [](int d) { return "int g[" + std::string(d - 2, '-') + "1];\n"; },
+     [](const std::string &) { return size_t{5}; }},
+    {"CastTypeName",
+     [](int d) { return "int v = (int)(long " + std::string(d - 1, '*') + ")0;\n"; },
+     [](const std::string &) { return size_t{19}; }},
+    {"SizeofTypeName",
+     [](int d) { return "int v = sizeof(int " + std::string(d - 1, '*') + ");\n"; },
+     [](const std::string &) { return size_t{19}; }},
+    {"AnnotationTypeName",
+     [](int d) {
+       return "int f(int x) /*@ Require x == sizeof(int " + std::string(d - 1, '*') +
+              ") Ensure emp */;\n";
+     },
+     [](const std::string &) { return size_t{41}; }},
+};
+
+class DeclaratorDepthTest : public testing::TestWithParam<DeclaratorCase> {};
+
+void PrintTo(const DeclaratorCase &c, std::ostream *os) { *os << c.name; }
+
+TEST_P(DeclaratorDepthTest, TheBoundItselfIsAccepted) {
+  const DeclaratorCase &c = GetParam();
+  Recorder rec;
+  EXPECT_EQ(Parse(c.source(kDeclaratorMaxDepth), &rec), CPARSER_ACCEPTED);
+}
+
+TEST_P(DeclaratorDepthTest, OneLevelMoreIsASyntaxError) {
+  const DeclaratorCase &c = GetParam();
+  std::string src = c.source(kDeclaratorMaxDepth + 1);
+  std::string want = std::string("fatal error: ") + kDeclTooDeep + " in t.c:1:" +
+                     std::to_string(c.column(src)) + "\n";
+  EXPECT_EXIT(
+      {
+        Recorder rec;
+        Parse(src, &rec);
+      },
+      testing::ExitedWithCode(1), "^" + Literal(want) + "$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeclaratorDepthTest, testing::ValuesIn(kDeclaratorCases),
+                         [](const testing::TestParamInfo<DeclaratorCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// The depth counts the levels of the type the declarator builds inside out:
+// in int (*f)(int **p) (its parentheses aside) the parameter list lies below
+// the pointer level of f, and p's type below its adjustment.
+TEST(DeclaratorDepthTest, ConstructorsCountTheTypeTheyBuild) {
+  ParsedDeclarator *p = ParsedDeclaratorPointer(
+      ParsedDeclaratorPointer(ParsedDeclaratorIdent(strdup("p"))));
+  EXPECT_EQ(p->layers, 2);
+  EXPECT_EQ(p->depth, 3);
+  ParsedDeclarator *f = ParsedDeclaratorPointer(ParsedDeclaratorIdent(strdup("f")));
+  EXPECT_EQ(f->depth, 2);
+  ParsedVarDeclList *params = ParsedVarDeclListCons(
+      ParsedVarDeclNew(ParsedTypeNameNew(ParsedTypeSpecBasic(PBT_INT), p)),
+      ParsedVarDeclListNil());
+  ParsedDeclarator *fn = ParsedDeclaratorFunction(f, params);
+  EXPECT_EQ(fn->layers, 2);
+  EXPECT_EQ(fn->depth, 1 + 1 + 3 + 1);
+  ParsedDeclarator *copy = ParsedDeclaratorCopy(fn);
+  EXPECT_EQ(copy->layers, 2);
+  EXPECT_EQ(copy->depth, 6);
+  ParsedDeclaratorFree(copy);
+  ParsedDeclaratorFree(fn);
 }
 
 // The recursive passes over the deepest trees the parser builds: copy,
