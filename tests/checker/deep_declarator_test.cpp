@@ -34,24 +34,26 @@ enum Program { kVerify, kSemcheck, kVarnel };
 const char *const kProgramNames[] = {"tool_verify", "tool_semcheck", "varnel"};
 
 // Runs one program over the unit u/u.c of dir, with the stack limited to
-// stack_kib and a CPU-time limit far beyond any passing run (a bound that
-// failed must not hang the test). Colour codes are removed.
-Result Run(Program program, const ScratchDir &dir, int stack_kib) {
+// stack_kib. A bound that failed must not hang the test: the tools get a
+// CPU-time limit far beyond any passing run, and varnel limits its workers
+// itself (it needs a limit above the one it gives them). Colour codes are
+// removed.
+Result RunOn(Program program, const ScratchDir &dir, int stack_kib) {
   const std::string tools = ORVO_TOOL_DIR;
   std::string command;
   switch (program) {
     case kVerify:
-      command = tools + "/tool_verify u/u.c";
+      command = "ulimit -t 300 && exec " + tools + "/tool_verify u/u.c";
       break;
     case kSemcheck:
-      command = tools + "/tool_semcheck u/u.c";
+      command = "ulimit -t 300 && exec " + tools + "/tool_semcheck u/u.c";
       break;
     case kVarnel:
-      command = testrun::Varnel() + " u";
+      command = "exec " + testrun::Varnel() + " u";
       break;
   }
-  std::string cmd = "cd '" + dir.path + "' && ulimit -t 300 && ulimit -s " +
-                    std::to_string(stack_kib) + " && exec " + command;
+  std::string cmd =
+      "cd '" + dir.path + "' && ulimit -s " + std::to_string(stack_kib) + " && " + command;
   ScratchDir scratch;
   Result r = testrun::RunProgram({"/bin/sh", "-c", cmd}, scratch.path);
   static const std::regex kColour("\x1b\\[[0-9;]*m");
@@ -60,17 +62,23 @@ Result Run(Program program, const ScratchDir &dir, int stack_kib) {
 }
 
 // What each program says when the unit stops at the limit at where
-// (line:column).
-void ExpectStopped(const ScratchDir &dir, const std::string &where) {
+// (line:column). The checker's worker reads declarations as written and
+// resolves no typedef name: a type only they make too deep is no danger to
+// it, and it checks the unit (by_checker false).
+void ExpectStopped(const ScratchDir &dir, const std::string &where, bool by_checker = true) {
   for (Program p : {kVerify, kSemcheck, kVarnel}) {
     SCOPED_TRACE(kProgramNames[p]);
-    Result r = Run(p, dir, 8192);
-    if (p == kVarnel) {
-      // The worker's fatal error is the unit's error; no unit is checked.
+    Result r = RunOn(p, dir, 8192);
+    if (p == kVarnel && !by_checker) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+    } else if (p == kVarnel) {
+      // The worker's fatal error, with its own line end, is the unit's error;
+      // no unit is checked.
       std::string unit = dir / "u/u.c";
       EXPECT_EQ(r.status, 2);
       EXPECT_EQ(r.err, "CHECK_ERROR: " + unit + ": fatal error: " + kTooDeep + " in " + unit +
-                           ":" + where + "\n");
+                           ":" + where + "\n\n");
       EXPECT_EQ(r.out.rfind("FAIL: 0/0 specs verified by declaration coverage; 0 files, 1 "
                             "translation units, 1 issues.\n",
                             0),
@@ -128,8 +136,9 @@ std::string TypedefChain() {
 }
 
 // A typedef chain adds its levels up: a type one level deeper than the limit
-// stops where it is declared, whether through a declarator or as a
-// parameter of a function.
+// stops where it is declared, whether a pointer to the chain's type or a
+// function type whose parameter has it. (A function's own type, and the
+// type of &g, may stand one level above what their parts declare.)
 TEST(DeepDeclaratorTest, TypedefChainsAreBoundByTheLimit) {
   const struct {
     const char *name;
@@ -137,13 +146,13 @@ TEST(DeepDeclaratorTest, TypedefChainsAreBoundByTheLimit) {
     const char *where;
   } kCases[] = {
       {"PointerToTheChain", TypedefChain() + "typedef T10 *T11;\n", "11:8"},
-      {"ParameterOfTheChain", TypedefChain() + "int f(T10 q);\n", "11:0"},
+      {"FunctionTypeOverTheChain", TypedefChain() + "int (*fp)(T10 q);\n", "11:0"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     dir.Put("u/u.c", c.source);
-    ExpectStopped(dir, c.where);
+    ExpectStopped(dir, c.where, false);
   }
 }
 
@@ -184,11 +193,12 @@ TEST(DeepDeclaratorTest, TheDeepestAdmittedTypesPassOnASmallStack) {
     dir.Put("u/u.c", c.source);
     for (Program p : {kVerify, kSemcheck, kVarnel}) {
       SCOPED_TRACE(kProgramNames[p]);
-      Result r = Run(p, dir, 1024);
+      Result r = RunOn(p, dir, 1024);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");
-      if (p == kVerify) EXPECT_NE(r.out.find("function f: proved\n"), std::string::npos) << r.out;
-      if (p == kVarnel) {
+      if (p == kVerify) {
+        EXPECT_NE(r.out.find("function f: proved\n"), std::string::npos) << r.out;
+      } else if (p == kVarnel) {
         EXPECT_EQ(r.out.rfind("PASS: 1/1 specs verified", 0), 0u) << r.out;
       }
     }
