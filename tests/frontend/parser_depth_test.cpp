@@ -179,7 +179,7 @@ const DeclaratorCase kDeclaratorCases[] = {
     {"AbstractParameter",
      [](int d) { return "int f(int " + std::string(d - 3, '*') + ");\n"; },
      [](const std::string &) { return size_t{5}; }},
-    {"ArraySize", [](int d) { return "int g[" + std::string(d - 2, '-') + "1];\n"; },
+    {"ArraySize", [](int d) { return "int g[" + std::string(d - 2, '~') + "1];\n"; },
      [](const std::string &) { return size_t{5}; }},
     {"CastTypeName",
      [](int d) { return "int v = (int)(long " + std::string(d - 1, '*') + ")0;\n"; },
