@@ -502,52 +502,52 @@ spec:
   ;
 
 decl:
-    PT_STAR decl { $$ = ParsedDeclaratorPointer($2); }
+    PT_STAR decl { $$ = DeclNest(ParsedDeclaratorPointer($2), @1); }
   | type_qualifier decl { $$ = $2; }
   | direct
   ;
 
 abstr_decl:
-    PT_STAR abstr_decl { $$ = ParsedDeclaratorPointer($2); }
+    PT_STAR abstr_decl { $$ = DeclNest(ParsedDeclaratorPointer($2), @1); }
   | abstr_direct
   | PT_STAR { $$ = ParsedDeclaratorPointer(ParsedDeclaratorIdent(nullptr)); }
   ;
 
 abstr_decl_except_function:
-    PT_STAR abstr_decl_except_function { $$ = ParsedDeclaratorPointer($2); }
+    PT_STAR abstr_decl_except_function { $$ = DeclNest(ParsedDeclaratorPointer($2), @1); }
   | abstr_direct_except_function
   | PT_STAR { $$ = ParsedDeclaratorPointer(ParsedDeclaratorIdent(nullptr)); }
   ;
 
 direct:
-    PT_LPAREN decl PT_RPAREN { $$ = $2; }
+    PT_LPAREN decl PT_RPAREN { $$ = DeclParen($2, @1); }
   | ident { $$ = IdentDeclarator($1, @1); }
-  | direct PT_LBRACK expr PT_RBRACK { $$ = ParsedDeclaratorArray($1, $3); }
-  | direct PT_LBRACK PT_RBRACK { $$ = ParsedDeclaratorArray($1, nullptr); }
-  | direct PT_LPAREN PT_RPAREN { $$ = ParsedDeclaratorFunction($1, nullptr); }
-  | direct PT_LPAREN paras PT_RPAREN { $$ = ParsedDeclaratorFunction($1, $3); }
+  | direct PT_LBRACK expr PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray($1, $3), @2); }
+  | direct PT_LBRACK PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray($1, nullptr), @2); }
+  | direct PT_LPAREN PT_RPAREN { $$ = DeclNest(ParsedDeclaratorFunction($1, nullptr), @2); }
+  | direct PT_LPAREN paras PT_RPAREN { $$ = DeclNest(ParsedDeclaratorFunction($1, $3), @2); }
   ;
 
 abstr_direct:
-    PT_LPAREN abstr_decl PT_RPAREN { $$ = $2; }
-  | abstr_direct PT_LBRACK expr PT_RBRACK { $$ = ParsedDeclaratorArray($1, $3); }
-  | abstr_direct PT_LBRACK PT_RBRACK { $$ = ParsedDeclaratorArray($1, nullptr); }
-  | PT_LBRACK expr PT_RBRACK { $$ = ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), $2); }
+    PT_LPAREN abstr_decl PT_RPAREN { $$ = DeclParen($2, @1); }
+  | abstr_direct PT_LBRACK expr PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray($1, $3), @2); }
+  | abstr_direct PT_LBRACK PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray($1, nullptr), @2); }
+  | PT_LBRACK expr PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), $2), @1); }
   | PT_LBRACK PT_RBRACK { $$ = ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), nullptr); }
-  | abstr_direct PT_LPAREN PT_RPAREN { $$ = ParsedDeclaratorFunction($1, nullptr); }
-  | abstr_direct PT_LPAREN paras PT_RPAREN { $$ = ParsedDeclaratorFunction($1, $3); }
+  | abstr_direct PT_LPAREN PT_RPAREN { $$ = DeclNest(ParsedDeclaratorFunction($1, nullptr), @2); }
+  | abstr_direct PT_LPAREN paras PT_RPAREN { $$ = DeclNest(ParsedDeclaratorFunction($1, $3), @2); }
   | PT_LPAREN PT_RPAREN { $$ = ParsedDeclaratorFunction(ParsedDeclaratorIdent(nullptr), nullptr); }
-  | PT_LPAREN paras PT_RPAREN { $$ = ParsedDeclaratorFunction(ParsedDeclaratorIdent(nullptr), $2); }
+  | PT_LPAREN paras PT_RPAREN { $$ = DeclNest(ParsedDeclaratorFunction(ParsedDeclaratorIdent(nullptr), $2), @1); }
   ;
 
 abstr_direct_except_function:
-    PT_LPAREN abstr_decl_except_function PT_RPAREN { $$ = $2; }
-  | abstr_direct_except_function PT_LBRACK expr PT_RBRACK { $$ = ParsedDeclaratorArray($1, $3); }
-  | abstr_direct_except_function PT_LBRACK PT_RBRACK { $$ = ParsedDeclaratorArray($1, nullptr); }
-  | PT_LBRACK expr PT_RBRACK { $$ = ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), $2); }
+    PT_LPAREN abstr_decl_except_function PT_RPAREN { $$ = DeclParen($2, @1); }
+  | abstr_direct_except_function PT_LBRACK expr PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray($1, $3), @2); }
+  | abstr_direct_except_function PT_LBRACK PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray($1, nullptr), @2); }
+  | PT_LBRACK expr PT_RBRACK { $$ = DeclNest(ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), $2), @1); }
   | PT_LBRACK PT_RBRACK { $$ = ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), nullptr); }
-  | abstr_direct_except_function PT_LPAREN PT_RPAREN { $$ = ParsedDeclaratorFunction($1, nullptr); }
-  | abstr_direct_except_function PT_LPAREN paras PT_RPAREN { $$ = ParsedDeclaratorFunction($1, $3); }
+  | abstr_direct_except_function PT_LPAREN PT_RPAREN { $$ = DeclNest(ParsedDeclaratorFunction($1, nullptr), @2); }
+  | abstr_direct_except_function PT_LPAREN paras PT_RPAREN { $$ = DeclNest(ParsedDeclaratorFunction($1, $3), @2); }
   ;
 
 para:

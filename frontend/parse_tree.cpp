@@ -40,12 +40,15 @@ ParsedExpr *NewExpr(int32_t kind, const ParsedExpr *from, bool current) {
 
 int32_t Deepest(int32_t a, int32_t b) { return a > b ? a : b; }
 
-int32_t DeclaratorChainDepth(const ParsedDeclarator *d) {
-  int32_t depth = 0;
-  for (; d != nullptr; d = ParsedDeclaratorInner(d)) {
-    if (d->kind == PD_ARRAY) depth = Deepest(depth, ParsedExprDepth(d->array.size));
-  }
-  return depth;
+// A new level over inner, whose suffix holds parts (parameters, an array
+// size) of the given depth: those lie below the levels inside the suffix.
+ParsedDeclarator *NewLevel(int32_t kind, ParsedDeclarator *inner, int32_t parts) {
+  auto *d = NewRecord<ParsedDeclarator>();
+  d->kind = kind;
+  int32_t inside = inner != nullptr ? inner->layers : 0;
+  d->layers = inside + 1;
+  d->depth = Deepest(Deepest(ParsedDeclaratorDepth(inner), d->layers + 1), inside + 1 + parts);
+  return d;
 }
 
 // The values of an initializer list; a nested list counts as one level (the
@@ -118,16 +121,7 @@ ParsedExpr *WithDepth(ParsedExpr *e) {
 
 int32_t ParsedTypeNameDepth(const ParsedTypeName *type_name) {
   if (type_name == nullptr) return 0;
-  int32_t depth = DeclaratorChainDepth(type_name->declarator);
-  for (const ParsedDeclarator *d = type_name->declarator; d != nullptr;
-       d = ParsedDeclaratorInner(d)) {
-    if (d->kind != PD_FUNCTION) continue;
-    for (const ParsedVarDeclList *p = d->function.params; p != nullptr; p = p->next) {
-      if (p->decl != nullptr && p->decl->type_name != nullptr)
-        depth = Deepest(depth, DeclaratorChainDepth(p->decl->type_name->declarator));
-    }
-  }
-  return depth;
+  return Deepest(ParsedDeclaratorDepth(type_name->declarator), 1);
 }
 
 int32_t ParsedCallAnnotationDepth(const ParsedCallAnnotation *chain) {
@@ -225,31 +219,35 @@ ParsedDeclarator *ParsedDeclaratorIdent(char *name) {
   auto *d = NewRecord<ParsedDeclarator>();
   d->loc = CopyCurrentLocation();
   d->kind = PD_IDENT;
+  d->depth = 1;
   d->ident.name = name;
   return d;
 }
 
 ParsedDeclarator *ParsedDeclaratorPointer(ParsedDeclarator *inner) {
-  auto *d = NewRecord<ParsedDeclarator>();
+  ParsedDeclarator *d = NewLevel(PD_POINTER, inner, 0);
   d->loc = CopyCurrentLocation();
-  d->kind = PD_POINTER;
   d->pointer.inner = inner;
   return d;
 }
 
 ParsedDeclarator *ParsedDeclaratorArray(ParsedDeclarator *inner, ParsedExpr *size) {
-  auto *d = NewRecord<ParsedDeclarator>();
+  ParsedDeclarator *d = NewLevel(PD_ARRAY, inner, ParsedExprDepth(size));
   d->loc = inner != nullptr ? SourceLocationCopy(inner->loc) : nullptr;
-  d->kind = PD_ARRAY;
   d->array.inner = inner;
   d->array.size = size;
   return d;
 }
 
 ParsedDeclarator *ParsedDeclaratorFunction(ParsedDeclarator *inner, ParsedVarDeclList *params) {
-  auto *d = NewRecord<ParsedDeclarator>();
+  int32_t deepest = 0;
+  for (const ParsedVarDeclList *p = params; p != nullptr; p = p->next) {
+    if (p->decl != nullptr) deepest = Deepest(deepest, ParsedTypeNameDepth(p->decl->type_name));
+  }
+  // A parameter of function type becomes a pointer to it: one level more.
+  if (params != nullptr) deepest++;
+  ParsedDeclarator *d = NewLevel(PD_FUNCTION, inner, deepest);
   d->loc = inner != nullptr ? SourceLocationCopy(inner->loc) : nullptr;
-  d->kind = PD_FUNCTION;
   d->function.inner = inner;
   d->function.params = params;
   return d;

@@ -116,13 +116,20 @@ enum ParsedDeclaratorKind : int32_t {
   PD_FUNCTION = 3,  // function.inner, function.params (null for `()`)
 };
 
-// A declarator chain, outermost first.
+// A declarator chain, outermost first. The parser's constructors count
+// `layers`, the pointer, array, function and parenthesis levels of the chain,
+// and `depth`, the nesting of the type it declares over a specifier of one
+// level: the type is built inside out, so a parameter list or an array size
+// lies as many levels below the top as the chain has inside its suffix (see
+// kDeclaratorMaxDepth).
 struct ParsedDeclarator {
   SourceLocation *loc;
   int32_t kind;
   // Set on a member declared with a width (`f : 3`); the width itself is
   // dropped, so the verifier must not model the member as a whole object.
   int32_t bitfield;
+  int32_t layers;
+  int32_t depth;
   union {
     struct { char *name; } ident;
     struct { ParsedDeclarator *inner; } pointer;
@@ -488,10 +495,23 @@ PtrCell *PtrCellNew(void *value, PtrCell *next);
 // counts one level more than what it holds.
 constexpr int32_t kParseMaxDepth = 10000;
 
-// The depth an expression or annotation holding this part adds to: the
-// deepest array size of its declarator chain (and of its parameters'
-// chains); 0 for null.
+// The deepest declarator the parser builds, counted as ParsedDeclarator's
+// `depth`. Every pass over parsed and C types may recurse once per level, and
+// the type of a declaration is no deeper than its declarator: resolution
+// stops a type that typedef names make deeper with the same message. A level
+// of a type costs the passes several frames (a parameter's type goes through
+// its list and declaration) and a type may sit deep inside an expression, so
+// the bound is far below kParseMaxDepth; no written C comes near it.
+constexpr int32_t kDeclaratorMaxDepth = 1000;
+
+// The depth an expression or annotation holding this part adds to: the depth
+// of its declarator (whose array sizes and parameters it counts), 1 when it
+// has none; 0 for null.
 int32_t ParsedTypeNameDepth(const ParsedTypeName *type_name);
+// A declarator's `depth`; 0 for null.
+inline int32_t ParsedDeclaratorDepth(const ParsedDeclarator *d) {
+  return d != nullptr ? d->depth : 0;
+}
 // The deepest value of a call annotation chain; 0 for null.
 int32_t ParsedCallAnnotationDepth(const ParsedCallAnnotation *chain);
 inline int32_t ParsedExprDepth(const ParsedExpr *e) { return e != nullptr ? e->depth : 0; }

@@ -58,6 +58,8 @@ ParsedDeclarator *ParsedDeclaratorCopy(const ParsedDeclarator *d) {
   copy->loc = SourceLocationCopy(d->loc);
   copy->kind = d->kind;
   copy->bitfield = d->bitfield;
+  copy->layers = d->layers;
+  copy->depth = d->depth;
   switch (d->kind) {
     case PD_IDENT:
       copy->ident.name = DupName(d->ident.name);

@@ -255,6 +255,22 @@ const void *volatile RejectedNode = nullptr;
 
 }  // namespace
 
+ParsedDeclarator *DeclNest(ParsedDeclarator *d, const TokenLocation &loc) {
+  if (d->depth > kDeclaratorMaxDepth) {
+    RejectedNode = d;
+    FatalSyntaxErrorAt(CurrentFileName, loc.first_line, loc.first_column,
+                       "Declarator nesting is deeper than the limit of %d levels",
+                       kDeclaratorMaxDepth);
+  }
+  return d;
+}
+
+ParsedDeclarator *DeclParen(ParsedDeclarator *d, const TokenLocation &open) {
+  d->layers++;
+  if (d->depth < d->layers + 1) d->depth = d->layers + 1;
+  return DeclNest(d, open);
+}
+
 ParsedExpr *LocExpr(ParsedExpr *e, const TokenLocation &loc) {
   ParsedExprSetLocation(e, CurrentFileName, loc.first_line, loc.first_column);
   if (e->depth > kParseMaxDepth) FatalExprTooDeep(e, loc);

@@ -48,6 +48,10 @@ ParsedTypeSpec *BitIntSpec(int32_t code, const TokenValue &width, const char *me
                            const TokenLocation &loc, const TokenLocation &width_loc);
 int32_t ParseFieldStrategyAnnotation(char *keyword, char *strategy, const TokenLocation &loc);
 ParsedDeclarator *IdentDeclarator(char *name, const TokenLocation &loc);
+// DeclNest stops a declarator deeper than kDeclaratorMaxDepth at loc;
+// DeclParen adds the level of a pair of parentheses opened at open first.
+ParsedDeclarator *DeclNest(ParsedDeclarator *d, const TokenLocation &loc);
+ParsedDeclarator *DeclParen(ParsedDeclarator *d, const TokenLocation &open);
 ParsedVarDeclList *VarDeclListAppend(ParsedVarDeclList *first, ParsedVarDeclList *second);
 ParsedEnumerator *NewEnumerator(char *name, const TokenLocation &name_loc, int32_t has_value,
                                 int32_t negative, uint64_t value, char *value_name,

@@ -18,8 +18,14 @@ CType *NewCType(CTypeTag tag) {
   CType *type = static_cast<CType *>(xmalloc(sizeof(CType)));
   memset(type, 0, sizeof(CType));
   type->tag = tag;
+  type->depth = 1;
   return type;
 }
+
+int32_t DepthOf(const CType *type) { return type != nullptr ? type->depth : 0; }
+
+// The depth of a type one level above parts of the given depth.
+int32_t LevelAbove(int32_t parts) { return parts < INT32_MAX ? parts + 1 : INT32_MAX; }
 
 void Take(CType *type) {
   if (type == nullptr) return;
@@ -84,6 +90,7 @@ CType *CTypeEnum(EnumInfo *enum_info) {
 CType *CTypePointer(CType *pointee) {
   CType *type = NewCType(CTYPE_POINTER);
   type->pointer.pointee = pointee;
+  type->depth = LevelAbove(DepthOf(pointee));
   Take(pointee);
   return type;
 }
@@ -92,6 +99,7 @@ CType *CTypeArray(CType *element, uint32_t length) {
   CType *type = NewCType(CTYPE_ARRAY);
   type->array.element = element;
   type->array.length = length;
+  type->depth = LevelAbove(DepthOf(element));
   Take(element);
   return type;
 }
@@ -100,6 +108,11 @@ CType *CTypeFunction(CType *result, CTypeList *params) {
   CType *type = NewCType(CTYPE_FUNCTION);
   type->function.result = result;
   type->function.params = params;
+  int32_t parts = DepthOf(result);
+  for (const CTypeList *p = params; p != nullptr; p = p->next) {
+    if (DepthOf(p->type) > parts) parts = DepthOf(p->type);
+  }
+  type->depth = LevelAbove(parts);
   Take(result);
   return type;
 }
@@ -107,6 +120,7 @@ CType *CTypeFunction(CType *result, CTypeList *params) {
 CType *CTypeAlias(TypeAliasInfo *alias) {
   CType *type = NewCType(CTYPE_ALIAS);
   type->alias = alias;
+  if (alias != nullptr && alias->ctype != nullptr) type->depth = alias->ctype->depth;
   return type;
 }
 

@@ -83,6 +83,11 @@ struct CType {
     } function;
     TypeAliasInfo *alias;
   };
+  // The deepest nesting of the type with what its aliases name: 1 for a
+  // basic, record or enum type, one more for each pointer, array or function
+  // level; an alias counts as the type it names. The recursive passes go
+  // this deep; resolution keeps declared types within kDeclaratorMaxDepth.
+  int32_t depth;
 };
 
 // Constructors: count 0, children take one reference.

@@ -20,6 +20,23 @@ void DropType(CType *type) {
   CTypeRelease(type);
 }
 
+// A type that a fatal error rejects stays reachable here until the exit, for
+// the leak check (nothing else holds it once the raiser is called).
+const void *volatile RejectedType = nullptr;
+
+// Typedef names let a declarator of few levels declare a deeper type; the
+// recursive passes over types are bounded by the declarator limit only when
+// the types stay within it too.
+CType *WithinDepthLimit(CType *type, const ParsedType *at) {
+  if (type->depth > kDeclaratorMaxDepth) {
+    RejectedType = type;
+    SetCurrentLocationFrom(at->loc);
+    FatalSyntaxError("Declarator nesting is deeper than the limit of %d levels",
+                     kDeclaratorMaxDepth);
+  }
+  return type;
+}
+
 // The C text of a parsed type; the temporary CType is released again.
 char *ParsedTypeText(ParsedType *type) {
   CType *ctype = ParsedTypeToCType(type);
@@ -103,13 +120,14 @@ CType *ParsedTypeToCType(ParsedType *type) {
     case PTY_ENUM:
       return CTypeEnum(static_cast<EnumInfo *>(type->named.resolved));
     case PTY_POINTER:
-      return CTypePointer(ParsedTypeToCType(type->pointer.pointee));
+      return WithinDepthLimit(CTypePointer(ParsedTypeToCType(type->pointer.pointee)), type);
     case PTY_ARRAY: {
       ParsedExpr *size = type->array.size;
       if (size == nullptr) FatalSyntaxError("Array with unknown size");
       if (size->kind != PE_INT_LIT) FatalSyntaxError("Array size was not folded to a constant");
       CType *element = ParsedTypeToCType(type->array.element);
-      return CTypeArray(element, static_cast<uint32_t>(size->int_lit.value));
+      return WithinDepthLimit(CTypeArray(element, static_cast<uint32_t>(size->int_lit.value)),
+                              type);
     }
     case PTY_STRUCT_DEF:
     case PTY_UNION_DEF:
@@ -117,7 +135,8 @@ CType *ParsedTypeToCType(ParsedType *type) {
       FatalSyntaxError("Anonymous aggregate type reached internal type translation before binding");
     case PTY_FUNCTION: {
       CTypeList *params = ParsedParamsToCTypeList(type->function.params);
-      return CTypeFunction(ParsedTypeToCType(type->function.result), params);
+      return WithinDepthLimit(CTypeFunction(ParsedTypeToCType(type->function.result), params),
+                              type);
     }
     case PTY_TYPEDEF_NAME:
       if (type->named.resolved == nullptr) {

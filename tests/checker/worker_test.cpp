@@ -313,10 +313,12 @@ std::string Chain(const char *op, int terms) {
 
 // The deepest trees the parser accepts go through release, rendering and
 // fingerprinting in the worker, whose frames are larger under the sanitizers.
+// An array size counts towards its declarator's limit of 1000 levels: 997
+// levels of size, the array, the parameter's adjustment and f's level.
 TEST(WorkerTest, DeepestTreesAreRecorded) {
   ScratchDir d;
   d.Put("u.c", "int v = " + Chain("+", 10000) + ";\n" +
-                   "int f(int a[" + Chain("-", 10000) + "])\n" +
+                   "int f(int a[" + Chain("-", 997) + "])\n" +
                    "  /*@ Require " + Chain(" && ", 10000) + "\n" +
                    "      Ensure " + std::string(9999, '!') + "emp */;\n");
   Scan s = ScanUnit(d, "u.c");

@@ -32,9 +32,10 @@ std::string Chain(const char *op, int n) { return "1" + Repeat(op + std::string(
 struct DepthCase {
   const char *name;
   std::string (*source)(int depth);
-  const char *message;  // "Expression ..." or "Annotation ..."
-  // Where the error of depth kParseMaxDepth + 1 stands, found in its source.
+  const char *message;  // "Expression ...", "Annotation ..." or "Declarator ..."
+  // Where the error of depth limit + 1 stands, found in its source.
   size_t (*column)(const std::string &src);
+  int limit = kParseMaxDepth;
 };
 
 const char kExprTooDeep[] = "Expression nesting is deeper than the limit of 10000 levels";
@@ -83,6 +84,54 @@ const DepthCase kDepthCases[] = {
      [](const std::string &src) { return src.find("*/"); }},
 };
 
+// Declarators: each builder gives a declarator whose depth is `depth`, in
+// every place the grammar builds one.
+const char kDeclTooDeep[] = "Declarator nesting is deeper than the limit of 1000 levels";
+
+// int (*(*g)[1])[1] and so on: a pointer, a pair of parentheses and an array
+// per level, with stars next to the name for what three levels do not fill.
+std::string NestedArrayPointer(int depth) {
+  int levels = (depth - 1) / 3;
+  return "int " + Repeat("(*", levels) + std::string((depth - 1) % 3, '*') + "g" +
+         Repeat(")[1]", levels) + ";\n";
+}
+
+const DepthCase kDeclaratorCases[] = {
+    // Stars are reduced from the name outwards: the first one written is the
+    // level too many.
+    {"PointerStars", [](int d) { return "int " + std::string(d - 1, '*') + "g;\n"; },
+     kDeclTooDeep, [](const std::string &) { return size_t{4}; }, kDeclaratorMaxDepth},
+    {"ParenthesesAroundTheName",
+     [](int d) { return "int " + std::string(d - 1, '(') + "g" + std::string(d - 1, ')') + ";\n"; },
+     kDeclTooDeep, [](const std::string &) { return size_t{4}; }, kDeclaratorMaxDepth},
+    {"ArraySuffixes", [](int d) { return "int g" + Repeat("[1]", d - 1) + ";\n"; },
+     kDeclTooDeep, [](const std::string &src) { return src.rfind('['); }, kDeclaratorMaxDepth},
+    {"NestedPointerToArray", NestedArrayPointer,
+     kDeclTooDeep, [](const std::string &src) { return src.rfind('['); }, kDeclaratorMaxDepth},
+    // The parameter's levels lie below f's parameter list and its
+    // adjustment to a pointer: three levels more than its own.
+    {"StarsOnAParameter",
+     [](int d) { return "int f(int " + std::string(d - 3, '*') + "p);\n"; },
+     kDeclTooDeep, [](const std::string &) { return size_t{5}; }, kDeclaratorMaxDepth},
+    {"AbstractParameter",
+     [](int d) { return "int f(int " + std::string(d - 3, '*') + ");\n"; },
+     kDeclTooDeep, [](const std::string &) { return size_t{5}; }, kDeclaratorMaxDepth},
+    {"ArraySize", [](int d) { return "int g[" + std::string(d - 2, '~') + "1];\n"; },
+     kDeclTooDeep, [](const std::string &) { return size_t{5}; }, kDeclaratorMaxDepth},
+    {"CastTypeName",
+     [](int d) { return "int v = (int)(long " + std::string(d - 1, '*') + ")0;\n"; },
+     kDeclTooDeep, [](const std::string &) { return size_t{19}; }, kDeclaratorMaxDepth},
+    {"SizeofTypeName",
+     [](int d) { return "int v = sizeof(int " + std::string(d - 1, '*') + ");\n"; },
+     kDeclTooDeep, [](const std::string &) { return size_t{19}; }, kDeclaratorMaxDepth},
+    {"AnnotationTypeName",
+     [](int d) {
+       return "int f(int x) /*@ Require x == sizeof(int " + std::string(d - 1, '*') +
+              ") Ensure emp */;\n";
+     },
+     kDeclTooDeep, [](const std::string &) { return size_t{41}; }, kDeclaratorMaxDepth},
+};
+
 class ParserDepthTest : public testing::TestWithParam<DepthCase> {};
 
 void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
@@ -90,12 +139,12 @@ void PrintTo(const DepthCase &c, std::ostream *os) { *os << c.name; }
 TEST_P(ParserDepthTest, TheBoundItselfIsAccepted) {
   const DepthCase &c = GetParam();
   Recorder rec;
-  EXPECT_EQ(Parse(c.source(kParseMaxDepth), &rec), CPARSER_ACCEPTED);
+  EXPECT_EQ(Parse(c.source(c.limit), &rec), CPARSER_ACCEPTED);
 }
 
 TEST_P(ParserDepthTest, OneLevelMoreIsASyntaxError) {
   const DepthCase &c = GetParam();
-  std::string src = c.source(kParseMaxDepth + 1);
+  std::string src = c.source(c.limit + 1);
   std::string want = std::string("fatal error: ") + c.message + " in t.c:1:" +
                      std::to_string(c.column(src)) + "\n";
   EXPECT_EXIT(
@@ -110,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ParserDepthTest, testing::ValuesIn(kDepthCases),
                          [](const testing::TestParamInfo<DepthCase> &info) {
                            return std::string(info.param.name);
                          });
+INSTANTIATE_TEST_SUITE_P(Declarators, ParserDepthTest, testing::ValuesIn(kDeclaratorCases),
+                         [](const testing::TestParamInfo<DepthCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 // The depth a constructor computes counts every kind of sub-tree.
 TEST(ParserDepthTest, ConstructorsCountTheDeepestPart) {
@@ -118,11 +171,13 @@ TEST(ParserDepthTest, ConstructorsCountTheDeepestPart) {
   ParsedExpr *cond = ParsedExprConditional(ParsedExprVar(strdup("c")), ParsedExprVar(strdup("a")), deep);
   EXPECT_EQ(cond->depth, 4);
   ParsedDeclarator *array = ParsedDeclaratorArray(ParsedDeclaratorIdent(nullptr), cond);
+  // The array level counts too: the size lies one level below it.
+  EXPECT_EQ(array->depth, 5);
   ParsedExpr *size = ParsedExprSizeofType(
       ParsedTypeNameNew(ParsedTypeSpecBasic(PBT_INT), array));
-  EXPECT_EQ(size->depth, 5);
+  EXPECT_EQ(size->depth, 6);
   ParsedExpr *copy = ParsedExprCopy(size);
-  EXPECT_EQ(copy->depth, 5);
+  EXPECT_EQ(copy->depth, 6);
   ParsedExprFree(copy);
   ParsedExprFree(size);
 
@@ -136,6 +191,29 @@ TEST(ParserDepthTest, ConstructorsCountTheDeepestPart) {
   EXPECT_EQ(qc->depth, 4);
   ParsedAssertionFree(qc);
   ParsedAssertionFree(q);
+}
+
+// The depth counts the levels of the type the declarator builds inside out:
+// in int (*f)(int **p) (its parentheses aside) the parameter list lies below
+// the pointer level of f, and p's type below its adjustment.
+TEST(ParserDepthTest, DeclaratorsCountTheTypeTheyBuild) {
+  ParsedDeclarator *p = ParsedDeclaratorPointer(
+      ParsedDeclaratorPointer(ParsedDeclaratorIdent(strdup("p"))));
+  EXPECT_EQ(p->layers, 2);
+  EXPECT_EQ(p->depth, 3);
+  ParsedDeclarator *f = ParsedDeclaratorPointer(ParsedDeclaratorIdent(strdup("f")));
+  EXPECT_EQ(f->depth, 2);
+  ParsedVarDeclList *params = ParsedVarDeclListCons(
+      ParsedVarDeclNew(ParsedTypeNameNew(ParsedTypeSpecBasic(PBT_INT), p)),
+      ParsedVarDeclListNil());
+  ParsedDeclarator *fn = ParsedDeclaratorFunction(f, params);
+  EXPECT_EQ(fn->layers, 2);
+  EXPECT_EQ(fn->depth, 1 + 1 + 3 + 1);
+  ParsedDeclarator *copy = ParsedDeclaratorCopy(fn);
+  EXPECT_EQ(copy->layers, 2);
+  EXPECT_EQ(copy->depth, 6);
+  ParsedDeclaratorFree(copy);
+  ParsedDeclaratorFree(fn);
 }
 
 // The recursive passes over the deepest trees the parser builds: copy,
