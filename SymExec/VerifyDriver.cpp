@@ -27,6 +27,7 @@
 #include "frontend/partial_program.h"
 #include "leanprint/LeanStrategyFiles.h"
 #include "semantics/env.h"
+#include "semantics/expr_checks.h"
 #include "semantics/func_specs.h"
 #include "semantics/pipeline.h"
 #include "strategy/strategy_load.h"
@@ -304,6 +305,9 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   // A file cut short inside a block would otherwise lose its last item
   // without a word, and the rest would be reported proved.
   ParseEofOpenBraceFatal = 1;
+  // Where C leaves the order open, a call that touches memory must not meet
+  // another access to memory: the run follows one order only.
+  UnsequencedCallEffects = 1;
   ExecInfoOutput = 0;
   SetIncludeFolders(StringListNew());
   ParasStrategyFolderLogicPaths = charMappingNew(1);
@@ -401,6 +405,7 @@ void VerifyDriverReset() {
   ParasWitnessStatesPrinted = 1;
   VerifyListWitnesses = 0;
   VerifyTiming = 0;
+  UnsequencedCallEffects = 0;
   VerifyBuiltinSoundnessDir = nullptr;
   VerifyStrategySoundnessDir = nullptr;
 }
