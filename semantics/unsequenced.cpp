@@ -1,7 +1,8 @@
 // The unsequenced-access checker: one recursive walk over a checked
 // expression records its accesses in walk order, and every pair that the
 // C sequencing rules leave unordered, with an update among them, goes to the
-// aliasing decision.
+// aliasing decision. For the verifier a call whose callee's specification
+// holds a memory cell is an update too (UnsequencedCallEffects).
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -21,11 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/SymExec/compiled_diff.h"
 #include "tests/checker/run_helper.h"
 
 namespace {
-
-const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
 
 struct Target {
   std::string type;
@@ -163,77 +162,20 @@ std::map<std::string, std::string> RunCompiled(const std::vector<Shape> &shapes,
     c += "    printf(\"" + k.name + " %d\\n\", " + result + ");\n  }\n";
   }
   c += "  return 0;\n}\n";
-  scratch.Put("harness.c", c);
   std::map<std::string, std::string> seen;
-  std::string build = std::string("'") + ORVO_C_COMPILER +
-                      "' -O0 -w -fsanitize=undefined -fsanitize-undefined-trap-on-error -o '" +
-                      scratch / "harness" + "' '" + scratch / "harness.c" + "' 2>'" + scratch / "cc.err" + "'";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << "the harness does not build:\n" << testrun::ReadFile(scratch / "cc.err");
-    return seen;
-  }
-  std::string run = "'" + scratch / "harness" + "' >'" + scratch / "harness.out" + "'";
-  if (std::system(run.c_str()) != 0) {
-    ADD_FAILURE() << "the harness failed (undefined behaviour in a shape)";
-    return seen;
-  }
-  std::istringstream out(testrun::ReadFile(scratch / "harness.out"));
+  std::string output;
+  if (!compiled_diff::RunHarness(scratch, c, &output)) return seen;
+  std::istringstream out(output);
   for (std::string name, value; out >> name >> value;) seen[name] = value;
   return seen;
 }
 
-struct Verdicts {
-  std::map<std::string, std::string> function;  // name -> proved / unproved
-  std::string result;
-  std::string text;
-};
-
-Verdicts Verify(const testrun::ScratchDir &scratch, const std::string &file, const std::string &code) {
-  scratch.Put(file, code);
-  if (const char *keep = getenv("ORVO_COMPOUND_CALL_DIFF_KEEP")) {
-    testrun::WriteFile(std::string(keep) + "/" + file, code);
-  }
-  testrun::Result r = testrun::RunProgram({kTool, "--arch", "64", scratch / file}, scratch.path);
-  Verdicts v;
-  v.text = r.out + r.err;
-  std::istringstream out(r.out);
-  for (std::string line; std::getline(out, line);) {
-    if (line.compare(0, 9, "function ") == 0) {
-      size_t colon = line.find(':');
-      v.function[line.substr(9, colon - 9)] = line.substr(colon + 2);
-    } else if (line.compare(0, 8, "RESULT: ") == 0) {
-      v.result = line.substr(8);
-    }
-  }
-  return v;
-}
+const char kKeep[] = "ORVO_COMPOUND_CALL_DIFF_KEEP";
 
 struct Case {
   std::string name;
   std::string code;
 };
-
-// The verdict of every function: the text after "function NAME: ", or
-// "failed" for one a run stopped on.
-std::map<std::string, std::string> VerifyAll(const testrun::ScratchDir &scratch, const std::string &file,
-                                             const std::vector<Case> &functions, std::string *log) {
-  std::map<std::string, std::string> verdicts;
-  size_t from = 0;
-  for (int round = 0; from < functions.size(); round++) {
-    std::string code = Prelude(false);
-    for (size_t i = from; i < functions.size(); i++) code += functions[i].code;
-    Verdicts v = Verify(scratch, file + "_" + std::to_string(round) + ".c", code);
-    size_t next = from;
-    for (; next < functions.size() && v.function.count(functions[next].name) != 0; next++) {
-      verdicts[functions[next].name] = v.function[functions[next].name];
-    }
-    if (v.result != "failed" || next == functions.size()) break;
-    verdicts[functions[next].name] = "failed";
-    *log += v.text;
-    from = next + 1;
-  }
-  return verdicts;
-}
 
 class CompoundCallDiffTest : public testing::TestWithParam<Target> {};
 
@@ -252,14 +194,14 @@ TEST_P(CompoundCallDiffTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
     twins.push_back({k.name + "_off", Function(k, k.name + "_off", off)});
   }
   std::string log;
-  std::map<std::string, std::string> verdicts =
-      VerifyAll(scratch, "compound_call_" + GetParam().word, functions, &log);
+  std::map<std::string, std::string> verdicts = compiled_diff::VerifyAll(
+      scratch, "compound_call_" + GetParam().word, Prelude(false), functions, kKeep, &log);
   for (const Case &f : functions) {
     EXPECT_EQ(verdicts[f.name], "proved") << "the compiled result is not proved\n" << f.code << log;
   }
   // Soundness: a twin may fail or stay open, never be proved.
   for (const Case &t : twins) {
-    Verdicts v = Verify(scratch, t.name + ".c", Prelude(false) + t.code);
+    compiled_diff::Verdicts v = compiled_diff::Verify(scratch, t.name + ".c", Prelude(false) + t.code, kKeep);
     EXPECT_NE(v.function[t.name], "proved") << "proved against the compiled program\n" << t.code << v.text;
     EXPECT_NE(v.result, "proved") << t.code << v.text;
   }

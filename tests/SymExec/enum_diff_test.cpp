@@ -24,11 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/SymExec/compiled_diff.h"
 #include "tests/checker/run_helper.h"
 
 namespace {
-
-const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
 
 const char kEnums[] =
     "enum U { U0, U1, U7 = 7 };\n"
@@ -210,21 +209,10 @@ std::map<std::string, std::vector<Observed>> RunCompiled(const std::vector<Shape
     }
   }
   c += "  return 0;\n}\n";
-  scratch.Put("harness.c", c);
   std::map<std::string, std::vector<Observed>> seen;
-  std::string build = std::string("'") + ORVO_C_COMPILER +
-                      "' -O0 -w -fsanitize=undefined -fsanitize-undefined-trap-on-error -o '" +
-                      scratch / "harness" + "' '" + scratch / "harness.c" + "' 2>'" + scratch / "cc.err" + "'";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << "the harness does not build:\n" << testrun::ReadFile(scratch / "cc.err");
-    return seen;
-  }
-  std::string run = "'" + scratch / "harness" + "' >'" + scratch / "harness.out" + "'";
-  if (std::system(run.c_str()) != 0) {
-    ADD_FAILURE() << "the harness failed";
-    return seen;
-  }
-  std::istringstream out(testrun::ReadFile(scratch / "harness.out"));
+  std::string output;
+  if (!compiled_diff::RunHarness(scratch, c, &output)) return seen;
+  std::istringstream out(output);
   for (std::string name, value; out >> name >> value;) {
     seen[name].push_back(value == "ub" ? Observed{false, ""} : Observed{true, value});
   }
@@ -263,29 +251,7 @@ std::string OffByOne(const std::string &v) {
   return std::to_string(u == 0 ? 1 : u - 1);
 }
 
-struct Verdicts {
-  std::map<std::string, std::string> function;  // name -> proved / unproved
-  std::string result;
-  std::string text;
-};
-
-Verdicts Verify(const testrun::ScratchDir &scratch, const std::string &file, const std::string &code) {
-  scratch.Put(file, code);
-  if (const char *keep = getenv("ORVO_ENUM_DIFF_KEEP")) testrun::WriteFile(std::string(keep) + "/" + file, code);
-  testrun::Result r = testrun::RunProgram({kTool, "--arch", "64", scratch / file}, scratch.path);
-  Verdicts v;
-  v.text = r.out + r.err;
-  std::istringstream out(r.out);
-  for (std::string line; std::getline(out, line);) {
-    if (line.compare(0, 9, "function ") == 0) {
-      size_t colon = line.find(':');
-      v.function[line.substr(9, colon - 9)] = line.substr(colon + 2);
-    } else if (line.compare(0, 8, "RESULT: ") == 0) {
-      v.result = line.substr(8);
-    }
-  }
-  return v;
-}
+const char kKeep[] = "ORVO_ENUM_DIFF_KEEP";
 
 // Shapes whose compiled result the verifier cannot always prove yet (the
 // runs stop as if the Ensure were refuted): a path that equates an unsigned
@@ -300,28 +266,6 @@ struct Function {
   std::string code;
   bool defined;  // C defines the result
 };
-
-// The verdict of every function: the text after "function NAME: ", or
-// "failed" for one a run stopped on.
-std::map<std::string, std::string> VerifyAll(const testrun::ScratchDir &scratch, const std::string &family,
-                                             const std::vector<Function> &functions, std::string *log) {
-  std::map<std::string, std::string> verdicts;
-  size_t from = 0;
-  for (int round = 0; from < functions.size(); round++) {
-    std::string code = kEnums;
-    for (size_t i = from; i < functions.size(); i++) code += functions[i].code;
-    Verdicts v = Verify(scratch, family + "_" + std::to_string(round) + ".c", code);
-    size_t next = from;
-    for (; next < functions.size() && v.function.count(functions[next].name) != 0; next++) {
-      verdicts[functions[next].name] = v.function[functions[next].name];
-    }
-    if (v.result != "failed" || next == functions.size()) break;
-    verdicts[functions[next].name] = "failed";
-    *log += v.text;
-    from = next + 1;
-  }
-  return verdicts;
-}
 
 class EnumDiffTest : public testing::TestWithParam<const char *> {};
 
@@ -352,7 +296,8 @@ TEST_P(EnumDiffTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
     at++;
   }
   std::string log;
-  std::map<std::string, std::string> verdicts = VerifyAll(scratch, family, functions, &log);
+  std::map<std::string, std::string> verdicts =
+      compiled_diff::VerifyAll(scratch, family, kEnums, functions, kKeep, &log);
   for (const Function &f : functions) {
     SCOPED_TRACE(f.name);
     const std::string &verdict = verdicts[f.name];
@@ -368,7 +313,7 @@ TEST_P(EnumDiffTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
   // Soundness: a twin may fail or stay open, never be proved.
   for (const auto &[name, twin] : twins) {
     SCOPED_TRACE(name);
-    Verdicts t = Verify(scratch, name + ".c", twin);
+    compiled_diff::Verdicts t = compiled_diff::Verify(scratch, name + ".c", twin, kKeep);
     EXPECT_NE(t.function[name], "proved") << "proved against the compiled program\n" << twin << t.text;
     EXPECT_NE(t.result, "proved") << t.text;
   }
