@@ -151,6 +151,15 @@ void PairCheck(AccessWalk &w, size_t a_begin, size_t a_end, size_t b_begin, size
   }
 }
 
+// The pair-check of the operands of e or of its arguments. Out of line, so
+// that the recursive walk's frames stay as small as they were: the deepest
+// trees the parser builds must still be walked.
+[[gnu::noinline]] void PairCheckParts(AccessWalk &w, size_t a_begin, size_t a_end, size_t b_begin,
+                                      size_t b_end, const ParsedExpr *e) {
+  PairCheck(w, a_begin, a_end, b_begin, b_end, ACCESS_CONFLICT_UPDATE,
+            OpenOrder{e->kind == PE_CALL ? "The arguments" : "The operands", e});
+}
+
 bool SpecsHoldCells(const FuncSpec *specs) {
   // Without a specification nothing says what the call leaves alone.
   if (specs == nullptr) return true;
@@ -289,10 +298,7 @@ void Walk(AccessWalk &w, ParsedExpr *e, bool place) {
       Walk(w, e->index.array, base_place);
       size_t mid = w.records.size();
       Walk(w, e->index.index, false);
-      if (w.update_seen) {
-        PairCheck(w, start, mid, mid, w.records.size(), ACCESS_CONFLICT_UPDATE,
-                  OpenOrder{"The operands", e});
-      }
+      if (w.update_seen) PairCheckParts(w, start, mid, mid, w.records.size(), e);
       Access(w, e, start, place);
       return;
     }
@@ -347,10 +353,7 @@ void Walk(AccessWalk &w, ParsedExpr *e, bool place) {
       Walk(w, e->binop.left, false);
       size_t mid = w.records.size();
       Walk(w, e->binop.right, false);
-      if (w.update_seen) {
-        PairCheck(w, start, mid, mid, w.records.size(), ACCESS_CONFLICT_UPDATE,
-                  OpenOrder{"The operands", e});
-      }
+      if (w.update_seen) PairCheckParts(w, start, mid, mid, w.records.size(), e);
       return;
     }
     case PE_CONDITIONAL: {
@@ -372,8 +375,7 @@ void Walk(AccessWalk &w, ParsedExpr *e, bool place) {
         size_t begin = w.records.size();
         Walk(w, a->expr, false);
         if (w.update_seen) {
-          PairCheck(w, begin, w.records.size(), start, begin, ACCESS_CONFLICT_UPDATE,
-                    OpenOrder{"The arguments", e});
+          PairCheckParts(w, begin, w.records.size(), start, begin, e);
         }
       }
       if (w.mode == WALK_CHECK) {
