@@ -22,8 +22,8 @@ const char kPrelude[] =
     "struct Inc; struct Inc *pi;\n"
     "void t(int i, int j, int *p, char *c, int *q, double d, enum E e, long long ll) {\n";
 
-std::string Body(const std::string &statements) {
-  return std::string(kPrelude) + statements + "\n}\n";
+std::string Body(const std::string &statements, const char *prelude = kPrelude) {
+  return std::string(prelude) + statements + "\n}\n";
 }
 
 struct Case {
@@ -110,9 +110,7 @@ const char kCallPrelude[] =
     "int nospec(int x);\n"
     "void t(int i, int *p, int *q, int (*h)(int)) {\n  int l[2];\n";
 
-std::string CallBody(const std::string &statements) {
-  return std::string(kCallPrelude) + statements + "\n}\n";
-}
+std::string CallBody(const std::string &statements) { return Body(statements, kCallPrelude); }
 
 std::string CallOrder(const char *parts, const char *expr, const char *a, const char *b) {
   return std::string("error: ") + parts + " of `" + expr +
