@@ -27,6 +27,7 @@
 #include "frontend/partial_program.h"
 #include "leanprint/LeanStrategyFiles.h"
 #include "semantics/env.h"
+#include "semantics/expr_checks.h"
 #include "semantics/func_specs.h"
 #include "semantics/pipeline.h"
 #include "strategy/strategy_load.h"
@@ -306,6 +307,9 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   ParseEofOpenBraceFatal = 1;
   // A bit-field's width is dropped, so no verdict may rest on a model of one.
   ParasStopAtBitFields = 1;
+  // Where C leaves the order open, a call that touches memory must not meet
+  // another access to memory: the run follows one order only.
+  UnsequencedCallEffects = 1;
   ExecInfoOutput = 0;
   SetIncludeFolders(StringListNew());
   ParasStrategyFolderLogicPaths = charMappingNew(1);
@@ -404,6 +408,7 @@ void VerifyDriverReset() {
   ParasWitnessStatesPrinted = 1;
   VerifyListWitnesses = 0;
   VerifyTiming = 0;
+  UnsequencedCallEffects = 0;
   VerifyBuiltinSoundnessDir = nullptr;
   VerifyStrategySoundnessDir = nullptr;
   RequireStrategySoundnessNames(false);

@@ -3,7 +3,7 @@
 // InternalExpr, and the unsequenced-access checker.
 //
 // The only updates inside expressions are ++ and --; a call is a read that
-// no root can be named for. Two marks on each ProgVar (work[0]
+// no root can be named for (for the verifier, see UnsequencedCallEffects). Two marks on each ProgVar (work[0]
 // address-taken, work[1] assumed-unaliased) outlive the expression that set
 // them: once a check relied on a local's address never being taken, taking
 // it later in the translation unit is an error.
@@ -54,3 +54,13 @@ void CheckInitializerListAccesses(ParsedInitializer *init);
 void CheckConstantUpdates(ParsedExpr *e);
 // The aliasing decision for two access nodes; reports a conflict or returns.
 void ReportConflictingAccesses(ParsedExpr *p, ParsedExpr *q, int32_t message);
+
+// Set by the verifier (0 elsewhere). A call whose callee has a specification
+// with a memory cell (or whose specifications are unknown) then counts as an
+// update of shared memory: where C leaves the order open (the operands of one
+// operator, the arguments of a call, the elements of an initializer list,
+// a target's address and the assigned value) such a call beside another
+// access to shared memory or another such call is fatal, since the orders
+// could give different results. The read of a compound assignment's target
+// is not among them: C orders it after every call of the right operand.
+extern int32_t UnsequencedCallEffects;

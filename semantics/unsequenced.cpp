@@ -1,14 +1,19 @@
 // The unsequenced-access checker: one recursive walk over a checked
 // expression records its accesses in walk order, and every pair that the
 // C sequencing rules leave unordered, with an update among them, goes to the
-// aliasing decision.
+// aliasing decision. For the verifier a call whose callee's specification
+// holds a memory cell is an update too (UnsequencedCallEffects).
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "assertions/assertion.h"
+#include "assertions/func_spec.h"
 #include "common/diag.h"
 #include "frontend/expr_side_effects.h"
 #include "frontend/parse_render.h"
 #include "frontend/parse_tree_alloc.h"
+#include "frontend/partial_stmt.h"
 #include "semantics/env.h"
 #include "semantics/expr_checks.h"
 
@@ -23,6 +28,15 @@ struct AccessRecord {
   ParsedExpr *node;
   bool write;
   bool active;
+  bool call_effect = false;  // a call whose specification touches memory
+};
+
+// What C leaves unordered, named when a call meets another access there.
+struct OpenOrder {
+  const char *parts;                        // "The operands", ...
+  const ParsedExpr *expr = nullptr;         // the expression named, or
+  const ParsedCommand *command = nullptr;   // the command named, or
+  const ParsedInitializer *list = nullptr;  // the initializer list named
 };
 
 struct AccessWalk {
@@ -30,6 +44,8 @@ struct AccessWalk {
   WalkMode mode = WALK_CHECK;
   bool update_seen = false;
   bool rewrite = false;
+  // The target of a compound assignment: its read comes after the calls.
+  const ParsedExpr *read_after_calls = nullptr;
 };
 
 int32_t &AddressTaken(ProgVar *var) { return var->work[0]; }
@@ -49,14 +65,122 @@ const char *kMessages[] = {
     "conflicts with an access to a possibly shared object in another",
 };
 
+bool AccessesMayConflict(ParsedExpr *p, ParsedExpr *q);
+
+void AppendInitializerText(std::string &out, const ParsedInitializer *init);
+
+void AppendExprText(std::string &out, const ParsedExpr *e) {
+  char *text = ParsedExprToString(e);
+  out += text;
+  free(text);
+}
+
+void AppendInitializerText(std::string &out, const ParsedInitializer *init) {
+  if (init == nullptr) return;
+  if (init->kind == PI_EXPR) {
+    AppendExprText(out, init->expr);
+    return;
+  }
+  out += "{";
+  for (const ParsedInitItem *item = init->items; item != nullptr; item = item->next) {
+    if (item != init->items) out += ", ";
+    for (const ParsedDesignator *d = item->designators; d != nullptr; d = d->next) {
+      if (d->kind == PDS_INDEX) {
+        out += "[";
+        AppendExprText(out, d->index);
+        out += "]";
+      } else {
+        out += ".";
+        out += d->field != nullptr ? d->field : "<anonymous>";
+      }
+    }
+    if (item->designators != nullptr) out += " = ";
+    AppendInitializerText(out, item->init);
+  }
+  out += "}";
+}
+
+std::string OpenOrderText(const OpenOrder &order) {
+  std::string text;
+  if (order.command != nullptr) {
+    char *c = ParsedCommandToString(order.command);
+    text = c;
+    free(c);
+  } else if (order.list != nullptr) {
+    AppendInitializerText(text, order.list);
+  } else {
+    AppendExprText(text, order.expr);
+  }
+  return text;
+}
+
+// A pair of which one is a call that touches memory: fatal unless the other
+// cannot be seen or changed by the call.
+void CheckCallOrder(const AccessWalk &w, const AccessRecord &a, const AccessRecord &b,
+                    const OpenOrder &order) {
+  const AccessRecord &call = a.call_effect ? a : b;
+  const AccessRecord &other = a.call_effect ? b : a;
+  // A call whose specification holds no cell touches no memory.
+  if (!other.call_effect && other.node->kind == PE_CALL) return;
+  if (!other.write && other.node == w.read_after_calls) return;
+  if (!AccessesMayConflict(call.node, other.node)) return;
+  SetCurrentLocationFrom(b.node->loc);
+  char *first = ParsedExprToString(a.node);
+  char *second = ParsedExprToString(b.node);
+  AddErrorHint("Conflicting accesses: %s and %s\n", first, second);
+  free(first);
+  free(second);
+  FatalSyntaxError(
+      "%s of `%s' are evaluated in an unspecified order; a call whose specification reads or "
+      "writes memory and another access to memory among them could give different results in "
+      "different orders",
+      order.parts, OpenOrderText(order).c_str());
+}
+
 void PairCheck(AccessWalk &w, size_t a_begin, size_t a_end, size_t b_begin, size_t b_end,
-               int32_t message) {
+               int32_t message, const OpenOrder &order) {
   for (size_t i = a_begin; i < a_end; i++) {
     for (size_t j = b_begin; j < b_end; j++) {
       if (!w.records[i].write && !w.records[j].write) continue;
+      if (w.records[i].call_effect || w.records[j].call_effect) {
+        CheckCallOrder(w, w.records[i], w.records[j], order);
+        continue;
+      }
       ReportConflictingAccesses(w.records[i].node, w.records[j].node, message);
     }
   }
+}
+
+// The pair-check of the operands of e or of its arguments. Out of line, so
+// that the recursive walk's frames stay as small as they were: the deepest
+// trees the parser builds must still be walked.
+[[gnu::noinline]] void PairCheckParts(AccessWalk &w, size_t a_begin, size_t a_end, size_t b_begin,
+                                      size_t b_end, const ParsedExpr *e) {
+  PairCheck(w, a_begin, a_end, b_begin, b_end, ACCESS_CONFLICT_UPDATE,
+            OpenOrder{e->kind == PE_CALL ? "The arguments" : "The operands", e});
+}
+
+bool SpecsHoldCells(const FuncSpec *specs) {
+  // Without a specification nothing says what the call leaves alone.
+  if (specs == nullptr) return true;
+  for (const FuncSpec *spec = specs; spec != nullptr; spec = spec->next) {
+    for (const AssertionList *a = spec->require; a != nullptr; a = a->next) {
+      if (a->assertion != nullptr && a->assertion->sep_list != nullptr) return true;
+    }
+    for (const AssertionList *a = spec->post.ensure; a != nullptr; a = a->next) {
+      if (a->assertion != nullptr && a->assertion->sep_list != nullptr) return true;
+    }
+  }
+  return false;
+}
+
+// A call through anything but a function's name has unknown specifications.
+bool CallTouchesMemory(const ParsedExpr *call) {
+  const ParsedExpr *callee = call->call.callee;
+  if (callee == nullptr || callee->kind != PE_VAR) return true;
+  const ProgVar *var = callee->var.prog_var;
+  if (var == nullptr || var->kind != PROGVAR_FUNCTION || var->func == nullptr) return true;
+  return SpecsHoldCells(var->func->specs);
 }
 
 void Deactivate(AccessWalk &w, size_t from) {
@@ -136,7 +260,7 @@ void WalkInitializerList(AccessWalk &w, ParsedInitializer *init) {
     WalkInitializerList(w, item->init);
     if (w.update_seen) {
       PairCheck(w, starts.empty() ? begin : starts.front(), begin, begin, w.records.size(),
-                ACCESS_CONFLICT_INITIALIZER);
+                ACCESS_CONFLICT_INITIALIZER, OpenOrder{"The elements", nullptr, nullptr, init});
     }
     starts.push_back(begin);
   }
@@ -174,7 +298,7 @@ void Walk(AccessWalk &w, ParsedExpr *e, bool place) {
       Walk(w, e->index.array, base_place);
       size_t mid = w.records.size();
       Walk(w, e->index.index, false);
-      if (w.update_seen) PairCheck(w, start, mid, mid, w.records.size(), ACCESS_CONFLICT_UPDATE);
+      if (w.update_seen) PairCheckParts(w, start, mid, mid, w.records.size(), e);
       Access(w, e, start, place);
       return;
     }
@@ -229,7 +353,7 @@ void Walk(AccessWalk &w, ParsedExpr *e, bool place) {
       Walk(w, e->binop.left, false);
       size_t mid = w.records.size();
       Walk(w, e->binop.right, false);
-      if (w.update_seen) PairCheck(w, start, mid, mid, w.records.size(), ACCESS_CONFLICT_UPDATE);
+      if (w.update_seen) PairCheckParts(w, start, mid, mid, w.records.size(), e);
       return;
     }
     case PE_CONDITIONAL: {
@@ -251,10 +375,14 @@ void Walk(AccessWalk &w, ParsedExpr *e, bool place) {
         size_t begin = w.records.size();
         Walk(w, a->expr, false);
         if (w.update_seen) {
-          PairCheck(w, begin, w.records.size(), start, begin, ACCESS_CONFLICT_UPDATE);
+          PairCheckParts(w, begin, w.records.size(), start, begin, e);
         }
       }
-      if (w.mode == WALK_CHECK) w.records.push_back({e, false, true});
+      if (w.mode == WALK_CHECK) {
+        bool effect = UnsequencedCallEffects != 0 && CallTouchesMemory(e);
+        w.records.push_back({e, effect, true, effect});
+        if (effect) w.update_seen = true;
+      }
       Deactivate(w, start);
       return;
     }
@@ -343,28 +471,36 @@ bool CannotTouchPointer(CType *var_type, CType *other) {
   return false;
 }
 
-}  // namespace
-
-void ReportConflictingAccesses(ParsedExpr *p, ParsedExpr *q, int32_t message) {
+// The aliasing decision; a local found unaliased is marked so.
+bool AccessesMayConflict(ParsedExpr *p, ParsedExpr *q) {
   ProgVar *rp = AccessRoot(p);
   ProgVar *rq = AccessRoot(q);
-  if (rp != nullptr && rq != nullptr && rp != rq) return;
-  if (StructurallyDisjoint(p, q)) return;
+  if (rp != nullptr && rq != nullptr && rp != rq) return false;
+  if (StructurallyDisjoint(p, q)) return false;
   if ((rp == nullptr) != (rq == nullptr)) {
     ProgVar *root = rp != nullptr ? rp : rq;
     ParsedExpr *rooted = rp != nullptr ? p : q;
     ParsedExpr *other = rp != nullptr ? q : p;
-    if (root->kind == PROGVAR_FUNCTION) return;
+    if (root->kind == PROGVAR_FUNCTION) return false;
     CType *var_type = CTypeResolveAlias(root->ctype);
     if (rooted->kind == PE_VAR && other->kind != PE_CALL && IsPointer(var_type) &&
         CannotTouchPointer(var_type, Resolved(other))) {
-      return;
+      return false;
     }
     if (root->kind == PROGVAR_LOCAL && !AddressTaken(root)) {
       AssumedUnaliased(root) = 1;
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+int32_t UnsequencedCallEffects = 0;
+
+void ReportConflictingAccesses(ParsedExpr *p, ParsedExpr *q, int32_t message) {
+  if (!AccessesMayConflict(p, q)) return;
   SetCurrentLocationFrom(q->loc);
   char *a = ParsedExprToString(p);
   char *b = ParsedExprToString(q);
@@ -403,10 +539,14 @@ void CheckCommandAccesses(ParsedCommand *c) {
     case PC_ASSIGN: {
       ParsedExpr *target = c->assign.left;
       w.rewrite = ExprHasSideEffects(target) || ExprHasSideEffects(c->assign.right);
+      if (c->assign.op != PAO_ASSIGN) w.read_after_calls = target;
       Walk(w, target, c->assign.op == PAO_ASSIGN);
       size_t mid = w.records.size();
       Walk(w, c->assign.right, false);
-      if (w.update_seen) PairCheck(w, 0, mid, mid, w.records.size(), ACCESS_CONFLICT_UPDATE);
+      if (w.update_seen) {
+        PairCheck(w, 0, mid, mid, w.records.size(), ACCESS_CONFLICT_UPDATE,
+                  OpenOrder{"The target's address and the value", nullptr, c});
+      }
       for (size_t i = 0; i < w.records.size(); i++) {
         if (w.records[i].active && w.records[i].write) {
           ReportConflictingAccesses(w.records[i].node, target, ACCESS_CONFLICT_UPDATE);

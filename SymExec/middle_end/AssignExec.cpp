@@ -2,6 +2,7 @@
 #include "SymExec/middle_end/AssignExec.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
@@ -54,6 +55,18 @@ CexprExecStateSet *SetOf(CexprExecState *state) {
   state->next = nullptr;
   set->states = state;
   return set;
+}
+
+// Moves the value depth places below the top of every state's stack to the
+// top.
+void StackRaise(CexprExecStateSet *set, int32_t depth) {
+  for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
+    std::vector<ExprVal *> above;
+    for (int32_t i = 0; i < depth; i++) above.push_back(StackPop(s));
+    ExprVal *raised = StackPop(s);
+    for (auto v = above.rbegin(); v != above.rend(); ++v) StackPush(s, *v);
+    StackPush(s, raised);
+  }
 }
 
 void AppendStates(CexprExecStateSet *to, CexprExecState *states) {
@@ -278,8 +291,14 @@ CexprExecStateSet *CompoundAssignCore(const CSimpleCommand *c, CexprExecStateSet
       Normaliser normalise;
       GetBinaryOpCallbacks(AssignOpToBinOp(c->op), op_type, op_type, c->assign.value->type, env,
                            &value, &ptr_value, &side, &normalise);
+      // The right operand first: the read-modify-write of the target is one
+      // evaluation after every call in it, so the read sees what they wrote.
+      one = ExprExecRightValue(one, c->assign.value, env);
       for (CexprExecState *s = one->states; s != nullptr; s = s->next) {
-        StackPush(s, ExprValDeepCopy(StackTop(s)));
+        ExprVal *right = StackPop(s);
+        ExprVal *address = ExprValDeepCopy(StackTop(s));
+        StackPush(s, right);
+        StackPush(s, address);
       }
       one = StackReadMemory(one, left_type, env);
       if (mode == ASSIGN_MODE_OLD_VALUE) {
@@ -288,7 +307,7 @@ CexprExecStateSet *CompoundAssignCore(const CSimpleCommand *c, CexprExecStateSet
         }
       }
       if (c->assign.op_type != nullptr) one = StackCast(one, left_type, c->assign.op_type, env);
-      one = ExprExecRightValue(one, c->assign.value, env);
+      StackRaise(one, mode == ASSIGN_MODE_OLD_VALUE ? 2 : 1);
       if (value) {
         one = StackBinaryOp(one, value, side, normalise, env);
       } else {

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/checker/run_helper.h"
 
@@ -77,6 +78,33 @@ inline Run Verify(const testrun::ScratchDir &scratch, const std::string &file, c
   }
   run.text += testrun::ReadFile(scratch / (file + ".err"));
   return run;
+}
+
+// The verdict of every function (each with a name and its code, after
+// prelude in files named stem_ROUND.c): the text after "function NAME: ", or
+// "failed" for one a run stopped on; the run goes on with the ones after it.
+// The output of the stopped runs goes to log.
+template <typename Function>
+std::map<std::string, std::string> VerifyAll(const testrun::ScratchDir &scratch, const std::string &stem,
+                                             const std::string &prelude,
+                                             const std::vector<Function> &functions,
+                                             const char *keep_variable, std::string *log) {
+  std::map<std::string, std::string> verdicts;
+  size_t from = 0;
+  for (int round = 0; from < functions.size(); round++) {
+    std::string code = prelude;
+    for (size_t i = from; i < functions.size(); i++) code += functions[i].code;
+    Run run = Verify(scratch, stem + "_" + std::to_string(round) + ".c", code, keep_variable);
+    size_t next = from;
+    for (; next < functions.size() && run.verdicts.count(functions[next].name) != 0; next++) {
+      verdicts[functions[next].name] = run.verdicts[functions[next].name];
+    }
+    if (run.result != "failed" || next == functions.size()) break;
+    verdicts[functions[next].name] = "failed";
+    *log += run.text;
+    from = next + 1;
+  }
+  return verdicts;
 }
 
 }  // namespace compiled_table

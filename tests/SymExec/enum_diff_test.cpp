@@ -25,10 +25,9 @@
 #include <vector>
 
 #include "tests/SymExec/compiled_table.h"
+#include "tests/checker/run_helper.h"
 
 namespace {
-
-const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
 
 const char kEnums[] =
     "enum U { U0, U1, U7 = 7 };\n"
@@ -251,29 +250,7 @@ std::string OffByOne(const std::string &v) {
   return std::to_string(u == 0 ? 1 : u - 1);
 }
 
-struct Verdicts {
-  std::map<std::string, std::string> function;  // name -> proved / unproved
-  std::string result;
-  std::string text;
-};
-
-Verdicts Verify(const testrun::ScratchDir &scratch, const std::string &file, const std::string &code) {
-  scratch.Put(file, code);
-  if (const char *keep = getenv("ORVO_ENUM_DIFF_KEEP")) testrun::WriteFile(std::string(keep) + "/" + file, code);
-  testrun::Result r = testrun::RunProgram({kTool, "--arch", "64", scratch / file}, scratch.path);
-  Verdicts v;
-  v.text = r.out + r.err;
-  std::istringstream out(r.out);
-  for (std::string line; std::getline(out, line);) {
-    if (line.compare(0, 9, "function ") == 0) {
-      size_t colon = line.find(':');
-      v.function[line.substr(9, colon - 9)] = line.substr(colon + 2);
-    } else if (line.compare(0, 8, "RESULT: ") == 0) {
-      v.result = line.substr(8);
-    }
-  }
-  return v;
-}
+const char kKeep[] = "ORVO_ENUM_DIFF_KEEP";
 
 // Shapes whose compiled result the verifier cannot always prove yet (the
 // runs stop as if the Ensure were refuted): a path that equates an unsigned
@@ -288,28 +265,6 @@ struct Function {
   std::string code;
   bool defined;  // C defines the result
 };
-
-// The verdict of every function: the text after "function NAME: ", or
-// "failed" for one a run stopped on.
-std::map<std::string, std::string> VerifyAll(const testrun::ScratchDir &scratch, const std::string &family,
-                                             const std::vector<Function> &functions, std::string *log) {
-  std::map<std::string, std::string> verdicts;
-  size_t from = 0;
-  for (int round = 0; from < functions.size(); round++) {
-    std::string code = kEnums;
-    for (size_t i = from; i < functions.size(); i++) code += functions[i].code;
-    Verdicts v = Verify(scratch, family + "_" + std::to_string(round) + ".c", code);
-    size_t next = from;
-    for (; next < functions.size() && v.function.count(functions[next].name) != 0; next++) {
-      verdicts[functions[next].name] = v.function[functions[next].name];
-    }
-    if (v.result != "failed" || next == functions.size()) break;
-    verdicts[functions[next].name] = "failed";
-    *log += v.text;
-    from = next + 1;
-  }
-  return verdicts;
-}
 
 class EnumDiffTest : public testing::TestWithParam<const char *> {};
 
@@ -340,7 +295,8 @@ TEST_P(EnumDiffTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
     at++;
   }
   std::string log;
-  std::map<std::string, std::string> verdicts = VerifyAll(scratch, family, functions, &log);
+  std::map<std::string, std::string> verdicts =
+      compiled_table::VerifyAll(scratch, family, kEnums, functions, kKeep, &log);
   for (const Function &f : functions) {
     SCOPED_TRACE(f.name);
     const std::string &verdict = verdicts[f.name];
@@ -356,8 +312,8 @@ TEST_P(EnumDiffTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
   // Soundness: a twin may fail or stay open, never be proved.
   for (const auto &[name, twin] : twins) {
     SCOPED_TRACE(name);
-    Verdicts t = Verify(scratch, name + ".c", twin);
-    EXPECT_NE(t.function[name], "proved") << "proved against the compiled program\n" << twin << t.text;
+    compiled_table::Run t = compiled_table::Verify(scratch, name + ".c", twin, kKeep);
+    EXPECT_NE(t.verdicts[name], "proved") << "proved against the compiled program\n" << twin << t.text;
     EXPECT_NE(t.result, "proved") << t.text;
   }
 }

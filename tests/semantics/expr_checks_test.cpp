@@ -22,8 +22,8 @@ const char kPrelude[] =
     "struct Inc; struct Inc *pi;\n"
     "void t(int i, int j, int *p, char *c, int *q, double d, enum E e, long long ll) {\n";
 
-std::string Body(const std::string &statements) {
-  return std::string(kPrelude) + statements + "\n}\n";
+std::string Body(const std::string &statements, const char *prelude = kPrelude) {
+  return std::string(prelude) + statements + "\n}\n";
 }
 
 struct Case {
@@ -34,13 +34,14 @@ struct Case {
 
 // Runs the text in a child over a copy of a fresh environment; gives the
 // checked expressions on success, the fatal message with its hints (no
-// location) on failure.
-std::string Outcome(const std::string &text) {
+// location) on failure. call_effects checks as the verifier does.
+std::string Outcome(const std::string &text, bool call_effects = false) {
   static BodyRun *fresh = new BodyRun();  // built once; children work on copies
   ChildResult r = RunInChild([&] {
     // The settings are reset between tests; the environment is built once.
     ParasSyntaxOnly = 1;
     PlainOutput = 1;
+    UnsequencedCallEffects = call_effects ? 1 : 0;
     std::string out = fresh->Run(text);
     fputs(out.c_str(), stdout);
   });
@@ -96,6 +97,71 @@ TEST(ExprChecksTest, UnsequencedAccesses) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Outcome(c.text), c.want);
   }
+}
+
+// Functions whose specifications touch memory (next), touch none (pure,
+// sub) or are unknown (nospec, a call through h).
+const char kCallPrelude[] =
+    "int g;\n"
+    "int next(int *c) /*@ With v Require data_at(c, int, v)\n"
+    "  Ensure __return == v + 1 && data_at(c, int, v + 1) */;\n"
+    "int pure(int x) /*@ Require emp Ensure __return == x */;\n"
+    "int sub(int a, int b) /*@ Require emp Ensure __return == a - b */;\n"
+    "int nospec(int x);\n"
+    "void t(int i, int *p, int *q, int (*h)(int)) {\n  int l[2];\n";
+
+std::string CallBody(const std::string &statements) { return Body(statements, kCallPrelude); }
+
+std::string CallOrder(const char *parts, const char *expr, const char *a, const char *b) {
+  return std::string("error: ") + parts + " of `" + expr +
+         "' are evaluated in an unspecified order; a call whose specification reads or writes "
+         "memory and another access to memory among them could give different results in "
+         "different orders\nConflicting accesses: " + a + " and " + b + "\n";
+}
+
+TEST(ExprChecksTest, UnsequencedCallEffects) {
+  const Case cases[] = {
+      {"OperandReadBesideCall", CallBody("*p + next(p);"),
+       CallOrder("The operands", "((*p) + (next(p)))", "(*p)", "(next(p))")},
+      {"CallBesideOperandRead", CallBody("next(p) * *q;"),
+       CallOrder("The operands", "((next(p)) * (*q))", "(next(p))", "(*q)")},
+      {"TwoCallsAsArguments", CallBody("sub(next(p), next(q));"),
+       CallOrder("The arguments", "(sub((next(p)), (next(q))))", "(next(q))", "(next(p))")},
+      {"InitializerElements", CallBody("int a[2] = {*p, next(p)};"),
+       CallOrder("The elements", "{(*p), (next(p))}", "(*p)", "(next(p))")},
+      {"DesignatedInitializerElements", CallBody("int a[2] = {[1] = next(p), [0] = *q};"),
+       CallOrder("The elements", "{[1] = (next(p)), [0] = (*q)}", "(next(p))", "(*q)")},
+      {"CompoundTargetIsReadAfterTheCall", CallBody("*p += next(p);"), "(next(p))"},
+      {"CompoundTargetAddress", CallBody("l[*p] += next(p);"),
+       CallOrder("The target's address and the value", "(l[(*p)]) += (next(p))", "(*p)",
+                 "(next(p))")},
+      {"PlainTargetAddress", CallBody("l[*p] = next(p);"),
+       CallOrder("The target's address and the value", "(l[(*p)]) = (next(p))", "(*p)",
+                 "(next(p))")},
+      {"UnaliasedLocalBesideCall", CallBody("i + next(p);"), "(i + (next(p)))"},
+      {"AddressTakenLocalBesideCall", CallBody("int x; next(&x); x + next(p);"),
+       CallOrder("The operands", "(x + (next(p)))", "x", "(next(p))")},
+      {"GlobalBesideCall", CallBody("g - next(p);"),
+       CallOrder("The operands", "(g - (next(p)))", "g", "(next(p))")},
+      {"PureCallsBesideCall", CallBody("sub(pure(i), next(p)) + pure(3);"),
+       "((sub((pure(i)), (next(p)))) + (pure(3)))"},
+      {"PureCallReadingMemory", CallBody("sub(pure(*q), next(p));"),
+       CallOrder("The arguments", "(sub((pure((*q))), (next(p))))", "(next(p))", "(*q)")},
+      {"UnspecifiedCallee", CallBody("nospec(i) + next(p);"),
+       CallOrder("The operands", "((nospec(i)) + (next(p)))", "(nospec(i))", "(next(p))")},
+      {"CallThroughPointer", CallBody("h(i) + pure(*p);"),
+       CallOrder("The operands", "((h(i)) + (pure((*p))))", "(h(i))", "(*p)")},
+      {"ConditionIsSequenced", CallBody("next(p) ? *p : 0;"), "((next(p)) ? (*p) : 0)"},
+      {"LogicalAndIsSequenced", CallBody("next(p) && *p;"), "((next(p)) && (*p))"},
+      {"ArgumentsBeforeTheirCall", CallBody("pure(*p) + 0; next(p) + pure(i);"),
+       "((pure((*p))) + 0); ((next(p)) + (pure(i)))"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Outcome(c.text, true), c.want);
+  }
+  // Elsewhere (varnel, the front end's checks) a call stays a read.
+  EXPECT_EQ(Outcome(CallBody("*p + next(p);")), "((*p) + (next(p)))");
 }
 
 TEST(ExprChecksTest, StatementExpressions) {
