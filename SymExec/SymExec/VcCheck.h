@@ -108,6 +108,11 @@ StringList *ScopeListAddUnique(StringList *list, const char *name);
 // Reads all: three hints on the pending error (word, source, targets).
 void VcExplainFailure(const char *word, Assertion *source, AssertionList *targets,
                       SymbolEnv *env);
+// Reads all: the same explanation of an obligation left unproved, followed
+// by reason, on standard error (nothing in JSON output, whose report lists
+// the obligation).
+void VcExplainUnproved(const char *word, Assertion *source, AssertionList *targets,
+                       const char *reason, SymbolEnv *env);
 // Consume source and targets; print to standard output what each target
 // branch leaves after a solve through BranchReportSolveHook.
 void BranchFailureReport(Assertion *source, AssertionList *targets, SymbolEnv *env,
