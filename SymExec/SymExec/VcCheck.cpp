@@ -37,6 +37,7 @@ void VcCheckInstallHooks() {
 }
 
 void VcCheckReset() {
+  VcWarnUnprovedReset();
   EntailSolveHook = nullptr;
   PropEntailHook = nullptr;
   BranchReportSolveHook = nullptr;
@@ -863,17 +864,14 @@ Pruned ContradictedTargets(PathReach reach, Assertion *source, AssertionList *ta
   int32_t line = 0;
   MakeStopLocation(location, &line);
   if (reach == PathReach::kUndecided && !ParasFullAuto) {
-    if (several) {
-      WarningKindAt(DIAG_SYMEXEC, nullptr, 0, -1,
-                    "every %s post branch at line %d contradicts its path, which the solver can "
-                    "neither refute nor show reachable: the obligation is left unproved",
-                    kind, line);
-    } else {
-      WarningKindAt(DIAG_SYMEXEC, nullptr, 0, -1,
-                    "the %s proof obligation at line %d contradicts its path, which the solver "
-                    "can neither refute nor show reachable: the obligation is left unproved",
-                    kind, line);
-    }
+    char *headline =
+        several ? xformat("every %s post branch at line %d contradicts its path, which the solver "
+                          "can neither refute nor show reachable: the obligation is left unproved",
+                          kind, line)
+                : xformat("the %s proof obligation at line %d contradicts its path, which the "
+                          "solver can neither refute nor show reachable: the obligation is left "
+                          "unproved",
+                          kind, line);
     char *reason = xformat(
         "Reason: the solver could neither refute the facts of this %s path nor find values that "
         "satisfy them, so whether the path can be taken is open (linear integer facts are "
@@ -881,7 +879,8 @@ Pruned ContradictedTargets(PathReach reach, Assertion *source, AssertionList *ta
         "2 * x + 2 * y == 7). If the path cannot be taken, the obligation holds: prove it by "
         "hand.\n",
         kind);
-    VcExplainUnproved(kind, source, targets, reason, env);
+    VcWarnUnproved(headline, kind, source, targets, reason, env);
+    free(headline);
     free(reason);
     return Pruned::kUndecided;
   }

@@ -108,11 +108,14 @@ StringList *ScopeListAddUnique(StringList *list, const char *name);
 // Reads all: three hints on the pending error (word, source, targets).
 void VcExplainFailure(const char *word, Assertion *source, AssertionList *targets,
                       SymbolEnv *env);
-// Reads all: the same explanation of an obligation left unproved, followed
-// by reason, on standard error (nothing in JSON output, whose report lists
-// the obligation).
-void VcExplainUnproved(const char *word, Assertion *source, AssertionList *targets,
-                       const char *reason, SymbolEnv *env);
+// Reads all: the warning headline (at the current location) and, outside
+// JSON output, the same explanation followed by reason on standard error.
+// A warning given before with the same text and place is not repeated (the
+// checks run again for every proof file written).
+void VcWarnUnproved(const char *headline, const char *word, Assertion *source,
+                    AssertionList *targets, const char *reason, SymbolEnv *env);
+// Forgets the warnings given.
+void VcWarnUnprovedReset();
 // Consume source and targets; print to standard output what each target
 // branch leaves after a solve through BranchReportSolveHook.
 void BranchFailureReport(Assertion *source, AssertionList *targets, SymbolEnv *env,

@@ -3,6 +3,7 @@
 // (separation atoms, existentials, propositions).
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,15 +58,33 @@ void VcExplainFailure(const char *word, Assertion *source, AssertionList *target
   }
 }
 
-void VcExplainUnproved(const char *word, Assertion *source, AssertionList *targets,
-                       const char *reason, SymbolEnv *env) {
+namespace {
+
+// The warnings given: the checks run again for each proof file written, and
+// the same obligation is explained once.
+std::set<std::string> &WarnedUnproved() {
+  static std::set<std::string> warned;
+  return warned;
+}
+
+}  // namespace
+
+void VcWarnUnproved(const char *headline, const char *word, Assertion *source,
+                    AssertionList *targets, const char *reason, SymbolEnv *env) {
+  std::vector<std::string> parts = ExplainParts(word, source, targets, env);
+  // Not the file: a check made again for a proof file may no longer know it.
+  std::string key = std::string(headline) + '\n' + std::to_string(CurrentLine) + ':' +
+                    std::to_string(CurrentColumn);
+  for (const std::string &part : parts) key += part;
+  if (!WarnedUnproved().insert(key).second) return;
+  WarningKindAt(DIAG_SYMEXEC, nullptr, 0, -1, "%s", headline);
   // In JSON output the report lists the obligation with its goal.
   if (JsonOutput) return;
-  for (const std::string &part : ExplainParts(word, source, targets, env)) {
-    fputs(part.c_str(), stderr);
-  }
+  for (const std::string &part : parts) fputs(part.c_str(), stderr);
   fputs(reason, stderr);
 }
+
+void VcWarnUnprovedReset() { WarnedUnproved().clear(); }
 
 namespace {
 

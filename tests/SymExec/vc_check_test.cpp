@@ -278,6 +278,7 @@ TEST_F(VcCheckTest, ContradictedTargetsAreJudgedByThePath) {
     SCOPED_TRACE(r.name);
     g_spy = Spy{};
     g_spy.forced_status = r.forced;
+    VcWarnUnprovedReset();
     Assertion *source = PairSumming(7);
     AssertionList *targets = r.targets == 1
                                  ? Targets({Holds(PROP_EQ, 20)})
@@ -299,6 +300,12 @@ TEST_F(VcCheckTest, ContradictedTargetsAreJudgedByThePath) {
     } else {
       EXPECT_EQ(err, "");
     }
+    // Checked again (for each proof file written), the same obligation is
+    // not explained again.
+    testing::internal::CaptureStderr();
+    EntailWitCheck(wit, env(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(wit->all_proved, r.want);
     EntailWitListFree(wit);
   }
 }
