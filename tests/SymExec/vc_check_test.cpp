@@ -125,6 +125,13 @@ class VcCheckTest : public testing::Test {
     EntailWitGetPrinting(wit, env());
     return wit;
   }
+  // An entailment from source to the branches x == k, one per k, checked
+  // (the death rows end in its stop).
+  void CheckEqualBranches(Assertion *source, std::initializer_list<uint64_t> values) {
+    AssertionList *targets = AssertionListEmpty();
+    for (uint64_t k : values) targets = AssertionListAppend(Holds(PROP_EQ, k), targets);
+    EntailWitCheck(Entail(source, targets), env(), 0);
+  }
   SafetyCheckerWit *Safety(Assertion *state, int32_t op, uint64_t n, int32_t line,
                            SafetyCheckerWit *list) {
     SetCurrentFileName("f.c");
@@ -406,42 +413,24 @@ TEST_F(VcCheckDeathTest, StopsWithTheirMessages) {
   };
   const Row rows[] = {
       {"BothBranchesContradict",
-       [](VcCheckTest *t) {
-         Assertion *s = t->Base();
-         EntailWit *wit = t->Entail(s, Targets({t->Holds(PROP_EQ, 20), t->Holds(PROP_EQ, 30)}));
-         EntailWitCheck(wit, t->env(), 0);
-       },
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->Base(), {20, 30}); },
        "every entailment post branch at line"},
       {"SingleTargetContradicts",
-       [](VcCheckTest *t) {
-         Assertion *s = t->Base();
-         EntailWit *wit = t->Entail(s, Targets({t->Holds(PROP_EQ, 20)}));
-         EntailWitCheck(wit, t->env(), 0);
-       },
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->Base(), {20}); },
        "the entailment proof obligation at line"},
       // The twin of ContradictedTargetsAreJudgedByThePath: x = 1, y = 3 is a
       // path the targets contradict.
       {"ReachablePathContradicts",
-       [](VcCheckTest *t) {
-         Assertion *s = t->PairSumming(8);
-         EntailWit *wit = t->Entail(s, Targets({t->Holds(PROP_EQ, 20)}));
-         EntailWitCheck(wit, t->env(), 0);
-       },
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->PairSumming(8), {20}); },
        "the entailment proof obligation at line [0-9]+ became inconsistent after solving"},
       {"ReachablePathContradictsEveryBranch",
-       [](VcCheckTest *t) {
-         Assertion *s = t->PairSumming(8);
-         EntailWit *wit = t->Entail(s, Targets({t->Holds(PROP_EQ, 20), t->Holds(PROP_EQ, 30)}));
-         EntailWitCheck(wit, t->env(), 0);
-       },
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->PairSumming(8), {20, 30}); },
        "every entailment post branch at line [0-9]+ became inconsistent after solving"},
       // --full-auto stops at an undecided path as at every unproved obligation.
       {"UndecidedPathUnderFullAuto",
        [](VcCheckTest *t) {
          ParasFullAuto = 1;
-         Assertion *s = t->PairSumming(7);
-         EntailWit *wit = t->Entail(s, Targets({t->Holds(PROP_EQ, 20)}));
-         EntailWitCheck(wit, t->env(), 0);
+         t->CheckEqualBranches(t->PairSumming(7), {20});
        },
        "the entailment proof obligation at line [0-9]+ became inconsistent after solving"},
       {"StatusTwo",
