@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/prop.h"
 #include "assertions/type_infer.h"
@@ -525,6 +526,361 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env) {
 int32_t QuickFactsRefuted(const PropList *front, const PropList *rest, SymbolEnv *env) {
   FactTable table({front, rest}, env);
   return table.Answer(env);
+}
+
+namespace {
+
+// A search for integer values that make every fact true. The variables are
+// taken in order; each tries the values its own bounds give and the ones
+// that put a linear fact, whose other variables are set, on its boundary. A
+// fact is evaluated, exactly as the constant folder would, once its last
+// variable is set. The search is bounded: failing to find a model says
+// nothing.
+class ModelSearch {
+ public:
+  ModelSearch(const PropList *facts, SymbolEnv *env) : leaves_(env), env_(env) {
+    for (const PropList *f = facts; f != nullptr && readable_; f = f->next) {
+      if (f->prop != nullptr) Read(f->prop);
+    }
+  }
+
+  bool Found() {
+    if (!readable_) return false;
+    // One level of the search per variable.
+    if (vars_.size() > kMaxVariables) return false;
+    for (Fact &fact : facts_) {
+      if (fact.linear && fact.terms.size() == 1) {
+        bounds_[fact.terms[0].first].Add(fact.terms[0].second, fact.op, -fact.constant);
+      }
+    }
+    Order();
+    values_.assign(vars_.size(), 0);
+    budget_ = std::max<int64_t>(kBudget, 8 * static_cast<int64_t>(vars_.size()));
+    // Closed facts are evaluated before any variable is set.
+    for (const Fact &fact : facts_) {
+      if (fact.last < 0 && !Holds(fact)) return false;
+    }
+    return Assign(0);
+  }
+
+ private:
+  struct Fact {
+    const Prop *compare;
+    bool linear = false;  // terms and constant are its difference, over variables only
+    std::vector<std::pair<int32_t, Wide>> terms;  // variable index, coefficient
+    Wide constant = 0;
+    int32_t op = PROP_EQ;
+    std::vector<int32_t> vars;  // every variable it reads
+    int32_t last = -1;  // the latest place of its variables in the order
+  };
+
+  static constexpr int64_t kBudget = 4096;  // values tried in one search, at least
+  static constexpr size_t kMaxVariables = 1024;
+  static constexpr int32_t kMaxDepth = 64;  // of a term the evaluator reads
+
+  void Read(const Prop *p) {
+    std::vector<const Prop *> todo{p};
+    while (!todo.empty() && readable_) {
+      const Prop *q = todo.back();
+      todo.pop_back();
+      if (q->tag == PROP_KIND_TRUE) continue;
+      if (q->tag == PROP_KIND_BINARY && q->binary.op == PROP_AND) {
+        todo.push_back(q->binary.right);
+        todo.push_back(q->binary.left);
+        continue;
+      }
+      if (q->tag != PROP_KIND_COMPARE || !OverIntegers(q, &leaves_)) {
+        readable_ = false;
+        break;
+      }
+      Fact fact;
+      fact.compare = q;
+      fact.op = q->compare.op;
+      if (!Collect(q->compare.left, 0, &fact.vars) || !Collect(q->compare.right, 0, &fact.vars)) {
+        readable_ = false;
+        break;
+      }
+      Linear form;
+      AddLinear(q->compare.left, 1, &form);
+      AddLinear(q->compare.right, -1, &form);
+      form.DropZeros();
+      fact.linear = form.ok;
+      for (const auto &[atom, c] : form.atoms) {
+        fact.linear = fact.linear && PlainVariable(atom, env_);
+        if (fact.linear) fact.terms.emplace_back(Index(atom), c);
+      }
+      fact.constant = form.constant;
+      facts_.push_back(std::move(fact));
+    }
+  }
+
+  // The variables of a term the evaluator reads, numbered; false for any
+  // other term.
+  bool Collect(const ExprVal *t, int32_t depth, std::vector<int32_t> *seen) {
+    if (t == nullptr || depth > kMaxDepth) return false;
+    switch (t->tag) {
+      case EXPR_VAL_CONST:
+        return true;
+      case EXPR_VAL_UNOP:
+        return t->unop.op == EXPR_UNOP_NEG && Collect(t->unop.operand, depth + 1, seen);
+      case EXPR_VAL_BINOP:
+        if (t->binop.op != EXPR_BINOP_ADD && t->binop.op != EXPR_BINOP_SUB &&
+            t->binop.op != EXPR_BINOP_MUL && t->binop.op != EXPR_BINOP_DIV &&
+            t->binop.op != EXPR_BINOP_MOD) {
+          return false;
+        }
+        return Collect(t->binop.left, depth + 1, seen) && Collect(t->binop.right, depth + 1, seen);
+      case EXPR_VAL_APP: {
+        if (PlainVariable(t, env_)) {
+          int32_t var = Index(t);
+          if (std::find(seen->begin(), seen->end(), var) == seen->end()) seen->push_back(var);
+          return true;
+        }
+        Wide k = 0;
+        if (NamedConstant(t, &k)) return true;
+        const ExprVal *value = nullptr;
+        int32_t width = 0;
+        bool is_signed = false;
+        return LastBits(t, &value, &width, &is_signed) && Collect(value, depth + 1, seen);
+      }
+      default:
+        return false;
+    }
+  }
+
+  bool NamedConstant(const ExprVal *t, Wide *out) const {
+    static const std::pair<const char *, Wide> kConstants[] = {
+        {"INT_MAX", Wide{2147483647}},
+        {"INT_MIN", -Wide{2147483648}},
+        {"UINT_MAX", Wide{4294967295u}},
+        {"INT64_MAX", Wide{INT64_MAX}},
+        {"INT64_MIN", Wide{INT64_MIN}},
+        {"UINT64_MAX", Wide{UINT64_MAX}},
+    };
+    if (!ExprValListIsEmpty(t->app.args)) return false;
+    for (const auto &[name, value] : kConstants) {
+      if (ExprValIsBuiltinApp(t, env_, name)) {
+        *out = value;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // signed_last_nbits(value, width) or unsigned_last_nbits(value, width)
+  // with a constant width of 1 to 64 bits.
+  bool LastBits(const ExprVal *t, const ExprVal **value, int32_t *width, bool *is_signed) const {
+    *is_signed = ExprValIsBuiltinApp(t, env_, "signed_last_nbits");
+    if (!*is_signed && !ExprValIsBuiltinApp(t, env_, "unsigned_last_nbits")) return false;
+    if (t->app.args == nullptr || t->app.args->head == nullptr ||
+        t->app.args->head->next == nullptr || t->app.args->head->next->next != nullptr) {
+      return false;
+    }
+    Wide w = 0;
+    if (!SmallConst(t->app.args->head->next->value, &w) || w < 1 || w > 64) return false;
+    *value = t->app.args->head->value;
+    *width = static_cast<int32_t>(w);
+    return true;
+  }
+
+  int32_t Index(const ExprVal *atom) {
+    for (size_t i = 0; i < vars_.size(); i++) {
+      if (ExprValEqual(vars_[i], atom)) return static_cast<int32_t>(i);
+    }
+    vars_.push_back(atom);
+    bounds_.emplace_back(atom);
+    return static_cast<int32_t>(vars_.size() - 1);
+  }
+
+  // The term's value under the variables set so far; false where the
+  // folder would stop (a zero divisor) or the value leaves the exact range.
+  bool Eval(const ExprVal *t, Wide *out) const {
+    Wide a = 0, b = 0;
+    switch (t->tag) {
+      case EXPR_VAL_CONST:
+        *out = static_cast<Wide>(t->const_value);
+        return true;
+      case EXPR_VAL_UNOP:
+        if (!Eval(t->unop.operand, &a)) return false;
+        *out = -a;
+        return true;
+      case EXPR_VAL_BINOP:
+        if (!Eval(t->binop.left, &a) || !Eval(t->binop.right, &b)) return false;
+        switch (t->binop.op) {
+          case EXPR_BINOP_ADD: *out = a + b; break;
+          case EXPR_BINOP_SUB: *out = a - b; break;
+          case EXPR_BINOP_MUL:
+            if (!Mul(a, b, out)) return false;
+            break;
+          // Both truncate toward zero, as the folder does.
+          case EXPR_BINOP_DIV:
+            if (b == 0) return false;
+            *out = a / b;
+            break;
+          case EXPR_BINOP_MOD:
+            if (b == 0) return false;
+            *out = a % b;
+            break;
+          default: return false;
+        }
+        return InRange(*out);
+      case EXPR_VAL_APP: {
+        for (size_t i = 0; i < vars_.size(); i++) {
+          if (ExprValEqual(vars_[i], t)) {
+            *out = values_[i];
+            return true;
+          }
+        }
+        if (NamedConstant(t, out)) return true;
+        const ExprVal *value = nullptr;
+        int32_t width = 0;
+        bool is_signed = false;
+        if (!LastBits(t, &value, &width, &is_signed) || !Eval(value, &a)) return false;
+        Wide modulus = Wide{1} << width;
+        Wide r = a % modulus;
+        if (r < 0) r += modulus;
+        if (is_signed && r >= modulus / 2) r -= modulus;
+        *out = r;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  bool Holds(const Fact &fact) const {
+    Wide left = 0, right = 0;
+    return Eval(fact.compare->compare.left, &left) && Eval(fact.compare->compare.right, &right) &&
+           Compare(left - right, fact.op);
+  }
+
+  std::vector<Wide> Candidates(int32_t var) const {
+    const AtomFacts &own = bounds_[var];
+    std::vector<Wide> values;
+    Wide witness = 0;
+    if (own.Witness(&witness)) values.push_back(witness);
+    for (Wide v : {Wide{0}, Wide{1}, Wide{-1}}) values.push_back(v);
+    if (own.has_lo) values.insert(values.end(), {own.lo, own.lo + 1});
+    if (own.has_hi) values.insert(values.end(), {own.hi, own.hi - 1});
+    if (own.has_lo && own.has_hi) values.push_back(own.lo + (own.hi - own.lo) / 2);
+    for (const Fact &fact : facts_) {
+      if (!fact.linear || fact.terms.size() < 2) continue;
+      Wide c = 0;
+      Wide rest = fact.constant;
+      bool settled = true;
+      for (const auto &[other, k] : fact.terms) {
+        if (other == var) {
+          c += k;
+          continue;
+        }
+        Wide product = 0;
+        if (place_[other] > place_[var] || !Mul(k, values_[other], &product)) settled = false;
+        rest += product;
+      }
+      if (!settled || c == 0 || !InRange(rest)) continue;
+      // c * var + rest on its boundary, and either side of it.
+      Wide lo = c > 0 ? FloorDiv(-rest, c) : FloorDiv(rest, -c);
+      values.insert(values.end(), {lo - 1, lo, lo + 1, lo + 2});
+    }
+    std::vector<Wide> kept;
+    for (Wide v : values) {
+      if (!InRange(v) || (own.has_lo && v < own.lo) || (own.has_hi && v > own.hi) ||
+          own.Excludes(v) || std::find(kept.begin(), kept.end(), v) != kept.end()) {
+        continue;
+      }
+      kept.push_back(v);
+    }
+    return kept;
+  }
+
+  // Bounded variables first, tightest first; then each variable that a
+  // linear fact ties to those already placed, whose boundary it can take.
+  void Order() {
+    std::vector<int32_t> vars(vars_.size());
+    for (size_t i = 0; i < vars.size(); i++) vars[i] = static_cast<int32_t>(i);
+    auto bounded = [this](int32_t v) {
+      return static_cast<int32_t>(bounds_[v].has_lo) + static_cast<int32_t>(bounds_[v].has_hi);
+    };
+    std::stable_sort(vars.begin(), vars.end(),
+                     [&](int32_t a, int32_t b) { return bounded(a) > bounded(b); });
+    place_.assign(vars_.size(), -1);
+    order_.clear();
+    auto put = [this](int32_t v) {
+      place_[v] = static_cast<int32_t>(order_.size());
+      order_.push_back(v);
+    };
+    for (int32_t v : vars) {
+      if (bounded(v) == 2) put(v);
+    }
+    while (order_.size() < vars_.size()) {
+      int32_t next = -1;
+      for (const Fact &fact : facts_) {
+        if (!fact.linear) continue;
+        int32_t open = -1, count = 0;
+        for (const auto &[v, c] : fact.terms) {
+          if (place_[v] < 0) {
+            open = v;
+            count++;
+          }
+        }
+        if (count == 1) {
+          next = open;
+          break;
+        }
+      }
+      if (next < 0) {
+        for (int32_t v : vars) {
+          if (place_[v] < 0) {
+            next = v;
+            break;
+          }
+        }
+      }
+      put(next);
+    }
+    for (Fact &fact : facts_) {
+      fact.last = -1;
+      for (int32_t v : fact.vars) fact.last = std::max(fact.last, place_[v]);
+    }
+  }
+
+  bool Assign(int32_t place) {
+    if (place == static_cast<int32_t>(vars_.size())) return true;
+    int32_t var = order_[place];
+    for (Wide v : Candidates(var)) {
+      if (++tried_ > budget_) return false;
+      values_[var] = v;
+      bool holds = true;
+      for (const Fact &fact : facts_) {
+        if (fact.last == place && !Holds(fact)) {
+          holds = false;
+          break;
+        }
+      }
+      if (holds && Assign(place + 1)) return true;
+      if (tried_ > budget_) return false;
+    }
+    return false;
+  }
+
+  IntegerLeaves leaves_;
+  SymbolEnv *env_;
+  bool readable_ = true;
+  std::vector<const ExprVal *> vars_;
+  std::vector<AtomFacts> bounds_;
+  std::vector<Fact> facts_;
+  std::vector<Wide> values_;
+  std::vector<int32_t> order_;  // the variables in the order they are set
+  std::vector<int32_t> place_;  // each variable's place in it
+  int64_t tried_ = 0;
+  int64_t budget_ = kBudget;
+};
+
+}  // namespace
+
+int32_t QuickFactsHaveModel(const PropList *facts, SymbolEnv *env) {
+  ModelSearch search(facts, env);
+  return search.Found() ? 1 : 0;
 }
 
 namespace {

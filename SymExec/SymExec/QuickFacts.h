@@ -31,6 +31,12 @@ int32_t QuickFactsRefuted(const PropList *facts, SymbolEnv *env);
 // as one, neither joined nor copied.
 int32_t QuickFactsRefuted(const PropList *front, const PropList *rest, SymbolEnv *env);
 
+// 1 when an integer value of each variable was found that makes every fact
+// true: each fact a comparison of linear terms over plain integer variables
+// (or a conjunction of such, or True). 0 when none was found, which says
+// nothing: the search is bounded, and facts of any other shape are not read.
+int32_t QuickFactsHaveModel(const PropList *facts, SymbolEnv *env);
+
 // One reading of a state: QuickFactsRefuted's answer on its facts, and
 // whether the facts and its cells certainly have a model together. The
 // model is only known when the facts have one (QUICK_NO) and each cell is a

@@ -37,6 +37,7 @@ void VcCheckInstallHooks() {
 }
 
 void VcCheckReset() {
+  VcWarnUnprovedReset();
   EntailSolveHook = nullptr;
   PropEntailHook = nullptr;
   BranchReportSolveHook = nullptr;
@@ -159,12 +160,22 @@ class CheckPair {
 int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
                         CheckPair pair, SymbolEnv *env, const StringList *scopes, int32_t partial,
                         const char *subst_text, SolvedBranch *solved = nullptr);
-void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
-                     const StringList *scopes, const char *kind, const SourceLocation *location,
-                     SolvedBranch *solved = nullptr);
+// Whether a path that an obligation's targets contradict can be taken: its
+// facts refuted, shown to have a model, or neither.
+enum class PathReach { kDead, kReachable, kUndecided };
+
+// What pruning left of an obligation: target branches to check, a source
+// that is refuted (the obligation holds vacuously), or targets that all
+// contradict a path the solver can neither refute nor show reachable (left
+// unproved). A reachable path whose targets all contradict it stops the run.
+enum class Pruned { kTargets, kDeadSource, kUndecided };
+
+Pruned PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
+                       const StringList *scopes, const char *kind, const SourceLocation *location,
+                       SolvedBranch *solved = nullptr);
 int32_t TargetBranchContradictsSolving(const Assertion *source, const Assertion *target,
                                        SymbolEnv *env, const StringList *scopes,
-                                       SolvedBranch *solved);
+                                       SolvedBranch *solved, PathReach *reach = nullptr);
 
 // The trace off and VcCheckingActive on for one check; the outer values come
 // back however it ends.
@@ -396,7 +407,15 @@ int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLoca
       item->source != nullptr && AssertionIsInconsistentGiven(item->source, quick, env) == 1;
   SolvedBranch solved;
   if (!inconsistent) {
-    PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc, &solved);
+    Pruned pruned =
+        PruneConsistent(item->source, &item->targets, env, scopes, how.kind, loc, &solved);
+    // Nothing a solve could add proves what contradicts the path's facts.
+    if (pruned == Pruned::kUndecided) {
+      free(vc_name);
+      item->result = kUnproved;
+      return kUnproved;
+    }
+    inconsistent = pruned == Pruned::kDeadSource;
   }
   int32_t ok = CheckOneKnowing(inconsistent, how.kind, vc_name, LocationLine(loc),
                                CheckPair::Borrowing(item->source, item->targets), env, scopes, 0,
@@ -563,7 +582,15 @@ void PartialSolveWitCheck(PartialSolveWit *wit, SymbolEnv *env) {
   bool pure = wit->pure_source != nullptr;
   Assertion *source = pure ? wit->pure_source : wit->print_source;
   AssertionList **targets = pure ? &wit->pure_targets : &wit->print_targets;
-  VcTargetPrune(source, targets, env, wit->scopes, "partial_solve", wit->location);
+  Pruned pruned = Pruned::kTargets;
+  if (source != nullptr && *targets != nullptr && !AssertionIsInconsistent(source, env)) {
+    pruned = PruneConsistent(source, targets, env, wit->scopes, "partial_solve", wit->location);
+  }
+  if (pruned != Pruned::kTargets) {
+    // A refuted source proves it; a path left undecided leaves it unproved.
+    wit->result = pruned == Pruned::kDeadSource ? kProved : kUnproved;
+    return;
+  }
   if (!pure) {
     // Nothing but separation atoms was left, and the solve took those.
     wit->result = kProved;
@@ -781,18 +808,32 @@ void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
                    const StringList *scopes, const char *kind, const SourceLocation *location) {
   if (source == nullptr || targets == nullptr || *targets == nullptr) return;
   if (AssertionIsInconsistent(source, env)) return;
-  PruneConsistent(source, targets, env, scopes, kind, location);
+  (void)PruneConsistent(source, targets, env, scopes, kind, location);
 }
 
 namespace {
 
+PathReach PathFactsReach(const PropList *facts, SymbolEnv *env) {
+  int32_t quick = QuickFactsRefuted(facts, env);
+  if (quick == QUICK_YES) return PathReach::kDead;
+  if (quick == QUICK_NO || QuickFactsHaveModel(facts, env) == 1) return PathReach::kReachable;
+  PropList *truth = PropListPrepend(PropNewTrue(), PropListEmpty());
+  int32_t status = PropStatus(facts, truth, env, nullptr);
+  PropListFree(truth);
+  return status == kRefuted ? PathReach::kDead : PathReach::kUndecided;
+}
+
 // TargetBranchContradicts; the solve of a pair found not contradicting goes
-// to solved when one is given.
+// to solved when one is given, and a contradiction's path is judged into
+// reach when one is given (on the source's facts that were contradicted).
 int32_t TargetBranchContradictsSolving(const Assertion *source, const Assertion *target,
                                        SymbolEnv *env, const StringList *scopes,
-                                       SolvedBranch *solved) {
+                                       SolvedBranch *solved, PathReach *reach) {
   if (source == nullptr || target == nullptr) return 0;
-  if (PropsBecomeContradictory(source->prop_list, target->prop_list, env)) return 1;
+  if (PropsBecomeContradictory(source->prop_list, target->prop_list, env)) {
+    if (reach != nullptr) *reach = PathFactsReach(source->prop_list, env);
+    return 1;
+  }
   Assertion *s = AssertionDeepCopy(source);
   Assertion *t = AssertionDeepCopy(target);
   StringList *solve_scopes = ScopeListAddUnique(StringListCopy(scopes), "local");
@@ -805,43 +846,94 @@ int32_t TargetBranchContradictsSolving(const Assertion *source, const Assertion 
     solved->result = r;
     return 0;
   }
+  // The solve's facts follow from the source's: refuting them refutes it.
+  if (contradicts != 0 && reach != nullptr) *reach = PathFactsReach(s->prop_list, env);
   SolveResultRelease(r, s);
   AssertionFree(s);
   AssertionFree(t);
   return contradicts;
 }
 
-void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
-                     const StringList *scopes, const char *kind, const SourceLocation *location,
-                     SolvedBranch *solved) {
-  if (source == nullptr || targets == nullptr || *targets == nullptr) return;
-  if ((*targets)->next == nullptr) {
-    if (!TargetBranchContradictsSolving(source, (*targets)->assertion, env, scopes, solved)) {
-      return;
-    }
-    int32_t line = 0;
-    MakeStopLocation(location, &line);
-    VcExplainFailure(kind, source, *targets, env);
+// The stop for targets that all contradict the path, or (the path neither
+// refuted nor shown reachable, without --full-auto) the same explanation on
+// standard error and an obligation left unproved.
+Pruned ContradictedTargets(PathReach reach, Assertion *source, AssertionList *targets,
+                           SymbolEnv *env, const char *kind, const SourceLocation *location,
+                           bool several) {
+  if (reach == PathReach::kDead) return Pruned::kDeadSource;
+  int32_t line = 0;
+  MakeStopLocation(location, &line);
+  if (reach == PathReach::kUndecided && !ParasFullAuto) {
+    char *headline =
+        several ? xformat("every %s post branch at line %d contradicts its path, which the solver "
+                          "can neither refute nor show reachable: the obligation is left unproved",
+                          kind, line)
+                : xformat("the %s proof obligation at line %d contradicts its path, which the "
+                          "solver can neither refute nor show reachable: the obligation is left "
+                          "unproved",
+                          kind, line);
+    char *reason = xformat(
+        "Reason: the solver could neither refute the facts of this %s path nor find values that "
+        "satisfy them, so whether the path can be taken is open (linear integer facts are "
+        "eliminated over the rationals, which leaves parity and divisibility undecided, as in "
+        "2 * x + 2 * y == 7). If the path cannot be taken, the obligation holds: prove it by "
+        "hand.\n",
+        kind);
+    VcWarnUnproved(headline, kind, source, targets, reason, env);
+    free(headline);
+    free(reason);
+    return Pruned::kUndecided;
+  }
+  VcExplainFailure(kind, source, targets, env);
+  if (several) {
     AddErrorHint(
-        "Reason: the %s path is incompatible with the target postcondition after symbolic "
-        "simplification. For a return path, check the returned value against Ensure; for an "
-        "Assert path, check whether the asserted proposition contradicts the current path "
-        "condition.\n",
+        "Reason: every candidate %s post branch contradicts the current symbolic state after "
+        "solving. For a return path, check the returned value against Ensure; for an Assert "
+        "path, check whether the asserted proposition contradicts the current path condition.\n",
         kind);
     FatalSymexecError(
-        "Symbolic execution failed: the %s proof obligation at line %d became inconsistent after "
-        "solving. The generated postcondition contradicts the current path condition; check the "
-        "asserted fact, return value, or branch condition.",
+        "Symbolic execution failed: every %s post branch at line %d became inconsistent after "
+        "solving. The annotation or postcondition has no branch compatible with the current "
+        "symbolic state.",
         kind, line);
+  }
+  AddErrorHint(
+      "Reason: the %s path is incompatible with the target postcondition after symbolic "
+      "simplification. For a return path, check the returned value against Ensure; for an "
+      "Assert path, check whether the asserted proposition contradicts the current path "
+      "condition.\n",
+      kind);
+  FatalSymexecError(
+      "Symbolic execution failed: the %s proof obligation at line %d became inconsistent after "
+      "solving. The generated postcondition contradicts the current path condition; check the "
+      "asserted fact, return value, or branch condition.",
+      kind, line);
+}
+
+Pruned PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
+                       const StringList *scopes, const char *kind, const SourceLocation *location,
+                       SolvedBranch *solved) {
+  if (source == nullptr || targets == nullptr || *targets == nullptr) return Pruned::kTargets;
+  PathReach reach = PathReach::kReachable;
+  if ((*targets)->next == nullptr) {
+    if (!TargetBranchContradictsSolving(source, (*targets)->assertion, env, scopes, solved,
+                                        &reach)) {
+      return Pruned::kTargets;
+    }
+    return ContradictedTargets(reach, source, *targets, env, kind, location, false);
   }
   AssertionList *all = AssertionListDeepCopy(*targets);
   AssertionList *kept = nullptr;
   AssertionList **tail = &kept;
   AssertionList *node = *targets;
+  // The path is reachable only when every contradiction's facts show it.
+  PathReach every = PathReach::kReachable;
   while (node != nullptr) {
     AssertionList *next = node->next;
     node->next = nullptr;
-    if (TargetBranchContradicts(source, node->assertion, env, scopes)) {
+    PathReach one = PathReach::kReachable;
+    if (TargetBranchContradictsSolving(source, node->assertion, env, scopes, nullptr, &one)) {
+      if (one == PathReach::kDead || every == PathReach::kReachable) every = one;
       AssertionListFree(node);
     } else {
       *tail = node;
@@ -849,25 +941,14 @@ void PruneConsistent(Assertion *source, AssertionList **targets, SymbolEnv *env,
     }
     node = next;
   }
-  *targets = kept;
   if (kept != nullptr) {
+    *targets = kept;
     AssertionListFree(all);
-    return;
+    return Pruned::kTargets;
   }
-  int32_t line = 0;
-  MakeStopLocation(location, &line);
-  VcExplainFailure(kind, source, all, env);
-  AssertionListFree(all);
-  AddErrorHint(
-      "Reason: every candidate %s post branch contradicts the current symbolic state after "
-      "solving. For a return path, check the returned value against Ensure; for an Assert path, "
-      "check whether the asserted proposition contradicts the current path condition.\n",
-      kind);
-  FatalSymexecError(
-      "Symbolic execution failed: every %s post branch at line %d became inconsistent after "
-      "solving. The annotation or postcondition has no branch compatible with the current "
-      "symbolic state.",
-      kind, line);
+  // The obligation keeps its targets when it is not stopped.
+  *targets = all;
+  return ContradictedTargets(every, source, all, env, kind, location, true);
 }
 
 }  // namespace

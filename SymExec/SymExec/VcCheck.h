@@ -5,7 +5,9 @@
 // PropEntailHook; each answer is stored in its witness's result flag, where
 // the proof writers and the report read it. Only a status 1 proves; a
 // source refuted against True proves vacuously; a 0 never proves. Target
-// branches that contradict the source are pruned first; with --full-auto the
+// branches that contradict the source are pruned first; when all do, only a
+// path shown reachable stops the run, and one the solver can neither refute
+// nor show reachable leaves the obligation unproved. With --full-auto the
 // first unproved obligation stops the run with its explanation.
 //
 // The hooks are empty at start; the program that checks installs them
@@ -90,8 +92,12 @@ int32_t VcBranchCheckPartial(Assertion *source, Assertion *target, SymbolEnv *en
                              char **leftover_text);
 
 // Reads source; changes *targets in place: the branches that contradict the
-// source go. Stops the run (with or without --full-auto) when none would be
-// left. location may be null (the current one is used).
+// source go. When none would be left, the path is judged by its facts: shown
+// reachable (values found that make them true), the run stops, with or
+// without --full-auto; refuted, the targets stay and the obligation holds
+// vacuously; neither, the targets stay and the explanation is a warning
+// (under --full-auto the run stops). location may be null (the current one
+// is used).
 void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
                    const StringList *scopes, const char *kind, const SourceLocation *location);
 // Read only. 1 when the target's propositions, added to the source's (raw,
@@ -108,6 +114,14 @@ StringList *ScopeListAddUnique(StringList *list, const char *name);
 // Reads all: three hints on the pending error (word, source, targets).
 void VcExplainFailure(const char *word, Assertion *source, AssertionList *targets,
                       SymbolEnv *env);
+// Reads all: the warning headline (at the current location) and, outside
+// JSON output, the same explanation followed by reason on standard error.
+// A warning given before with the same text and place is not repeated (the
+// checks run again for every proof file written).
+void VcWarnUnproved(const char *headline, const char *word, Assertion *source,
+                    AssertionList *targets, const char *reason, SymbolEnv *env);
+// Forgets the warnings given.
+void VcWarnUnprovedReset();
 // Consume source and targets; print to standard output what each target
 // branch leaves after a solve through BranchReportSolveHook.
 void BranchFailureReport(Assertion *source, AssertionList *targets, SymbolEnv *env,

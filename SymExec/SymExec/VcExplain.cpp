@@ -3,6 +3,9 @@
 // (separation atoms, existentials, propositions).
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "SymExec/SymExec/VcCheck.h"
 #include "assertions/assertion.h"
@@ -11,6 +14,7 @@
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/list.h"
+#include "common/memory.h"
 #include "smt/entail.h"
 #include "strategy/strategy_solver.h"
 
@@ -26,16 +30,61 @@ using vc_check_internal::CallSolve;
 using vc_check_internal::PropStatus;
 using vc_check_internal::SolveResultRelease;
 
+namespace {
+
+// The explanation's parts in order: what failed, the source, the targets.
+std::vector<std::string> ExplainParts(const char *word, Assertion *source, AssertionList *targets,
+                                      SymbolEnv *env) {
+  std::vector<std::string> parts;
+  char *head = xformat("%s proof obligation could not be solved automatically.\n", word);
+  char *left = AssertionToStr(source, env);
+  char *right = AssertionListToStr(targets, env);
+  parts.emplace_back(head);
+  parts.push_back(std::string("Left/current assertion:\n") + (left != nullptr ? left : "") + "\n");
+  parts.push_back(std::string("Right/target assertion(s):\n") + (right != nullptr ? right : "") +
+                  "\n");
+  free(head);
+  free(left);
+  free(right);
+  return parts;
+}
+
+}  // namespace
+
 void VcExplainFailure(const char *word, Assertion *source, AssertionList *targets,
                       SymbolEnv *env) {
-  AddErrorHint("%s proof obligation could not be solved automatically.\n", word);
-  char *left = AssertionToStr(source, env);
-  AddErrorHint("Left/current assertion:\n%s\n", left != nullptr ? left : "");
-  free(left);
-  char *right = AssertionListToStr(targets, env);
-  AddErrorHint("Right/target assertion(s):\n%s\n", right != nullptr ? right : "");
-  free(right);
+  for (const std::string &part : ExplainParts(word, source, targets, env)) {
+    AddErrorHint("%s", part.c_str());
+  }
 }
+
+namespace {
+
+// The warnings given: the checks run again for each proof file written, and
+// the same obligation is explained once.
+std::set<std::string> &WarnedUnproved() {
+  static std::set<std::string> warned;
+  return warned;
+}
+
+}  // namespace
+
+void VcWarnUnproved(const char *headline, const char *word, Assertion *source,
+                    AssertionList *targets, const char *reason, SymbolEnv *env) {
+  std::vector<std::string> parts = ExplainParts(word, source, targets, env);
+  // Not the file: a check made again for a proof file may no longer know it.
+  std::string key = std::string(headline) + '\n' + std::to_string(CurrentLine) + ':' +
+                    std::to_string(CurrentColumn);
+  for (const std::string &part : parts) key += part;
+  if (!WarnedUnproved().insert(key).second) return;
+  WarningKindAt(DIAG_SYMEXEC, nullptr, 0, -1, "%s", headline);
+  // In JSON output the report lists the obligation with its goal.
+  if (JsonOutput) return;
+  for (const std::string &part : parts) fputs(part.c_str(), stderr);
+  fputs(reason, stderr);
+}
+
+void VcWarnUnprovedReset() { WarnedUnproved().clear(); }
 
 namespace {
 

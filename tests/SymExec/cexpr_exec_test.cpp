@@ -748,6 +748,46 @@ TEST_F(SolveTest, QuickStateReadModelsPlainCells) {
   }
 }
 
+// A model is found by evaluation, exactly: a found one makes every fact
+// true; none found says nothing (parity, facts of other shapes).
+TEST_F(SolveTest, QuickFactsHaveModelByValues) {
+  struct Row {
+    const char *name;
+    std::vector<const char *> facts;
+    int32_t want;
+  };
+  const char *const box[] = {"(<= (neg 100) x)", "(<= x 100)", "(<= (neg 100) y)", "(<= y 100)"};
+  auto boxed = [&box](const char *fact) {
+    return std::vector<const char *>{fact, box[0], box[1], box[2], box[3]};
+  };
+  const std::vector<Row> rows = {
+      {"Empty", {}, 1},
+      {"Bounds", {"(<= 0 x)", "(< x 10)", "(!= x 0)"}, 1},
+      {"Contradiction", {"(< x 0)", "(> x 0)"}, 0},
+      {"EvenSum", boxed("(== (+ (* 2 x) (* 2 y)) 8)"), 1},
+      {"OddSum", boxed("(== (+ (* 2 x) (* 2 y)) 7)"), 0},
+      // Unbounded variables tied to a bounded one take its values' images.
+      {"Chain", {"(== p (+ q 1))", "(== q (+ x 1))", "(<= 0 x)", "(< x 50)"}, 1},
+      {"ChainOffTheBounds", {"(== p (+ q 1))", "(== q (+ x 1))", "(<= 0 x)", "(< x 50)",
+                             "(> p 60)"}, 0},
+      {"Halved", {"(> (/ x 2) (- y 200))", "(<= 0 x)", "(<= x 112)", "(<= 249 y)", "(<= y 255)"}, 1},
+      {"HalvedDead", {"(> (/ x 2) (- y 200))", "(<= 0 x)", "(<= x 12)", "(<= 249 y)", "(<= y 255)"},
+       0},
+      {"Wrapped", {"(== x (neg 1))", "(== (unsigned_last_nbits x 32) 4294967295)"}, 1},
+      {"WrappedOffByOne", {"(== x (neg 1))", "(== (unsigned_last_nbits x 32) 4294967294)"}, 0},
+      {"SignedWrap", {"(== x 2147483648)", "(< (signed_last_nbits x 32) 0)"}, 1},
+      {"ZeroDivisor", {"(== x 0)", "(== (/ 5 x) 1)"}, 0},
+      {"BitwiseUnread", {"(== (& x 1) 1)"}, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    Assertion *a = With({});
+    for (const char *f : r.facts) AssertionAddProp(a, b_->Formula(f));
+    EXPECT_EQ(QuickFactsHaveModel(a->prop_list, &env), r.want);
+    AssertionFree(a);
+  }
+}
+
 // Bounds answer for certain or not at all; the Follow form leaves a refuted
 // source to its caller.
 TEST_F(SolveTest, QuickTargetsFromBounds) {

@@ -252,10 +252,11 @@ std::string OffByOne(const std::string &v) {
 
 const char kKeep[] = "ORVO_ENUM_DIFF_KEEP";
 
-// Shapes whose compiled result the verifier cannot always prove yet (the
-// runs stop as if the Ensure were refuted): a path that equates an unsigned
-// value with a negative one converted, e == unsigned_last_nbits(x, 32) beside
-// e == 7 and x == -7, is not seen to be impossible. Never a wrong proof.
+// Shapes whose compiled result the verifier cannot always prove yet: a path
+// that equates an unsigned value with a negative one converted,
+// e == unsigned_last_nbits(x, 32) beside e == 7 and x == -7, is not seen to
+// be impossible, nor shown reachable, so its return obligation is left
+// unproved. Never a wrong proof, and never "failed" for the true contract.
 const std::set<std::string> kKnownIncomplete = {"enum_U_eq_int", "enum_U_ne_int", "enum_S_eq_unsigned",
                                                 "enum_S_ne_unsigned", "enum_U_switch"};
 
@@ -304,7 +305,7 @@ TEST_P(EnumDiffTest, CompiledResultsAreProvedAndTheirTwinsAreNot) {
       EXPECT_TRUE(verdict == "unproved" || verdict == "failed") << "undefined in C, yet " << verdict << "\n"
                                                                   << f.code << log;
     } else if (kKnownIncomplete.count(f.shape) != 0) {
-      EXPECT_TRUE(verdict == "proved" || verdict == "failed") << verdict << "\n" << f.code << log;
+      EXPECT_TRUE(verdict == "proved" || verdict == "unproved") << verdict << "\n" << f.code << log;
     } else {
       EXPECT_EQ(verdict, "proved") << "the compiled result is not proved\n" << f.code << log;
     }

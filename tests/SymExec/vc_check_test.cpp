@@ -107,11 +107,30 @@ class VcCheckTest : public testing::Test {
     for (; list != nullptr; list = list->next) n++;
     return n;
   }
+  // The Require state of pair (x < y < 10) with 2 * x + 2 * y == sum: no
+  // integer model when sum is odd, which elimination over the rationals
+  // cannot see.
+  Assertion *PairSumming(uint64_t sum) {
+    Assertion *a = Pair();
+    ExprVal *y = ExprValNewVar(w.ParamId(1));
+    ExprVal *twice_x = ExprValNewBinop(EXPR_BINOP_MUL, C(2), X());
+    ExprVal *twice_y = ExprValNewBinop(EXPR_BINOP_MUL, C(2), y);
+    AssertionAddProp(a, PropNewCompare(PROP_EQ, ExprValNewBinop(EXPR_BINOP_ADD, twice_x, twice_y),
+                                       C(sum)));
+    return a;
+  }
   EntailWit *Entail(Assertion *source, AssertionList *targets) {
     AssertionList *sources = AssertionListPrepend(source, AssertionListEmpty());
     EntailWit *wit = EntailWitMake(sources, targets, nullptr, nullptr);
     EntailWitGetPrinting(wit, env());
     return wit;
+  }
+  // An entailment from source to the branches x == k, one per k, checked
+  // (the death rows end in its stop).
+  void CheckEqualBranches(Assertion *source, std::initializer_list<uint64_t> values) {
+    AssertionList *targets = AssertionListEmpty();
+    for (uint64_t k : values) targets = AssertionListAppend(Holds(PROP_EQ, k), targets);
+    EntailWitCheck(Entail(source, targets), env(), 0);
   }
   SafetyCheckerWit *Safety(Assertion *state, int32_t op, uint64_t n, int32_t line,
                            SafetyCheckerWit *list) {
@@ -243,6 +262,61 @@ TEST_F(VcCheckTest, PrunesTheContradictingBranch) {
   EntailWitListFree(wit);
 }
 
+// Targets that all contradict the path (x == 20, x == 30 against x < y < 10)
+// are judged by the path's facts. With 2 * x + 2 * y == 7 the solver
+// neither refutes them nor finds values: the obligation is left unproved,
+// its targets kept for the proof files, with the explanation on standard
+// error; a solver that refutes the facts proves it vacuously. The reachable
+// twin (== 8) and --full-auto stop (StopsWithTheirMessages).
+TEST_F(VcCheckTest, ContradictedTargetsAreJudgedByThePath) {
+  struct Row {
+    const char *name;
+    int targets;  // 1: x == 20; 2: and x == 30
+    int forced;   // the solver's answers, INT_MIN its own
+    int32_t want;
+  };
+  const Row rows[] = {
+      {"SingleUndecided", 1, INT_MIN, 0},
+      {"SeveralUndecided", 2, INT_MIN, 0},
+      {"SingleRefuted", 1, -1, 1},
+      {"SeveralRefuted", 2, -1, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    g_spy = Spy{};
+    g_spy.forced_status = r.forced;
+    VcWarnUnprovedReset();
+    Assertion *source = PairSumming(7);
+    AssertionList *targets = r.targets == 1
+                                 ? Targets({Holds(PROP_EQ, 20)})
+                                 : Targets({Holds(PROP_EQ, 20), Holds(PROP_EQ, 30)});
+    EntailWit *wit = Entail(source, targets);
+    testing::internal::CaptureStderr();
+    EntailWitCheck(wit, env(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wit->all_proved, r.want);
+    ASSERT_NE(wit->cache->head, nullptr);
+    EXPECT_EQ(Length(wit->cache->head->targets), r.targets);
+    if (r.want == 0) {
+      EXPECT_NE(err.find("contradicts its path, which the solver can neither refute nor show "
+                         "reachable: the obligation is left unproved"),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find("Left/current assertion:"), std::string::npos) << err;
+      EXPECT_NE(err.find("parity and divisibility undecided"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    // Checked again (for each proof file written), the same obligation is
+    // not explained again.
+    testing::internal::CaptureStderr();
+    EntailWitCheck(wit, env(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(wit->all_proved, r.want);
+    EntailWitListFree(wit);
+  }
+}
+
 // A single target is solved once: the solve that shows it does not
 // contradict the source is the one its check reads. x < 9 needs the solver
 // from x < y < 10 (over Z, x <= 8); its twin x < 8 does not follow.
@@ -339,19 +413,26 @@ TEST_F(VcCheckDeathTest, StopsWithTheirMessages) {
   };
   const Row rows[] = {
       {"BothBranchesContradict",
-       [](VcCheckTest *t) {
-         Assertion *s = t->Base();
-         EntailWit *wit = t->Entail(s, Targets({t->Holds(PROP_EQ, 20), t->Holds(PROP_EQ, 30)}));
-         EntailWitCheck(wit, t->env(), 0);
-       },
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->Base(), {20, 30}); },
        "every entailment post branch at line"},
       {"SingleTargetContradicts",
-       [](VcCheckTest *t) {
-         Assertion *s = t->Base();
-         EntailWit *wit = t->Entail(s, Targets({t->Holds(PROP_EQ, 20)}));
-         EntailWitCheck(wit, t->env(), 0);
-       },
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->Base(), {20}); },
        "the entailment proof obligation at line"},
+      // The twin of ContradictedTargetsAreJudgedByThePath: x = 1, y = 3 is a
+      // path the targets contradict.
+      {"ReachablePathContradicts",
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->PairSumming(8), {20}); },
+       "the entailment proof obligation at line [0-9]+ became inconsistent after solving"},
+      {"ReachablePathContradictsEveryBranch",
+       [](VcCheckTest *t) { t->CheckEqualBranches(t->PairSumming(8), {20, 30}); },
+       "every entailment post branch at line [0-9]+ became inconsistent after solving"},
+      // --full-auto stops at an undecided path as at every unproved obligation.
+      {"UndecidedPathUnderFullAuto",
+       [](VcCheckTest *t) {
+         ParasFullAuto = 1;
+         t->CheckEqualBranches(t->PairSumming(7), {20});
+       },
+       "the entailment proof obligation at line [0-9]+ became inconsistent after solving"},
       {"StatusTwo",
        [](VcCheckTest *t) {
          g_spy.forced_status = 2;

@@ -38,6 +38,13 @@ Definition fp128 := Z.
 Definition Z_to_fp32 (z : Z) : fp32 := z.
 Definition Z_to_fp64 (z : Z) : fp64 := z.
 Definition Z_to_fp128 (z : Z) : fp128 := z.
+(* Floating-point operations and comparisons, by name and type only. *)
+Parameters fp32_add fp32_sub fp32_mul fp32_div : fp32 -> fp32 -> fp32.
+Parameter fp32_neg : fp32 -> fp32.
+Parameters fp32_le fp32_ge fp32_lt fp32_gt fp32_eq fp32_ne : fp32 -> fp32 -> Prop.
+Parameters fp64_add fp64_sub fp64_mul fp64_div : fp64 -> fp64 -> fp64.
+Parameter fp64_neg : fp64 -> fp64.
+Parameters fp64_le fp64_ge fp64_lt fp64_gt fp64_eq fp64_ne : fp64 -> fp64 -> Prop.
 Definition repeat_Z {A : Type} (a : A) (n : Z) : list A := repeat a (Z.to_nat n).
 (* List functions of the logic prelude. *)
 Definition Zlength {A : Type} (l : list A) : Z := Z.of_nat (List.length l).
@@ -184,8 +191,11 @@ Notation "'ALL' x .. y , P" := (allp (fun x => .. (allp (fun y => P)) ..))
   (at level 45, x binder, y binder, P at level 45, right associativity) : kyt.
 Notation "P -* Q" := (wand P Q) (at level 35, right associativity) : kyt.
 
+(* The floating C types, as signatures name them. *)
+Inductive float_ctype : Type := CT_float | CT_double | CT_long_double.
 (* C types in the %ctype form of signatures. *)
 Inductive ctype : Type :=
+  | CT_basic : float_ctype -> ctype
   | ct_int : Z -> ctype
   | ct_bool : ctype
   | ct_void : ctype
