@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,79 @@ void RequireCoqModuleName(const std::string &path) {
 // soundness files, in load order.
 std::vector<std::pair<std::string, std::string>> strategy_soundness_names;
 
+// The folder the user files' Coq soundness trios go to while the names are
+// checked; empty when they are not Coq files (Lean's end in .lean and meet
+// no shipped trio).
+std::string coq_strategy_folder;
+
+// A shipped or generated text whose Coq soundness trio the run wrote.
+struct BuiltinSoundnessName {
+  std::string base;    // its trio's stem and rule-name base
+  std::string name;    // the text's name, builtin/STEM.strategies
+  std::string folder;  // where the trio went
+};
+std::vector<BuiltinSoundnessName> builtin_soundness_names;
+
+// The absolute path with its longest existing prefix resolved through the
+// file system and the rest folded lexically: the rest does not exist yet,
+// and the run creates it as plain folders.
+std::string ResolvedFolder(const char *path) {
+  std::string head = path;
+  if (head.empty() || head[0] != '/') {
+    char *cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) FatalCliError("cannot resolve the folder %s: no working folder", path);
+    head = std::string(cwd) + "/" + head;
+    free(cwd);
+  }
+  std::vector<std::string> rest;  // the missing components, last first
+  std::string resolved;
+  while (true) {
+    while (head.size() > 1 && head.back() == '/') head.pop_back();
+    if (char *real = realpath(head.c_str(), nullptr)) {
+      resolved = real;
+      free(real);
+      break;
+    }
+    size_t slash = head.rfind('/');  // "/" always resolves, so there is one
+    rest.push_back(head.substr(slash + 1));
+    head.erase(slash == 0 ? 1 : slash);
+  }
+  for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+    if (it->empty() || *it == ".") continue;
+    if (*it == "..") {
+      size_t slash = resolved.rfind('/');
+      resolved.erase(slash == 0 ? 1 : slash);
+      continue;
+    }
+    if (resolved.back() != '/') resolved += '/';
+    resolved += *it;
+  }
+  return resolved;
+}
+
+// Whether two folder paths name one folder: by device and inode when both
+// exist, else by their resolved forms (a folder the run has yet to create).
+// Asked when a name is checked, so that a folder made since counts as it is.
+bool SameFolder(const char *a, const char *b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (stat(a, &sa) == 0 && stat(b, &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ResolvedFolder(a) == ResolvedFolder(b);
+}
+
+// A user file's trio is written after every shipped one and would replace a
+// shipped trio of its stem in the same folder, leaving the shipped rules
+// without statements; whichever loads first, the run stops at the second.
+void RefuseBuiltinShadow(const char *path, const BuiltinSoundnessName &builtin) {
+  if (coq_strategy_folder.empty() || !SameFolder(builtin.folder.c_str(), coq_strategy_folder.c_str())) return;
+  FatalCliError(
+      "strategy file %s and the built-in text %s would both name their soundness statements after "
+      "\"%s\" in %s, the folder of both --builtin-soundness-dir and --strategy-soundness-dir, so "
+      "the built-in text's rules would have none of their own; rename the file or give the two "
+      "options different folders",
+      path, builtin.name.c_str(), builtin.base.c_str(), coq_strategy_folder.c_str());
+}
+
 // A strategy file's soundness trio is named after its stem, and its rules'
 // statements after the stem's rule-name base; the program's goal file
 // imports every trio and includes every module type. A stem that is not an
@@ -112,6 +187,9 @@ void RequireStrategySoundnessName(const char *path, const char *resolved) {
         "strategy files %s and %s would both name their soundness statements after \"%s\", so the "
         "second file's rules would have none of their own; rename one of them",
         other_path.c_str(), path, base.c_str());
+  }
+  for (const BuiltinSoundnessName &builtin : builtin_soundness_names) {
+    if (builtin.base == base) RefuseBuiltinShadow(path, builtin);
   }
   strategy_soundness_names.emplace_back(base, path);
 }
@@ -145,9 +223,20 @@ std::string HeapModelText(SymbolEnv *env) {
 
 }  // namespace
 
-void RequireStrategySoundnessNames(bool on) {
+void RequireStrategySoundnessNames(bool on, const char *coq_folder) {
   strategy_soundness_names.clear();
+  builtin_soundness_names.clear();
+  coq_strategy_folder = on && coq_folder != nullptr ? coq_folder : "";
   setStrategyFileCheck(on ? RequireStrategySoundnessName : nullptr);
+}
+
+void RequireBuiltinSoundnessName(const char *name, const char *folder) {
+  if (coq_strategy_folder.empty() || name == nullptr || folder == nullptr) return;
+  BuiltinSoundnessName builtin{strategyRuleNameBase(StrTake(strategyFileStem(name)).c_str()), name, folder};
+  for (const auto &[base, path] : strategy_soundness_names) {
+    if (base == builtin.base) RefuseBuiltinShadow(path.c_str(), builtin);
+  }
+  builtin_soundness_names.push_back(builtin);
 }
 
 void ProofOutputWarning(const char *path, const char *text) {

@@ -28,8 +28,16 @@ extern FILE *ProofSoundnessStream;
 // whose soundness files the run writes, must have a stem that is a Coq
 // identifier and a rule-name base no earlier one has: otherwise the run
 // stops with a message naming the file (both files for a clash), before
-// anything is written. Off removes the check.
-void RequireStrategySoundnessNames(bool on);
+// anything is written. Off removes the check. A non-null coq_folder is where
+// the user files' Coq trios go: when it is the folder a shipped or generated
+// text's trio went to (RequireBuiltinSoundnessName), a user file whose
+// rule-name base is that text's stops the run too, naming both.
+void RequireStrategySoundnessNames(bool on, const char *coq_folder);
+// Told, before it is written, the Coq soundness trio of a shipped or
+// generated text (its name and folder); stops the run when a user file
+// loaded earlier would replace it (see above). Does nothing while the names
+// are not checked.
+void RequireBuiltinSoundnessName(const char *name, const char *folder);
 // Stops with a message naming --input-file-name when the name of a Coq file
 // of the set is not an identifier (coqc takes it for the module name).
 void CoqOpenOutputFiles(int32_t backup);

@@ -343,7 +343,7 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
     ParasStrategyGen = 1;
     strategy_folder_path = VerifyStrategySoundnessDir;
     LeanStrategyNamesInstall();
-    RequireStrategySoundnessNames(true);
+    RequireStrategySoundnessNames(true, lean_files ? nullptr : VerifyStrategySoundnessDir);
   }
 
   keep_witness_sets = lean_files || coq_files || ParasAutoVCCheckingReportStream != nullptr;
@@ -411,5 +411,5 @@ void VerifyDriverReset() {
   UnsequencedCallEffects = 0;
   VerifyBuiltinSoundnessDir = nullptr;
   VerifyStrategySoundnessDir = nullptr;
-  RequireStrategySoundnessNames(false);
+  RequireStrategySoundnessNames(false, nullptr);
 }

@@ -121,6 +121,7 @@ void CoqEmitStrategySoundnessFiles(const char *folder, const char *stem, const c
 }
 
 void CoqEmitBuiltinStrategySoundness(const char *textName, const char *folder, SymbolEnv *env) {
+  RequireBuiltinSoundnessName(textName, folder);
   std::string stem = StrTake(strategyFileStem(textName));
   if (env != nullptr) env->extern_items = ExternCoqItemListReverse(env->extern_items);
   CoqEmitStrategySoundnessFiles(folder, stem.c_str(), textName, 0, env);

@@ -456,6 +456,123 @@ TEST(ProofFileRerunTest, RuleFileNamesThatCannotNameSoundnessFilesStopBeforeWrit
   EXPECT_EQ(Listing(scratch / "set"), std::vector<std::string>());
 }
 
+// A user rule file whose soundness names are a shipped or generated text's:
+// when --builtin-soundness-dir and --strategy-soundness-dir name one folder
+// (however spelt: the same string, a path through a folder the run would
+// create, a symbolic link), its trio would replace the shipped one and leave
+// the shipped rules without statements. The run stops, naming both, whether
+// the user file loads after the text (common_shadow.c: the shipped common) or
+// before it (late.c: the int array texts load when the function is checked),
+// with none of the user file's or the program's files written; the shipped
+// trios written before the stop are the shipped texts' own.
+const char kLateShadow[] =
+    "int g;\n/*@ include strategies \"int_array.strategies\" */\n"
+    "void set_first(int *a, int n)\n"
+    "  /*@ With (l : list Z)\n"
+    "      Require 0 < n && n < 1000 && IntArray::full(a, n, l)\n"
+    "      Ensure exists l2, IntArray::full(a, n, l2) */\n"
+    "{\n  a[0] = 7;\n}\n";
+
+std::string BuiltinShadowMessage(const std::string &file, const std::string &stem, const std::string &folder) {
+  return "strategy file " + file + " and the built-in text builtin/" + stem +
+         ".strategies would both name their soundness statements after \"" + stem + "\" in " + folder +
+         ", the folder of both --builtin-soundness-dir and --strategy-soundness-dir, so the built-in "
+         "text's rules would have none of their own; rename the file or give the two options different "
+         "folders";
+}
+
+TEST(ProofFileRerunTest, RuleFileNamedAsAShippedTextStopsWhenBothSoundnessFoldersAreOne) {
+  const std::vector<std::string> shipped = {
+      "common_strategy_goal.v",         "common_strategy_goal_check.v",         "common_strategy_proof.v",
+      "string_literal_strategy_goal.v", "string_literal_strategy_goal_check.v", "string_literal_strategy_proof.v"};
+  struct Row {
+    const char *program;
+    const char *rule_file;  // as the message names it
+    const char *stem;       // of the shadowed text
+    const char *place;
+  };
+  const std::vector<Row> rows = {
+      {"common_shadow.c", "common.strategies", "common", "common_shadow.c:6:0"},
+      {"late.c", "int_array.strategies", "int_array", "late.c:6:39"},
+  };
+  // The same folder spelt for --strategy-soundness-dir as given, through a
+  // folder that does not exist, and through a link made before the run.
+  const std::vector<std::string> spellings = {"sound", "x/../sound/", "link"};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.program);
+    const bool late = std::string(row.program) == "late.c";
+    std::string shipped_goal;  // the shipped common trio's goal, from the first run
+    for (const std::string &spelling : spellings) {
+      SCOPED_TRACE(spelling);
+      for (bool json : {false, true}) {
+        ScratchDir scratch;
+        scratch.Put("late.c", kLateShadow);
+        scratch.Put("int_array.strategies", ReadFile(kRuleCases + "/common.strategies"));
+        if (spelling == "link") {
+          std::filesystem::create_directory(scratch / "sound");
+          std::filesystem::create_directory_symlink(scratch / "sound", scratch / "link");
+        }
+        // late.c is named by its full path, and so are its rule file and place.
+        const std::string prefix = late ? scratch.path + "/" : "";
+        std::vector<std::string> args = {"--builtin-soundness-dir", scratch / "sound", "--strategy-soundness-dir",
+                                         scratch / spelling, "--coq-output-dir", scratch / "set",
+                                         prefix + row.program};
+        if (json) args.insert(args.begin(), "--json");
+        Result run = late ? Verify(scratch, args) : VerifyRuleCase(scratch, args);
+        EXPECT_EQ(run.status, 1);
+        if (json) {
+          EXPECT_NE(run.out.find("\"status\": \"failed\""), std::string::npos) << run.out;
+          EXPECT_NE(run.out.find("\"kind\": \"cli\""), std::string::npos) << run.out;
+        } else {
+          EXPECT_EQ(run.out, "RESULT: failed\n");
+          EXPECT_EQ(run.err, "fatal error: " +
+                                 BuiltinShadowMessage(prefix + row.rule_file, row.stem, scratch / spelling) +
+                                 " in " + prefix + row.place + "\n");
+        }
+        EXPECT_EQ(Listing(scratch / "sound"), shipped);
+        EXPECT_EQ(Listing(scratch / "set"), std::vector<std::string>());
+        if (shipped_goal.empty()) shipped_goal = ReadFile(scratch / "sound/common_strategy_goal.v");
+        EXPECT_EQ(ReadFile(scratch / "sound/common_strategy_goal.v"), shipped_goal);
+      }
+    }
+    EXPECT_EQ(shipped_goal.find("(v >= 0)"), std::string::npos) << shipped_goal;
+  }
+}
+
+// The twins: with two folders the shipped trio and the user file's of the
+// same stem are each written in full; in Lean mode one folder serves both,
+// the user file's files being .lean ones. The trusted run's verdict is kept.
+TEST(ProofFileRerunTest, RuleFileNamedAsAShippedTextKeepsItsTrioBesideTheShippedOne) {
+  struct Row {
+    const char *program;
+    const char *stem;
+  };
+  for (const Row &row : {Row{"common_shadow.c", "common"}, Row{"late.c", "int_array"}}) {
+    SCOPED_TRACE(row.program);
+    const bool late = std::string(row.program) == "late.c";
+    for (const std::string ext : {".v", ".lean"}) {
+      SCOPED_TRACE(ext);
+      ScratchDir scratch;
+      scratch.Put("late.c", kLateShadow);
+      scratch.Put("int_array.strategies", ReadFile(kRuleCases + "/common.strategies"));
+      const std::string user = ext == ".v" ? scratch / "user" : scratch / "builtin";
+      std::vector<std::string> args = {"--builtin-soundness-dir", scratch / "builtin", "--strategy-soundness-dir",
+                                       user, ext == ".v" ? "--coq-output-dir" : "--lean-output-dir",
+                                       scratch / "set", late ? scratch / row.program : row.program};
+      Result run = late ? Verify(scratch, args) : VerifyRuleCase(scratch, args);
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_NE(run.out.find("RESULT: proved"), std::string::npos) << run.out;
+      const std::string stem = row.stem;
+      std::string shipped = ReadFile(scratch / ("builtin/" + stem + "_strategy_goal.v"));
+      std::string own = ReadFile(user + "/" + stem + "_strategy_goal" + ext);
+      EXPECT_NE(shipped.find("Module Type " + stem + "_Strategy_Correct"), std::string::npos) << shipped;
+      EXPECT_EQ(shipped.find("(v >= 0)"), std::string::npos) << shipped;
+      EXPECT_NE(own.find(stem + "_strategy1"), std::string::npos) << own;
+      EXPECT_NE(own.find(ext == ".v" ? "(v >= 0)" : "(v >= (0 : Int))"), std::string::npos) << own;
+    }
+  }
+}
+
 // The twins: the file of hyphen.c renamed to an identifier, and the files of
 // same_stem.c with the second renamed, write one trio per rule file beside
 // the program's files, the deciding rule's statement in its own file (in
