@@ -420,7 +420,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
       PreprocTokenRelease(&t);
       continue;
     }
-    if (IsIdentifier(t.number)) {
+    if (IsIdentifier(t.number) && !t.no_expand) {
       PreprocMacro *macro = PreprocMacroFind(t.value.text);
       if (macro != nullptr && PreprocMacroUse(input, macro, &t)) continue;
     }
