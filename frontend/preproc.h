@@ -93,6 +93,9 @@ struct PreprocInput {
   // 0 for a file; n for the expansion of a macro argument met while
   // expanding an argument n - 1 levels deep.
   int32_t argument_depth;
+  // For an argument's expansion, the input the call was read from: its open
+  // frames disable their macros here too. Null for a file.
+  const PreprocInput *enclosing;
 };
 
 void PreprocInputInit(PreprocInput *input, CScanner scanner, const ScannerEnv *env);

@@ -207,9 +207,10 @@ void ExpandArgument(PreprocInput *outer, const TokenList &arg, const PreprocMacr
   InputHolder sub;
   PreprocInputInit(&sub.input, nullptr, outer->env);
   sub.input.argument_depth = outer->argument_depth + 1;
+  // Every frame of outer contains the call's ")" (the others were popped
+  // when it was read), and outer stays as it is until the argument is done.
+  sub.input.enclosing = outer;
   PreprocInsertTokens(&sub.input, arg.count, arg.tokens);
-  for (int32_t i = 0; i < outer->frame_count; i++)
-    PreprocPushFrame(&sub.input, outer->frames[i].name, sub.input.length);
   for (;;) {
     PreprocToken t;
     if (PreprocFetchRaw(&sub.input, &t) == 0) break;
