@@ -75,6 +75,14 @@ const StreamCase kExpansionCases[] = {
     {"FunctionNameArgument", "#define F(x) x(1)\n#define G(y) [y]\nF(G) F(F)\n",
      "[ 1 ] F ( 1 )"},
     {"OwnNameFromArgumentStaysInRescan", "#define F(x) x\nF(F)(1)\n", "F ( 1 )"},
+    // The rescanning example of the C standard, without # and ##.
+    {"StandardRescanExample",
+     "#define x 3\n#define f(a) f(x * (a))\n#undef x\n#define x 2\n#define g f\n"
+     "#define z z[0]\n#define h g(~\n#define m(a) a(w)\n#define w 0,1\n#define t(a) a\n"
+     "f(y+1) + f(f(z)) % t(t(g)(0) + t)(1);\ng(x+(3,4)-w) | h 5) & m\n(f)^m(m);\n",
+     "f ( 2 * ( y + 1 ) ) + f ( 2 * ( f ( 2 * ( z [ 0 ] ) ) ) ) % f ( 2 * ( 0 ) ) + t ( 1 ) ; "
+     "f ( 2 * ( 2 + ( 3 , 4 ) - 0 , 1 ) ) | f ( 2 * ( ~ 5 ) ) & f ( 2 * ( 0 , 1 ) ) ^ "
+     "m ( 0 , 1 ) ;"},
     {"CallCompletedAfterExpansionEnds", "#define f(a) a*g\n#define g(a) f(a)\nf(2)(9)\n",
      "2 * 9 * g"},
     // The second verbatim text replaces the scanner's raw buffer while the
