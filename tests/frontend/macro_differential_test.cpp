@@ -1,9 +1,10 @@
 // Generated macro programs preprocessed by gcc -E -P and by the front end's
-// preprocessor: the token streams must be equal, or the tool must stop with one of the messages
-// of a form it does not read. The programs (from a fixed seed) nest calls in
-// their own arguments, call macros that call the first one back with its own
-// result, pass macro names as arguments, and test `defined` that expansions
-// make, with its operand coming from a body or from the line.
+// preprocessor: the token streams must be equal, or the front end must stop
+// with one of the messages of a form it does not read. The programs (from a
+// fixed seed) nest calls in their own arguments, call macros that call the
+// first one back with its own result, pass macro names as arguments, and
+// test `defined` that expansions make, with its operand coming from a body or
+// from the line. gcc must accept every program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/diag.h"
