@@ -328,8 +328,9 @@ void PreprocPushFrame(PreprocInput *input, const char *name, int32_t end) {
 }
 
 int32_t PreprocInExpansionOf(const PreprocInput *input, const char *name) {
-  for (int32_t i = 0; i < input->frame_count; i++)
-    if (strcmp(input->frames[i].name, name) == 0) return 1;
+  for (const PreprocInput *in = input; in != nullptr; in = in->enclosing)
+    for (int32_t i = 0; i < in->frame_count; i++)
+      if (strcmp(in->frames[i].name, name) == 0) return 1;
   return 0;
 }
 
@@ -420,7 +421,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
       PreprocTokenRelease(&t);
       continue;
     }
-    if (IsIdentifier(t.number)) {
+    if (IsIdentifier(t.number) && !t.no_expand) {
       PreprocMacro *macro = PreprocMacroFind(t.value.text);
       if (macro != nullptr && PreprocMacroUse(input, macro, &t)) continue;
     }
