@@ -35,9 +35,9 @@ int32_t IsRawText(const PreprocToken *t, const char *text) {
   return t->number == PT_RAW && t->value.text != nullptr && strcmp(t->value.text, text) == 0;
 }
 
-// A backslash token joins its line with the next one. The scanner normally
-// swallows the line feed with the backslash; a backslash that did not (its
-// match stayed on one line) joins with a directly following PT_NEWLINE.
+// A backslash token joins its line with the next one. Backslashes before a
+// line end are joined away before the scanner reads the text, so from a file
+// only a stray backslash arrives here; it is dropped from the line.
 int32_t IsContinuation(const PreprocToken *t) { return IsRawText(t, "\\"); }
 int32_t ContinuationTookNewline(const PreprocToken *t) {
   return t->loc.last_line > t->loc.first_line;

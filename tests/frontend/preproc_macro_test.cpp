@@ -129,11 +129,9 @@ const WarningCase kWarningCases[] = {
     {"NumberParameter", "#define F(1) x\nF\n", "0",
      "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
      "warning: unsupported macro `F`; replacing it with 0 in t.c:2:1\n"},
-    // Closed lists in a form that is not read stay warnings, also when the
-    // line goes on past a backslash.
-    {"ClosedAfterBackslash", "#define F(a, \\\n b) a+b\nF\n", "0",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:13\n"
-     "warning: unsupported macro `F`; replacing it with 0 in t.c:3:1\n"},
+    // A list that goes on past a backslash is joined before it is read, so
+    // it is an ordinary list and no warning comes.
+    {"ClosedAfterBackslash", "#define F(a, \\\n b) a+b\nF(1, 2)\n", "1 + 2", ""},
     {"UnsupportedIsDefined", "#define F(...) x\n#ifdef F\ny\n#endif\n", "y",
      "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"},
     {"MissingArgument", "#define F(x) x\nF() a\n", "0 a",
