@@ -120,14 +120,16 @@ void HandleIfdef(PreprocInput *input, PreprocCondStack *conds, const PreprocToke
     char *got = TokenDescribe(t.number, &t.value);
     FatalSyntaxError("%s expects a macro identifier, got %s", name, got);
   }
-  int32_t defined = PreprocMacroIsDefined(t.value.text);
+  int32_t enclosing = BlockActive(conds);
+  // A skipped group tests nothing: an unknown predefined name stops only
+  // where the compiler would test it.
+  int32_t defined = enclosing ? PreprocMacroIsDefined(t.value.text) : 0;
   if (may_guard) {
     input->guard_state = PREPROC_GUARD_OPEN;
     free(input->guard);
     input->guard = xstrdup(t.value.text);
   }
   PreprocTokenRelease(&t);
-  int32_t enclosing = BlockActive(conds);
   int32_t want = directive->number == PT_IFDEF ? defined : !defined;
   PushCond(conds, enclosing, enclosing && want, directive->loc.first_line, name);
   PreprocSkipLine(input);

@@ -373,6 +373,28 @@ TEST(IncludeTest, BuiltinHeadersOnTheVerificationPath) {
       << plain.err;
 }
 
+// A header whose guard never closes, or names nothing, stops its reading.
+TEST(IncludeTest, BrokenGuardsStop) {
+  struct Case {
+    const char *text;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"#ifndef A\n#define A\nint x;\n",
+       "fatal error: Unterminated #"},
+      {"#ifndef\n#define A\n#endif\n", "fatal error: #ifndef expects a macro identifier, got"},
+  };
+  for (const Case &c : cases) {
+    ScratchDir d;
+    d.Put("h.h", c.text);
+    d.Put("a.c", "#include \"h.h\"\n");
+    Result r = Drive(d, {"--plain", d / "a.c"});
+    EXPECT_EQ(r.status, 1) << c.text;
+    EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" in <d>/h.h:1:"), std::string::npos) << r.err;
+  }
+}
+
 TEST(IncludeTest, QuoteFormSearchesTheFileBeingRead) {
   ScratchDir d;
   d.Put("h.h", "int beside;\n");

@@ -266,4 +266,24 @@ TEST(PredefinedMacroStops, TestsAndUsesOfUnknownValuesStop) {
   }
 }
 
+// What the compiler never tests stops nothing: skipped groups, and names the
+// file defines or undefines itself.
+TEST(PredefinedMacroStops, UntestedAndOwnNamesDoNotStop) {
+  const char *const kTexts[] = {
+      "#if 0\n#ifdef __GNUC__\n#endif\n#if __GNUC__ || defined(__x86_64__)\n#endif\n#endif\n",
+      "#ifdef __LINE__\n#elif __GNUC__\n#endif\n",
+      "#undef __GNUC__\n#ifdef __GNUC__\n#error\n#endif\n",
+      "#define __x86_64__ 0\n#if __x86_64__\n#error\n#endif\n",
+      "#define X __GNUC__\n",
+  };
+  for (const char *text : kTexts) {
+    testrun::ScratchDir d;
+    d.Put("a.c", std::string(text) + "int f()\n  /*@ Require emp\n      Ensure __return == 1 */\n{\n  return 1;\n}\n");
+    testrun::Result r = testrun::RunProgram(
+        {std::string(ORVO_TOOL_DIR) + "/tool_verify", d / "a.c"}, d.path);
+    EXPECT_EQ(r.status, 0) << text << r.err;
+    EXPECT_NE(r.out.find("RESULT: proved\n"), std::string::npos) << text << r.out;
+  }
+}
+
 }  // namespace
