@@ -157,7 +157,7 @@ ident:
 
 preprocess_cmd:
     PT_INCLUDE PT_STRINGLIT
-      { $$ = DeliverItem(PartialProgramDirective(IncludeDirective($2.text, @2)), @$, callback, user_data); }
+      { $$ = DeliverItem(PartialProgramDirective(IncludeDirective($2.text, $2.non_decimal, @2)), @$, callback, user_data); }
   | PT_SLASHSLASHAT PT_IMPORTCOQ PT_RAW PT_NEWLINE
       { $$ = DeliverItem(RawDirective(PRAW_IMPORT_COQ, $3.text), @$, callback, user_data); }
   | PT_SLASHSTARAT PT_IMPORTCOQ PT_RAW PT_STARSLASH

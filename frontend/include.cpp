@@ -13,7 +13,6 @@
 #include "common/path.h"
 #include "frontend/partial_program.h"
 #include "frontend/preproc.h"
-#include "frontend/source_text.h"
 
 char *CurrentInputPath = nullptr;
 StringList *IncludeFolders = nullptr;
@@ -34,15 +33,6 @@ bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
-// The last component of a header name, after its last '/' or '\'.
-const char *LastComponent(const char *name) {
-  const char *last = name;
-  for (const char *p = name; *p != '\0'; p++) {
-    if (IsSeparator(*p)) last = p + 1;
-  }
-  return last;
-}
-
 // Whether path names a header to read. A name that exists but is not a
 // regular file (a FIFO, a device, a folder) ends the unit before any open:
 // opening a FIFO would block the parse for good.
@@ -56,112 +46,33 @@ bool CanOpenForReading(const char *path) {
   return true;
 }
 
-const char *LineEnd(const char *p, const char *end) {
-  const char *nl = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
-  return nl != nullptr ? nl : end;
+// The headers the verifier stands in for, reached by their bare name when no
+// file of the project has it: stdbool.h defines the boolean macros, the other
+// two add nothing.
+bool IsBuiltinHeader(const char *name) {
+  return strcmp(name, "stdbool.h") == 0 || strcmp(name, "verification_stdlib.h") == 0 ||
+         strcmp(name, "verification_list.h") == 0;
 }
 
-const char *NextLine(const char *line_end, const char *end) {
-  return line_end < end ? line_end + 1 : end;
-}
-
-// A directive line of the scan, split into word and name.
-struct DirectiveLine {
-  char word[kDirectiveWordMax + 1];
-  char name[kDirectiveNameMax + 1];
-  bool is_directive;
-  const char *next;  // start of the following line
-};
-
-DirectiveLine ReadDirective(const char *p, const char *end) {
-  DirectiveLine line;
-  const char *line_end = LineEnd(p, end);
-  line.is_directive = ParseDirectiveLine(p, line_end, line.word, line.name) != 0;
-  line.next = NextLine(line_end, end);
-  return line;
-}
-
-bool Is(const DirectiveLine &line, const char *word) {
-  return line.is_directive && strcmp(line.word, word) == 0;
-}
-
-bool IsPragmaOnce(const DirectiveLine &line) {
-  return Is(line, "pragma") && strcmp(line.name, "once") == 0;
-}
-
-bool OpensConditional(const DirectiveLine &line) {
-  return Is(line, "if") || Is(line, "ifdef") || Is(line, "ifndef");
-}
-
-// First pass: #pragma once outside every conditional block.
-void ScanPragmaOnce(IncludeRegistryEntry *entry, const char *text, const char *end) {
-  int32_t level = 0;
-  for (const char *p = text; p < end;) {
-    DirectiveLine line = ReadDirective(p, end);
-    if (OpensConditional(line)) {
-      level++;
-    } else if (Is(line, "endif")) {
-      if (level > 0) level--;
-    } else if (IsPragmaOnce(line) && level == 0) {
-      entry->include_once = 1;
-      return;
-    }
-    p = line.next;
+[[noreturn]] void HeaderNotFound(const char *name, int32_t angle) {
+  if (angle) {
+    AddErrorHint(IncludeFolders != nullptr && IncludeFolders->head != nullptr
+                     ? "Include lookup of a <...> header checked the configured include "
+                       "directories only. Add the correct -I entry, or name a file of the "
+                       "project in the \"...\" form.\n"
+                     : "Include lookup of a <...> header checks the configured include "
+                       "directories only, and none is configured. Add one with -I or "
+                       "compile_commands.json.\n");
+  } else if (IncludeFolders != nullptr) {
+    AddErrorHint(
+        "Include lookup checked the current file directory and configured include directories. "
+        "Verify the header path or add the correct -I entry.\n");
+  } else {
+    AddErrorHint(
+        "Include lookup checked the current file directory. Add an include directory with -I or "
+        "compile_commands.json if the header is external.\n");
   }
-}
-
-// Guard pass: #ifndef X / #define X ... #endif around the whole file, with
-// nothing but blanks and comments outside it.
-void ScanGuard(IncludeRegistryEntry *entry, const char *text, const char *end) {
-  const char *p = SkipBlankAndComments(text, end);
-  DirectiveLine line = ReadDirective(p, end);
-  if (IsPragmaOnce(line)) {
-    entry->include_once = 1;
-    p = SkipBlankAndComments(line.next, end);
-    line = ReadDirective(p, end);
-  }
-  if (!Is(line, "ifndef") || line.name[0] == '\0') return;
-  char guard[kDirectiveNameMax + 1];
-  memcpy(guard, line.name, sizeof guard);
-  p = SkipBlankAndComments(line.next, end);
-  line = ReadDirective(p, end);
-  if (IsPragmaOnce(line)) {
-    entry->include_once = 1;
-    p = SkipBlankAndComments(line.next, end);
-    line = ReadDirective(p, end);
-  }
-  if (!Is(line, "define") || strcmp(line.name, guard) != 0) return;
-  int32_t level = 1;
-  for (p = line.next; p < end;) {
-    line = ReadDirective(p, end);
-    if (IsPragmaOnce(line) && level == 1) {
-      entry->include_once = 1;
-    } else if (OpensConditional(line)) {
-      level++;
-    } else if ((Is(line, "elif") || Is(line, "else")) && level == 1) {
-      return;
-    } else if (Is(line, "endif")) {
-      if (level == 1) {
-        if (SkipBlankAndComments(line.next, end) == end) entry->guard = xstrdup(guard);
-        return;
-      }
-      level--;
-    }
-    p = line.next;
-  }
-}
-
-// The passes read the header as the scanner does: with its line ends made
-// line feeds and its line splices joined.
-void ScanRegistryEntry(IncludeRegistryEntry *entry) {
-  size_t size = 0;
-  char *raw = ReadWholeFileSized(entry->path, &size);
-  if (raw == nullptr) return;
-  char *text = SourceTextJoin(raw, size, &size);
-  free(raw);
-  ScanPragmaOnce(entry, text, text + size);
-  ScanGuard(entry, text, text + size);
-  free(text);
+  FatalIoError("No such file %s in search path", name);
 }
 
 }  // namespace
@@ -211,30 +122,31 @@ char *JoinIncludeFolder(const char *folder, const char *name) {
   return xformat("%.*s%c%s", static_cast<int>(stem), folder, folder[length - 1], name);
 }
 
-char *ResolveIncludePath(const char *including_file, const char *name) {
+char *FindIncludePath(const char *including_file, const char *name, int32_t angle) {
   if (name == nullptr) FatalIoError("Include path is NULL");
   if (IncludeNameIsAbsolute(name)) {
     CanOpenForReading(name);  // only to refuse what is not a regular file
     return xstrdup(name);
   }
-  char *candidate = JoinIncludePath(including_file, name);
-  if (CanOpenForReading(candidate)) return candidate;
-  free(candidate);
+  if (!angle) {
+    char *candidate = JoinIncludePath(including_file, name);
+    if (CanOpenForReading(candidate)) return candidate;
+    free(candidate);
+  }
   if (IncludeFolders != nullptr) {
     for (const StringListNode *n = IncludeFolders->head; n != nullptr; n = n->next) {
-      candidate = JoinIncludeFolder(n->str, name);
+      char *candidate = JoinIncludeFolder(n->str, name);
       if (CanOpenForReading(candidate)) return candidate;
       free(candidate);
     }
-    AddErrorHint(
-        "Include lookup checked the current file directory and configured include directories. "
-        "Verify the header path or add the correct -I entry.\n");
-  } else {
-    AddErrorHint(
-        "Include lookup checked the current file directory. Add an include directory with -I or "
-        "compile_commands.json if the header is external.\n");
   }
-  FatalIoError("No such file %s in search path", name);
+  return nullptr;
+}
+
+char *ResolveIncludePath(const char *including_file, const char *name) {
+  char *found = FindIncludePath(including_file, name, 0);
+  if (found == nullptr) HeaderNotFound(name, 0);
+  return found;
 }
 
 const char *SkipBlankAndComments(const char *cursor, const char *end) {
@@ -293,28 +205,36 @@ IncludeRegistryEntry *IncludeRegistryLookup(const char *canonical_path) {
   auto *entry = static_cast<IncludeRegistryEntry *>(xmalloc(sizeof(IncludeRegistryEntry)));
   memset(entry, 0, sizeof *entry);
   entry->path = xstrdup(canonical_path);
-  ScanRegistryEntry(entry);
   entry->next = IncludeRegistry;
   IncludeRegistry = entry;
   return entry;
+}
+
+void IncludeNotePragmaOnce() {
+  const char *path = ParseCurrentPath();
+  if (include_depth == 0 || path == nullptr) return;
+  IncludeRegistryLookup(path)->include_once = 1;
+}
+
+void IncludeNoteGuard(const char *guard) {
+  const char *path = ParseCurrentPath();
+  if (include_depth == 0 || path == nullptr) return;
+  IncludeRegistryEntry *entry = IncludeRegistryLookup(path);
+  free(entry->guard);
+  entry->guard = guard != nullptr ? xstrdup(guard) : nullptr;
 }
 
 void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env,
                     int32_t verifier_mode, IncludeFileCallback on_include) {
   const ParsedDirective *directive = item->directive;
   const char *name = directive->include.path;
-  if (verifier_mode && name != nullptr) {
-    const char *base = LastComponent(name);
-    if (strcmp(base, "stdbool.h") == 0) {
-      PreprocDefineStdbool();
-      return;
-    }
-    if (strcmp(base, "verification_stdlib.h") == 0 || strcmp(base, "verification_list.h") == 0) {
-      return;
-    }
-  }
-  const char *including =
-      item->start != nullptr && item->start->file != nullptr ? item->start->file : CurrentInputPath;
+  int32_t angle = directive->include.angle;
+  // The quote form starts in the folder of the file being read, not the one
+  // a #line or line marker names.
+  const char *including = ParseCurrentPath();
+  if (including == nullptr)
+    including = item->start != nullptr && item->start->file != nullptr ? item->start->file
+                                                                        : CurrentInputPath;
   const SourceLocation *here =
       directive->include.path_loc != nullptr ? directive->include.path_loc : item->start;
   if (here != nullptr) SetCurrentLocationFrom(here);
@@ -322,7 +242,14 @@ void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv 
     FatalError("Include nesting exceeds %d (possible unguarded cycle)", kMaxIncludeDepth);
   }
 
-  char *resolved = ResolveIncludePath(including, name);
+  char *resolved = FindIncludePath(including, name, angle);
+  if (resolved == nullptr) {
+    if (verifier_mode && IsBuiltinHeader(name)) {
+      if (strcmp(name, "stdbool.h") == 0) PreprocDefineStdbool();
+      return;
+    }
+    HeaderNotFound(name, angle);
+  }
   char *canonical = PathFull(resolved);
   if (canonical == nullptr) {
     canonical = resolved;

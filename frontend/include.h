@@ -3,8 +3,17 @@
 //
 // The preprocessor does not expand #include: the directive reaches the item
 // callback, which calls ProcessInclude. The include registry and the include
-// folders are process-wide and never cleared; a file's entry is made on the
-// first lookup of its canonical path, by scanning its text once.
+// folders are process-wide and never cleared. Whether a header is read again
+// is decided as the compiler decides it, from the header's directives as the
+// preprocessor met them on its last reading: a #pragma once of an active
+// group, or a guard (the file's first token an #ifndef X whose #endif is its
+// last token, with no #else or #elif of its own) while X is defined.
+//
+// The "..." form searches the folder of the file being read, then the include
+// folders; the <...> form the include folders only. In verifier mode a bare
+// stdbool.h, verification_stdlib.h or verification_list.h that no folder
+// holds is built in: stdbool.h defines bool, true, false and
+// __bool_true_false_are_defined, the others add nothing.
 //
 // Include nesting is bounded at kMaxIncludeDepth on every path, so a header
 // that includes itself without a guard stops with one fatal message instead
@@ -45,8 +54,8 @@ void IncludeReset();
 // Called with the canonical path for every #include met, skipped files too.
 using IncludeFileCallback = void (*)(const char *canonical_path);
 
-// Handles the #include item: special headers (verifier mode only), the
-// search, the per-include callback and the nested parse unless the registry
+// Handles the #include item: the search, the built-in headers (verifier mode
+// only), the per-include callback and the nested parse unless the registry
 // says the file is to be skipped. The item stays the caller's.
 void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv *env,
                     int32_t verifier_mode, IncludeFileCallback on_include);
@@ -56,8 +65,12 @@ int32_t IncludeDepth();
 // Whether name is absolute: a leading '/' or '\', or a letter, ':' and a separator.
 bool IncludeNameIsAbsolute(const char *name);
 // A new string naming an existing file (an absolute name is returned as it
-// is); not found is fatal with a hint naming what was searched, and so is a
-// candidate that exists but is not a regular file ("path: Not a regular file").
+// is), or null when the search finds none; angle selects the <...> form. A
+// candidate that exists but is not a regular file is fatal ("path: Not a
+// regular file").
+char *FindIncludePath(const char *including_file, const char *name, int32_t angle);
+// FindIncludePath of the "..." form; not found is fatal with a hint naming
+// what was searched.
 char *ResolveIncludePath(const char *including_file, const char *name);
 // base's folder part (through its last '/' or '\') followed by name. New string.
 char *JoinIncludePath(const char *base, const char *name);
@@ -66,10 +79,16 @@ char *JoinIncludePath(const char *base, const char *name);
 // absolute name). New string.
 char *JoinIncludeFolder(const char *folder, const char *name);
 
-// The entry of the canonical path, made (by scanning the file) on first use.
+// The entry of the canonical path, made on first use (neither include-once
+// nor guarded until a reading of the file says so).
 IncludeRegistryEntry *IncludeRegistryLookup(const char *canonical_path);
+// What the preprocessor found in the header being read (ParseCurrentPath)
+// while an #include reads it: a #pragma once of an active group, and at its
+// end its guard macro or none. Outside an included header they do nothing.
+void IncludeNotePragmaOnce();
+void IncludeNoteGuard(const char *guard);
 
-// Text helpers of the registry scan. SkipBlankAndComments returns the first
+// Text helpers for reading directives out of a file's text. SkipBlankAndComments returns the first
 // byte at or after cursor that is not white space or inside a comment.
 const char *SkipBlankAndComments(const char *cursor, const char *end);
 // Reads "# word [name]" from a line: word gets at most 31 characters and name

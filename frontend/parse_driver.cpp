@@ -23,6 +23,8 @@ namespace {
 
 CScanner current_scanner = nullptr;
 int32_t parse_nesting = 0;
+// The path the innermost ParseFile reads (owned), whatever #line says.
+char *current_path = nullptr;
 
 struct ParseContext {
   ParseItemCallback callback;
@@ -75,6 +77,10 @@ CParserState *NewParserState() {
 // The token loop over one opened stream. The per-file records live on the
 // heap: a nest of 128 headers would otherwise hold them all on the stack.
 void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv *env) {
+  if (parse_nesting == 0) {
+    if (PreprocMacroTableSize() > 0) PreprocMacroTableClear();
+    PreprocDefinePredefined();
+  }
   CScanner scanner = CScannerNew();
   CScannerSetInput(scanner, in);
   if (interactive) CScannerSetInteractive(scanner);
@@ -91,7 +97,6 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   memset(tracker, 0, sizeof *tracker);
   InstallScannerHooks();
 
-  if (parse_nesting == 0 && PreprocMacroTableSize() > 0) PreprocMacroTableClear();
   if (parse_nesting == 0) {
     CParserSetForInitHook(ForInitToHook);
     CParserSetEnvHook(EnvOfContext);
@@ -186,10 +191,16 @@ void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env) {
   FILE *in = PathFopen(path, "r");
   if (in == nullptr) FatalIoError("No such file. %s", path != nullptr ? path : "");
   SetCurrentFileName(path);
+  char *outer_path = current_path;
+  current_path = xstrdup(path);
   RunParse(in, false, callback, env);
+  free(current_path);
+  current_path = outer_path;
   fclose(in);
   RestoreParse(&saved);
 }
+
+const char *ParseCurrentPath() { return current_path; }
 
 void ParseStream(FILE *in, ParseItemCallback callback, SymbolEnv *env) {
   SavedParse saved = SaveParse();
@@ -365,6 +376,8 @@ void PrintSubscriptNumber(int64_t n) { WriteSubscript(n, true); }
 
 void ParseDriverReset() {
   current_scanner = nullptr;
+  free(current_path);
+  current_path = nullptr;
   parse_nesting = 0;
   ParseEofOpenBraceFatal = 0;
 }

@@ -47,6 +47,9 @@ void ParseStream(FILE *in, ParseItemCallback callback, SymbolEnv *env);
 // The same over standard input, under display_name for the duration.
 void ParseStdin(const char *display_name, ParseItemCallback callback, SymbolEnv *env);
 
+// The path the innermost ParseFile now running reads (not the name a #line
+// or line marker gives it), or null.
+const char *ParseCurrentPath();
 // The scanner of the innermost parse now running, or null.
 CScanner ParseCurrentScanner();
 // No current scanner and no parse under way, as at start. A parse that a

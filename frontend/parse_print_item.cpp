@@ -14,7 +14,8 @@ void WriteDirective(PrintOut *out, const ParsedDirective *d) {
   if (d == nullptr) return;
   switch (d->kind) {
     case PDIR_INCLUDE:
-      OutPrintf(out, "#include \"%s\"\n", Or(d->include.path));
+      OutPrintf(out, d->include.angle ? "#include <%s>\n" : "#include \"%s\"\n",
+                Or(d->include.path));
       return;
     case PDIR_RAW: {
       static const char *const kWords[] = {"Import Coq", "Import Lean", "Definition Coq",

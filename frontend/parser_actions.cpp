@@ -108,8 +108,9 @@ char *TakeRawText(char *text) {
   return text;
 }
 
-ParsedDirective *IncludeDirective(char *path, const TokenLocation &loc) {
+ParsedDirective *IncludeDirective(char *path, int32_t angle, const TokenLocation &loc) {
   ParsedDirective *d = ParsedDirectiveInclude(path);
+  d->include.angle = angle != 0;
   int32_t length = static_cast<int32_t>(strlen(path));
   int32_t column = loc.first_column;
   if (length < column) column = column - length - 1;

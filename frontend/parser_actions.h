@@ -29,7 +29,7 @@ PartialProgram *SetItemRange(PartialProgram *item, const TokenLocation &loc);
 // A PT_RAW text the scanner keeps in its raw buffer is copied, any other is
 // taken over.
 char *TakeRawText(char *text);
-ParsedDirective *IncludeDirective(char *path, const TokenLocation &loc);
+ParsedDirective *IncludeDirective(char *path, int32_t angle, const TokenLocation &loc);
 PartialProgram *RawDirective(int32_t sub_kind, char *text);
 
 // The selector suffix `$ (spec) branch` of an annotation item.

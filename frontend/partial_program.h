@@ -91,7 +91,8 @@ enum ParsedRawDirectiveKind : int32_t {
 struct ParsedDirective {
   int32_t kind;
   union {
-    struct { char *path; SourceLocation *path_loc; } include;
+    // angle: the header was named in the <...> form
+    struct { char *path; SourceLocation *path_loc; int32_t angle; } include;
     struct { int32_t sub_kind; char *text; } raw;
     struct { char *name; char *text; } named;
     struct { int32_t line; char *file; } line_marker;

@@ -11,6 +11,7 @@
 
 #include "common/diag.h"
 #include "common/memory.h"
+#include "frontend/include.h"
 #include "frontend/preproc_internal.h"
 #include "scanner_lex.h"  // generated: the scanner's own position setters
 
@@ -102,9 +103,12 @@ int32_t BlockActive(const PreprocCondStack *conds) {
   return conds->depth == 0 || conds->frames[conds->depth - 1].active;
 }
 
-// #ifdef and #ifndef: the name is checked in skipped blocks too.
+// #ifdef and #ifndef: the name is checked in skipped blocks too. A file whose
+// first token is this #ifndef may be guarded by the name.
 void HandleIfdef(PreprocInput *input, PreprocCondStack *conds, const PreprocToken *directive,
                  const char *name) {
+  bool may_guard = directive->number == PT_IFNDEF && input->guard_state == PREPROC_GUARD_START &&
+                   input->scanned == 1 && conds->depth == 0;
   PreprocToken t;
   PreprocFetchRaw(input, &t);
   if (!IsIdentifier(t.number)) {
@@ -116,17 +120,32 @@ void HandleIfdef(PreprocInput *input, PreprocCondStack *conds, const PreprocToke
     char *got = TokenDescribe(t.number, &t.value);
     FatalSyntaxError("%s expects a macro identifier, got %s", name, got);
   }
-  int32_t defined = PreprocMacroIsDefined(t.value.text);
-  PreprocTokenRelease(&t);
   int32_t enclosing = BlockActive(conds);
+  // A skipped group tests nothing: an unknown predefined name stops only
+  // where the compiler would test it.
+  int32_t defined = enclosing ? PreprocMacroIsDefined(t.value.text) : 0;
+  if (may_guard) {
+    input->guard_state = PREPROC_GUARD_OPEN;
+    free(input->guard);
+    input->guard = xstrdup(t.value.text);
+  }
+  PreprocTokenRelease(&t);
   int32_t want = directive->number == PT_IFDEF ? defined : !defined;
   PushCond(conds, enclosing, enclosing && want, directive->loc.first_line, name);
   PreprocSkipLine(input);
 }
 
+// An #else or #elif of the guard's own #ifndef: reading the file again would
+// read that branch.
+void BreakGuardAtBranch(PreprocInput *input, const PreprocCondStack *conds) {
+  if (input->guard_state == PREPROC_GUARD_OPEN && conds->depth == 1)
+    input->guard_state = PREPROC_GUARD_NONE;
+}
+
 void HandleElif(PreprocInput *input, PreprocCondStack *conds, const PreprocToken *directive) {
   if (conds->depth == 0)
     FatalSyntaxError("Unexpected #elif without a matching #if/#ifdef/#ifndef");
+  BreakGuardAtBranch(input, conds);
   PreprocCondFrame *f = &conds->frames[conds->depth - 1];
   if (f->else_seen)
     FatalSyntaxError(
@@ -145,6 +164,7 @@ void HandleElif(PreprocInput *input, PreprocCondStack *conds, const PreprocToken
 void HandleElse(PreprocInput *input, PreprocCondStack *conds, const PreprocToken *directive) {
   if (conds->depth == 0)
     FatalSyntaxError("Unexpected #else without a matching #if/#ifdef/#ifndef");
+  BreakGuardAtBranch(input, conds);
   PreprocCondFrame *f = &conds->frames[conds->depth - 1];
   if (f->else_seen)
     FatalSyntaxError(
@@ -155,6 +175,37 @@ void HandleElse(PreprocInput *input, PreprocCondStack *conds, const PreprocToken
   f->active = f->enclosing_active && !f->taken;
   f->taken = 1;
   PreprocSkipLine(input);
+}
+
+void HandleEndif(PreprocInput *input, PreprocCondStack *conds) {
+  if (conds->depth == 0)
+    FatalSyntaxError("Unexpected #endif without a matching #if/#ifdef/#ifndef");
+  bool closes_guard = input->guard_state == PREPROC_GUARD_OPEN && conds->depth == 1;
+  conds->depth--;
+  PreprocSkipLine(input);
+  if (closes_guard) {
+    input->guard_state = PREPROC_GUARD_CLOSED;
+    input->scanned_at_guard_end = input->scanned;
+  }
+}
+
+// #pragma once in an active group; any other pragma is ignored.
+void HandlePragma(PreprocInput *input, const PreprocCondStack *conds) {
+  PreprocToken t;
+  if (PreprocReadLineToken(input, &t) == 0) return;  // the line has ended
+  bool once = BlockActive(conds) && IsIdentifier(t.number) && t.value.text != nullptr &&
+              strcmp(t.value.text, "once") == 0;
+  PreprocTokenRelease(&t);
+  PreprocSkipLine(input);
+  if (once) IncludeNotePragmaOnce();
+}
+
+// At the end of the file: its guard, when the last token closed it.
+void NoteGuard(PreprocInput *input) {
+  if (input->scanner == nullptr) return;
+  bool guarded = input->guard_state == PREPROC_GUARD_CLOSED &&
+                 input->scanned == input->scanned_at_guard_end;
+  IncludeNoteGuard(guarded ? input->guard : nullptr);
 }
 
 void HandleUndef(PreprocInput *input, const PreprocCondStack *conds) {
@@ -236,6 +287,7 @@ void PreprocInputFree(PreprocInput *input) {
   free(input->pending);
   DropFrames(input, 0);
   free(input->frames);
+  free(input->guard);
   memset(input, 0, sizeof *input);
 }
 
@@ -255,6 +307,7 @@ int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out) {
   if (input->at_eof || input->scanner == nullptr) return 0;
   out->number = CScannerLex(&out->value, &out->loc, input->scanner, input->env);
   if (out->number == 0) input->at_eof = 1;
+  if (out->number != 0 && out->number != PT_NEWLINE) input->scanned++;
   return out->number;
 }
 
@@ -384,10 +437,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         HandleElse(input, conds, &t);
         continue;
       case PT_ENDIF:
-        if (conds->depth == 0)
-          FatalSyntaxError("Unexpected #endif without a matching #if/#ifdef/#ifndef");
-        conds->depth--;
-        PreprocSkipLine(input);
+        HandleEndif(input, conds);
         continue;
       case PT_UNDEF:
         HandleUndef(input, conds);
@@ -402,8 +452,10 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         ApplyLine(input, t.value.number);
         continue;
       case PT_ERROR:
-      case PT_PRAGMA:
         PreprocSkipLine(input);
+        continue;
+      case PT_PRAGMA:
+        HandlePragma(input, conds);
         continue;
       case 0:
         if (conds->depth > 0) {
@@ -411,6 +463,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
           FatalSyntaxError("Unterminated %s block opened at line %d; missing #endif",
                            f->directive, f->opening_line);
         }
+        NoteGuard(input);
         memset(value, 0, sizeof *value);
         *loc = t.loc;
         return 0;

@@ -96,6 +96,19 @@ struct PreprocInput {
   // For an argument's expansion, the input the call was read from: its open
   // frames disable their macros here too. Null for a file.
   const PreprocInput *enclosing;
+  // The file's include guard as the compiler finds it: its first token opens
+  // #ifndef X, whose #endif is its last token (see include.h).
+  int64_t scanned;             // tokens the scanner gave, newlines aside
+  int32_t guard_state;         // PreprocGuardState
+  int64_t scanned_at_guard_end;
+  char *guard;                 // X, owned
+};
+
+enum PreprocGuardState : int32_t {
+  PREPROC_GUARD_START = 0,  // no directive of a guard met yet
+  PREPROC_GUARD_OPEN,       // inside the opening #ifndef
+  PREPROC_GUARD_CLOSED,     // after its #endif
+  PREPROC_GUARD_NONE,       // the file has no guard
 };
 
 void PreprocInputInit(PreprocInput *input, CScanner scanner, const ScannerEnv *env);
@@ -148,8 +161,19 @@ void PreprocPrintTokens(FILE *out, int32_t count, const PreprocToken *tokens);
 
 // ---- Macro table -------------------------------------------------------
 
+// What a predefined name stands for; a #define or #undef of the name in a
+// file makes it an ordinary macro (or none).
+enum PreprocBuiltinKind : int32_t {
+  PREPROC_BUILTIN_NONE = 0,  // an ordinary macro, the compiler's own bodies included
+  PREPROC_BUILTIN_LINE,      // __LINE__: the current line
+  PREPROC_BUILTIN_FILE,      // __FILE__: the current file name
+  PREPROC_BUILTIN_OPAQUE,    // defined, but only the compile knows the value: use stops
+  PREPROC_BUILTIN_UNKNOWN,   // the target's compiler is unknown: any test or use stops
+};
+
 struct PreprocMacro {
   char *name;
+  int32_t builtin;       // PreprocBuiltinKind
   int32_t literal_kind;  // PT_NATLIT, PT_FLOATLIT or PT_STRINGLIT when the body is one of them
   int32_t unsupported;   // defined in a form the preprocessor does not expand
   int32_t function_like;
@@ -164,6 +188,8 @@ struct PreprocMacro {
 };
 
 PreprocMacro *PreprocMacroFind(const char *name);
+// Whether the name is a macro; a predefined name whose value the target's
+// compiler leaves unknown stops the run instead.
 int32_t PreprocMacroIsDefined(const char *name);
 // Defines an object-like macro with a copy of the body.
 void PreprocMacroDefine(const char *name, const PreprocTokenVec *body);
@@ -173,6 +199,8 @@ void PreprocMacroTableClear();
 // The table emptied and the trace switch off, as at start.
 void PreprocMacroReset();
 int32_t PreprocMacroTableSize();
+// An object-like macro with an empty body (a redefinition clears the old one).
+PreprocMacro *PreprocMacroDefineEmpty(const char *name);
 // bool, true, false and __bool_true_false_are_defined as stdbool.h has them.
 void PreprocDefineStdbool();
 // The literal token number a macro name stands for (its value copied into
@@ -196,6 +224,31 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);
 // expanded, wherever the `defined` came from; it is read and updated.
 int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *line,
                                   const char **names, int32_t depth, int32_t *after_defined);
+
+// ---- Predefined macros ------------------------------------------------
+
+// One macro as the compiler prints it: name, parameter list (null for an
+// object-like macro) and body.
+struct PredefinedMacroText {
+  const char *name;
+  const char *params;
+  const char *body;
+};
+// Whether the compiler of the target in force (ParasArch, ParasEndian) is
+// known: 64-bit little-endian, gcc on x86-64 Linux.
+bool PreprocTargetIsKnown();
+// Defines the predefined macros of the target in force; the parse driver
+// calls it when an outermost parse starts, after clearing the table.
+void PreprocDefinePredefined();
+// gcc's macros for x86-64 Linux, in name order.
+const PredefinedMacroText *PreprocGccMacros(int32_t *count);
+// Whether the front end keeps the macro defined but stops at its expansion
+// (token pasting, extended floating literals).
+bool PreprocPredefinedCannotExpand(const PredefinedMacroText *macro);
+// The fatal error for testing an unknown macro or expanding an opaque one.
+[[noreturn]] void PreprocBuiltinStop(const PreprocMacro *macro);
+// The token __LINE__ (at line) or __FILE__ stands for.
+PreprocToken PreprocBuiltinToken(const PreprocMacro *macro, int32_t line);
 
 // ---- Trace --------------------------------------------------------------
 

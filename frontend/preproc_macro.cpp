@@ -21,6 +21,9 @@
 #include "frontend/preproc.h"
 #include "frontend/preproc_internal.h"
 
+// The reentrant scanner's line, which flex generates.
+int CScannerFlexget_lineno(void *scanner);
+
 int32_t PreprocessorDebug = 0;
 
 namespace {
@@ -357,7 +360,11 @@ PreprocMacro *PreprocMacroFind(const char *name) {
   return nullptr;
 }
 
-int32_t PreprocMacroIsDefined(const char *name) { return PreprocMacroFind(name) != nullptr; }
+int32_t PreprocMacroIsDefined(const char *name) {
+  const PreprocMacro *m = PreprocMacroFind(name);
+  if (m != nullptr && m->builtin == PREPROC_BUILTIN_UNKNOWN) PreprocBuiltinStop(m);
+  return m != nullptr;
+}
 
 void PreprocMacroClear(PreprocMacro *macro) {
   if (TokenCarriesText(macro->literal_kind)) free(macro->literal.text);
@@ -367,6 +374,7 @@ void PreprocMacroClear(PreprocMacro *macro) {
   free(macro->body);
   macro->literal_kind = 0;
   memset(&macro->literal, 0, sizeof macro->literal);
+  macro->builtin = PREPROC_BUILTIN_NONE;
   macro->unsupported = 0;
   macro->function_like = 0;
   macro->param_count = 0;
@@ -410,6 +418,11 @@ void PreprocMacroTableClear() {
 }
 
 int32_t PreprocMacroTableSize() { return g_macro_count; }
+
+PreprocMacro *PreprocMacroDefineEmpty(const char *name) {
+  DefineObject(name, 0, nullptr);
+  return PreprocMacroFind(name);
+}
 
 void PreprocDefineStdbool() {
   struct Builtin {
@@ -478,6 +491,27 @@ void PreprocHandleDefine(PreprocInput *input, int32_t block_active) {
 
 int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *ident) {
   PreprocToken t;
+  switch (static_cast<PreprocBuiltinKind>(macro->builtin)) {
+    case PREPROC_BUILTIN_NONE:
+      break;
+    case PREPROC_BUILTIN_LINE:
+    case PREPROC_BUILTIN_FILE: {
+      // Inside an expansion the token carries where the body was written;
+      // the compiler gives the line the scanner has reached.
+      int32_t line = ident->loc.first_line;
+      if (input->frame_count > 0 && input->scanner != nullptr)
+        line = CScannerFlexget_lineno(input->scanner);
+      PreprocToken value = PreprocBuiltinToken(macro, line);
+      value.loc = ident->loc;
+      PreprocTokenRelease(ident);
+      *ident = value;
+      return 0;
+    }
+    case PREPROC_BUILTIN_OPAQUE:
+    case PREPROC_BUILTIN_UNKNOWN:
+      SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);
+      PreprocBuiltinStop(macro);
+  }
   if (macro->unsupported) {
     int32_t n = PreprocFetchRaw(input, &t);
     if (n == PT_LPAREN) {
@@ -625,6 +659,18 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
 
 int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *line,
                                   const char **names, int32_t depth, int32_t *after_defined) {
+  switch (static_cast<PreprocBuiltinKind>(macro->builtin)) {
+    case PREPROC_BUILTIN_NONE:
+      break;
+    case PREPROC_BUILTIN_LINE:
+    case PREPROC_BUILTIN_FILE:
+      if (line->count >= kPreprocMaxLineTokens) return 0;
+      line->tokens[line->count++] = PreprocBuiltinToken(macro, CurrentLine);
+      return 1;
+    case PREPROC_BUILTIN_OPAQUE:
+    case PREPROC_BUILTIN_UNKNOWN:
+      PreprocBuiltinStop(macro);
+  }
   if (macro->function_like || macro->unsupported) return 0;
   if (depth >= kCondExpansionDepth) return 0;
   if (macro->literal_kind != 0) {

@@ -206,7 +206,9 @@ struct TokenValue {
     char *text;
     uint64_t number;
   };
-  int32_t non_decimal;  // integer literal written in octal or hexadecimal
+  // An integer literal written in octal or hexadecimal; for the header name
+  // of an #include, the <...> form.
+  int32_t non_decimal;
   int32_t is_unsigned;  // the suffix holds u or U
   int32_t long_count;   // number of l or L letters in the suffix (0-2)
   // The literal stands for minus number: a character constant whose char is

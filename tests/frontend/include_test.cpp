@@ -1,14 +1,16 @@
-// Include handling: path joining, the header search order, the registry's
-// include-once and guard detection, the per-include callback, the not-found
+// Include handling: path joining, the header search order, what a reading of
+// a header tells the registry (include-once and guard), the per-include callback, the not-found
 // error with its hints and the special headers of the verification path.
 #include "frontend/include.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "frontend/partial_program.h"
 #include "tests/checker/run_helper.h"
 #include "tests/frontend/driver_support.h"
 
@@ -151,43 +153,63 @@ struct RegistryCase {
   int32_t include_once;
 };
 
+// What one reading of a header tells the registry: the guard and #pragma once
+// as the preprocessor meets them, not as the text looks.
 const RegistryCase kRegistryCases[] = {
     {"PlainGuard", "#ifndef A\n#define A\nint x;\n#endif\n", "A", 0},
     {"GuardWithCommentsAround",
      "/* header */\n// more\n#ifndef A\n#define A\n#if 1\n#endif\n#endif // A\n\n/* end */\n  \n",
      "A", 0},
-    {"DifferentNames", "#ifndef A\n#define B\n#endif\n", nullptr, 0},
+    // Skipping while A is defined reads what a second reading would: nothing.
+    {"DifferentNames", "#ifndef A\n#define B\n#endif\n", "A", 0},
     {"DeclarationAfterEndif", "#ifndef A\n#define A\n#endif\nint y;\n", nullptr, 0},
     {"ElseAtLevelOne", "#ifndef A\n#define A\nint x;\n#else\nint y;\n#endif\n", nullptr, 0},
+    {"ElifAtLevelOne", "#ifndef A\n#define A\n#elif 1\nint y;\n#endif\n", nullptr, 0},
     {"ElseDeeperIsFine", "#ifndef A\n#define A\n#ifdef C\n#else\n#endif\n#endif\n", "A", 0},
-    {"NoEndif", "#ifndef A\n#define A\nint x;\n", nullptr, 0},
-    {"EmptyIfndef", "#ifndef\n#define A\n#endif\n", nullptr, 0},
-    {"PragmaOnceFirst", "#pragma once\n#ifndef A\n#define A\n#endif\n", "A", 1},
+    {"DirectivesInComments",
+     "#ifndef A\n#define A\n/*\n#if 0\n*/\n#endif\nint y;\n/*\n#endif */\n", nullptr, 0},
+    {"DeclarationBeforeIfndef", "int y;\n#ifndef A\n#define A\n#endif\n", nullptr, 0},
+    {"PragmaOnceFirst", "#pragma once\n#ifndef A\n#define A\n#endif\n", nullptr, 1},
     {"PragmaOnceBetween", "#ifndef A\n#pragma once\n#define A\n#endif\n", "A", 1},
     {"PragmaOnceInsideGuard", "#ifndef A\n#define A\n#pragma once\n#endif\n", "A", 1},
-    {"PragmaOnceInsideIfdefOnly", "#ifdef A\n#pragma once\n#endif\nint x;\n", nullptr, 0},
+    {"PragmaOnceInsideSkippedIfdef", "#ifdef A\n#pragma once\n#endif\nint x;\n", nullptr, 0},
+    {"PragmaOnceInsideTakenIf", "#if 1\n#pragma once\n#endif\nint x;\n", nullptr, 1},
+    {"PragmaOnceInComment", "/*\n#pragma once\n*/\nint x;\n", nullptr, 0},
     {"PragmaOnceAfterBlock", "#if 1\nint x;\n#endif\n#pragma once\nint y;\n", nullptr, 1},
     // The scans read lines as the scanner does: a lone CR ends a line, and a
     // backslash joins a line with the next.
     {"DeclarationAfterLoneCr", "#ifndef A\n#define A\n#endif\rint y;\n", nullptr, 0},
     {"DeclarationInJoinedComment", "#ifndef A\n#define A\n#endif // A \\\nint y;\n", "A", 0},
     {"PragmaOnceJoined", "#pragma \\\r\nonce\nint x;\n", nullptr, 1},
+    {"OtherPragma", "#pragma pack\nint x;\n", nullptr, 0},
     {"NoDirectives", "int x;\n", nullptr, 0},
     {"Empty", "", nullptr, 0},
 };
 
-TEST(IncludeTest, RegistryScan) {
+void IncludeThenFree(PartialProgram *item, SymbolEnv *env) {
+  if (item->kind == PP_DIRECTIVE && item->directive->kind == PDIR_INCLUDE)
+    ProcessInclude(item, IncludeThenFree, env, 0, nullptr);
+  PartialProgramFree(item);
+}
+
+TEST(IncludeTest, RegistryAfterReading) {
   ScratchDir d;
   for (const RegistryCase &c : kRegistryCases) {
     SCOPED_TRACE(c.name);
-    std::string path = d / (std::string(c.name) + ".h");
-    d.Put(std::string(c.name) + ".h", c.text);
+    std::string header = std::string(c.name) + ".h";
+    d.Put(header, c.text);
+    d.Put(std::string(c.name) + ".c", "#include \"" + header + "\"\n");
+    std::string path = d / header;
+    // Before any reading the entry says nothing.
     IncludeRegistryEntry *entry = IncludeRegistryLookup(path.c_str());
+    EXPECT_EQ(entry->guard, nullptr);
+    EXPECT_EQ(entry->include_once, 0);
+    EXPECT_EQ(entry->included, 0);
+    ParseFile((d / (std::string(c.name) + ".c")).c_str(), IncludeThenFree, nullptr);
     EXPECT_EQ(entry->guard != nullptr ? std::string(entry->guard) : "<none>",
               c.guard != nullptr ? c.guard : "<none>");
     EXPECT_EQ(entry->include_once, c.include_once);
-    EXPECT_EQ(entry->included, 0);
-    // The second lookup returns the same entry without scanning again.
+    EXPECT_EQ(entry->included, 1);
     EXPECT_EQ(IncludeRegistryLookup(path.c_str()), entry);
   }
   IncludeRegistryEntry *missing = IncludeRegistryLookup((d / "missing.h").c_str());
@@ -235,10 +257,10 @@ TEST(IncludeTest, SearchOrder) {
   Result near = Drive(d, {d / "dir/a.c", d / "inc1/", d / "inc2/"});
   EXPECT_EQ(Trail(near.out),
             "item 1 <d>/dir/a.c\ninclude <d>/dir/sub/x.h\nitem 2 <d>/dir/sub/x.h\n");
-  // Angle brackets search the same way.
+  // Angle brackets search the include folders only.
   Result angle = Drive(d, {d / "dir/c.c", d / "inc1/"});
   EXPECT_EQ(Trail(angle.out),
-            "item 1 <d>/dir/c.c\ninclude <d>/dir/sub/x.h\nitem 2 <d>/dir/sub/x.h\n");
+            "item 1 <d>/dir/c.c\ninclude <d>/inc1/sub/x.h\nitem 2 <d>/inc1/sub/x.h\n");
   // Then the folders in the order given.
   Result ordered = Drive(d, {d / "top.c", d / "inc2/", d / "inc1/"});
   EXPECT_EQ(Trail(ordered.out),
@@ -311,20 +333,40 @@ TEST(IncludeTest, NotFoundHints) {
   EXPECT_EQ(with_folder.err, error + with_list_hint);
 }
 
-TEST(IncludeTest, SpecialHeadersOnTheVerificationPath) {
+TEST(IncludeTest, BuiltinHeadersOnTheVerificationPath) {
   ScratchDir d;
   d.Put("a.c",
-        "#include <sys/stdbool.h>\n"
+        "#include <stdbool.h>\n"
         "#include \"verification_stdlib.h\"\n"
-        "#include \"lib/verification_list.h\"\n"
+        "#include <verification_list.h>\n"
         "#if __bool_true_false_are_defined\n"
         "int on;\n"
         "#endif\n");
-  d.Put("verification_stdlib.h", "int stdlib_read;\n");
+  // No file of the project has the names: the three are built in.
   Result verify = Drive(d, {"--plain", "--verify", d / "a.c"});
   EXPECT_EQ(verify.status, 0) << verify.err;
   EXPECT_EQ(Trail(verify.out), "item 1 <d>/a.c\nitem 1 <d>/a.c\nitem 1 <d>/a.c\nitem 2 <d>/a.c\n");
-  // Elsewhere they are ordinary headers.
+  // A file of the project with such a name is read, as the compiler reads it:
+  // the "..." form finds it beside the unit, the <...> form in a -I folder.
+  d.Put("verification_stdlib.h", "int stdlib_read;\n");
+  d.Put("inc/stdbool.h", "int own_bool;\n");
+  Result own = Drive(d, {"--plain", "--verify", d / "a.c", d / "inc/"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(Trail(own.out),
+            "item 1 <d>/a.c\ninclude <d>/inc/stdbool.h\nitem 2 <d>/inc/stdbool.h\n"
+            "item 1 <d>/a.c\ninclude <d>/verification_stdlib.h\n"
+            "item 2 <d>/verification_stdlib.h\n"
+            "item 1 <d>/a.c\n");
+  // Only the bare names stand in: a path names a file of the project.
+  for (const char *path : {"<sys/stdbool.h>", "\"lib/verification_list.h\""}) {
+    d.Put("p.c", std::string("#include ") + path + "\n");
+    Result r = Drive(d, {"--plain", "--verify", d / "p.c"});
+    EXPECT_EQ(r.status, 1) << path;
+    std::string name = std::string(path).substr(1, strlen(path) - 2);
+    EXPECT_EQ(r.err.rfind("fatal error: No such file " + name + " in search path", 0), 0u)
+        << r.err;
+  }
+  // Elsewhere there are no built-in headers.
   d.Put("b.c", "#include \"verification_stdlib.h\"\n");
   Result plain_stdlib = Drive(d, {"--plain", d / "b.c"});
   EXPECT_EQ(Trail(plain_stdlib.out),
@@ -332,8 +374,43 @@ TEST(IncludeTest, SpecialHeadersOnTheVerificationPath) {
             "item 2 <d>/verification_stdlib.h\n");
   Result plain = Drive(d, {"--plain", d / "a.c"});
   EXPECT_EQ(plain.status, 1);
-  EXPECT_EQ(plain.err.rfind("fatal error: No such file sys/stdbool.h in search path", 0), 0u)
+  EXPECT_EQ(plain.err.rfind("fatal error: No such file stdbool.h in search path", 0), 0u)
       << plain.err;
+}
+
+// A header whose guard never closes, or names nothing, stops its reading.
+TEST(IncludeTest, BrokenGuardsStop) {
+  struct Case {
+    const char *text;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"#ifndef A\n#define A\nint x;\n",
+       "fatal error: Unterminated #"},
+      {"#ifndef\n#define A\n#endif\n", "fatal error: #ifndef expects a macro identifier, got"},
+  };
+  for (const Case &c : cases) {
+    ScratchDir d;
+    d.Put("h.h", c.text);
+    d.Put("a.c", "#include \"h.h\"\n");
+    Result r = Drive(d, {"--plain", d / "a.c"});
+    EXPECT_EQ(r.status, 1) << c.text;
+    EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" in <d>/h.h:1:"), std::string::npos) << r.err;
+  }
+}
+
+TEST(IncludeTest, QuoteFormSearchesTheFileBeingRead) {
+  ScratchDir d;
+  d.Put("h.h", "int beside;\n");
+  d.Put("sub/h.h", "int named_by_line;\n");
+  d.Put("a.c", "#line 1 \"sub/b.c\"\n#include \"h.h\"\n");
+  d.Put("m.c", "# 1 \"sub/c.c\"\n#include \"h.h\"\n");
+  for (const char *unit : {"a.c", "m.c"}) {
+    Result r = Drive(d, {"--plain", d / unit});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("include <d>/h.h\n"), std::string::npos) << unit << r.out;
+  }
 }
 
 }  // namespace

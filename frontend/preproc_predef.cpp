@@ -1,0 +1,155 @@
+// The macros the compiler predefines, for the target in force (--arch and
+// --endian).
+//
+// A conditional must never take a branch that the target's compiler would
+// not take. For the one target whose compiler the verifier knows, 64-bit
+// little-endian (x86-64 Linux), every macro gcc predefines gets gcc's body;
+// the names only clang predefines stay undefined, as under gcc. For every
+// other target the compiler is unknown: the names gcc or clang predefine are
+// kept as "unknown" entries of the macro table, and testing or using one
+// stops the run with a message that names it, until the unit defines or
+// undefines the name itself. __LINE__ and __FILE__ are defined everywhere;
+// the other names that expand to something only the compile knows (__DATE__,
+// __TIME__, __COUNTER__, __has_include, ...) are defined, and expanding one
+// stops.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/diag.h"
+#include "common/memory.h"
+#include "common/settings.h"
+#include "frontend/preproc.h"
+#include "frontend/preproc_internal.h"
+
+namespace {
+
+#include "frontend/preproc_predef_table.inc"
+
+// Defined by every compiler, with values only the compile itself knows.
+const char *const kOpaqueBuiltinNames[] = {
+    "__BASE_FILE__",      "__COUNTER__",       "__DATE__",          "__FILE_NAME__",
+    "__INCLUDE_LEVEL__",  "__TIME__",          "__TIMESTAMP__",     "__has_attribute",
+    "__has_builtin",      "__has_c_attribute", "__has_include",     "__has_include_next",
+};
+
+// A body the front end cannot represent as the compiler means it: token
+// pasting, or a floating literal with a suffix of the extended floating
+// types (F16, F32x, F128, BF16, the decimal DF, DD, DL).
+bool CannotRepresent(const PredefinedMacroText &m) {
+  const char *b = m.body;
+  if (strstr(b, "##") != nullptr) return true;
+  for (const char *p = b; *p != '\0'; p++) {
+    if (p > b && (p[-1] >= '0' && p[-1] <= '9') &&
+        ((p[0] == 'F' && p[1] >= '0' && p[1] <= '9') || (p[0] == 'B' && p[1] == 'F') ||
+         (p[0] == 'D' && (p[1] == 'F' || p[1] == 'D' || p[1] == 'L'))))
+      return true;
+  }
+  return false;
+}
+
+// Runs the directives of text through the preprocessor: the bodies are
+// scanned exactly as the same lines in a file would be.
+void DefineFromText(const char *text) {
+  FILE *in = fmemopen(const_cast<char *>(text), strlen(text), "r");
+  if (in == nullptr) FatalError("Cannot read the predefined macros");
+  CScanner scanner = CScannerNew();
+  CScannerSetInput(scanner, in);
+  int32_t saved_depth = CScannerCondDepthGet();
+  CScannerCondDepthSet(0);
+  ScannerEnv env{};
+  env.macro_literal = PreprocScannerMacroLiteral;
+  PreprocInput input;
+  PreprocInputInit(&input, scanner, &env);
+  auto *conds = static_cast<PreprocCondStack *>(xmalloc(sizeof(PreprocCondStack)));
+  conds->depth = 0;
+  TokenValue value{};
+  TokenLocation loc{};
+  int32_t number = PreprocNextToken(&value, &loc, &input, conds);
+  if (number != 0) FatalInternalError("predefined macro text holds a token outside a directive");
+  free(conds);
+  PreprocInputFree(&input);
+  CScannerFree(scanner);
+  fclose(in);
+  CScannerCondDepthSet(saved_depth);
+}
+
+void MarkBuiltin(const char *name, int32_t kind) {
+  PreprocMacro *m = PreprocMacroFind(name);
+  if (m == nullptr) m = PreprocMacroDefineEmpty(name);
+  m->builtin = kind;
+}
+
+}  // namespace
+
+bool PreprocTargetIsKnown() { return ParasArch == 64 && StrEqual(ParasEndian, "little"); }
+
+const PredefinedMacroText *PreprocGccMacros(int32_t *count) {
+  *count = static_cast<int32_t>(sizeof kGccX8664LinuxMacros / sizeof kGccX8664LinuxMacros[0]);
+  return kGccX8664LinuxMacros;
+}
+
+bool PreprocPredefinedCannotExpand(const PredefinedMacroText *macro) {
+  return CannotRepresent(*macro);
+}
+
+void PreprocDefinePredefined() {
+  int32_t saved_debug = PreprocessorDebug;
+  PreprocessorDebug = 0;  // the trace shows what the files define
+  if (PreprocTargetIsKnown()) {
+    std::string text;
+    for (const PredefinedMacroText &m : kGccX8664LinuxMacros) {
+      if (CannotRepresent(m)) continue;
+      text += "#define ";
+      text += m.name;
+      if (m.params != nullptr) text += std::string("(") + m.params + ")";
+      text += " ";
+      text += m.body;
+      text += "\n";
+    }
+    DefineFromText(text.c_str());
+    for (const PredefinedMacroText &m : kGccX8664LinuxMacros)
+      if (CannotRepresent(m)) MarkBuiltin(m.name, PREPROC_BUILTIN_OPAQUE);
+  } else {
+    for (const PredefinedMacroText &m : kGccX8664LinuxMacros)
+      MarkBuiltin(m.name, PREPROC_BUILTIN_UNKNOWN);
+    for (const char *name : kClangOnlyMacroNames) MarkBuiltin(name, PREPROC_BUILTIN_UNKNOWN);
+  }
+  for (const char *name : kOpaqueBuiltinNames) MarkBuiltin(name, PREPROC_BUILTIN_OPAQUE);
+  MarkBuiltin("__LINE__", PREPROC_BUILTIN_LINE);
+  MarkBuiltin("__FILE__", PREPROC_BUILTIN_FILE);
+  PreprocessorDebug = saved_debug;
+}
+
+void PreprocBuiltinStop(const PreprocMacro *macro) {
+  if (macro->builtin == PREPROC_BUILTIN_UNKNOWN) {
+    AddErrorHint(
+        "Only --arch 64 --endian little predefines the compiler's macros (those of gcc on "
+        "x86-64 Linux); for any other target the compiler's value is unknown. Define or "
+        "#undef the name before testing it.\n");
+    FatalSyntaxError("predefined macro `%s` has no known value for --arch %d --endian %s",
+                     macro->name, ParasArch, ParasEndian != nullptr ? ParasEndian : "");
+  }
+  FatalSyntaxError("predefined macro `%s` expands to a value only the compiler knows",
+                   macro->name);
+}
+
+PreprocToken PreprocBuiltinToken(const PreprocMacro *macro, int32_t line) {
+  PreprocToken t;
+  memset(&t, 0, sizeof t);
+  if (macro->builtin == PREPROC_BUILTIN_LINE) {
+    t.number = PT_NATLIT;
+    t.value.number = static_cast<uint64_t>(line > 0 ? line : 0);
+    return t;
+  }
+  // The string literal's text as written between the quotes.
+  std::string text;
+  for (const char *p = CurrentFileName != nullptr ? CurrentFileName : ""; *p != '\0'; p++) {
+    if (*p == '\\' || *p == '"') text += '\\';
+    text += *p;
+  }
+  t.number = PT_STRINGLIT;
+  t.value.text = xstrdup(text.c_str());
+  return t;
+}

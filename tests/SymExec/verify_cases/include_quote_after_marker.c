@@ -1,0 +1,10 @@
+// expect: proved
+/* After a line marker the "..." form searches the folder of the file being read.
+   f returns what the project compiled by gcc returns. */
+#include "include_projects/marker_unit.h"
+int f()
+  /*@ Require emp
+      Ensure __return == 1 */
+{
+  return HPICK;
+}

@@ -1,0 +1,14 @@
+// expect: failed
+// args: --arch 64 --endian little
+/* False twin: f_elf claims the branch the compiler does not take. */
+#define BITS_OF_LONG (__SIZEOF_LONG__ * __CHAR_BIT__)
+int f_elf()
+  /*@ Require emp
+      Ensure __return == 2 */
+{
+#ifdef __ELF__
+  return 1;
+#else
+  return 2;
+#endif
+}
