@@ -163,15 +163,13 @@ int32_t FreshWith(const char *name, Atype *type, SymbolEnv *env) {
 
 [[noreturn]] void RemoveFailure(Assertion *assertion, ExprVal *addr, const ProgVar *var,
                                 int32_t id, SymbolEnv *env) {
-  if (!JsonOutput) {
-    fputs("Find address:\n", stdout);
-    fflush(stdout);
-  }
+  // The hints go with the diagnostic, each ending its line; nothing goes to
+  // standard output, which holds the results.
   char *at = ExprValToStrBasic(addr, env);
-  AddErrorHint("Address found: %s", at != nullptr ? at : "");
+  AddErrorHint("Address found: %s\n", at != nullptr ? at : "");
   free(at);
   char *text = AssertionToStrBasic(assertion, env);
-  AddErrorHint("Current assertion is:\n%s", text != nullptr ? text : "");
+  AddErrorHint("Current assertion is:\n%s\n", text != nullptr ? text : "");
   free(text);
   std::string name = var->name != nullptr ? var->name : "";
   AssertionFree(assertion);
