@@ -136,12 +136,7 @@ bool DirectWrite(Assertion *assertion, const ExprVal *addr, const StoreCType *ty
   return false;
 }
 
-// The undefined whole array of a local that a write at addr (an element of it) falls
-// into becomes the partly defined array with no element defined yet:
-// <T>Array.mixed_full(p, n, repeat_Z(None, n)) holds exactly the cells of
-// <T>Array.undef_full(p, n). The write then joins the written cell to it
-// wherever the element lies. Left undefined, a write at either end splits off
-// a segment beside the cell that no later read or release joins again.
+// Whether base is the address of a local array.
 bool IsLocalArray(const Assertion *assertion, const ExprVal *base, SymbolEnv *env) {
   if (assertion->local_list == nullptr) return false;
   for (const LocalListEntry *e = assertion->local_list->head; e != nullptr; e = e->next) {
@@ -153,8 +148,15 @@ bool IsLocalArray(const Assertion *assertion, const ExprVal *base, SymbolEnv *en
   return false;
 }
 
+// The undefined whole array of a local that a write at addr (an element of
+// it) falls into becomes the partly defined array with no element defined
+// yet: <T>Array.mixed_full(p, n, repeat_Z(None, n)) holds exactly the cells
+// of <T>Array.undef_full(p, n). The write then joins the written cell to it
+// wherever the element lies. Left undefined, a write at either end splits off
+// a segment beside the cell that no later read or release joins again.
 void UndefArrayToMixed(Assertion *assertion, const ExprVal *addr, SymbolEnv *env) {
-  if (addr->tag != EXPR_VAL_PTR_OFFSET || !IsLocalArray(assertion, addr->ptr_offset.base, env)) return;
+  if (addr->tag != EXPR_VAL_PTR_OFFSET) return;
+  if (!IsLocalArray(assertion, addr->ptr_offset.base, env)) return;
   int32_t index = arrayBuiltinIndexOfStoreCType(addr->ptr_offset.element);
   if (index < 0) return;
   std::string name = std::string(arrayBuiltinTypeName(index)) + "Array.mixed_full";
@@ -175,9 +177,8 @@ void UndefArrayToMixed(Assertion *assertion, const ExprVal *addr, SymbolEnv *env
     PolyTypeList *option_z = PolyTypeListAppend(
         PolyTypeApp(static_cast<uint32_t>(option->id), PolyTypeListAppend(z(), PolyTypeListNew())),
         PolyTypeListNew());
-    ExprValList *repeat_args = ExprValListNew();
-    repeat_args = ExprValListAppend(ExprValNewApp(none->id, PolyTypeListAppend(z(), PolyTypeListNew()), ExprValListNew()),
-                                    repeat_args);
+    ExprVal *none_z = ExprValNewApp(none->id, PolyTypeListAppend(z(), PolyTypeListNew()), ExprValListNew());
+    ExprValList *repeat_args = ExprValListAppend(none_z, ExprValListNew());
     repeat_args = ExprValListAppend(ExprValDeepCopy(first->next->value), repeat_args);
     ExprValList *args = ExprValListNew();
     args = ExprValListAppend(ExprValDeepCopy(first->value), args);
