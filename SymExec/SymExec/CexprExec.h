@@ -77,7 +77,8 @@ CexprExecStateSet *StackPointerArithOp(CexprExecStateSet *set, const Nimbratype 
 // both lie in the object the state holds at that base or one past its end;
 // otherwise the difference of the addresses over the element size, with a
 // condition that stays open.
-CexprExecStateSet *StackPointerDiffOp(CexprExecStateSet *set, const Nimbratype *pointee, SymbolEnv *env);
+CexprExecStateSet *StackPointerDiffOp(CexprExecStateSet *set, const Nimbratype *pointee,
+                                      SymbolEnv *env);
 CexprExecStateSet *StackUnaryOp(CexprExecStateSet *set, const UnaryValueBuilder &value,
                                 const UnarySideCondition &side, const Normaliser &normalise,
                                 SymbolEnv *env);

@@ -361,7 +361,8 @@ void GetBinaryOpCallbacks(int32_t op, const Nimbratype *result, const Nimbratype
     *side = nullptr;
     *normalise = IdentityNormaliser();
     *ptr_value = [](ExprVal *q, ExprVal *p, Nimbratype *t) {
-      return ExprValNewBinop(EXPR_BINOP_DIV, ExprValNewBinop(EXPR_BINOP_SUB, q, p), ExprValNewSizeOf(t));
+      return ExprValNewBinop(EXPR_BINOP_DIV, ExprValNewBinop(EXPR_BINOP_SUB, q, p),
+                             ExprValNewSizeOf(t));
     };
     return;
   }

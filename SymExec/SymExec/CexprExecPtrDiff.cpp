@@ -57,8 +57,8 @@ bool EndsWithShape(const std::string &name, const std::string &module) {
 // The element count of the object at base that the state holds whole as an
 // array of the pointee (its second argument), or 1 for a single cell of the
 // pointee; null when the state shows no such object.
-const ExprVal *ObjectLength(const Assertion *assertion, const ExprVal *base, const Nimbratype *pointee,
-                            const StoreCType *element, SymbolEnv *env) {
+const ExprVal *ObjectLength(const Assertion *assertion, const ExprVal *base,
+                            const Nimbratype *pointee, const StoreCType *element, SymbolEnv *env) {
   static const ExprVal *const kOne = ExprValNewConst(1);
   std::string module;
   int32_t family = arrayBuiltinIndexOfNimbratype(pointee);
@@ -107,7 +107,8 @@ Prop *Le(ExprVal *a, ExprVal *b) { return PropNewCompare(PROP_LE, a, b); }
 
 }  // namespace
 
-CexprExecStateSet *StackPointerDiffOp(CexprExecStateSet *set, const Nimbratype *pointee, SymbolEnv *env) {
+CexprExecStateSet *StackPointerDiffOp(CexprExecStateSet *set, const Nimbratype *pointee,
+                                      SymbolEnv *env) {
   StoreCType *element = pointee != nullptr ? StoreCTypeFromNimbratype(pointee) : nullptr;
   for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
     ExprVal *right = PopOperand(s);
@@ -116,17 +117,20 @@ CexprExecStateSet *StackPointerDiffOp(CexprExecStateSet *set, const Nimbratype *
     Split p = SplitPointer(right, element);
     ExprVal *value = nullptr;
     PropList *safety = nullptr;
-    const ExprVal *length =
-        ExprValEqual(q.base, p.base) ? ObjectLength(s->assertion, q.base, pointee, element, env) : nullptr;
+    const ExprVal *length = ExprValEqual(q.base, p.base)
+                                ? ObjectLength(s->assertion, q.base, pointee, element, env)
+                                : nullptr;
     if (ExprValEqual(q.base, p.base)) {
       // One base: C's difference counts the elements between the two.
-      ExprVal *elements = ExprValNewBinop(EXPR_BINOP_SUB, ExprValDeepCopy(q.offset), ExprValDeepCopy(p.offset));
+      ExprVal *elements =
+          ExprValNewBinop(EXPR_BINOP_SUB, ExprValDeepCopy(q.offset), ExprValDeepCopy(p.offset));
       value = ExprValSimplify(elements, env);
       ExprValFree(elements);
     } else {
-      value = ExprValNewBinop(EXPR_BINOP_DIV,
-                              ExprValNewBinop(EXPR_BINOP_SUB, ExprValDeepCopy(left), ExprValDeepCopy(right)),
-                              ExprValNewSizeOf(NimbratypeDeepCopy(pointee)));
+      value = ExprValNewBinop(
+          EXPR_BINOP_DIV,
+          ExprValNewBinop(EXPR_BINOP_SUB, ExprValDeepCopy(left), ExprValDeepCopy(right)),
+          ExprValNewSizeOf(NimbratypeDeepCopy(pointee)));
     }
     if (length != nullptr) {
       // Both point into the object or one past its end.
@@ -139,7 +143,8 @@ CexprExecStateSet *StackPointerDiffOp(CexprExecStateSet *set, const Nimbratype *
       // stays open, and the difference is only that of the addresses.
       safety = PropListPrepend(PropNewFalse(), nullptr);
     }
-    WitnessSetAppendSafety(set->witnesses, SafetyCheckerWitOver(s->assertion, safety, nullptr, env));
+    WitnessSetAppendSafety(set->witnesses,
+                           SafetyCheckerWitOver(s->assertion, safety, nullptr, env));
     ExprValFree(q.offset);
     ExprValFree(p.offset);
     ExprValFree(left);

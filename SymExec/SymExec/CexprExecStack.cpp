@@ -286,7 +286,8 @@ bool SmallConstant(const ExprVal *term, int64_t *out) {
     *out = static_cast<int64_t>(term->const_value);
     return true;
   }
-  if (term->tag == EXPR_VAL_UNOP && term->unop.op == EXPR_UNOP_NEG && SmallConstant(term->unop.operand, out)) {
+  if (term->tag == EXPR_VAL_UNOP && term->unop.op == EXPR_UNOP_NEG &&
+      SmallConstant(term->unop.operand, out)) {
     *out = -*out;
     return true;
   }
@@ -788,8 +789,10 @@ namespace {
 
 // The application fn(args) when term is one of the builtin name with that
 // many arguments, else null.
-const ExprValList *BuiltinApp(const ExprVal *term, const char *name, int32_t arity, SymbolEnv *env) {
-  if (term == nullptr || term->tag != EXPR_VAL_APP || term->app.ref.kind != LOGIC_REF_FREE) return nullptr;
+const ExprValList *BuiltinApp(const ExprVal *term, const char *name, int32_t arity,
+                              SymbolEnv *env) {
+  if (term == nullptr || term->tag != EXPR_VAL_APP || term->app.ref.kind != LOGIC_REF_FREE)
+    return nullptr;
   LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(term->app.ref.value), env);
   if (var == nullptr || !LogicVarIsBuiltinNamed(var, env, name)) return nullptr;
   if (ExprValListLength(term->app.args) != arity) return nullptr;
@@ -802,17 +805,19 @@ const ExprVal *Arg(const ExprValList *args, int32_t at) {
   return n->value;
 }
 
-// A read of a local array that writes defined element by element: <T>Array.mixed_full(p, n, l) with l the written values
-// replace_Znth(k, Some(v), ...) over repeat_Z(None, n). The read has the value
-// of the newest write at its index, one case per written index, and is safe
-// when the index is in the array and one that was written; an element never
-// written has no value to read. Null (with *safety untouched) for any other
-// read: another shape, another element type.
-ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
-                               SymbolEnv *env, PropList **safety) {
+// A read of a local array written element by element:
+// <T>Array.mixed_full(p, n, l) with l the written values
+// replace_Znth(k, Some(v), ...) over repeat_Z(None, n). The read has the
+// value of the newest write at its index, one case per written index, and is
+// safe when the index is in the array and one that was written; an element
+// never written has no value to read. Null (with *safety untouched) for any
+// other read: another shape, another element type.
+ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr,
+                               const Nimbratype *type, SymbolEnv *env, PropList **safety) {
   if (addr == nullptr || addr->tag != EXPR_VAL_PTR_OFFSET) return nullptr;
   int32_t family = arrayBuiltinIndexOfNimbratype(type);
-  if (family < 0 || arrayBuiltinIndexOfStoreCType(addr->ptr_offset.element) != family) return nullptr;
+  if (family < 0 || arrayBuiltinIndexOfStoreCType(addr->ptr_offset.element) != family)
+    return nullptr;
   StoreCType *read = ReadStoreType(type);
   bool same = StoreCTypeEqual(read, addr->ptr_offset.element);
   StoreCTypeFree(read);
@@ -840,12 +845,14 @@ ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr, 
     list = Arg(step, 2);
   }
   const ExprValList *rest = BuiltinApp(list, "repeat_Z", 2, env);
-  if (rest == nullptr || BuiltinApp(Arg(rest, 0), "None", 0, env) == nullptr || written.empty()) return nullptr;
+  if (rest == nullptr || BuiltinApp(Arg(rest, 0), "None", 0, env) == nullptr || written.empty())
+    return nullptr;
   Prop *any = nullptr;
   ValueCase *cases = nullptr;
   ValueCase **tail = &cases;
   for (size_t m = 0; m < written.size(); m++) {
-    PropList *cond = PropListPrepend(PropNewCompare(PROP_EQ, Cp(index), Cp(written[m].first)), nullptr);
+    PropList *cond =
+        PropListPrepend(PropNewCompare(PROP_EQ, Cp(index), Cp(written[m].first)), nullptr);
     for (size_t j = 0; j < m; j++) {
       cond = PropListPrepend(PropNewCompare(PROP_NEQ, Cp(index), Cp(written[j].first)), cond);
     }
@@ -862,7 +869,6 @@ ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr, 
 }
 
 }  // namespace
-
 
 CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *type, SymbolEnv *env) {
   CexprExecStateSet *result = SetWithWitnessesOf(set);

@@ -177,7 +177,8 @@ void UndefArrayToMixed(Assertion *assertion, const ExprVal *addr, SymbolEnv *env
     PolyTypeList *option_z = PolyTypeListAppend(
         PolyTypeApp(static_cast<uint32_t>(option->id), PolyTypeListAppend(z(), PolyTypeListNew())),
         PolyTypeListNew());
-    ExprVal *none_z = ExprValNewApp(none->id, PolyTypeListAppend(z(), PolyTypeListNew()), ExprValListNew());
+    ExprVal *none_z =
+        ExprValNewApp(none->id, PolyTypeListAppend(z(), PolyTypeListNew()), ExprValListNew());
     ExprValList *repeat_args = ExprValListAppend(none_z, ExprValListNew());
     repeat_args = ExprValListAppend(ExprValDeepCopy(first->next->value), repeat_args);
     ExprValList *args = ExprValListNew();

@@ -262,9 +262,9 @@ bool ReleaseArrayAt(Assertion **assertion, const ExprVal *addr, CType *array, Sy
       value = ExprValNewVar(id);
     }
     Assertion *require = AssertionNew();
-    require->sep_list = SepListPrepend(
-        StoragePredNew(ExprValDeepCopy(addr), array, initialized, value, "local array release", env),
-        nullptr);
+    require->sep_list = SepListPrepend(StoragePredNew(ExprValDeepCopy(addr), array, initialized,
+                                                      value, "local array release", env),
+                                       nullptr);
     loadTriggeredArrayStrategies(env);
     Assertion *post = SingleRequireApply(*assertion, require, with, env);
     if (post == nullptr) continue;

@@ -40,10 +40,8 @@ struct Element {
 };
 
 const std::vector<Element> kElements = {
-    {"char", "c", "", "char", 100},
-    {"short", "s", "", "short", -3000},
-    {"int", "i", "", "int", 100000},
-    {"long", "l", "", "long", -5000000000LL},
+    {"char", "c", "", "char", 100},        {"short", "s", "", "short", -3000},
+    {"int", "i", "", "int", 100000},       {"long", "l", "", "long", -5000000000LL},
     {"struct e", "e", ".v", "int", 70000},
 };
 
@@ -73,12 +71,15 @@ std::vector<TableCase> WrittenCases() {
         // is w - (n - 1), at most 0.
         const std::string derived = "  " + t.c + " *r = a + " + Num(n - 1) + ";\n  return r[" +
                                     Num(w - (n - 1)) + "]" + t.member + ";\n";
-        cases.push_back({"direct_" + stem, t.read, decl + write + "  return a[" + at + "]" + t.member + ";\n", w});
+        cases.push_back({"direct_" + stem, t.read,
+                         decl + write + "  return a[" + at + "]" + t.member + ";\n", w});
         cases.push_back({"derived_" + stem, t.read, decl + write + derived, w});
-        cases.push_back({"symbolic_" + stem, t.read, decl + write + "  return a[x]" + t.member + ";\n", w});
+        cases.push_back(
+            {"symbolic_" + stem, t.read, decl + write + "  return a[x]" + t.member + ";\n", w});
         // Every element written, the read at a symbolic index.
         std::string all = decl;
-        for (int k = 0; k < n; k++) all += "  a[" + Num(k) + "]" + t.member + " = " + value(k) + ";\n";
+        for (int k = 0; k < n; k++)
+          all += "  a[" + Num(k) + "]" + t.member + " = " + value(k) + ";\n";
         cases.push_back({"all_" + stem, t.read, all + "  return a[x]" + t.member + ";\n", w});
       }
     }
@@ -93,9 +94,10 @@ std::vector<TableCase> DifferenceCases() {
     for (int n = 1; n <= 4; n++) {
       for (int i = 0; i <= n; i++) {
         for (int j = 0; j <= n; j++) {
-          std::string body = "  " + t.c + " a[" + Num(n) + "];\n  " + t.c + " *p = a + x;\n  " + t.c +
-                             " *q = a + " + Num(j) + ";\n  return q - p;\n";
-          cases.push_back({"diff_" + t.tag + "_" + Num(n) + "_" + Num(i) + "_" + Num(j), "long", body, i});
+          std::string body = "  " + t.c + " a[" + Num(n) + "];\n  " + t.c + " *p = a + x;\n  " +
+                             t.c + " *q = a + " + Num(j) + ";\n  return q - p;\n";
+          cases.push_back(
+              {"diff_" + t.tag + "_" + Num(n) + "_" + Num(i) + "_" + Num(j), "long", body, i});
         }
       }
     }
@@ -115,15 +117,16 @@ std::string Harness(const std::vector<TableCase> &cases) {
   return c + "  return 0;\n}\n";
 }
 
-std::string Annotated(const std::vector<TableCase> &cases, const std::map<std::string, std::string> &results,
-                      bool twins) {
+std::string Annotated(const std::vector<TableCase> &cases,
+                      const std::map<std::string, std::string> &results, bool twins) {
   std::string c = kPrelude;
   for (const TableCase &k : cases) {
     const std::string &result = results.at(k.name);
     c += Signature(k) + "\n  /*@ ";
     if (twins) c += "With u\n      ";
     c += "Require x == " + Num(k.input) + "\n      Ensure ";
-    c += twins ? "(__return == " + Num(std::stoll(result) + 1) + " || u == 0)" : "__return == " + result;
+    c += twins ? "(__return == " + Num(std::stoll(result) + 1) + " || u == 0)"
+               : "__return == " + result;
     c += " */\n{\n" + k.body + "}\n\n";
   }
   return c;
@@ -132,11 +135,13 @@ std::string Annotated(const std::vector<TableCase> &cases, const std::map<std::s
 void CheckTable(const std::string &table_name, const std::vector<TableCase> &cases) {
   testrun::ScratchDir scratch;
   std::map<std::string, std::string> results = compiled_table::RunHarness(scratch, Harness(cases));
-  for (const TableCase &k : cases) ASSERT_EQ(results.count(k.name), 1u) << k.name << " has no compiled result";
-  compiled_table::Run proved = compiled_table::Verify(scratch, table_name + ".c", Annotated(cases, results, false), kKeep);
+  for (const TableCase &k : cases)
+    ASSERT_EQ(results.count(k.name), 1u) << k.name << " has no compiled result";
+  compiled_table::Run proved =
+      compiled_table::Verify(scratch, table_name + ".c", Annotated(cases, results, false), kKeep);
   EXPECT_EQ(proved.result, "proved") << proved.text;
-  compiled_table::Run twins =
-      compiled_table::Verify(scratch, table_name + "_twins.c", Annotated(cases, results, true), kKeep);
+  compiled_table::Run twins = compiled_table::Verify(scratch, table_name + "_twins.c",
+                                                     Annotated(cases, results, true), kKeep);
   EXPECT_EQ(twins.result, "unproved") << twins.text;
   for (const TableCase &k : cases) {
     SCOPED_TRACE(k.name);
