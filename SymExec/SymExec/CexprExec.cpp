@@ -317,6 +317,11 @@ CexprExecStateSet *HandleArithmeticBinaryExpr(CexprExecStateSet *set, const Cexp
   set = ExprExecRightValue(set, right, env);
   if (Passes(set)) return set;
   if (value) return StackBinaryOp(set, value, side, normalise, env);
+  if (NimbratypeIsPointer(left->type) && NimbratypeIsPointer(right->type)) {
+    Nimbratype *pointee = GetPointedType(left->type);
+    set = StackPointerDiffOp(set, pointee, env);
+    return set;
+  }
   Nimbratype *pointee = nullptr;
   if (NimbratypeIsPointer(left->type)) {
     pointee = GetPointedType(left->type);

@@ -72,6 +72,13 @@ CexprExecStateSet *StackBinaryOp(CexprExecStateSet *set, const BinaryValueBuilde
 CexprExecStateSet *StackPointerArithOp(CexprExecStateSet *set, const Nimbratype *pointee,
                                        const PtrArithValueBuilder &value,
                                        const BinarySideCondition &side, SymbolEnv *env);
+// q - p of two pointers to pointee (q below p on the stack): C's difference
+// in elements when both are offsets from one base, with the condition that
+// both lie in the object the state holds at that base or one past its end;
+// otherwise the difference of the addresses over the element size, with a
+// condition that stays open.
+CexprExecStateSet *StackPointerDiffOp(CexprExecStateSet *set, const Nimbratype *pointee,
+                                      SymbolEnv *env);
 CexprExecStateSet *StackUnaryOp(CexprExecStateSet *set, const UnaryValueBuilder &value,
                                 const UnarySideCondition &side, const Normaliser &normalise,
                                 SymbolEnv *env);

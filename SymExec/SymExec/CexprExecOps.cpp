@@ -356,6 +356,16 @@ void GetBinaryOpCallbacks(int32_t op, const Nimbratype *result, const Nimbratype
   if (op < C_OP_ADD || op > C_OP_SHR || (op >= C_OP_LT && op <= C_OP_LOR)) {
     FatalSymexecError("Unknown binary operator");
   }
+  if (IsInt(result) && op == C_OP_SUB && IsPtr(left) && IsPtr(right)) {
+    // A pointer difference: the executor reads the objects in the state.
+    *side = nullptr;
+    *normalise = IdentityNormaliser();
+    *ptr_value = [](ExprVal *q, ExprVal *p, Nimbratype *t) {
+      return ExprValNewBinop(EXPR_BINOP_DIV, ExprValNewBinop(EXPR_BINOP_SUB, q, p),
+                             ExprValNewSizeOf(t));
+    };
+    return;
+  }
   if (IsInt(result)) {
     if (op == C_OP_ADD || op == C_OP_SUB) {
       OPS_CHECK(NimbratypeIsIntType(expr1_type) && NimbratypeIsIntType(expr2_type));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SymExec/Paras.h"
@@ -28,6 +29,7 @@
 #include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
+#include "strategy/array_builtin.h"
 
 namespace {
 
@@ -275,11 +277,51 @@ CexprExecStateSet *StackFieldAddress(CexprExecStateSet *set, int32_t field_id) {
   return set;
 }
 
+namespace {
+
+// A small constant or its negation, as a signed value.
+bool SmallConstant(const ExprVal *term, int64_t *out) {
+  constexpr uint64_t kSmall = uint64_t{1} << 62;
+  if (term->tag == EXPR_VAL_CONST && term->const_value < kSmall) {
+    *out = static_cast<int64_t>(term->const_value);
+    return true;
+  }
+  if (term->tag == EXPR_VAL_UNOP && term->unop.op == EXPR_UNOP_NEG &&
+      SmallConstant(term->unop.operand, out)) {
+    *out = -*out;
+    return true;
+  }
+  return false;
+}
+
+// The sum of two small constants that an index into an offset pointer made
+// (r[-2] with r = a + 2) as one constant: the element's cell is found at the
+// address any other access to it names.
+void FoldConstantIndex(ExprVal *address) {
+  if (address->tag != EXPR_VAL_PTR_OFFSET) return;
+  ExprVal *index = address->ptr_offset.index;
+  int64_t left = 0, right = 0;
+  if (index == nullptr || index->tag != EXPR_VAL_BINOP || index->binop.op != EXPR_BINOP_ADD ||
+      !SmallConstant(index->binop.left, &left) || !SmallConstant(index->binop.right, &right)) {
+    return;
+  }
+  int64_t sum = left + right;
+  ExprVal *folded = ExprValNewConst(static_cast<uint64_t>(sum < 0 ? -sum : sum));
+  if (sum < 0) folded = ExprValNewUnop(EXPR_UNOP_NEG, folded);
+  ExprValFree(index);
+  address->ptr_offset.index = folded;
+}
+
+}  // namespace
+
 CexprExecStateSet *StackIndexAddress(CexprExecStateSet *set, const Nimbratype *element) {
   for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
     ExprVal *index = PopOperand(s);
     ExprVal *base = PopOperand(s);
-    StackPush(s, ExprValNewPtrOffset(base, index, NimbratypeDeepCopy(element)));
+    bool offset = base->tag == EXPR_VAL_PTR_OFFSET;
+    ExprVal *address = ExprValNewPtrOffset(base, index, NimbratypeDeepCopy(element));
+    if (offset) FoldConstantIndex(address);
+    StackPush(s, address);
   }
   return set;
 }
@@ -743,6 +785,91 @@ ExprVal *AssertionValueAt(Assertion *assertion, const ExprVal *addr, const Nimbr
 
 // ---- Memory reads -----------------------------------------------------------------------
 
+namespace {
+
+// The application fn(args) when term is one of the builtin name with that
+// many arguments, else null.
+const ExprValList *BuiltinApp(const ExprVal *term, const char *name, int32_t arity,
+                              SymbolEnv *env) {
+  if (term == nullptr || term->tag != EXPR_VAL_APP || term->app.ref.kind != LOGIC_REF_FREE)
+    return nullptr;
+  LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(term->app.ref.value), env);
+  if (var == nullptr || !LogicVarIsBuiltinNamed(var, env, name)) return nullptr;
+  if (ExprValListLength(term->app.args) != arity) return nullptr;
+  return term->app.args;
+}
+
+const ExprVal *Arg(const ExprValList *args, int32_t at) {
+  const ExprValListNode *n = args->head;
+  for (; at > 0; at--) n = n->next;
+  return n->value;
+}
+
+// A read of a local array written element by element:
+// <T>Array.mixed_full(p, n, l) with l the written values
+// replace_Znth(k, Some(v), ...) over repeat_Z(None, n). The read has the
+// value of the newest write at its index, one case per written index, and is
+// safe when the index is in the array and one that was written; an element
+// never written has no value to read. Null (with *safety untouched) for any
+// other read: another shape, another element type.
+ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr,
+                               const Nimbratype *type, SymbolEnv *env, PropList **safety) {
+  if (addr == nullptr || addr->tag != EXPR_VAL_PTR_OFFSET) return nullptr;
+  int32_t family = arrayBuiltinIndexOfNimbratype(type);
+  if (family < 0 || arrayBuiltinIndexOfStoreCType(addr->ptr_offset.element) != family)
+    return nullptr;
+  StoreCType *read = ReadStoreType(type);
+  bool same = StoreCTypeEqual(read, addr->ptr_offset.element);
+  StoreCTypeFree(read);
+  if (!same) return nullptr;
+  const ExprVal *index = addr->ptr_offset.index;
+  std::string mixed = std::string(arrayBuiltinTypeName(family)) + "Array.mixed_full";
+  const ExprValList *pred = nullptr;
+  for (const SepList *n = assertion->sep_list; n != nullptr && pred == nullptr; n = n->next) {
+    const Sep *sep = n->sep;
+    if (sep->tag != SEP_PRED || sep->pred.ref.kind != LOGIC_REF_FREE) continue;
+    LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(sep->pred.ref.value), env);
+    if (var == nullptr || var->name == nullptr || mixed != var->name) continue;
+    if (ExprValListLength(sep->pred.args) != 3) continue;
+    if (ExprValEqual(Arg(sep->pred.args, 0), addr->ptr_offset.base)) pred = sep->pred.args;
+  }
+  if (pred == nullptr) return nullptr;
+  std::vector<std::pair<const ExprVal *, const ExprVal *>> written;  // newest first
+  const ExprVal *list = Arg(pred, 2);
+  while (const ExprValList *step = BuiltinApp(list, "replace_Znth", 3, env)) {
+    const ExprValList *some = BuiltinApp(Arg(step, 1), "Some", 1, env);
+    if (some == nullptr) return nullptr;
+    bool newer = false;
+    for (const auto &w : written) newer = newer || ExprValEqual(w.first, Arg(step, 0));
+    if (!newer) written.emplace_back(Arg(step, 0), Arg(some, 0));
+    list = Arg(step, 2);
+  }
+  const ExprValList *rest = BuiltinApp(list, "repeat_Z", 2, env);
+  if (rest == nullptr || BuiltinApp(Arg(rest, 0), "None", 0, env) == nullptr || written.empty())
+    return nullptr;
+  Prop *any = nullptr;
+  ValueCase *cases = nullptr;
+  ValueCase **tail = &cases;
+  for (size_t m = 0; m < written.size(); m++) {
+    PropList *cond =
+        PropListPrepend(PropNewCompare(PROP_EQ, Cp(index), Cp(written[m].first)), nullptr);
+    for (size_t j = 0; j < m; j++) {
+      cond = PropListPrepend(PropNewCompare(PROP_NEQ, Cp(index), Cp(written[j].first)), cond);
+    }
+    *tail = ValueCaseNew(Cp(written[m].second), cond, nullptr);
+    tail = &(*tail)->next;
+    Prop *at = PropNewCompare(PROP_EQ, Cp(index), Cp(written[m].first));
+    any = any == nullptr ? at : PropNewBinop(PROP_OR, any, at);
+  }
+  PropList *conds = PropListPrepend(any, nullptr);
+  conds = PropListPrepend(PropNewCompare(PROP_LT, Cp(index), Cp(Arg(pred, 1))), conds);
+  conds = PropListPrepend(PropNewCompare(PROP_LE, ExprValNewConst(0), Cp(index)), conds);
+  *safety = conds;
+  return cases;
+}
+
+}  // namespace
+
 CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *type, SymbolEnv *env) {
   CexprExecStateSet *result = SetWithWitnessesOf(set);
   for (CexprExecState *s = TakeStates(set); s != nullptr;) {
@@ -757,6 +884,15 @@ CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *typ
       ExprValFree(addr);
       s->next = result->states;
       result->states = s;
+      s = next;
+      continue;
+    }
+    PropList *safety = nullptr;
+    if (ValueCase *cases = WrittenElementCases(s->assertion, addr, type, env, &safety)) {
+      AppendSafety(result->witnesses, s->assertion, safety, env);
+      SplitByCases(s, cases, result, env);
+      ExprValFree(addr);
+      CexprExecStateFree(s);
       s = next;
       continue;
     }

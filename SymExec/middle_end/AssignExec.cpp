@@ -2,6 +2,7 @@
 #include "SymExec/middle_end/AssignExec.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "SymExec/SymExec/CexprExec.h"
@@ -22,6 +23,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "common/trace.h"
+#include "semantics/ctype.h"
 #include "semantics/env.h"
 #include "semantics/nimbratype.h"
 #include "smt/entail.h"
@@ -30,6 +32,8 @@
 #define ASSIGN_CHECK(cond) ORVO_CHECK_AT("SymExec/middle_end/SymExecutor", cond)
 
 namespace {
+
+constexpr uint32_t kAtypeZ = 1;  // the integer type
 
 bool IsRecord(const Nimbratype *t) { return t != nullptr && NimbratypeIsRecord(t); }
 
@@ -132,6 +136,62 @@ bool DirectWrite(Assertion *assertion, const ExprVal *addr, const StoreCType *ty
   return false;
 }
 
+// Whether base is the address of a local array.
+bool IsLocalArray(const Assertion *assertion, const ExprVal *base, SymbolEnv *env) {
+  if (assertion->local_list == nullptr) return false;
+  for (const LocalListEntry *e = assertion->local_list->head; e != nullptr; e = e->next) {
+    if (e->kind != T_LOCAL_PLAIN || e->value == nullptr || !ExprValEqual(e->value, base)) continue;
+    const ProgVar *var = EnvFindProgVarById(e->id, env);
+    const CType *type = var != nullptr ? CTypeResolveAlias(var->ctype) : nullptr;
+    return type != nullptr && type->tag == CTYPE_ARRAY;
+  }
+  return false;
+}
+
+// The undefined whole array of a local that a write at addr (an element of
+// it) falls into becomes the partly defined array with no element defined
+// yet: <T>Array.mixed_full(p, n, repeat_Z(None, n)) holds exactly the cells
+// of <T>Array.undef_full(p, n). The write then joins the written cell to it
+// wherever the element lies. Left undefined, a write at either end splits off
+// a segment beside the cell that no later read or release joins again.
+void UndefArrayToMixed(Assertion *assertion, const ExprVal *addr, SymbolEnv *env) {
+  if (addr->tag != EXPR_VAL_PTR_OFFSET) return;
+  if (!IsLocalArray(assertion, addr->ptr_offset.base, env)) return;
+  int32_t index = arrayBuiltinIndexOfStoreCType(addr->ptr_offset.element);
+  if (index < 0) return;
+  std::string name = std::string(arrayBuiltinTypeName(index)) + "Array.mixed_full";
+  LogicVar *mixed = EnvLookupLogicVar(name.c_str(), env);
+  LogicVar *repeat = EnvLookupLogicVar("repeat_Z", env);
+  LogicVar *none = EnvLookupLogicVar("None", env);
+  atype *option = EnvLookupAtype("option", env);
+  if (mixed == nullptr || repeat == nullptr || none == nullptr || option == nullptr) return;
+  const int32_t undef_full = 101 + index;
+  for (SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
+    Sep *sep = n->sep;
+    if (sep->tag != SEP_PRED || sep->pred.ref.kind != LOGIC_REF_FREE) continue;
+    if (static_cast<int32_t>(sep->pred.ref.value) != undef_full) continue;
+    const ExprValListNode *first = sep->pred.args != nullptr ? sep->pred.args->head : nullptr;
+    if (first == nullptr || first->next == nullptr || first->next->next != nullptr) continue;
+    if (!ExprValEqual(first->value, addr->ptr_offset.base)) continue;
+    auto z = [] { return PolyTypeApp(kAtypeZ, PolyTypeListNew()); };
+    PolyTypeList *option_z = PolyTypeListAppend(
+        PolyTypeApp(static_cast<uint32_t>(option->id), PolyTypeListAppend(z(), PolyTypeListNew())),
+        PolyTypeListNew());
+    ExprVal *none_z =
+        ExprValNewApp(none->id, PolyTypeListAppend(z(), PolyTypeListNew()), ExprValListNew());
+    ExprValList *repeat_args = ExprValListAppend(none_z, ExprValListNew());
+    repeat_args = ExprValListAppend(ExprValDeepCopy(first->next->value), repeat_args);
+    ExprValList *args = ExprValListNew();
+    args = ExprValListAppend(ExprValDeepCopy(first->value), args);
+    args = ExprValListAppend(ExprValDeepCopy(first->next->value), args);
+    args = ExprValListAppend(ExprValNewApp(repeat->id, option_z, repeat_args), args);
+    SepFree(sep);
+    n->sep = SepNewPred(mixed->id, PolyTypeListNew(), args);
+    markArrayBuiltinTriggered(env, index, "assignment target element");
+    return;
+  }
+}
+
 // The write through the internal specification undef_data_at(a, T) ->
 // data_at(a, T, v); null when it cannot be applied (assertion then still
 // the caller's).
@@ -145,6 +205,7 @@ SpecApplyResult *WriteBySpec(Assertion *assertion, const ExprVal *addr, const Ni
                                    AssertionListPrepend(post, nullptr), nullptr);
   int32_t index = arrayBuiltinIndexOfNimbratype(type);
   if (index >= 0) markArrayBuiltinTriggered(env, index, "assignment target element");
+  UndefArrayToMixed(assertion, addr, env);
   scanAssertionArrayBuiltins(assertion, env);
   loadTriggeredArrayStrategies(env);
   CallFailureTextsClear();

@@ -163,15 +163,13 @@ int32_t FreshWith(const char *name, Atype *type, SymbolEnv *env) {
 
 [[noreturn]] void RemoveFailure(Assertion *assertion, ExprVal *addr, const ProgVar *var,
                                 int32_t id, SymbolEnv *env) {
-  if (!JsonOutput) {
-    fputs("Find address:\n", stdout);
-    fflush(stdout);
-  }
+  // The hints go with the diagnostic, each ending its line; nothing goes to
+  // standard output, which holds the results.
   char *at = ExprValToStrBasic(addr, env);
-  AddErrorHint("Address found: %s", at != nullptr ? at : "");
+  AddErrorHint("Address found: %s\n", at != nullptr ? at : "");
   free(at);
   char *text = AssertionToStrBasic(assertion, env);
-  AddErrorHint("Current assertion is:\n%s", text != nullptr ? text : "");
+  AddErrorHint("Current assertion is:\n%s\n", text != nullptr ? text : "");
   free(text);
   std::string name = var->name != nullptr ? var->name : "";
   AssertionFree(assertion);
@@ -251,17 +249,30 @@ bool ReleaseArrayAt(Assertion **assertion, const ExprVal *addr, CType *array, Sy
     return true;
   }
   if (RemoveWholeArrayPred(*assertion, addr, array, env)) return true;
-  // Any other shape: let the strategies find the undefined array.
-  Assertion *require = AssertionNew();
-  require->sep_list = SepListPrepend(
-      StoragePredNew(ExprValDeepCopy(addr), array, 0, nullptr, "local array release", env),
-      nullptr);
-  loadTriggeredArrayStrategies(env);
-  Assertion *post = SingleRequireApply(*assertion, require, nullptr, env);
-  if (post == nullptr) return false;
-  AssertionFree(*assertion);
-  *assertion = post;
-  return true;
+  // Any other shape: let the strategies find the undefined array, or else
+  // the array written whole (a loop that wrote every element leaves the
+  // segments it wrote, which join into the whole array but not into the
+  // undefined one).
+  for (int32_t initialized = 0; initialized <= 1; initialized++) {
+    IdList *with = nullptr;
+    ExprVal *value = nullptr;
+    if (initialized) {
+      int32_t id = FreshWith("array_value", EnvPolyTypeOfCType(array, env), env);
+      with = IdListCons(static_cast<uint32_t>(id), nullptr);
+      value = ExprValNewVar(id);
+    }
+    Assertion *require = AssertionNew();
+    require->sep_list = SepListPrepend(StoragePredNew(ExprValDeepCopy(addr), array, initialized,
+                                                      value, "local array release", env),
+                                       nullptr);
+    loadTriggeredArrayStrategies(env);
+    Assertion *post = SingleRequireApply(*assertion, require, with, env);
+    if (post == nullptr) continue;
+    AssertionFree(*assertion);
+    *assertion = post;
+    return true;
+  }
+  return false;
 }
 
 // Step 7 for a scalar: the first cell at addr or at a field of addr.

@@ -302,8 +302,9 @@ TEST_F(ReleaseTest, RemoveMemPermissionEveryShape) {
   }
 }
 
-// The failures of one release, each in a child: the exact message, the
-// hints and the "Find address:" line.
+// The failures of one release, each in a child: the exact message and the
+// hints, each ending its line, on standard error and nothing on standard
+// output.
 TEST_F(ReleaseTest, RemoveMemPermissionFailures) {
   struct Row {
     const char *name;
@@ -329,7 +330,7 @@ TEST_F(ReleaseTest, RemoveMemPermissionFailures) {
        {missing, keep}},
       {"NoBindingStruct", "T_P", false, [](ReleaseTest *, Assertion *, int32_t) {}, "",
        {missing, keep, record}},
-      {"NoCell", "T_int", true, [](ReleaseTest *, Assertion *, int32_t) {}, "Find address:\n",
+      {"NoCell", "T_int", true, [](ReleaseTest *, Assertion *, int32_t) {}, "",
        {"Fail to Remove Memory Permission of x:", "Address found: x_p", "Current assertion is:"}},
       // A predicate of another length is not the array: the strategies
       // cannot reshape it into the declared one.
@@ -337,7 +338,7 @@ TEST_F(ReleaseTest, RemoveMemPermissionFailures) {
        [](ReleaseTest *t, Assertion *a, int32_t x) {
          t->PredAt(a, "IntArray.undef_full", {t->Addr(x), ExprValNewConst(3)});
        },
-       "Find address:\n",
+       "",
        {"Fail to Remove Memory Permission of x:", "Address found: x_p",
         "Current assertion is:\nIntArray.undef_full((&x), 3)"}},
       // Nothing the record attempts recognise, yet storage at its address.
@@ -363,6 +364,11 @@ TEST_F(ReleaseTest, RemoveMemPermissionFailures) {
       size_t found = err.find(piece, at);
       EXPECT_NE(found, std::string::npos) << piece << "\nin\n" << err;
       if (found != std::string::npos) at = found + piece.size();
+    }
+    EXPECT_TRUE(!err.empty() && err.back() == '\n') << err;
+    if (err.find("Current assertion is:") != std::string::npos) {
+      // Every hint ends its line: none runs into the next.
+      EXPECT_EQ(err.find("Current assertion is:"), err.find("\nCurrent assertion is:") + 1) << err;
     }
   }
 }
@@ -406,7 +412,7 @@ TEST_F(ReleaseTest, ArrayReleasedWholeOrFails) {
       printf("released: %s\n", Seps(a).c_str());  // never reached
     });
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "Find address:\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Fail to Remove Memory Permission of x:" + std::to_string(x)),
               std::string::npos)
         << r.err;
