@@ -1,4 +1,4 @@
-# The commands of the README: `make run` and `make test`; `make bench` (the
+# The commands of the README: `make run`, `make tools` and `make test`; `make bench` (the
 # worker and the checker against gcc), `make fuzz`; for the solver,
 # `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`
 # (SMT_BENCH_ARGS="--n 10" for a short run), `make smt-corpus`;
@@ -6,7 +6,7 @@
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench \
+.PHONY: run tools test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench \
         bench-verify asm-diff-sweep smt-corpus
 
 N    ?= 1000
@@ -14,6 +14,12 @@ SEED ?= 1
 
 run: deps release
 	./build/release/varnel examples
+
+# varnel and the test-only verifier of one file, with optimisation:
+# build/release/varnel and build/release/tests/tool_verify.
+tools: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target varnel tool_verify
 
 test: deps asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS)

@@ -578,6 +578,12 @@ void CliPrintHelp(const char *program, const char *description, const CliOption 
   printf("  %-30s %s\n", "-h, --help", "Show this help message");
   printf("  %-30s %s\n", "@<file>", "Read additional command line arguments from file");
   printf("  %-30s %s\n", "--args-file <file>", "Read additional command line arguments from file");
+  // A program's own general options are listed when they carry a help text.
+  for (int32_t k = 0; k < count; k++) {
+    if (options[k].category == CLI_CATEGORY_GENERAL && options[k].help != nullptr) {
+      PrintHelpLine(&options[k]);
+    }
+  }
   printf("\n");
   for (int32_t category = 1; category < kCliCategoryCount; category++) {
     bool any = false;

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 enum CliCategory : int32_t {
-  CLI_CATEGORY_GENERAL = 0,  // never listed in help
+  CLI_CATEGORY_GENERAL = 0,  // listed in help under General only with a help text
   CLI_CATEGORY_INPUT = 1,
   CLI_CATEGORY_OUTPUT = 2,
   CLI_CATEGORY_LOGIC = 3,

@@ -136,22 +136,29 @@ void OnFatal(int32_t) {
 }  // namespace
 
 void VerifyDriverAddOptions(CliOptionTable *table) {
+  // The driver's own options; those with a help text are listed by --help
+  // under General.
   CliOption general[12];
-  CliFlagOption(&general[0], "--Json-output", &JsonOutput, 1, nullptr);
-  CliFlagOption(&general[1], "--json", &JsonOutput, 1, nullptr);
-  CliStringOption(&general[2], "--input-file-name", &ParasInputFileName, "name", nullptr);
+  CliFlagOption(&general[0], "--json", &JsonOutput, 1,
+                "Print the JSON verification report instead of text");
+  CliFlagOption(&general[1], "--Json-output", &JsonOutput, 1, "Same as --json");
+  CliStringOption(&general[2], "--input-file-name", &ParasInputFileName, "name",
+                  "Name the proof files after this name instead of the input file");
   CliStringOption(&general[3], "--program-path", &coq_prog_path, "path", nullptr);
   CliFlagOption(&general[4], "--soundness-proof", &ParasSoundnessProof, 1, nullptr);
-  CliFlagOption(&general[5], "--exec-info", &ExecInfoOutput, 1, nullptr);
+  CliFlagOption(&general[5], "--exec-info", &ExecInfoOutput, 1, "Print the execution trace");
   CliStringOption(&general[6], "--auto-vc-report", &ParasAutoVCCheckingReportPath, "file",
-                  nullptr);
-  CliStringOption(&general[7], "--smt-unknown-dump", &ParasSmtUnknownDumpPath, "file", nullptr);
-  CliFlagOption(&general[8], "--list-witnesses", &VerifyListWitnesses, 1, nullptr);
-  CliFlagOption(&general[9], "--timing", &VerifyTiming, 1, nullptr);
+                  "Write the Auto-VC-Checking report to a file");
+  CliStringOption(&general[7], "--smt-unknown-dump", &ParasSmtUnknownDumpPath, "file",
+                  "Append the solver checks left undecided to a file");
+  CliFlagOption(&general[8], "--list-witnesses", &VerifyListWitnesses, 1,
+                "List the source and target of each obligation");
+  CliFlagOption(&general[9], "--timing", &VerifyTiming, 1,
+                "Print each verified function's time on standard error");
   CliStringOption(&general[10], "--builtin-soundness-dir", &VerifyBuiltinSoundnessDir, "dir",
-                  nullptr);
+                  "Write the soundness files of the built-in rule texts loaded to a folder");
   CliStringOption(&general[11], "--strategy-soundness-dir", &VerifyStrategySoundnessDir, "dir",
-                  nullptr);
+                  "Write the soundness files of the user strategy files loaded to a folder");
   CliOptionsAppend(table, CLI_CATEGORY_GENERAL, general, 12);
   ParasAddInputOptions(table);
   ParasAddOutputOptions(table);

@@ -122,6 +122,79 @@ void FuncSpecListCheckNames(const FuncSpec *list, const FuncSpec *others) {
   }
 }
 
+namespace {
+
+bool SameText(const char *a, const char *b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return strcmp(a, b) == 0;
+}
+
+// A specification whose contract or base differs from the earlier one of
+// its name: both places in the hints.
+[[noreturn]] void RestatedDifferently(const FuncSpec *spec, const FuncSpec *earlier) {
+  auto place = [](const FuncSpec *s) {
+    return s->written_file != nullptr ? xformat("%s:%d", s->written_file, s->written_line)
+                                      : xstrdup("(no source)");
+  };
+  char *first = place(earlier);
+  char *again = place(spec);
+  AddErrorHint("Specification `%s' first written at %s\n", spec->name, first);
+  const bool same_contract = spec->canonical != nullptr &&
+                             SameText(spec->canonical, earlier->canonical);
+  AddErrorHint("Written again at %s with %s\n", again,
+               same_contract ? "another base specification" : "another contract");
+  free(first);
+  free(again);
+  AddErrorHint(
+      "A later declaration or the definition may restate a specification only with the same "
+      "contract (parameters and binders may be renamed) and the same base; give a different "
+      "contract a name of its own.\n");
+  FatalSyntaxError("Redefinition of function specs %s", spec->name);
+}
+
+}  // namespace
+
+const FuncSpec *FuncSpecRestated(const FuncSpec *spec, const FuncSpec *others) {
+  const char *name = RequireName(spec);
+  for (const FuncSpec *other = others; other != nullptr; other = other->next) {
+    if (strcmp(RequireName(other), name) != 0) continue;
+    if (spec->canonical == nullptr || other->canonical == nullptr ||
+        strcmp(spec->canonical, other->canonical) != 0 ||
+        !SameText(spec->derived_by, other->derived_by)) {
+      RestatedDifferently(spec, other);
+    }
+    return other;
+  }
+  return nullptr;
+}
+
+FuncSpec *FuncSpecListDropRestated(FuncSpec *list, const FuncSpec *others) {
+  FuncSpec *kept = nullptr;
+  FuncSpec **tail = &kept;
+  while (list != nullptr) {
+    FuncSpec *spec = list;
+    list = spec->next;
+    spec->next = nullptr;
+    const FuncSpec *earlier = nullptr;
+    try {
+      earlier = FuncSpecRestated(spec, others);
+    } catch (...) {
+      // A fatal path that unwinds leaves nothing behind.
+      FuncSpecListFree(spec);
+      FuncSpecListFree(list);
+      FuncSpecListFree(kept);
+      throw;
+    }
+    if (earlier != nullptr) {
+      FuncSpecFree(spec);
+      continue;
+    }
+    *tail = spec;
+    tail = &spec->next;
+  }
+  return kept;
+}
+
 // ---------------------------------------------------------------------------
 // Return parts
 
@@ -194,6 +267,9 @@ FuncSpec *FuncSpecDeepCopy(const FuncSpec *spec) {
   copy->fp_spec_id = spec->fp_spec_id;
   copy->name = xstrdup(spec->name);
   copy->derived_by = xstrdup(spec->derived_by);
+  copy->written_file = spec->written_file;
+  copy->written_line = spec->written_line;
+  copy->canonical = xstrdup(spec->canonical);
   return copy;
 }
 
@@ -216,6 +292,7 @@ void FuncSpecFree(FuncSpec *spec) {
   SpecReturnPartDispose(&spec->post);
   free(spec->name);
   free(spec->derived_by);
+  free(spec->canonical);
   free(spec);
 }
 

@@ -61,6 +61,13 @@ struct FuncSpec {
   uint32_t fp_spec_id;  // the FpSpec constant of this specification, 0 while none
   char *name;           // owned; "default" when the contract has none
   char *derived_by;     // owned or null
+  // Where a function head wrote it and the canonical text of what it wrote
+  // (frontend/contract_fingerprint.h), so that a restatement on a later head
+  // is told from a redefinition; null and 0 for a specification made
+  // otherwise.
+  const char *written_file;  // interned (InternFileName)
+  int32_t written_line;
+  char *canonical;  // owned
   FuncSpec *next;
 };
 
@@ -103,6 +110,15 @@ const char *CoqReservedNamePrefix(const char *name);
 // Every specification needs a name; a name repeated within the first list or
 // found in the second is a fatal syntax error.
 void FuncSpecListCheckNames(const FuncSpec *list, const FuncSpec *others);
+// Consumes list and returns what is left of it: a specification that a
+// later head restates (the name of one of others, the same canonical text
+// and the same base) is the one already there, so the restatement is freed.
+// A name of others whose contract or base differs is the fatal syntax error
+// "Redefinition of function specs %s", with hints naming both places.
+FuncSpec *FuncSpecListDropRestated(FuncSpec *list, const FuncSpec *others);
+// The specification of others that spec restates, or null when others has
+// none of its name; another contract under that name is fatal as above.
+const FuncSpec *FuncSpecRestated(const FuncSpec *spec, const FuncSpec *others);
 
 // ---- Return parts -------------------------------------------------------------
 

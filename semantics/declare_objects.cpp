@@ -370,7 +370,10 @@ func_info *BindFunctionDeclaration(CType *ret, const char *name, PtrList *params
     DropType(ret);
     CTypeListFree(types);
     if (specs == nullptr) return func;
-    FuncSpecListCheckNames(specs, func->specs);
+    FuncSpecListCheckNames(specs, nullptr);
+    // A specification an earlier head wrote the same way is kept once.
+    specs = FuncSpecListDropRestated(specs, func->specs);
+    if (specs == nullptr) return func;
     LastSpec(specs)->next = func->specs;
     func->specs = specs;
   }
@@ -410,8 +413,21 @@ func_info *BindFunctionDefinition(CType *ret, const char *name, PtrList *params,
     specs = spec->next;
     spec->next = nullptr;
     FuncSpec *chosen = spec;
+    const FuncSpec *restated = nullptr;
     if (spec->require != nullptr) {
-      FuncSpecListCheckNames(spec, func->specs);
+      try {
+        restated = FuncSpecRestated(spec, func->specs);
+      } catch (...) {
+        FuncSpecFree(spec);
+        FuncSpecListFree(specs);
+        throw;
+      }
+    }
+    if (restated != nullptr) {
+      // Written again as an earlier head wrote it: that one is verified.
+      chosen = const_cast<FuncSpec *>(restated);
+      FuncSpecFree(spec);
+    } else if (spec->require != nullptr) {
       spec->next = func->specs;
       func->specs = spec;
       AtFileScope(env, [&] {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "assertions/assertion.h"
 #include "assertions/func_spec.h"
@@ -12,6 +13,7 @@
 #include "common/list.h"
 #include "common/memory.h"
 #include "common/settings.h"
+#include "frontend/contract_fingerprint.h"
 #include "semantics/check_support.h"
 #include "semantics/const_eval.h"
 #include "semantics/declarations.h"
@@ -80,10 +82,11 @@ void NameBranches(FuncSpec *f) {
 // and at its own comment's location, consuming their trees; a bare name is
 // a stub that a definition resolves against the declared specifications.
 FuncSpec *LowerHeadSpecs(ParsedFuncSpecList *specs, PtrList *params, CType *ret, SymbolEnv *env,
-                         int32_t definition) {
+                         int32_t definition, const WrittenHead *written) {
   FuncSpec *first = nullptr;
   FuncSpec **tail = &first;
-  for (ParsedFuncSpecList *s = specs; s != nullptr; s = s->next) {
+  size_t index = 0;
+  for (ParsedFuncSpecList *s = specs; s != nullptr; s = s->next, index++) {
     ParsedFuncSpec *spec = s->spec;
     FuncSpec *f = nullptr;
     if (spec->require != nullptr) {
@@ -101,6 +104,11 @@ FuncSpec *LowerHeadSpecs(ParsedFuncSpecList *specs, PtrList *params, CType *ret,
       CurrentLine = line;
       CurrentColumn = column;
       NameBranches(f);
+      if (written != nullptr) {
+        f->written_file = written->file;
+        f->written_line = spec->first_line;
+        f->canonical = xstrdup(written->canonical[index]);
+      }
     } else if (!definition) {
       FatalSyntaxError("It is meaning less to specify a specified specification");
     } else {
@@ -112,10 +120,39 @@ FuncSpec *LowerHeadSpecs(ParsedFuncSpecList *specs, PtrList *params, CType *ret,
   return first;
 }
 
+// The canonical texts of a head's written specifications, in list order,
+// read before the type name is converted.
+class CanonicalTexts {
+ public:
+  CanonicalTexts(const ParsedTypeName *type_name, const ParsedFuncSpecList *specs) {
+    for (const ParsedFuncSpecList *s = specs; s != nullptr; s = s->next) {
+      const ParsedFuncSpec *spec = s->spec;
+      texts_.push_back(spec != nullptr && spec->require != nullptr
+                           ? canonical_fingerprint(type_name, spec)
+                           : nullptr);
+    }
+  }
+  ~CanonicalTexts() {
+    for (char *text : texts_) free(text);
+  }
+  CanonicalTexts(const CanonicalTexts &) = delete;
+  CanonicalTexts &operator=(const CanonicalTexts &) = delete;
+  const char *const *data() const { return texts_.data(); }
+
+ private:
+  std::vector<char *> texts_;
+};
+
+const char *HeadFile(const ParsedTypeName *type_name) {
+  const SourceLocation *at = ParsedDeclaratorNameLocation(type_name->declarator);
+  return at != nullptr && at->file != nullptr ? at->file : InternFileName(CurrentFileName);
+}
+
 }  // namespace
 
 func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList *specs,
-                             SymbolEnv *env, int32_t definition, int32_t bind) {
+                             SymbolEnv *env, int32_t definition, int32_t bind,
+                             const WrittenHead *written) {
   SourceLocation *saved = CopyCurrentLocation();
   if (t == nullptr || t->kind != PTY_FUNCTION) {
     FatalSyntaxError("Function declaration does not have function type");
@@ -149,7 +186,7 @@ func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList
     EnvPushScope(env);
   }
   PtrList *params = DeclareParams(t->function.params, env);
-  FuncSpec *lowered = LowerHeadSpecs(specs, params, ret, env, definition);
+  FuncSpec *lowered = LowerHeadSpecs(specs, params, ret, env, definition, written);
   ret->references--;  // the binding takes the type over
   func_info *func = nullptr;
   if (definition && bind) {
@@ -180,22 +217,26 @@ func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList
 
 func_info *DeclareFunctionDefinition(ParsedTypeName *type_name, ParsedFuncSpecList *specs,
                                      SymbolEnv *env) {
+  CanonicalTexts texts(type_name, specs);
+  const WrittenHead written = {HeadFile(type_name), texts.data()};
   char *name = ResolveHead(type_name, env);
   const SourceLocation *at = ParsedDeclaratorNameLocation(type_name->declarator);
   if (at != nullptr) SetCurrentLocationFrom(at);
-  func_info *func = CheckFunctionDecl(type_name->type, name, specs, env, 1, 1);
+  func_info *func = CheckFunctionDecl(type_name->type, name, specs, env, 1, 1, &written);
   free(name);
   return func;
 }
 
 func_info *DeclareFunction(ParsedTypeName *type_name, ParsedFuncSpecList *specs, SymbolEnv *env) {
+  CanonicalTexts texts(type_name, specs);
+  const WrittenHead written = {HeadFile(type_name), texts.data()};
   char *name = ResolveHead(type_name, env);
   if (!PlainOutput && !JsonOutput && !ParasSyntaxOnly) {
     printf("Start to parse function declaration of function %s\n", name);
   }
   const SourceLocation *at = ParsedDeclaratorNameLocation(type_name->declarator);
   if (at != nullptr) SetCurrentLocationFrom(at);
-  func_info *func = CheckFunctionDecl(type_name->type, name, specs, env, 0, 1);
+  func_info *func = CheckFunctionDecl(type_name->type, name, specs, env, 0, 1, &written);
   free(name);
   return func;
 }

@@ -305,30 +305,34 @@ TEST(CliTest, HelpColumnsAndSections) {
   const char *text = nullptr;
   const std::string name40 = "--" + std::string(38, 'w');
   const std::string name130 = "--" + std::string(128, 'z');
-  std::vector<CliOption> opts(7);
+  std::vector<CliOption> opts(8);
   CliFlagOption(&opts[0], name40.c_str(), &target, 1, "Forty");
   CliFlagOption(&opts[1], "--quiet", &target, 1, nullptr);
   CliStringOption(&opts[2], "--name", &text, "n", "Value");
   CliFolderMapOption(&opts[3], "-map", nullptr, nullptr, "Two");
   CliPositionalInputOption(&opts[4], nullptr, nullptr, "in", "Positional");
   CliFlagOption(&opts[5], name130.c_str(), &target, 1, "Cut");
-  CliFlagOption(&opts[6], "--hidden", &target, 1, "Never listed");
+  // A program's own general option is listed only with a help text.
+  CliFlagOption(&opts[6], "--hidden", &target, 1, nullptr);
+  CliFlagOption(&opts[7], "--shown", &target, 1, "Listed under General");
   for (int i = 0; i < 4; i++) opts[i].category = CLI_CATEGORY_OUTPUT;
   opts[4].category = CLI_CATEGORY_INPUT;
   opts[5].category = CLI_CATEGORY_ASSERTION_FORMAT;
   opts[6].category = CLI_CATEGORY_GENERAL;
+  opts[7].category = CLI_CATEGORY_GENERAL;
   const std::string general =
       "General:\n"
       "  -h, --help                     Show this help message\n"
       "  @<file>                        Read additional command line arguments from file\n"
-      "  --args-file <file>             Read additional command line arguments from file\n"
-      "\n";
+      "  --args-file <file>             Read additional command line arguments from file\n";
+  const std::string shown = "  --shown                        Listed under General\n";
   EXPECT_EQ(Help("prog", "About it.", opts),
             "Usage: prog [options] [in]\n"
             "\n"
             "About it.\n"
             "\n" +
-                general +
+                general + shown +
+                "\n"
                 "Input:\n"
                 "  <in>                           Positional\n"
                 "\n"
@@ -343,8 +347,8 @@ TEST(CliTest, HelpColumnsAndSections) {
                 "\n");
   // Without a positional descriptor and with an empty description.
   std::vector<CliOption> none;
-  EXPECT_EQ(Help("p", "", none), "Usage: p [options]\n\n" + general);
-  EXPECT_EQ(Help("p", nullptr, none), "Usage: p [options]\n\n" + general);
+  EXPECT_EQ(Help("p", "", none), "Usage: p [options]\n\n" + general + "\n");
+  EXPECT_EQ(Help("p", nullptr, none), "Usage: p [options]\n\n" + general + "\n");
 }
 
 // The tokens an argument file yields, read through CliReadArgsFile.

@@ -354,6 +354,70 @@ TEST_F(SpecTest, FunctionPointerConstants) {
   }
 }
 
+// A specification written again on a later head: the same name, canonical
+// text and base make it the earlier one (dropped, the earlier kept); another
+// text, another base or no text at all stop with both places named.
+TEST_F(SpecTest, RestatedSpecifications) {
+  auto written = [&](const char *name, const char *canonical, const char *base, int32_t line) {
+    FuncSpec *s = Spec(name);
+    s->canonical = canonical != nullptr ? xstrdup(canonical) : nullptr;
+    s->derived_by = base != nullptr ? xstrdup(base) : nullptr;
+    s->written_file = "h.h";
+    s->written_line = line;
+    return s;
+  };
+  FuncSpec *earlier = written("a", "T1", nullptr, 1);
+  earlier->next = written("b", "T2", "a", 2);
+
+  FuncSpec *again = written("a", "T1", nullptr, 7);
+  again->next = written("c", "T1", nullptr, 8);
+  again->next->next = written("b", "T2", "a", 9);
+  FuncSpec *left = FuncSpecListDropRestated(again, earlier);
+  ASSERT_NE(left, nullptr);
+  EXPECT_STREQ(left->name, "c");
+  EXPECT_EQ(left->next, nullptr);
+  FuncSpecListFree(left);
+
+  FuncSpec *same = written("b", "T2", "a", 9);
+  EXPECT_EQ(FuncSpecRestated(same, earlier), earlier->next);
+  FuncSpecFree(same);
+  FuncSpec *fresh = written("d", "T2", nullptr, 9);
+  EXPECT_EQ(FuncSpecRestated(fresh, earlier), nullptr);
+  FuncSpecFree(fresh);
+
+  // Copies keep what a later head is compared with.
+  FuncSpec *copy = FuncSpecDeepCopy(earlier->next);
+  EXPECT_STREQ(copy->canonical, "T2");
+  EXPECT_STREQ(copy->written_file, "h.h");
+  EXPECT_EQ(copy->written_line, 2);
+  FuncSpecFree(copy);
+
+  struct Case {
+    const char *name;
+    const char *spec, *canonical, *base;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"OtherText", "a", "T9", nullptr,
+       "Specification `a' first written at h.h:1\nWritten again at h.h:5 with another contract\n"},
+      {"NoText", "a", nullptr, nullptr,
+       "Specification `a' first written at h.h:1\nWritten again at h.h:5 with another contract\n"},
+      {"OtherBase", "b", "T2", "c",
+       "Specification `b' first written at h.h:2\nWritten again at h.h:5 with another base "
+       "specification\n"},
+      {"BaseDropped", "b", "T2", nullptr,
+       "Specification `b' first written at h.h:2\nWritten again at h.h:5 with another base "
+       "specification\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(FuncSpecListDropRestated(written(c.spec, c.canonical, c.base, 5), earlier),
+                testing::ExitedWithCode(1),
+                std::string("Redefinition of function specs ") + c.spec + "[^\n]*\n" + c.message);
+  }
+  FuncSpecListFree(earlier);
+}
+
 TEST_F(SpecTest, NameChecksAndReturnFailures) {
   struct Case {
     const char *name;

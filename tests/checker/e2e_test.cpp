@@ -104,6 +104,32 @@ TEST(EndToEndTest, DerivedSpecWithoutItsSourceImplemented) {
                 kNoProof);
 }
 
+// One project that the verifier proves as well (tests/SymExec's
+// verify_tool_test runs it): the definition restates the declared contract,
+// which is one specification, covered by its implementation. The twin
+// restates it with another bound: a mismatch naming both places.
+TEST(EndToEndTest, ContractRestatedOnTheDefinition) {
+  Result same = Varnel(Fixture("restated"));
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.err, "");
+  EXPECT_EQ(same.out,
+            std::string("PASS: 1/1 specs verified by declaration coverage; 2 files, 1 translation "
+                        "units, 0 issues.\n") +
+                kNoProof);
+
+  Result differs = Varnel(Fixture("restated_differs"));
+  EXPECT_EQ(differs.status, 1);
+  EXPECT_EQ(differs.err,
+            "SPEC_MISMATCH: inc / <anonymous>: same function and spec name have different "
+            "contents\n"
+            "  <f>/inc.c:4 [<f>/inc.c]\n"
+            "  <f>/inc.h:2 [<f>/inc.c]\n");
+  EXPECT_EQ(differs.out,
+            std::string("FAIL: 0/1 specs verified by declaration coverage; 2 files, 1 translation "
+                        "units, 1 issues.\n") +
+                kNoProof);
+}
+
 TEST(EndToEndTest, SyntaxErrorInOneUnit) {
   Result r = Varnel(Fixture("syntax_error"));
   EXPECT_EQ(r.status, 2);

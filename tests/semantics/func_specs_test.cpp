@@ -138,11 +138,33 @@ TEST(FuncSpecsTest, EverySpecificationGetsAnFpSpecConstantUnderItsDisplayName) {
   }
 }
 
+// A restatement on a later head is the declared specification itself: kept
+// once, and the definition's instance is it.
+TEST(FuncSpecsTest, RestatedSpecificationIsKeptOnce) {
+  BodyRun run;
+  run.Run(std::string(kDeclared) + kDeclared +
+          "int f(int y) /*@ s Require 0 <= y Ensure emp */ {\nreturn y;\n}\n");
+  func_info *f = Function(run, "f");
+  EXPECT_EQ(SpecNames(f), (std::vector<std::string>{"s"}));
+  EXPECT_EQ(InstanceNames(f), (std::vector<std::string>{"s"}));
+  const FuncSpec *s = FuncInfoFindSpecByName(f, "s");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->written_line, 1);
+  EXPECT_STREQ(s->written_file, "t.c");
+}
+
+const char kOtherContract[] =
+    "Specification `s' first written at t.c:1\n"
+    "Written again at t.c:2 with another contract\n"
+    "A later declaration or the definition may restate a specification only with the same "
+    "contract (parameters and binders may be renamed) and the same base; give a different "
+    "contract a name of its own.\n";
+
 TEST(FuncSpecsTest, HeadMessages) {
   struct Case {
     const char *name;
     std::string text;
-    const char *want;
+    std::string want;
   };
   const Case cases[] = {
       {"BareNameInDeclaration", "int f(int x) /*@ s */;\n",
@@ -152,12 +174,23 @@ TEST(FuncSpecsTest, HeadMessages) {
       {"ArrayOfNoParameter",
        "int f(int *p, int n) /*@ Declare (q : (int) [n]) Require emp Ensure emp */;\n",
        "No such parameter q"},
-      {"RepeatedNameInDeclarations", std::string(kDeclared) + kDeclared,
-       "Redefinition of function specs s"},
+      // Written again as declared, parameters renamed or not: the same one.
+      {"RestatedInADeclaration", std::string(kDeclared) + kDeclared, "ok"},
       {"RestatedInDefinition", std::string(kDeclared) +
                                    "int f(int x) /*@ s Require 0 <= x Ensure emp */ {\n}\n",
-       "Redefinition of function specs s"},
+       "ok"},
+      {"RestatedRenamedInDefinition",
+       std::string(kDeclared) + "int f(int y) /*@ s Require 0 <= y Ensure emp */ {\n}\n", "ok"},
+      {"OtherContractInADeclaration",
+       std::string(kDeclared) + "int f(int x) /*@ s Require 1 <= x Ensure emp */;\n",
+       std::string("Redefinition of function specs s\n") + kOtherContract},
+      {"OtherContractInDefinition",
+       std::string(kDeclared) + "int f(int x) /*@ s Require 0 <= x Ensure x == 0 */ {\n}\n",
+       std::string("Redefinition of function specs s\n") + kOtherContract},
       {"SelectedTwice", std::string(kDeclared) + "int f(int x) /*@ s */ /*@ s */ {\n}\n",
+       "Redefinition of function specs s"},
+      {"WrittenTwiceInOneHead",
+       "int f(int x) /*@ s Require 0 <= x Ensure emp */ /*@ s Require 0 <= x Ensure emp */;\n",
        "Redefinition of function specs s"},
   };
   for (const Case &c : cases) {

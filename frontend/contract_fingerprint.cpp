@@ -1,6 +1,6 @@
 // Contract fingerprints. The grammar of the texts is a stored format: record
 // files and Given manifests hold them, so every item below is fixed.
-#include "checker/fingerprint.h"
+#include "frontend/contract_fingerprint.h"
 
 #include <cstdlib>
 #include <cstring>

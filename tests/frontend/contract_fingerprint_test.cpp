@@ -1,7 +1,7 @@
 // Contract fingerprints: the stored texts byte for byte, and the properties
 // the coverage check relies on (renaming, `()` and `(void)`, array and
 // function parameters, every other difference showing).
-#include "checker/fingerprint.h"
+#include "frontend/contract_fingerprint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // Contract fingerprints: canonical texts of function signatures and
 // specifications, compared byte for byte across translation units and
-// stored in record files and Given manifests.
+// stored in record files and Given manifests. varnel's worker writes them;
+// the semantic check of function heads compares them too, so that a
+// specification restated on a later declaration or the definition is the
+// same one to the verifier exactly when it is the same one to varnel.
 //
 // The signature fingerprint is the C type of a declaration as written,
 // without parameter names. The canonical fingerprint of a specification
@@ -11,7 +14,8 @@
 // Items of the text, each ending with ';': strings "%zu:%s;" (byte length,
 // bytes), integers "%d;", unsigned values "%llu;", and "N;" for anything
 // missing. Nothing read from the checker slots of the trees is written, so
-// the texts depend only on what the source says.
+// the texts depend only on what the source says; the trees must still be as
+// the parser built them (before the semantic check converts a type name).
 #pragma once
 
 #include <cstddef>
