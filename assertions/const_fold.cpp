@@ -16,6 +16,33 @@
 
 namespace {
 
+FoldStopCapture *OpenCapture = nullptr;
+
+}  // namespace
+
+FoldStopCapture::FoldStopCapture() : outer_(OpenCapture) { OpenCapture = this; }
+
+FoldStopCapture::~FoldStopCapture() { OpenCapture = outer_; }
+
+bool FoldStopCapture::Take(const char *message) {
+  FoldStopCapture *open = OpenCapture;
+  if (open == nullptr) return false;
+  if (!open->caught_) {
+    open->caught_ = true;
+    open->message_ = message;
+    open->file_ = InternFileName(CurrentFileName);
+    open->line_ = CurrentLine;
+    open->column_ = CurrentColumn;
+  }
+  return true;
+}
+
+void FoldStopCapture::Raise() const {
+  FatalErrorKindAt(DIAG_SYMEXEC, file_, line_, column_, "%s", message_.c_str());
+}
+
+namespace {
+
 // Longest list the simplifier builds.
 constexpr uint64_t kMaxBuiltList = 1024;
 constexpr uint32_t kAtypeZ = 1;
@@ -170,9 +197,17 @@ BigConst *FoldBinop(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
     case EXPR_BINOP_MUL:
       return BigConstMul(left, right);
     case EXPR_BINOP_DIV:
-      return BigConstDiv(left, right);
     case EXPR_BINOP_MOD:
-      return BigConstMod(left, right);
+      if (BigConstIsZero(right) &&
+          FoldStopCapture::Take(term->binop.op == EXPR_BINOP_DIV
+                                    ? "Constant folding division by zero"
+                                    : "Constant folding modulo by zero")) {
+        BigConstFree(left);
+        BigConstFree(right);
+        return nullptr;
+      }
+      return term->binop.op == EXPR_BINOP_DIV ? BigConstDiv(left, right)
+                                              : BigConstMod(left, right);
     case EXPR_BINOP_AND:
       return BigConstAnd(left, right);
     case EXPR_BINOP_OR:

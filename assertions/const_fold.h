@@ -11,16 +11,47 @@
 // Nothing here changes its arguments; every result is new and the caller's.
 // Division or modulo by zero and out-of-range shifts or widths inside a term
 // stop the run with the BigConst messages, even when the rest of the term has
-// no value.
+// no value; while a FoldStopCapture is open, a division or modulo by zero
+// leaves its term without a value instead, and is remembered.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct BigConst;
 struct ExprVal;
 struct ExprValList;
 struct LogicVar;
 struct SymbolEnv;
+
+// A check of a path that may not be taken can meet a division by zero that
+// only that path's facts produce: while one of these is open, such a
+// division (or modulo) has no value, and the first one met is kept with the
+// current location of that moment, for the opener to judge the path and, if
+// it is taken, to stop the run exactly as folding would have. Captures nest:
+// an inner one keeps its own and hides it from the outer one.
+class FoldStopCapture {
+ public:
+  FoldStopCapture();
+  ~FoldStopCapture();
+  FoldStopCapture(const FoldStopCapture &) = delete;
+  FoldStopCapture &operator=(const FoldStopCapture &) = delete;
+
+  bool Caught() const { return caught_; }
+  const std::string &Message() const { return message_; }
+  // The stop folding would have made: the message at the location it had.
+  [[noreturn]] void Raise() const;
+  // Called by folding; false when no capture is open.
+  static bool Take(const char *message);
+
+ private:
+  FoldStopCapture *outer_;
+  bool caught_ = false;
+  std::string message_;
+  const char *file_ = nullptr;  // pooled
+  int32_t line_ = 0;
+  int32_t column_ = -1;
+};
 
 // Null when the term (or null) has no constant value.
 BigConst *ConstantFold(const ExprVal *term, SymbolEnv *env);

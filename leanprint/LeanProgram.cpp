@@ -17,6 +17,7 @@
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/assertion.h"
+#include "assertions/const_fold.h"
 #include "assertions/func_spec.h"
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
@@ -703,6 +704,9 @@ void LeanPrintSplitPropGoal(const Assertion *source, const Prop *prop, PrintName
 
 void LeanSimplifyEntailment(Assertion *source, AssertionList *targets, const StringList *scopes,
                             SymbolEnv *env) {
+  // A division by zero met here was judged by the goal's check, which left
+  // it unproved: the simplified goal keeps such a term as it is.
+  FoldStopCapture capture;
   Assertion *target = targets->assertion;
   StringList *names = StringListNew();
   for (const StringListNode *n = scopes != nullptr ? scopes->head : nullptr; n != nullptr;

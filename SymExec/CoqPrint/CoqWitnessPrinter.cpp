@@ -20,6 +20,7 @@
 #include "SymExec/SymExec/WitnessDef/PrintName.h"
 #include "SymExec/SymExec/WitnessDef/VCPrintAux.h"
 #include "assertions/assertion.h"
+#include "assertions/const_fold.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
 #include "common/list.h"
@@ -396,6 +397,9 @@ void CoqPrintManualGoal(const Assertion *source, const AssertionList *targets,
 
 void CoqSimplifyForManualGoal(Assertion *source, Assertion *target, const StringList *scopes,
                               SymbolEnv *env) {
+  // A division by zero met here was judged by the goal's check, which left
+  // it unproved: the simplified goal keeps such a term as it is.
+  FoldStopCapture capture;
   StringList *names = SimplifyScopes(scopes);
   SolveResult *scoped = solveEntailmentInScopes(source, target, env, names);
   StringListFree(names);

@@ -2,6 +2,7 @@
 // of refuted branches and the lookup of called functions (see CexprExec.h).
 #include "SymExec/SymExec/CexprExec.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -9,11 +10,13 @@
 #include "SymExec/SymExec/CexprExecInternal.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/QuickFacts.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "SymExec/Trans/Cexpr.h"
 #include "SymExec/middle_end/RecordCopy.h"
 #include "SymExec/middle_end/RecordStorage.h"
 #include "assertions/assertion.h"
+#include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/func_spec.h"
@@ -392,6 +395,9 @@ int32_t AssertionIsInconsistentGiven(const Assertion *assertion, QuickStateAnswe
     if (before.facts == QUICK_YES) return 1;
     if (before.model && FPSpecListIsEmpty(assertion->fp_spec_list)) return 0;
   }
+  // A division by zero that only these facts make (x % y with y == 0) has
+  // no value meanwhile; the path is judged below.
+  FoldStopCapture capture;
   Assertion *copy = AssertionDeepCopy(assertion);
   Assertion *empty = AssertionNew();
   SolveResultFree(solveEntailmentWithCore(copy, empty, env, nullptr));
@@ -416,6 +422,16 @@ int32_t AssertionIsInconsistentGiven(const Assertion *assertion, QuickStateAnswe
   }
   AssertionFree(empty);
   AssertionFree(copy);
+  if (capture.Caught() && refuted == 0 && assertion != nullptr) {
+    // Shown reachable, the stop is made as folding made it; undecided, the
+    // answer stands: whatever it proves holds for any value of the
+    // division, and the checks of the path judge it again.
+    PathReach reach = VcPathReach(assertion->prop_list, env);
+    if (reach == PathReach::kDead) refuted = 1;
+    if (reach == PathReach::kReachable || (reach == PathReach::kUndecided && ParasFullAuto)) {
+      capture.Raise();
+    }
+  }
   return refuted;
 }
 
@@ -449,6 +465,37 @@ int32_t DropIfRefutedGiven(Assertion *assertion, QuickStateAnswer quick, Witness
   if (AssertionIsInconsistentGiven(assertion, quick, env) != 1) return 0;
   RecordRefuted(assertion, witnesses, env);
   return 1;
+}
+
+void DropPathOrStop(Assertion *assertion, WitnessSet *witnesses, const PathStop &stop,
+                    SymbolEnv *env) {
+  PathReach reach = PathReach::kReachable;
+  {
+    QuietTrace quiet;
+    reach = VcPathReach(assertion->prop_list, env);
+  }
+  if (reach == PathReach::kDead) {
+    RecordRefuted(assertion, witnesses, env);
+    return;
+  }
+  if (reach == PathReach::kReachable || ParasFullAuto) {
+    for (const std::string &hint : stop.hints) AddErrorHint("%s", hint.c_str());
+    FatalSymexecError("%s", stop.message.c_str());
+  }
+  WarningKindAt(DIAG_SYMEXEC, nullptr, 0, -1,
+                "the %s stops on a path which the solver can neither refute nor show reachable: "
+                "the path ends there, and the obligation that it cannot be taken is left unproved",
+                stop.step);
+  if (!JsonOutput) {
+    fprintf(stderr, "%s\n", stop.message.c_str());
+    for (const std::string &hint : stop.hints) fputs(hint.c_str(), stderr);
+    char *reason = VcUndecidedPathReason(stop.step);
+    fputs(reason, stderr);
+    free(reason);
+  }
+  // Checked with the rest, it stays unproved unless the solver refutes it then.
+  witnesses->safety =
+      SafetyCheckerWitNew(assertion, PropListPrepend(PropNewFalse(), nullptr), witnesses->safety, env);
 }
 
 CexprExecStateSet *DropRefutedBoolCases(CexprExecStateSet *set, SymbolEnv *env) {

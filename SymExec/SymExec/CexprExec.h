@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "SymExec/SymExec/CexprExecOps.h"
@@ -159,6 +160,9 @@ CexprExecStateSet *ExprExecStringLit(CexprExecStateSet *set, const Cexpr *expr, 
 // whose storage contains addr, a hint names the literal (its memory is only
 // ever readable). Otherwise nothing.
 void StringLiteralWriteHint(const Assertion *assertion, const ExprVal *addr, SymbolEnv *env);
+// The same hint's text ("" for none), attached to nothing.
+std::string StringLiteralWriteHintText(const Assertion *assertion, const ExprVal *addr,
+                                       SymbolEnv *env);
 
 // Small wrappers of single dispatcher cases (library interface).
 CexprExecStateSet *ExprExecVarValue(CexprExecStateSet *set, int32_t id, SymbolEnv *env);
@@ -173,7 +177,11 @@ CexprExecStateSet *ExprExecIndexAddress(CexprExecStateSet *set, const Cexpr *bas
 // ---- Contradictions, branches, callees ----------------------------------------------------
 
 // Reads only. 1 exactly when the propositions (after a "core" solve of a
-// copy) refute true; 0 for consistent or undecided.
+// copy) refute true; 0 for consistent or undecided. A division by zero that
+// only the facts make (x % y with y == 0) has no value while they are read,
+// and then the path is judged as before any other stop: refuted gives 1,
+// shown reachable (or undecided under --full-auto) stops the run with the
+// folding message.
 int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env);
 // The same, the state's quick reading (QuickStateRead of its propositions
 // and cells) already made.
@@ -190,6 +198,24 @@ int32_t DropIfRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *en
 void RecordRefuted(Assertion *assertion, WitnessSet *witnesses, SymbolEnv *env);
 int32_t DropIfRefutedGiven(Assertion *assertion, QuickStateAnswer quick, WitnessSet *witnesses,
                            SymbolEnv *env);
+// A stop that a state's facts could make vacuous (a read, a write or a call
+// that finds nothing): its message, the hints given before it, and the word
+// that names the step in an explanation ("memory read", "call" ...).
+struct PathStop {
+  std::string message;
+  std::vector<std::string> hints;
+  const char *step;
+};
+// Before such a stop, once DropIfRefuted has not refuted the state, its
+// path is judged by its facts. Refuted: the state (taken over) goes as
+// DropIfRefuted drops it. Neither refuted nor shown reachable,
+// without --full-auto: the state goes too, the obligation that it entails
+// False is kept unproved, and the stop with its hints is given as a warning
+// with the reason. Otherwise (values found for its facts, or --full-auto)
+// the hints are added and the run stops with the message as it is. Returns
+// only when the state went.
+void DropPathOrStop(Assertion *assertion, WitnessSet *witnesses, const PathStop &stop,
+                    SymbolEnv *env);
 // Consumes set: a state that a boolean conversion split (its side
 // propositions are its case's condition alone, StateSetValToBool) and the
 // solver refutes is dropped by DropIfRefuted; decided states are not asked.

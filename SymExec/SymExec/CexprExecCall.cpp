@@ -253,12 +253,6 @@ void PrefillCall(Assertion *caller, const CexprCallAnnot *annot, HashMap *where,
   FuncCallExecResFree(PrefillEvaluate(caller, annot, where, env));
 }
 
-[[noreturn]] void CallFailure(const char *func, const char *spec) {
-  CallFailureHintsPrint();
-  CallFailureTextsClear();
-  FatalSymexecError("Cannot derive the precondition of function %s for spec %s", func, spec);
-}
-
 }  // namespace
 
 FuncCallExecRes *DerefApply(Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
@@ -304,7 +298,14 @@ void FuncCallApplySpecs(CallArgsChoice *choices, const Cexpr *call, CexprExecSta
     // From a state whose facts contradict each other no call is made: it is
     // unreachable, and nothing needs the callee's precondition.
     if (res == nullptr) {
-      if (!DropIfRefuted(s->assertion, result->witnesses, env)) CallFailure(fname, c->spec->name);
+      if (!DropIfRefuted(s->assertion, result->witnesses, env)) {
+        // A call on a path that cannot be shown taken stops nothing.
+        PathStop stop{std::string("Cannot derive the precondition of function ") + fname +
+                          " for spec " + c->spec->name,
+                      CallFailureHintTexts(), "call"};
+        CallFailureTextsClear();
+        DropPathOrStop(s->assertion, result->witnesses, stop, env);
+      }
       CallFailureTextsClear();
     }
     // The application took the assertion over (or the refutation did).

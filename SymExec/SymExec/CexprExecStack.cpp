@@ -418,8 +418,12 @@ CexprExecStateSet *StackCast(CexprExecStateSet *set, const Nimbratype *from, con
   if (from != nullptr && from->t == NT_BOOL && to != nullptr && to->t >= NT_INT8 && to->t <= NT_INT128) {
     return set;
   }
+  // A converted value is a floating result like a sum's: a narrowing
+  // overflows to infinity, a widening keeps an infinite operand.
   bool finite = ParasFloatFiniteVc && to != nullptr && to->t >= NT_FLOAT && to->t <= NT_LONGDOUBLE &&
-                from != nullptr && ((from->t >= NT_BOOL && from->t <= NT_INT128) || from->t == NT_ENUM);
+                from != nullptr &&
+                ((from->t >= NT_BOOL && from->t <= NT_INT128) || from->t == NT_ENUM ||
+                 (from->t >= NT_FLOAT && from->t <= NT_LONGDOUBLE));
   for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
     ExprVal *v = CastValue(PopOperand(s), from, to, env);
     if (finite) {
@@ -897,7 +901,8 @@ CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *typ
       continue;
     }
     FuncCallExecRes *res = DerefApply(s->assertion, addr, type, env);
-    // A state whose facts contradict each other reads nothing: it is unreachable.
+    // A state whose facts contradict each other reads nothing: it is
+    // unreachable. A read on a path that cannot be shown taken stops nothing.
     if (res == nullptr && DropIfRefuted(s->assertion, result->witnesses, env)) {
       s->assertion = nullptr;
       ExprValFree(addr);
@@ -908,14 +913,21 @@ CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *typ
     if (res == nullptr) {
       char *where = ExprValToStrInner(addr, env);
       char *state = AssertionToStr(s->assertion, env);
-      AddErrorHint("Read address: %s\n", where);
-      AddErrorHint("Current assertion:\n%s\n", state);
+      PathStop stop{"cannot read memory through this pointer because the current assertion does "
+                    "not prove readable memory at the target address. Add a Require/Assert memory "
+                    "predicate such as data_at(pointer, value), or prove that the pointer aliases an "
+                    "owned memory cell.",
+                    {std::string("Read address: ") + where + "\n",
+                     std::string("Current assertion:\n") + state + "\n"},
+                    "memory read"};
       free(where);
       free(state);
-      FatalSymexecError("cannot read memory through this pointer because the current assertion does "
-                        "not prove readable memory at the target address. Add a Require/Assert memory "
-                        "predicate such as data_at(pointer, value), or prove that the pointer aliases an "
-                        "owned memory cell.");
+      DropPathOrStop(s->assertion, result->witnesses, stop, env);
+      s->assertion = nullptr;
+      ExprValFree(addr);
+      CexprExecStateFree(s);
+      s = next;
+      continue;
     }
     result->witnesses = WitnessSetMerge(result->witnesses, res->witnesses);
     res->witnesses = nullptr;

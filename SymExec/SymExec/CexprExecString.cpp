@@ -3,6 +3,7 @@
 // resource (see CexprExec.h).
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecInternal.h"
@@ -181,8 +182,9 @@ CexprExecStateSet *ExprExecStringLit(CexprExecStateSet *set, const Cexpr *expr, 
   return set;
 }
 
-void StringLiteralWriteHint(const Assertion *assertion, const ExprVal *addr, SymbolEnv *env) {
-  if (assertion == nullptr || addr == nullptr) return;
+std::string StringLiteralWriteHintText(const Assertion *assertion, const ExprVal *addr,
+                                       SymbolEnv *env) {
+  if (assertion == nullptr || addr == nullptr) return "";
   for (const SepList *node = assertion->sep_list; node != nullptr; node = node->next) {
     if (node->sep == nullptr || !IsBuiltinPred(node->sep, "store_stringLit", 2, env)) continue;
     StoreCType *byte = StoreCTypeInt8(1);
@@ -191,11 +193,16 @@ void StringLiteralWriteHint(const Assertion *assertion, const ExprVal *addr, Sym
     if (offset == nullptr) continue;
     ExprValFree(offset);
     char *literal = ExprValToStrInner(PredArg(node->sep, 1), env);
-    AddErrorHint(
-        "The write address lies in the string literal %s: a string literal can be read, never "
-        "written (writing into one is undefined in C).\n",
-        literal);
+    std::string text = std::string("The write address lies in the string literal ") + literal +
+                       ": a string literal can be read, never written (writing into one is "
+                       "undefined in C).\n";
     free(literal);
-    return;
+    return text;
   }
+  return "";
+}
+
+void StringLiteralWriteHint(const Assertion *assertion, const ExprVal *addr, SymbolEnv *env) {
+  std::string text = StringLiteralWriteHintText(assertion, addr, env);
+  if (!text.empty()) AddErrorHint("%s", text.c_str());
 }

@@ -13,6 +13,7 @@
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
+#include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/func_spec.h"
@@ -160,10 +161,6 @@ class CheckPair {
 int32_t CheckOneKnowing(bool inconsistent, const char *kind, const char *vc_name, int32_t line,
                         CheckPair pair, SymbolEnv *env, const StringList *scopes, int32_t partial,
                         const char *subst_text, SolvedBranch *solved = nullptr);
-// Whether a path that an obligation's targets contradict can be taken: its
-// facts refuted, shown to have a model, or neither.
-enum class PathReach { kDead, kReachable, kUndecided };
-
 // What pruning left of an obligation: target branches to check, a source
 // that is refuted (the obligation holds vacuously), or targets that all
 // contradict a path the solver can neither refute nor show reachable (left
@@ -387,8 +384,58 @@ bool HoldsByBounds(QuickStateAnswer quick, QuickStateReader *reader, const Witne
   return !TargetHasResidue(target) && reader->TargetsHold(target->prop_list) == QUICK_YES;
 }
 
+int32_t CheckItemCapturing(const PairCheck &how, WitnessPrintItem *item,
+                           const SourceLocation *loc, const StringList *scopes, char *vc_name,
+                           SymbolEnv *env);
+
+// A check that met a division by zero only its path's facts make (the
+// capture caught one) and did not prove: the path is judged as one whose
+// targets all contradict it. Refuted, the obligation holds vacuously; shown
+// reachable, the run stops as folding stops it; neither, the obligation is
+// left unproved with that explanation (--full-auto stops).
+int32_t JudgeFoldStop(const FoldStopCapture &capture, int32_t ok, const char *kind,
+                      Assertion *source, AssertionList *targets, const SourceLocation *loc,
+                      SymbolEnv *env) {
+  if (!capture.Caught() || ok == kProved) return ok;
+  PathReach reach = source != nullptr ? VcPathReach(source->prop_list, env) : PathReach::kReachable;
+  if (reach == PathReach::kDead) return kProved;
+  if (reach == PathReach::kReachable || ParasFullAuto) capture.Raise();
+  int32_t line = 0;
+  MakeStopLocation(loc, &line);
+  char *headline = xformat(
+      "the %s proof obligation at line %d meets \"%s\" on a path which the solver can neither "
+      "refute nor show reachable: the obligation is left unproved",
+      kind, line, capture.Message().c_str());
+  char *reason = VcUndecidedPathReason(kind);
+  VcWarnUnproved(headline, kind, source, targets, reason, env);
+  free(headline);
+  free(reason);
+  return kUnproved;
+}
+
 int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLocation *loc,
                   const StringList *scopes, char *vc_name, SymbolEnv *env) {
+  FoldStopCapture capture;
+  int32_t ok = CheckItemCapturing(how, item, loc, scopes, vc_name, env);
+  if (capture.Caught() && ok != kProved) {
+    ok = JudgeFoldStop(capture, ok, how.kind, item->source, item->targets, loc, env);
+    item->result = ok;
+  }
+  if (ok != kProved && ParasFullAuto) {
+    VcExplainFailure(how.explain, item->source, item->targets, env);
+    if (!JsonOutput) {
+      BranchFailureReport(AssertionDeepCopy(item->source), AssertionListDeepCopy(item->targets),
+                          env, scopes, how.phase);
+    }
+    MakeCurrent(loc);
+    FatalSymexecError("%s", how.stop);
+  }
+  return ok;
+}
+
+int32_t CheckItemCapturing(const PairCheck &how, WitnessPrintItem *item,
+                           const SourceLocation *loc, const StringList *scopes, char *vc_name,
+                           SymbolEnv *env) {
   // The pruning and the check ask the same source whether it is refuted,
   // and a single target's contradiction test solves the pair the check
   // solves next: one answer and one solve serve both.
@@ -422,15 +469,6 @@ int32_t CheckItem(const PairCheck &how, WitnessPrintItem *item, const SourceLoca
                                item->subst_text, &solved);
   free(vc_name);
   item->result = ok;
-  if (ok != kProved && ParasFullAuto) {
-    VcExplainFailure(how.explain, item->source, item->targets, env);
-    if (!JsonOutput) {
-      BranchFailureReport(AssertionDeepCopy(item->source), AssertionListDeepCopy(item->targets),
-                          env, scopes, how.phase);
-    }
-    MakeCurrent(loc);
-    FatalSymexecError("%s", how.stop);
-  }
   return ok;
 }
 
@@ -652,6 +690,7 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
     ReleaseUnprintedState(wit);
     return;
   }
+  FoldStopCapture capture;
   PropList *source = LocalFacts(wit->assertion, env);
   PropList *target = PropListDeepCopy(wit->target);
   int32_t refuted = 0;
@@ -666,6 +705,15 @@ void SafetyCheckerWitCheck(SafetyCheckerWit *wit, SymbolEnv *env) {
   } else {
     wit->cache.result = kUnproved;
     refuted = PropTargetContradicts(source, target, env);
+  }
+  if (capture.Caught() && wit->cache.result != kProved && wit->assertion != nullptr) {
+    Assertion *goal = AssertionNew();
+    goal->prop_list = PropListDeepCopy(wit->target);
+    AssertionList *goals = AssertionListPrepend(goal, nullptr);
+    wit->cache.result =
+        JudgeFoldStop(capture, kUnproved, "safety", wit->assertion, goals, wit->location, env);
+    AssertionListFree(goals);
+    refuted = 0;
   }
   if (wit->cache.result != kProved && ParasFullAuto) {
     MakeStopLocation(wit->location, nullptr);
@@ -804,6 +852,34 @@ int32_t TargetBranchContradicts(const Assertion *source, const Assertion *target
   return TargetBranchContradictsSolving(source, target, env, scopes, nullptr);
 }
 
+PathReach VcPathReach(const PropList *facts, SymbolEnv *env) {
+  int32_t quick = QuickFactsRefuted(facts, env);
+  if (quick == QUICK_YES) return PathReach::kDead;
+  if (quick == QUICK_NO || QuickFactsHaveModel(facts, env) == 1) return PathReach::kReachable;
+  PropList *truth = PropListPrepend(PropNewTrue(), PropListEmpty());
+  int32_t status = kUnproved;
+  if (PropEntailHook != nullptr) {
+    status = PropStatus(facts, truth, env, nullptr);
+  } else {
+    // The executor judges paths before any check installs the hooks.
+    PropEntailResult *r = PropEntail(facts, truth, env);
+    status = r != nullptr ? r->status : kUnproved;
+    PropEntailResultFree(r);
+  }
+  PropListFree(truth);
+  return status == kRefuted ? PathReach::kDead : PathReach::kUndecided;
+}
+
+char *VcUndecidedPathReason(const char *kind) {
+  return xformat(
+      "Reason: the solver could neither refute the facts of this %s path nor find values that "
+      "satisfy them, so whether the path can be taken is open (linear integer facts are "
+      "eliminated over the rationals, which leaves parity and divisibility undecided, as in "
+      "2 * x + 2 * y == 7). If the path cannot be taken, the obligation holds: prove it by "
+      "hand.\n",
+      kind);
+}
+
 void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
                    const StringList *scopes, const char *kind, const SourceLocation *location) {
   if (source == nullptr || targets == nullptr || *targets == nullptr) return;
@@ -813,16 +889,6 @@ void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
 
 namespace {
 
-PathReach PathFactsReach(const PropList *facts, SymbolEnv *env) {
-  int32_t quick = QuickFactsRefuted(facts, env);
-  if (quick == QUICK_YES) return PathReach::kDead;
-  if (quick == QUICK_NO || QuickFactsHaveModel(facts, env) == 1) return PathReach::kReachable;
-  PropList *truth = PropListPrepend(PropNewTrue(), PropListEmpty());
-  int32_t status = PropStatus(facts, truth, env, nullptr);
-  PropListFree(truth);
-  return status == kRefuted ? PathReach::kDead : PathReach::kUndecided;
-}
-
 // TargetBranchContradicts; the solve of a pair found not contradicting goes
 // to solved when one is given, and a contradiction's path is judged into
 // reach when one is given (on the source's facts that were contradicted).
@@ -831,7 +897,7 @@ int32_t TargetBranchContradictsSolving(const Assertion *source, const Assertion 
                                        SolvedBranch *solved, PathReach *reach) {
   if (source == nullptr || target == nullptr) return 0;
   if (PropsBecomeContradictory(source->prop_list, target->prop_list, env)) {
-    if (reach != nullptr) *reach = PathFactsReach(source->prop_list, env);
+    if (reach != nullptr) *reach = VcPathReach(source->prop_list, env);
     return 1;
   }
   Assertion *s = AssertionDeepCopy(source);
@@ -847,7 +913,7 @@ int32_t TargetBranchContradictsSolving(const Assertion *source, const Assertion 
     return 0;
   }
   // The solve's facts follow from the source's: refuting them refutes it.
-  if (contradicts != 0 && reach != nullptr) *reach = PathFactsReach(s->prop_list, env);
+  if (contradicts != 0 && reach != nullptr) *reach = VcPathReach(s->prop_list, env);
   SolveResultRelease(r, s);
   AssertionFree(s);
   AssertionFree(t);
@@ -872,13 +938,7 @@ Pruned ContradictedTargets(PathReach reach, Assertion *source, AssertionList *ta
                           "solver can neither refute nor show reachable: the obligation is left "
                           "unproved",
                           kind, line);
-    char *reason = xformat(
-        "Reason: the solver could neither refute the facts of this %s path nor find values that "
-        "satisfy them, so whether the path can be taken is open (linear integer facts are "
-        "eliminated over the rationals, which leaves parity and divisibility undecided, as in "
-        "2 * x + 2 * y == 7). If the path cannot be taken, the obligation holds: prove it by "
-        "hand.\n",
-        kind);
+    char *reason = VcUndecidedPathReason(kind);
     VcWarnUnproved(headline, kind, source, targets, reason, env);
     free(headline);
     free(reason);

@@ -7,8 +7,10 @@
 // source refuted against True proves vacuously; a 0 never proves. Target
 // branches that contradict the source are pruned first; when all do, only a
 // path shown reachable stops the run, and one the solver can neither refute
-// nor show reachable leaves the obligation unproved. With --full-auto the
-// first unproved obligation stops the run with its explanation.
+// nor show reachable leaves the obligation unproved. A check that meets a
+// division by zero made only by its path's facts judges the path the same
+// way. With --full-auto the first unproved obligation stops the run with its
+// explanation.
 //
 // The hooks are empty at start; the program that checks installs them
 // (VcCheckInstallHooks gives the verifier's choice). Calling through an
@@ -105,6 +107,18 @@ void VcTargetPrune(Assertion *source, AssertionList **targets, SymbolEnv *env,
 int32_t TargetBranchContradicts(const Assertion *source, const Assertion *target, SymbolEnv *env,
                                 const StringList *scopes);
 int32_t PropsBecomeContradictory(const PropList *source, const PropList *target, SymbolEnv *env);
+
+// ---- Paths ------------------------------------------------------------------
+
+// Whether a path can be taken, judged by its facts: refuted, shown to have
+// values that make each fact true, or neither. Every stop that a path's
+// facts could make vacuous is judged so before it is made: a dead path goes
+// (its refutation kept as an obligation), a reachable one stops the run, an
+// undecided one leaves an obligation unproved (and --full-auto stops).
+enum class PathReach { kDead, kReachable, kUndecided };
+PathReach VcPathReach(const PropList *facts, SymbolEnv *env);
+// The reason printed under an undecided path's explanation (new string).
+char *VcUndecidedPathReason(const char *kind);
 
 // Takes list over (null starts a new one): name copied in front unless held.
 StringList *ScopeListAddUnique(StringList *list, const char *name);

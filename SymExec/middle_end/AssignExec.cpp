@@ -284,26 +284,33 @@ void StoreToAddress(ExecOutcome *out, Assertion *assertion, ExprVal *addr, const
     ExecOutcomeSet(out, nullptr, refutation);
     return;
   }
-  WitnessSetFree(refutation);
   if (r == nullptr) {
     if (loc != nullptr) SetCurrentLocationFrom(loc);
-    MemoryFailureHintsPrint("assignment memory permission derivation");
+    PathStop stop{"cannot derive writable memory permission for the assignment target",
+                  MemoryFailureHintTexts("assignment memory permission derivation"), "memory write"};
     char *where = ExprValToStrInner(addr, env);
-    AddErrorHint("Write address: %s\n", where);
+    stop.hints.push_back(std::string("Write address: ") + where + "\n");
     free(where);
-    StringLiteralWriteHint(assertion, addr, env);
+    std::string literal = StringLiteralWriteHintText(assertion, addr, env);
+    if (!literal.empty()) stop.hints.push_back(literal);
     if (other_type != nullptr) {
-      AddErrorHint("The cell at the write address holds storage type %s, the write stores %s\n",
-                   other_type, written_type);
+      stop.hints.push_back(std::string("The cell at the write address holds storage type ") +
+                           other_type + ", the write stores " + written_type + "\n");
     }
-    AddErrorHint(
+    stop.hints.emplace_back(
         "The assignment target needs writable memory, for example a matching `data_at`/store "
         "resource in the current assertion.\n");
     CallFailureTextsClear();
     free(other_type);
     free(written_type);
-    FatalSymexecError("cannot derive writable memory permission for the assignment target");
+    // A write on a path that cannot be shown taken stops nothing.
+    DropPathOrStop(assertion, refutation, stop, env);
+    ExprValFree(addr);
+    ExprValFree(value);
+    ExecOutcomeSet(out, nullptr, refutation);
+    return;
   }
+  WitnessSetFree(refutation);
   free(other_type);
   free(written_type);
   ExprValFree(addr);

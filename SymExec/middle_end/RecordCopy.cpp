@@ -237,11 +237,18 @@ void RecordSpecApplyAll(ExecOutcome *out, Assertion *assertion, const FuncSpec *
       ApplyFuncSpec(assertion, env, nullptr, spec, nullptr, no_args, APPLY_MODE_MEMORY, nullptr);
   ExprValListFree(no_args);
   if (result == nullptr) {
-    AssertionFree(assertion);
-    MemoryFailureHintsPrint(operation);
+    // A copy on a path that is refuted, or cannot be shown taken, stops nothing.
+    WitnessSet *refutation = WitnessSetNew();
+    if (!DropIfRefuted(assertion, refutation, env)) {
+      PathStop stop{std::string("cannot establish the memory requirements for ") +
+                        (operation != nullptr ? operation : "record operation"),
+                    MemoryFailureHintTexts(operation), "record copy"};
+      CallFailureTextsClear();
+      DropPathOrStop(assertion, refutation, stop, env);
+    }
     CallFailureTextsClear();
-    FatalSymexecError("cannot establish the memory requirements for %s",
-                      operation != nullptr ? operation : "record operation");
+    ExecOutcomeSet(out, nullptr, refutation);
+    return;
   }
   AssertionList *states = nullptr;
   for (FuncCallExecVal *o = result->res->outcomes; o != nullptr; o = o->next) {

@@ -44,7 +44,9 @@ ExprVal *RecordReturnVarNew(AssertionList *branches, SymbolEnv *env);
 // Consumes assertion; reads spec. Applies the internal specification in
 // memory mode and fills out (its old contents are not freed) with every
 // outcome assertion, in reverse order of the outcomes, and the application's
-// witnesses. When no Require branch holds, the memory-failure hints of the
+// witnesses. When no Require branch holds, the state's path is judged
+// (DropPathOrStop): refuted or undecided, out gets no state and the
+// obligation of the path; shown reachable, the memory-failure hints of the
 // operation and the fatal "cannot establish the memory requirements for %s"
 // (operation, or "record operation" for null).
 void RecordSpecApplyAll(ExecOutcome *out, Assertion *assertion, const FuncSpec *spec,

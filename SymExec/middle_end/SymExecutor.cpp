@@ -409,30 +409,45 @@ void CallFailureTextsSet(const Assertion *caller, const Assertion *precondition,
   ReplaceText(&g_failure_arguments, xstrdup(ArgumentLines(spec, args, env).c_str()));
 }
 
-void CallFailureHintsPrint() {
-  AddErrorHint(
+std::vector<std::string> CallFailureHintTexts() {
+  std::vector<std::string> texts;
+  texts.emplace_back(
       "Function call failed because the caller assertion does not entail the callee Require "
       "assertion after substituting actual arguments.\n");
   if (g_failure_arguments != nullptr) {
-    AddErrorHint("Function call argument bindings:\n%s", g_failure_arguments);
+    texts.push_back(std::string("Function call argument bindings:\n") + g_failure_arguments);
   }
   if (g_failure_precondition != nullptr) {
-    AddErrorHint("Callee precondition after substituting actual arguments:\n%s\n",
-                 g_failure_precondition);
+    texts.push_back(std::string("Callee precondition after substituting actual arguments:\n") +
+                    g_failure_precondition + "\n");
   }
   if (g_failure_caller != nullptr) {
-    AddErrorHint("Caller current assertion:\n%s\n", g_failure_caller);
+    texts.push_back(std::string("Caller current assertion:\n") + g_failure_caller + "\n");
   }
+  return texts;
+}
+
+std::vector<std::string> MemoryFailureHintTexts(const char *operation) {
+  std::vector<std::string> texts;
+  texts.push_back(std::string(operation != nullptr ? operation
+                                                   : "Internal specification application") +
+                  " failed because the current assertion does not entail the required memory "
+                  "assertion.\n");
+  if (g_failure_precondition != nullptr) {
+    texts.push_back(std::string("Required memory assertion:\n") + g_failure_precondition + "\n");
+  }
+  if (g_failure_caller != nullptr) {
+    texts.push_back(std::string("Current assertion:\n") + g_failure_caller + "\n");
+  }
+  return texts;
+}
+
+void CallFailureHintsPrint() {
+  for (const std::string &text : CallFailureHintTexts()) AddErrorHint("%s", text.c_str());
 }
 
 void MemoryFailureHintsPrint(const char *operation) {
-  AddErrorHint(
-      "%s failed because the current assertion does not entail the required memory assertion.\n",
-      operation != nullptr ? operation : "Internal specification application");
-  if (g_failure_precondition != nullptr) {
-    AddErrorHint("Required memory assertion:\n%s\n", g_failure_precondition);
-  }
-  if (g_failure_caller != nullptr) AddErrorHint("Current assertion:\n%s\n", g_failure_caller);
+  for (const std::string &text : MemoryFailureHintTexts(operation)) AddErrorHint("%s", text.c_str());
 }
 
 void CallFailureTextsClear() {

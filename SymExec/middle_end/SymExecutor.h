@@ -22,6 +22,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Assertion;
 struct AssertionList;
@@ -138,6 +140,9 @@ void CallFailureTextsSet(const Assertion *caller, const Assertion *precondition,
 void CallFailureHintsPrint();
 // operation: e.g. "Memory write"; null gives "Internal specification application".
 void MemoryFailureHintsPrint(const char *operation);
+// The texts of those hints, in order, attached to nothing.
+std::vector<std::string> CallFailureHintTexts();
+std::vector<std::string> MemoryFailureHintTexts(const char *operation);
 void CallFailureTextsClear();
 
 // ---- Prefill evaluation -------------------------------------------------------

@@ -1021,8 +1021,14 @@ TEST_F(SolveTest, CastsConvertTheTop) {
       {"BoolToInt", [] { return NimbratypeBool(); }, Int, 0, "x\n", ""},
       {"IntToFloat", Int, [] { return NimbratypeFloat(); }, 0, "Z_to_fp32(x)\n", ""},
       {"IntToFloatFinite", Int, [] { return NimbratypeFloat(); }, 1, "Z_to_fp32(x)\n", "fp32_isFinite(Z_to_fp32(x))\n"},
-      {"FloatToDoubleFinite", [] { return NimbratypeFloat(); }, [] { return NimbratypeDouble(); }, 1,
+      {"FloatToDouble", [] { return NimbratypeFloat(); }, [] { return NimbratypeDouble(); }, 0,
        "fp32_to_fp64(x)\n", ""},
+      {"FloatToDoubleFinite", [] { return NimbratypeFloat(); }, [] { return NimbratypeDouble(); }, 1,
+       "fp32_to_fp64(x)\n", "fp64_isFinite(fp32_to_fp64(x))\n"},
+      {"DoubleToFloat", [] { return NimbratypeDouble(); }, [] { return NimbratypeFloat(); }, 0,
+       "fp64_to_fp32(x)\n", ""},
+      {"DoubleToFloatFinite", [] { return NimbratypeDouble(); }, [] { return NimbratypeFloat(); }, 1,
+       "fp64_to_fp32(x)\n", "fp32_isFinite(fp64_to_fp32(x))\n"},
       {"IntToBool", Int, [] { return NimbratypeBool(); }, 0, "1\n0\n", ""},
   };
   for (const Row &r : rows) {

@@ -295,4 +295,56 @@ TEST_F(ConstFoldTest, ConstantErrorsEndTheRun) {
               testing::ExitedWithCode(1), "Constant size is too large");
 }
 
+// While a capture is open a division or modulo by zero leaves its term
+// without a value and is kept, with the location of that moment, for the
+// opener to raise or drop; an inner capture hides its own from the outer one.
+TEST_F(ConstFoldTest, CapturedDivisionByZeroHasNoValue) {
+  struct Case {
+    const char *name;
+    int32_t op;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"Division", EXPR_BINOP_DIV, "Constant folding division by zero"},
+      {"Modulo", EXPR_BINOP_MOD, "Constant folding modulo by zero"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FoldStopCapture capture;
+    EXPECT_EQ(Fold(Add(C(2), Bin(c.op, C(5), Bin(EXPR_BINOP_SUB, C(3), C(3))))), "none");
+    EXPECT_TRUE(capture.Caught());
+    EXPECT_EQ(capture.Message(), c.message);
+    // The term stays as it was where it has no value; the rest still folds.
+    EXPECT_EQ(Simplified(Bin(c.op, C(5), C(0))), D(ExprPtr(Bin(c.op, C(5), C(0))).get()));
+  }
+  {
+    FoldStopCapture outer;
+    {
+      FoldStopCapture inner;
+      EXPECT_EQ(Fold(Bin(EXPR_BINOP_MOD, C(1), C(0))), "none");
+      EXPECT_TRUE(inner.Caught());
+    }
+    EXPECT_FALSE(outer.Caught());
+    EXPECT_EQ(Fold(Bin(EXPR_BINOP_DIV, C(7), C(2))), "0x03");
+    EXPECT_FALSE(outer.Caught());
+  }
+  // Closed again: folding stops the run as before.
+  EXPECT_EXIT(ExprValFree(ExprValSimplify(ExprPtr(Bin(EXPR_BINOP_DIV, C(1), C(0))).get(), &env)),
+              testing::ExitedWithCode(1), "Constant folding division by zero");
+}
+
+TEST_F(ConstFoldTest, CapturedStopIsRaisedWhereItWasMet) {
+  EXPECT_EXIT(
+      {
+        FoldStopCapture capture;
+        SetCurrentFileName("where.c");
+        SetCurrentLocation(InternFileName("where.c"), 7, 3);
+        ExprValFree(ExprValSimplify(ExprPtr(Bin(EXPR_BINOP_MOD, C(1), C(0))).get(), &env));
+        SetCurrentFileName("later.c");
+        SetCurrentLocation(InternFileName("later.c"), 9, 1);
+        capture.Raise();
+      },
+      testing::ExitedWithCode(1), "Constant folding modulo by zero in where.c:7:3\n");
+}
+
 }  // namespace
