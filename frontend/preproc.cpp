@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/diag.h"
 #include "common/memory.h"
@@ -138,6 +139,7 @@ void HandleElif(PreprocInput *input, PreprocCondStack *conds, const PreprocToken
     PreprocSkipLine(input);
     return;
   }
+  CScannerSetSkipping(0);  // the line is read as the compiler reads an active one
   f->active = PreprocEvalCondition(input, &directive->loc, "#elif");
   if (f->active) f->taken = 1;
 }
@@ -180,8 +182,11 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
     file = TokenValueTakeText(&t.value);
     PreprocSkipLine(input);
   } else if (n != PT_NEWLINE && n != 0) {
-    PreprocUngetToken(input, &t);
-    PreprocSkipLine(input);
+    // The compiler takes nothing but a string literal for the file name.
+    MoveCurrentLocationTo(&t.loc);
+    char *got = TokenDescribe(t.number, &t.value);
+    FatalSyntaxError("#line expects a file name in double quotes after the line number, got %s",
+                     got);
   }
   if (file != nullptr) {
     SetCurrentFileName(file);
@@ -189,6 +194,36 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
   }
   if (input->scanner != nullptr) SetScannerLine(input->scanner, (int32_t)number, 0);
   SetCurrentLocation(CurrentFileName, (int32_t)number, 0);
+}
+
+// #error in an active group stops the unit with the line's text, as the
+// compiler does; elsewhere the line is skipped like a #pragma line.
+void HandleError(PreprocInput *input, const PreprocCondStack *conds,
+                 const PreprocToken *directive) {
+  PreprocToken t;
+  int32_t n = PreprocFetchRaw(input, &t);
+  std::string text;
+  if (n == PT_RAW && t.value.text != nullptr) text = t.value.text;
+  if (n != PT_NEWLINE) PreprocTokenRelease(&t);
+  if (n != PT_NEWLINE && n != 0) PreprocSkipLine(input);
+  if (!BlockActive(conds)) return;
+  size_t begin = text.find_first_not_of(" \t\f\v\r");
+  size_t end = text.find_last_not_of(" \t\f\v\r");
+  text = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+  MoveCurrentLocationTo(&directive->loc);
+  if (text.empty()) FatalSyntaxError("#error");
+  FatalSyntaxError("#error %s", text.c_str());
+}
+
+// A name the compiler reads but the verifier keeps out of its own names,
+// which use '$' for what no C name can clash with.
+void CheckCodeIdentifier(const PreprocToken *t) {
+  if (t->value.text == nullptr || strchr(t->value.text, '$') == nullptr) return;
+  MoveCurrentLocationTo(&t->loc);
+  AddErrorHint(
+      "The verifier's own names use `$`; names of C code may hold ASCII letters, digits and `_` "
+      "only.\n");
+  FatalSyntaxError("Unsupported character in identifier `%s`: '$'", t->value.text);
 }
 
 void HandleLine(PreprocInput *input) {
@@ -358,6 +393,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
                          PreprocCondStack *conds) {
   for (;;) {
     PreprocToken t;
+    CScannerSetSkipping(!BlockActive(conds));
     PreprocFetchRaw(input, &t);
     MoveCurrentLocationTo(&t.loc);
     switch (t.number) {
@@ -401,6 +437,8 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         ApplyLine(input, t.value.number);
         continue;
       case PT_ERROR:
+        HandleError(input, conds, &t);
+        continue;
       case PT_PRAGMA:
         PreprocSkipLine(input);
         continue;
@@ -423,6 +461,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
     if (IsIdentifier(t.number)) {
       PreprocMacro *macro = PreprocMacroFind(t.value.text);
       if (macro != nullptr && PreprocMacroUse(input, macro, &t)) continue;
+      if (IsIdentifier(t.number)) CheckCodeIdentifier(&t);
     }
     *value = t.value;
     *loc = t.loc;
