@@ -96,8 +96,8 @@ TEST(DirectiveFormsGccTest, DirectivesInSkippedGroups) {
       {"error line in a skipped group", "#if 0\n#error don't\n#else\nA\n#endif\n", "A"},
       {"error line whose comment hides the else",
        "#if 0\n#error a /* x\n#else */\nA\n#endif\nB\n", "B"},
-      {"stray bytes of a skipped group", "#if 0\nx @ ` \\ $y \xc3\xa9 \xe2\x82\xac 0x 08 ''\n#endif\nB\n",
-       "B"},
+      {"stray bytes of a skipped group",
+       "#if 0\nx @ ` \\ $y \xc3\xa9 \xe2\x82\xac 0x 08 ''\n#endif\nB\n", "B"},
   };
   for (const StreamRow &row : rows) ExpectAgreement(row);
 }
