@@ -56,7 +56,6 @@ const char *ParasAutoVCCheckingReportPath = nullptr;
 FILE *ParasAutoVCCheckingReportStream = nullptr;
 int32_t ParasWitnessStatesPrinted = 1;
 
-int32_t ParasIsabelleMode = 0;
 const char *ParasInputFolder = "";
 const char *ParasFieldDefModuleName = nullptr;
 int32_t ParasFieldDefSkipped = 0;
@@ -106,13 +105,13 @@ void ParasAddOutputOptions(CliOptionTable *table) {
                   "Enable Lean generation and derive generated Lean file paths from an output "
                   "folder");
   CliStringOption(&o[3], "--isabelle-output-dir", &ParasIsabelleOutputDir, "dir",
-                  "Generate Isabelle theories");
+                  "Stops the run: no Isabelle theories are written");
   CliStringOption(&o[4], "--isabelle-session", &ParasIsabelleSession, "name",
-                  "Generated Isabelle session name");
+                  "Stops the run: no Isabelle theories are written");
   CliFlagOption(&o[5], "--no-isabelle-gen", &ParasNoIsabelleGen, 1,
-                "Disable Isabelle generation");
+                "Stops the run: no Isabelle theories are written");
   CliFlagOption(&o[6], "--isabelle-explicit-types", &ParasIsabelleExplicitTypes, 1,
-                "Keep explicit expression types in Isabelle reference output");
+                "Stops the run: no Isabelle theories are written");
   CliStringOption(&o[7], "--goal-file", &ParasGoalPath, "file",
                   "Write generated proof goals to a file");
   CliStringOption(&o[8], "--proof-auto-file", &ParasProofAutoPath, "file",
@@ -198,22 +197,24 @@ const char *Keep(char *text) {
 
 bool NonEmpty(const char *s) { return s != nullptr && s[0] != '\0'; }
 
+// No part of this system writes Isabelle theories: an Isabelle option would
+// otherwise be taken and the run end without the files it asked for.
 void CheckIsabelle() {
-  if (NonEmpty(ParasIsabelleOutputDir) && !ParasNoIsabelleGen) {
-    if ((NonEmpty(ParasLeanOutputDir) && !ParasNoLeanGen) ||
-        (NonEmpty(ParasCoqOutputDir) && CoqOutput)) {
-      FatalSyntaxError("conflicting Isabelle/Rocq/Lean output backends");
-    }
-    ParasIsabelleMode = 1;
-    CoqOutput = 0;
-    LeanOutput = 0;
+  const char *given = ParasIsabelleOutputDir != nullptr   ? "--isabelle-output-dir"
+                      : ParasIsabelleSession != nullptr   ? "--isabelle-session"
+                      : ParasNoIsabelleGen != 0           ? "--no-isabelle-gen"
+                      : ParasIsabelleExplicitTypes != 0   ? "--isabelle-explicit-types"
+                                                          : nullptr;
+  if (given != nullptr) {
+    FatalSymexecError("%s: Isabelle theories are not supported; use --coq-output-dir or "
+                      "--lean-output-dir", given);
   }
-  if (NonEmpty(ParasIsabelleOutputDir) && !NonEmpty(ParasCoqOutputDir)) CoqOutput = 0;
 }
 
 }  // namespace
 
 void ParasCheckOptions() {
+  CheckIsabelle();
   if (JsonOutput && (ParasDumpPartialProgram || ParasDumpPartialStatements || ParasDumpPstree)) {
     FatalSymexecError("--Json-output cannot be combined with --dump-* options");
   }
@@ -227,7 +228,6 @@ void ParasCheckOptions() {
     }
     ParasCoqLogicPath = nullptr;
   }
-  CheckIsabelle();
   if (NonEmpty(ParasCoqOutputDir) && NonEmpty(ParasLeanOutputDir) && CoqOutput &&
       !ParasNoLeanGen) {
     FatalSymexecError("please specify either --coq-output-dir or --lean-output-dir, not both");
@@ -293,9 +293,7 @@ void AutoVCCheckingReportAtExit() {
 
 void ParasDeriveOutputPaths() {
   const char *folder = ParasCoqOutputDir;
-  if (ParasIsabelleMode) {
-    folder = ParasIsabelleOutputDir;
-  } else if (LeanOutput && NonEmpty(ParasLeanOutputDir)) {
+  if (LeanOutput && NonEmpty(ParasLeanOutputDir)) {
     folder = ParasLeanOutputDir;
   }
   if (!NonEmpty(folder)) return;
@@ -306,10 +304,7 @@ void ParasDeriveOutputPaths() {
   char *stem = PathStem(NonEmpty(ParasInputFileName) ? ParasInputFileName : CurrentInputPath);
   const char *goal = "_goal.v", *autoProof = "_proof_auto.v", *manual = "_proof_manual.v";
   const char *program = ".v";
-  if (ParasIsabelleMode) {
-    goal = "_goal.thy", autoProof = "_proof_auto.thy", manual = "_proof_manual.thy";
-    program = ".thy";
-  } else if (LeanOutput) {
+  if (LeanOutput) {
     goal = "_goal.lean", autoProof = "_proof_auto.lean", manual = "_proof_manual.lean";
     program = ".lean";
   }
@@ -556,7 +551,6 @@ void ParasReset() {
   FileClose(ParasAutoVCCheckingReportStream);
   ParasAutoVCCheckingReportStream = nullptr;
   ParasWitnessStatesPrinted = 1;
-  ParasIsabelleMode = 0;
   ParasInputFolder = "";
   ParasFieldDefModuleName = nullptr;
   ParasFieldDefSkipped = 0;

@@ -38,6 +38,8 @@ extern int32_t ParasNoLogicPath;
 extern int32_t ParasGenAndBackup;
 extern const char *ParasCoqOutputDir;
 extern const char *ParasLeanOutputDir;
+// The Isabelle options are in the table only to stop the run with a message
+// that says why: nothing writes Isabelle theories.
 extern const char *ParasIsabelleOutputDir;
 extern const char *ParasIsabelleSession;
 extern int32_t ParasNoIsabelleGen;
@@ -75,7 +77,6 @@ extern FILE *ParasAutoVCCheckingReportStream;  // open from the checks until exi
 extern int32_t ParasWitnessStatesPrinted;
 
 // Derived by the checks.
-extern int32_t ParasIsabelleMode;
 extern const char *ParasInputFolder;        // "" at start
 extern const char *ParasFieldDefModuleName;  // "%s_def" with the input stem
 extern int32_t ParasFieldDefSkipped;

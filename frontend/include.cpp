@@ -13,6 +13,7 @@
 #include "common/path.h"
 #include "frontend/partial_program.h"
 #include "frontend/preproc.h"
+#include "frontend/source_text.h"
 
 char *CurrentInputPath = nullptr;
 StringList *IncludeFolders = nullptr;
@@ -150,10 +151,14 @@ void ScanGuard(IncludeRegistryEntry *entry, const char *text, const char *end) {
   }
 }
 
+// The passes read the header as the scanner does: with its line ends made
+// line feeds and its line splices joined.
 void ScanRegistryEntry(IncludeRegistryEntry *entry) {
   size_t size = 0;
-  char *text = ReadWholeFileSized(entry->path, &size);
-  if (text == nullptr) return;
+  char *raw = ReadWholeFileSized(entry->path, &size);
+  if (raw == nullptr) return;
+  char *text = SourceTextJoin(raw, size, &size);
+  free(raw);
   ScanPragmaOnce(entry, text, text + size);
   ScanGuard(entry, text, text + size);
   free(text);

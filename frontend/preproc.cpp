@@ -36,9 +36,9 @@ int32_t IsRawText(const PreprocToken *t, const char *text) {
   return t->number == PT_RAW && t->value.text != nullptr && strcmp(t->value.text, text) == 0;
 }
 
-// A backslash token joins its line with the next one. The scanner normally
-// swallows the line feed with the backslash; a backslash that did not (its
-// match stayed on one line) joins with a directly following PT_NEWLINE.
+// A backslash token joins its line with the next one. Backslashes before a
+// line end are joined away before the scanner reads the text, so from a file
+// only a stray backslash arrives here; it is dropped from the line.
 int32_t IsContinuation(const PreprocToken *t) { return IsRawText(t, "\\"); }
 int32_t ContinuationTookNewline(const PreprocToken *t) {
   return t->loc.last_line > t->loc.first_line;
@@ -363,8 +363,9 @@ void PreprocPushFrame(PreprocInput *input, const char *name, int32_t end) {
 }
 
 int32_t PreprocInExpansionOf(const PreprocInput *input, const char *name) {
-  for (int32_t i = 0; i < input->frame_count; i++)
-    if (strcmp(input->frames[i].name, name) == 0) return 1;
+  for (const PreprocInput *in = input; in != nullptr; in = in->enclosing)
+    for (int32_t i = 0; i < in->frame_count; i++)
+      if (strcmp(in->frames[i].name, name) == 0) return 1;
   return 0;
 }
 
@@ -458,11 +459,12 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
       PreprocTokenRelease(&t);
       continue;
     }
-    if (IsIdentifier(t.number)) {
+    if (IsIdentifier(t.number) && !t.no_expand) {
       PreprocMacro *macro = PreprocMacroFind(t.value.text);
       if (macro != nullptr && PreprocMacroUse(input, macro, &t)) continue;
-      if (IsIdentifier(t.number)) CheckCodeIdentifier(&t);
     }
+    // Also a name that its own expansion left unexpandable.
+    if (IsIdentifier(t.number)) CheckCodeIdentifier(&t);
     *value = t.value;
     *loc = t.loc;
     return t.number;

@@ -24,6 +24,10 @@
 
 // Longest directive line, macro body or macro argument, in tokens.
 constexpr int32_t kPreprocMaxLineTokens = 512;
+// Deepest nesting of macro arguments expanded one inside another (F(G(H(x)))
+// or a call that an argument's expansion makes): each level is a frame of
+// the native stack.
+constexpr int32_t kPreprocMaxArgumentDepth = 256;
 // Deepest nesting of #if/#ifdef/#ifndef blocks within one file.
 constexpr int32_t kPreprocMaxCondDepth = 128;
 // Most tokens that macro expansion may insert during one outermost parse (a
@@ -46,6 +50,9 @@ struct PreprocToken {
   int32_t number;  // PT_* or 0 for the end of input
   TokenValue value;
   TokenLocation loc;
+  // A macro name read while that macro was being expanded: it never expands,
+  // wherever it travels afterwards (into an argument, another expansion).
+  int32_t no_expand;
 };
 
 // dst becomes a copy of src with its own text.
@@ -83,6 +90,12 @@ struct PreprocInput {
   int32_t frame_count;
   int32_t frame_capacity;
   int32_t at_eof;  // the scanner returned 0; it is not asked again
+  // 0 for a file; n for the expansion of a macro argument met while
+  // expanding an argument n - 1 levels deep.
+  int32_t argument_depth;
+  // For an argument's expansion, the input the call was read from: its open
+  // frames disable their macros here too. Null for a file.
+  const PreprocInput *enclosing;
 };
 
 void PreprocInputInit(PreprocInput *input, CScanner scanner, const ScannerEnv *env);
@@ -178,8 +191,11 @@ void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);
 int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);
 // Appends the expansion of an object-like macro to line for #if evaluation.
 // names holds the macros being expanded (the macro itself on top). 0: failure.
+// after_defined is set while the next name is the operand of a `defined`
+// already on the line (after it, or after it and "("): that name is never
+// expanded, wherever the `defined` came from; it is read and updated.
 int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *line,
-                                  const char **names, int32_t depth);
+                                  const char **names, int32_t depth, int32_t *after_defined);
 
 // ---- Trace --------------------------------------------------------------
 

@@ -335,7 +335,8 @@ void AppendToLine(PreprocTokenVec *line, PreprocToken *t) {
 }
 
 // Replaces the object-like macros of the raw line; the name after `defined`
-// and after `defined (` stays as written.
+// and after `defined (` stays as written, also where an expansion made the
+// `defined` or its "(" (the compiler reads such a `defined` as written).
 void ExpandLine(PreprocTokenVec *raw, PreprocTokenVec *line) {
   int32_t after_defined = 0;
   for (int32_t i = 0; i < raw->count; i++) {
@@ -358,7 +359,7 @@ void ExpandLine(PreprocTokenVec *raw, PreprocTokenVec *line) {
     const char *names[kCondExpansionDepth];
     names[0] = m->name;
     int32_t start = line->count;
-    if (!PreprocExpandForCondition(m, line, names, 1))
+    if (!PreprocExpandForCondition(m, line, names, 1, &after_defined))
       FailAt(t, "Macro expansion in #if/#elif expression is too large");
     for (int32_t k = start; k < line->count; k++) {
       line->tokens[k].loc = t->loc;

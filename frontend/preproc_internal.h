@@ -11,7 +11,8 @@ constexpr int32_t kCondExpansionDepth = 32;
 // "," as PT_COMMA; 0 once the line (or the input) has ended.
 int32_t PreprocReadLineToken(PreprocInput *input, PreprocToken *out);
 void PreprocPushFrame(PreprocInput *input, const char *name, int32_t end);
-// 1 when a frame of that name contains the token just fetched.
+// 1 when a frame of that name contains the token just fetched (a frame of
+// the input or of the inputs it is an argument of).
 int32_t PreprocInExpansionOf(const PreprocInput *input, const char *name);
 // Inserts the tokens at the read position, taking their texts.
 void PreprocInsertOwnedTokens(PreprocInput *input, int32_t count, PreprocToken *tokens);

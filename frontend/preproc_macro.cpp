@@ -4,10 +4,17 @@
 // the arguments substituted for function-like macros) inserted at the read
 // position, and an expansion frame records which macro produced them. While a
 // frame of the same name contains the identifier, a macro is not expanded
-// again, so mutually recursive definitions end.
+// again, so mutually recursive definitions end; such an identifier is marked
+// (no_expand) and stays unexpandable wherever it goes afterwards.
+//
+// As in C, each argument a body uses is expanded completely before it is
+// substituted, in an input of its own that keeps the frames around the call:
+// so F(F(x)) expands the inner call first, and only then is the result read
+// again with F disabled.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/diag.h"
 #include "common/memory.h"
@@ -170,6 +177,52 @@ struct ArgList {
     return list;
   }
 };
+
+// A token list released with its holder, so that a fatal error while it is
+// being filled leaks nothing.
+struct OwnedTokens {
+  TokenList list{};
+  OwnedTokens() = default;
+  OwnedTokens(const OwnedTokens &) = delete;
+  OwnedTokens &operator=(const OwnedTokens &) = delete;
+  ~OwnedTokens() { TokenListFree(&list); }
+};
+
+struct InputHolder {
+  PreprocInput input;
+  ~InputHolder() { PreprocInputFree(&input); }
+};
+
+// Appends to out the complete expansion of one argument of a call to callee:
+// the argument is read as an input of its own, in which the macros whose
+// expansion surrounds the call (the frames of outer still open) stay
+// disabled. Macro uses inside go through PreprocMacroUse, so a call inside
+// the argument has its own arguments expanded one level deeper.
+void ExpandArgument(PreprocInput *outer, const TokenList &arg, const PreprocMacro *callee,
+                    TokenList *out) {
+  if (outer->argument_depth >= kPreprocMaxArgumentDepth) {
+    FatalSyntaxError("Macro arguments nest more than %d levels deep (expanding `%s`)",
+                     kPreprocMaxArgumentDepth, callee->name);
+  }
+  InputHolder sub;
+  PreprocInputInit(&sub.input, nullptr, outer->env);
+  sub.input.argument_depth = outer->argument_depth + 1;
+  // Every frame of outer contains the call's ")" (the others were popped
+  // when it was read), and outer stays as it is until the argument is done.
+  sub.input.enclosing = outer;
+  PreprocInsertTokens(&sub.input, arg.count, arg.tokens);
+  for (;;) {
+    PreprocToken t;
+    if (PreprocFetchRaw(&sub.input, &t) == 0) break;
+    if (t.loc.first_line > 0)
+      SetCurrentLocation(CurrentFileName, t.loc.first_line, t.loc.first_column);
+    if (IsIdentifier(t.number) && !t.no_expand) {
+      PreprocMacro *m = PreprocMacroFind(t.value.text);
+      if (m != nullptr && PreprocMacroUse(&sub.input, m, &t)) continue;
+    }
+    TokenListTake(out, &t);
+  }
+}
 
 void DefineObject(const char *name, int32_t count, const PreprocToken *tokens) {
   PreprocMacro *m = FindOrCreate(name);
@@ -443,7 +496,10 @@ int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *
     ReplaceByZero(ident);
     return 0;
   }
-  if (PreprocInExpansionOf(input, macro->name)) return 0;
+  if (PreprocInExpansionOf(input, macro->name)) {
+    ident->no_expand = 1;
+    return 0;
+  }
   if (macro->function_like) {
     int32_t n = PreprocFetchRaw(input, &t);
     if (n != PT_LPAREN) {
@@ -501,6 +557,9 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
     }
     if (n == PT_LPAREN) depth++;
     if (n == PT_RPAREN) depth--;
+    // A name read inside its own macro's expansion stays as it is, even when
+    // the argument is expanded after that expansion has ended.
+    if (IsIdentifier(n) && PreprocInExpansionOf(input, t.value.text)) t.no_expand = 1;
     if (current->count >= kPreprocMaxLineTokens) {
       PreprocTokenRelease(&t);
       FatalSyntaxError("Preprocessor macro argument is too long");
@@ -513,21 +572,33 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
                   macro->param_count);
     return 0;
   }
-  TokenList result;
-  memset(&result, 0, sizeof result);
-  TokenListReserve(&result, macro->body_length > 0 ? macro->body_length : 1);
+  // Each argument the body uses is expanded once, in the order of first use.
+  std::vector<int32_t> param_of(static_cast<size_t>(macro->body_length), -1);
+  std::vector<OwnedTokens> expanded(static_cast<size_t>(args.count));
+  std::vector<bool> done(static_cast<size_t>(args.count), false);
   for (int32_t i = 0; i < macro->body_length; i++) {
     const PreprocToken *b = &macro->body[i];
     int32_t param = -1;
     if (IsIdentifier(b->number))
       for (int32_t p = 0; p < macro->param_count && param < 0; p++)
         if (strcmp(macro->params[p], b->value.text) == 0) param = p;
+    param_of[i] = param;
+    if (param < 0 || done[param]) continue;
+    done[param] = true;
+    ExpandArgument(input, args.args[param], macro, &expanded[param].list);
+  }
+  OwnedTokens owned_result;
+  TokenList &result = owned_result.list;
+  TokenListReserve(&result, macro->body_length > 0 ? macro->body_length : 1);
+  for (int32_t i = 0; i < macro->body_length; i++) {
+    const PreprocToken *b = &macro->body[i];
+    int32_t param = param_of[i];
     if (param < 0) {
       CountExpansion(macro, 1, TextBytes(b));
       TokenListCopy(&result, b);
       continue;
     }
-    const TokenList &arg = args.args[param];
+    const TokenList &arg = expanded[param].list;
     int64_t arg_bytes = 0;
     for (int32_t k = 0; k < arg.count; k++) arg_bytes += TextBytes(&arg.tokens[k]);
     CountExpansion(macro, arg.count, arg_bytes);
@@ -548,23 +619,33 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
   int32_t count = result.count;
   PreprocInsertOwnedTokens(input, count, result.tokens);
   result.count = 0;
-  TokenListFree(&result);
   if (count > 0) PreprocPushFrame(input, macro->name, input->pos + count);
   return 1;
 }
 
 int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *line,
-                                  const char **names, int32_t depth) {
+                                  const char **names, int32_t depth, int32_t *after_defined) {
   if (macro->function_like || macro->unsupported) return 0;
   if (depth >= kCondExpansionDepth) return 0;
   if (macro->literal_kind != 0) {
     if (line->count >= kPreprocMaxLineTokens) return 0;
     PreprocToken *t = &line->tokens[line->count++];
     PreprocTokenCopy(t, &macro->body[0]);
+    *after_defined = 0;
     return 1;
   }
   for (int32_t i = 0; i < macro->body_length; i++) {
     const PreprocToken *b = &macro->body[i];
+    // The operand of a `defined` is the name as written, as the compiler
+    // reads it, also where the `defined` came from this or another body.
+    int32_t operand = *after_defined;
+    *after_defined = operand ? b->number == PT_LPAREN
+                             : IsIdentifier(b->number) && strcmp(b->value.text, "defined") == 0;
+    if (operand || *after_defined) {
+      if (line->count >= kPreprocMaxLineTokens - 1) return 0;
+      PreprocTokenCopy(&line->tokens[line->count++], b);
+      continue;
+    }
     const PreprocMacro *inner = IsIdentifier(b->number) ? PreprocMacroFind(b->value.text) : nullptr;
     if (inner != nullptr && !inner->unsupported && !inner->function_like) {
       int32_t on_stack = 0;
@@ -572,7 +653,7 @@ int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *li
         on_stack = strcmp(names[k], inner->name) == 0;
       if (!on_stack) {
         names[depth] = inner->name;
-        if (!PreprocExpandForCondition(inner, line, names, depth + 1)) return 0;
+        if (!PreprocExpandForCondition(inner, line, names, depth + 1, after_defined)) return 0;
         continue;
       }
       if (line->count >= kPreprocMaxLineTokens - 1) return 0;

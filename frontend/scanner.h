@@ -23,9 +23,9 @@
 //  18 SC_INCLUDE          19 SC_ISABELLE_BLOCK    20 SC_ISABELLE_LINE
 //  21 SC_DIRECTIVE_TEXT (the rest of an #error or #pragma line)
 //
-// Input is read the way Windows text mode reads it: a carriage return
-// directly before a line feed never reaches the rules; any other carriage
-// return does.
+// The rules read the text that C reads (frontend/source_text.h): every line
+// end is one line feed and line splices are joined, while token locations
+// stay those of the file's physical lines.
 #pragma once
 
 #include <cstdint>

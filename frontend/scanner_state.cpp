@@ -8,6 +8,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/scanner.h"
+#include "frontend/source_text.h"
 
 ScannerShared scanner_shared;
 ScannerHooks scanner_hooks;
@@ -27,18 +28,42 @@ int32_t cond_depth = 0;
 char *raw_text = nullptr;
 size_t raw_length = 0;
 
-void Step(const char *text, int32_t length, int *line, int *column) {
+void NextLine(int *line, int *column) {
+  // #line may set the largest number; the line after it has none.
+  if (*line == INT32_MAX) {
+    ScanFatalAt(*line, *column, "compiler limit: line number exceeds %d", INT32_MAX);
+  }
+  ++*line;
+  *column = 0;
+}
+
+// Runs the counter over length bytes of joined text that start at offset:
+// each join passed between two bytes is a physical line end of its own. The
+// joins at the offset itself were counted with the start, and those just
+// past the text belong to the text that follows.
+void Step(const SourceReader *reader, int64_t offset, const char *text, int32_t length, int *line,
+          int *column) {
+  size_t join = SourceReaderJoinIndex(reader, offset + 1);
+  const size_t joins = reader->joins.size();
   for (int32_t i = 0; i < length; i++) {
+    while (join < joins && reader->joins[join] == offset + i) {
+      NextLine(line, column);
+      join++;
+    }
     if (text[i] == '\n') {
-      // #line may set the largest number; the line after it has none.
-      if (*line == INT32_MAX) {
-        ScanFatalAt(*line, *column, "compiler limit: line number exceeds %d", INT32_MAX);
-      }
-      ++*line;
-      *column = 0;
+      NextLine(line, column);
     } else {
       ++*column;
     }
+  }
+}
+
+// Moves the counter past the joins that stand right at offset.
+void StepJoinsAt(const SourceReader *reader, int64_t offset, int *line, int *column) {
+  size_t join = SourceReaderJoinIndex(reader, offset);
+  while (join < reader->joins.size() && reader->joins[join] == offset) {
+    NextLine(line, column);
+    join++;
   }
 }
 
@@ -72,81 +97,44 @@ void ScanHookExternCoqNoteColonColon() {
   }
 }
 
-void ScanLocate(const char *text, int32_t length, int *line, int *column,
+void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line, int *column,
                 TokenLocation *location) {
+  // A match starts where the one before it ended; a join right there puts
+  // its start on the next physical line. A rule that gave back its whole
+  // text has counted those joins already.
+  reader->match_start = reader->next_match;
+  if (reader->joins_counted_at != reader->match_start) {
+    StepJoinsAt(reader, reader->match_start, line, column);
+    reader->joins_counted_at = reader->match_start;
+  }
   location->first_line = *line;
   location->first_column = *column;
   CurrentLine = *line;
   CurrentColumn = *column;
-  Step(text, length, line, column);
+  Step(reader, reader->match_start, text, length, line, column);
+  reader->next_match = reader->match_start + length;
   location->last_line = *line;
   location->last_column = *column;
 }
 
-void ScanRelocate(const char *text, int32_t length, int *line, int *column,
+void ScanRelocate(SourceReader *reader, const char *text, int32_t length, int *line, int *column,
                   TokenLocation *location) {
   *line = location->first_line;
   *column = location->first_column;
-  Step(text, length, line, column);
+  Step(reader, reader->match_start, text, length, line, column);
+  reader->next_match = reader->match_start + length;
   location->last_line = *line;
   location->last_column = *column;
 }
 
-void ScanSkipStart(const char *text, int32_t skip, TokenLocation *location) {
+void ScanSkipStart(const SourceReader *reader, const char *text, int32_t skip,
+                   TokenLocation *location) {
   int line = location->first_line;
   int column = location->first_column;
-  Step(text, skip, &line, &column);
+  Step(reader, reader->match_start, text, skip, &line, &column);
+  StepJoinsAt(reader, reader->match_start + skip, &line, &column);
   location->first_line = line;
   location->first_column = column;
-}
-
-int ScanReadInput(FILE *in, char *buffer, int max, int interactive) {
-  if (interactive) {
-    int n = 0;
-    int c = '*';
-    while (n < max && (c = getc(in)) != EOF) {
-      if (c == '\r') {
-        int next = getc(in);
-        if (next == '\n') {
-          c = '\n';
-        } else if (next != EOF) {
-          ungetc(next, in);
-        }
-      }
-      buffer[n++] = static_cast<char>(c);
-      if (c == '\n') break;
-    }
-    if (c == EOF && ferror(in)) return -1;
-    return n;
-  }
-  size_t got;
-  errno = 0;
-  while ((got = fread(buffer, 1, static_cast<size_t>(max), in)) == 0 && ferror(in)) {
-    if (errno != EINTR) return -1;
-    errno = 0;
-    clearerr(in);
-  }
-  // Drop every CR that a LF follows. A CR that ends the block is settled by
-  // the next byte of the stream: a LF is taken in its place, anything else is
-  // left for the next read.
-  int n = 0;
-  for (size_t i = 0; i < got; i++) {
-    char c = buffer[i];
-    if (c == '\r') {
-      if (i + 1 < got) {
-        if (buffer[i + 1] == '\n') continue;
-      } else {
-        int next = getc(in);
-        if (next == '\n') {
-          c = '\n';
-        } else if (next != EOF) {
-          ungetc(next, in);
-        }
-      }
-    }
-    buffer[n++] = c;
-  }
-  return n;
 }
 
 int32_t DirectiveNameEndOffset(const char *text, int32_t length) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "frontend/scanner_env.h"
+#include "frontend/source_text.h"
 #include "frontend/token.h"
 
 constexpr int32_t kCondStackSize = 256;
@@ -37,20 +38,19 @@ void ScanHookExternCoqBegin();
 void ScanHookExternCoqNoteColon();
 void ScanHookExternCoqNoteColonColon();
 
-// Runs the position counter over text: location gets the counter before and
-// after it, and the current source location's line and column the start.
-void ScanLocate(const char *text, int32_t length, int *line, int *column,
+// Runs the position counter over the text of a match, which starts where the
+// one before it ended: location gets the counter before and after it, and
+// the current source location's line and column the start. The reader's
+// joins count as physical line ends.
+void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line, int *column,
                 TokenLocation *location);
 // Restarts the counter at location's start and runs it over the first length
 // bytes only (after a rule gave back the end of its text).
-void ScanRelocate(const char *text, int32_t length, int *line, int *column,
+void ScanRelocate(SourceReader *reader, const char *text, int32_t length, int *line, int *column,
                   TokenLocation *location);
 // Moves location's start past the first skip bytes of text (its end stays).
-void ScanSkipStart(const char *text, int32_t skip, TokenLocation *location);
-
-// Reads up to max bytes as a Windows text-mode stream would deliver them;
-// interactive reads stop after a line feed. -1 on a read error.
-int ScanReadInput(FILE *in, char *buffer, int max, int interactive);
+void ScanSkipStart(const SourceReader *reader, const char *text, int32_t skip,
+                   TokenLocation *location);
 
 // Offsets into a directive text such as "#  ifdef X": past the name, and
 // past the blanks after it; the text's length when it ends first.

@@ -665,10 +665,13 @@ int32_t NextLocalNameRank(const char *name, EphemeralEnv *level) {
   } else {
     HashMapInsert(level->local_names, xstrdup(name), IntToHashKey(1));
   }
-  // A file-scope object (a global or a function) declared by now may take
-  // part in the function's files, under its own name.
+  // A file-scope object (a global or a function) declared by now, and the
+  // function being defined, may take part in the function's files, under
+  // their own names.
   EphemeralEnv *global = level->global;
-  return earlier + (EnvLookupProgVar(name, &global) != nullptr ? 1 : 0);
+  bool file_scope = EnvLookupProgVar(name, &global) != nullptr ||
+                    (level->function_name != nullptr && strcmp(level->function_name, name) == 0);
+  return earlier + (file_scope ? 1 : 0);
 }
 
 }  // namespace

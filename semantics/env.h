@@ -133,8 +133,9 @@ struct ProgVar {
   ProgVar *shadowed;   // what the name denoted when this one was created
   // How many objects of the same name come before this one in its function's
   // proof files: earlier parameters and locals of the function, and one for a
-  // file-scope object of the name. 0 for file-scope objects and for a local
-  // whose name is its function's alone. See EnvProgVarAddressName.
+  // file-scope object of the name (a global or function declared by then, or
+  // the function itself). 0 for file-scope objects and for a local whose name
+  // is its function's alone. See EnvProgVarAddressName.
   int32_t name_rank;
   CType *ctype;        // one reference
   LogicVar *addr_var;  // null until first looked up
@@ -301,6 +302,10 @@ struct EphemeralEnv {
   // A function's level: name -> how many of its parameters and locals bear
   // it so far (the count as a HashKey), made with the first.
   HashMap *local_names;
+  // A function definition's level: the function's name (owned). The
+  // function is bound only after its parameters, yet its files give it
+  // that address, so a parameter of the name counts it.
+  char *function_name;
 };
 
 void EnvVerifySpecListFree(EnvVerifySpec *list);  // null is ignored
@@ -436,6 +441,8 @@ void EnvPopScope(EphemeralEnv **level);
 void EnvPushScope(SymbolEnv *env);
 void EnvPopScope(SymbolEnv *env);
 void EnvEnterEphemeralEnv(EphemeralEnv **level);
+// The same, for the definition of the function name (see function_name).
+void EnvEnterFunctionLevel(const char *name, EphemeralEnv **level);
 void EnvLeaveEphemeralEnv(EphemeralEnv **level);
 void EnvPushExecScope(SymbolEnv *env);
 void EnvPopExecScope(SymbolEnv *env);

@@ -109,6 +109,7 @@ void EnvVerifySpecListFree(EnvVerifySpec *list) {
 void EnvLevelFree(EphemeralEnv *level) {
   FreeLevelScopes(level);
   HashMapFree(level->local_names);
+  free(level->function_name);
   EnvVerifySpecListFree(level->verify_specs);
   NamedAssertionTableFree(level->named_assertions);
   free(level);
@@ -180,6 +181,11 @@ void EnvEnterEphemeralEnv(EphemeralEnv **level) {
     FatalSyntaxError("Cannot enter nested scope before global scope is initialized.");
   }
   *level = EnvLevelNew((*level)->global, *level);
+}
+
+void EnvEnterFunctionLevel(const char *name, EphemeralEnv **level) {
+  EnvEnterEphemeralEnv(level);
+  if (name != nullptr) (*level)->function_name = xstrdup(name);
 }
 
 void EnvLeaveEphemeralEnv(EphemeralEnv **level) {

@@ -141,7 +141,9 @@ func_info *CheckFunctionDecl(ParsedType *t, const char *name, ParsedFuncSpecList
   }
   CType *ret = ParsedTypeToCType(result);
   ret->references++;  // held while the specifications would be lowered
-  if (definition || bind) {
+  if (definition && bind) {
+    EnvEnterFunctionLevel(name, &env->ephemeral);
+  } else if (definition || bind) {
     EnvEnterEphemeralEnv(&env->ephemeral);
   } else {
     EnvPushScope(env);

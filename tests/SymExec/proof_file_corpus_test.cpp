@@ -428,7 +428,8 @@ TEST(ProofFileVerdictCheckTest, CatchesAMisplacedObligation) {
       << "invocation both written and pending";
 }
 
-// The address check itself, on the shapes the writers print.
+// The address check itself, on the shapes the writers print: cells, and a
+// function's item (its code at its address).
 TEST(SeparateCellsCheckTest, FindsTwoCellsAtOneProgramAddress) {
   using separate_cells::Language;
   struct Row {
@@ -505,6 +506,38 @@ TEST(SeparateCellsCheckTest, FindsTwoCellsAtOneProgramAddress) {
        "noncomputable def f_wit : Prop :=\n  TT && emp\n|--\n  EX p : Int, EX q : Int,\n"
        "  /- i1 ( -/ ((( &( \"x\" ) )) # Int |-> (p))\n  ** ((( &( \"x\" ) )) # Int |-> (q))\n",
        true},
+      {"a parameter's cell at its function's address", Language::kCoq,
+       "Definition k_wit :=\n  (func_ptr_spec ( &( \"k\" ) ) Specs.k.default)\n"
+       "  **  ((( &( \"k\" ) )) # Int  |-> k)\n|--\n  TT && emp\n.\n",
+       true},
+      {"a parameter's cell beside its function's contract", Language::kCoq,
+       "Definition k_wit :=\n  ((( &( \"k\" ) )) # Int  |-> k)\n  **  (func_ptr_spec ( &( \"k\" ) ) "
+       "(fun F =>\n  (EX (v: Z) , ((( &( \"v\" ) )) # Int  |-> v)) ** (F 0)))\n|--\n  TT && emp\n.\n",
+       true},
+      {"a parameter at its own address beside its function", Language::kCoq,
+       "Definition k_wit :=\n  (func_ptr_spec ( &( \"k\" ) ) Specs.k.default)\n"
+       "  **  ((( &( \"k#2\" ) )) # Int  |-> k)\n|--\n  TT && emp\n.\n",
+       false},
+      {"one function's contract twice", Language::kCoq,
+       "Definition k_wit :=\n  (func_ptr_spec ( &( \"k\" ) ) Specs.k.default)\n"
+       "  **  (func_ptr_spec ( &( \"k\" ) ) Specs.k.default)\n|--\n  TT && emp\n.\n",
+       false},
+      {"a function at a symbolic address", Language::kCoq,
+       "Definition k_wit :=\n  (func_ptr_spec (p) Specs.k.default)\n  **  ((p) # Int  |-> 1)\n"
+       "|--\n  TT && emp\n.\n",
+       false},
+      {"a word that only ends like the function item", Language::kCoq,
+       "Definition k_wit :=\n  (my_func_ptr_spec ( &( \"k\" ) ) Specs.k.default)\n"
+       "  **  ((( &( \"k\" ) )) # Int  |-> k)\n|--\n  TT && emp\n.\n",
+       false},
+      {"Lean: a local's cell at its function's address", Language::kLean,
+       "noncomputable def m_wit : Prop :=\n  ((( &( \"m\" ) )) # Int |-> (x))\n"
+       "  ** (Lib.func_ptr_spec ( &( \"m\" ) ) Specs.m.default)\n|--\n  TT && emp\n",
+       true},
+      {"Lean: a local at its own address beside its function", Language::kLean,
+       "noncomputable def m_wit : Prop :=\n  ((( &( \"m#2\" ) )) # Int |-> (x))\n"
+       "  ** (Lib.func_ptr_spec ( &( \"m\" ) ) Specs.m.default)\n|--\n  TT && emp\n",
+       false},
       {"Lean: hidden parameter at its own address", Language::kLean,
        "noncomputable def f_wit : Prop :=\n  forall (x : Int) ,\n  ((( &( \"x#2\" ) )) # Int |-> (5))\n"
        "  ** ((( &( \"x\" ) )) # Int |-> (x))\n|--\n  “ (5 >= z) ”\n",

@@ -8,8 +8,10 @@
 // binder such as EX reaches to the end of its bracket), and each operand of
 // a "**" is asked which cells it owns for sure (Owned). Comments, string
 // literals and pure facts (“ ... ”) are read as opaque. Only addresses
-// written with a program variable's &( "name" ) are compared: a symbolic
-// address stands for what the caller chose.
+// written with a program object's &( "name" ) are compared: a symbolic
+// address stands for what the caller chose. A function's code is an object
+// too: func_ptr_spec ( &( "k" ) ) ... owns &("k"), so a cell written at a
+// function's address beside it is caught like two cells.
 #pragma once
 
 #include <cctype>
@@ -202,11 +204,37 @@ inline bool IsProgramAddress(const std::string &address) {
   return address.find("& (\"") != std::string::npos;
 }
 
+// The address written by items[begin, end), without the brackets around
+// the whole: a cell writes (( &( "x" ) )), a function's item ( &( "x" ) ).
+inline std::string AddressText(const std::vector<Node> &items, size_t begin, size_t end) {
+  const std::vector<Node> *at = &items;
+  while (end - begin == 1 && (*at)[begin].kind == Node::kGroup) {
+    at = &(*at)[begin].items;
+    begin = 0;
+    end = at->size();
+  }
+  std::string address;
+  for (size_t k = begin; k < end; ++k) address += (k == begin ? "" : " ") + Text((*at)[k]);
+  return address;
+}
+
+// "func_ptr_spec" in Coq, "M.func_ptr_spec" in Lean.
+inline bool IsFunctionItem(const std::string &word) {
+  static const std::string kHead = "func_ptr_spec";
+  return word.size() >= kHead.size() &&
+         word.compare(word.size() - kHead.size(), kHead.size(), kHead) == 0 &&
+         (word.size() == kHead.size() || word[word.size() - kHead.size() - 1] == '.');
+}
+
 using Problems = std::set<std::string>;
+
+// Marks an address a function's item owns (its code) among the owned ones.
+inline const std::string kCode = "code ";
 
 // The program addresses whose cells the assertion items[begin, end) owns
 // for sure; records in problems every "**" whose operands both own one.
-// A cell ((a) # T |-> v) owns a; "P ** Q" and "P && Q" own what either
+// A cell ((a) # T |-> v) owns a; a function item (func_ptr_spec (a) F)
+// owns a's code (kCode); "P ** Q" and "P && Q" own what either
 // owns (the two sides of "&&" describe one heap); "P || Q" owns what both
 // own; a wand, an entailment, a pure fact or a word owns nothing.
 inline std::set<std::string> Owned(const std::vector<Node> &items, size_t begin, size_t end,
@@ -223,15 +251,19 @@ inline std::set<std::string> Owned(const std::vector<Node> &items, size_t begin,
   std::set<std::string> owned;
   if (loosest == kNone) {
     if (arrow && hash > begin) {
-      std::string address;
-      for (size_t k = begin; k < hash; ++k) address += (k == begin ? "" : " ") + Text(items[k]);
+      std::string address = AddressText(items, begin, hash);
       if (IsProgramAddress(address)) owned.insert(address);
       return owned;
+    }
+    if (end - begin >= 2 && items[begin].kind == Node::kWord && IsFunctionItem(items[begin].text) &&
+        items[begin + 1].kind == Node::kGroup) {
+      std::string address = AddressText(items, begin + 1, begin + 2);
+      if (IsProgramAddress(address)) owned.insert(kCode + address);
     }
     for (size_t k = begin; k < end; ++k) {
       if (items[k].kind != Node::kGroup) continue;
       std::set<std::string> inner = Owned(items[k].items, 0, items[k].items.size(), where, problems);
-      if (end - begin == 1) owned = inner;  // a bracketed assertion
+      if (end - begin == 1) owned.insert(inner.begin(), inner.end());  // a bracketed assertion
     }
     return owned;
   }
@@ -243,7 +275,13 @@ inline std::set<std::string> Owned(const std::vector<Node> &items, size_t begin,
     operand = k + 1;
     if (loosest == kSep) {
       for (const std::string &a : part) {
-        if (owned.count(a) != 0) problems->insert(where + ": two cells at " + a);
+        // A function's item says what its code does, and may be repeated;
+        // a cell beside it, or beside another cell, may not.
+        bool code = a.compare(0, kCode.size(), kCode) == 0;
+        std::string address = code ? a.substr(kCode.size()) : a;
+        if (owned.count(address) != 0 || (!code && owned.count(kCode + address) != 0)) {
+          problems->insert(where + ": two cells at " + address);
+        }
       }
     }
     if (loosest == kSep || loosest == kAnd) {

@@ -79,7 +79,6 @@ void PrintSettings() {
   Str("program path", coq_prog_path);
   Int("soundness proof", ParasSoundnessProof);
   Int("Lean mode", LeanOutput);
-  Int("Isabelle mode", ParasIsabelleMode);
   Str("input folder", ParasInputFolder);
   Str("field-definition module", ParasFieldDefModuleName);
   Int("field-definition skipped", ParasFieldDefSkipped);

@@ -193,17 +193,17 @@ TEST_F(VerifierOptionsTest, OptionsSetTheirSettings) {
        {"verbose trace=0", "strategy soundness=0", "Coq generation=0"}},
       {"Flags",
        {},
-       {"--no-CRules", "--gen-and-backup", "--isabelle-explicit-types", "--proof-manual-as-template",
+       {"--no-CRules", "--gen-and-backup", "--proof-manual-as-template",
         "--no-record-strategies", "--conassertion", "--full-auto", "--syntax-only",
         "--dump-partial-program", "--dump-partial-statements", "--dump-pstree"},
-       {"no-CRules=1", "backup=1", "Isabelle explicit types=1", "manual template=1",
+       {"no-CRules=1", "backup=1", "manual template=1",
         "no-record-strategies=1", "conassertion=1", "full-auto=1", "syntax-only=1",
         "dump partial program=1", "dump partial statements=1", "dump pstree=1"}},
       {"Texts",
        {},
-       {"--strategy-file", "s.txt", "--export-record-strategy-dir=exp", "--isabelle-session", "S",
-        "--compile-commands", "none.json", "--lean-logic-path", "L"},
-       {"strategy file list=s.txt", "record strategy export folder=exp", "Isabelle session=S",
+       {"--strategy-file", "s.txt", "--export-record-strategy-dir=exp", "--compile-commands",
+        "none.json", "--lean-logic-path", "L"},
+       {"strategy file list=s.txt", "record strategy export folder=exp",
         "compile-commands path=none.json", "Lean import prefix=L"}},
       {"TextGivenTwiceKeepsTheLast", {}, {"--coq-logic-path=a.b", "--coq-logic-path", "c"},
        {"Coq logical path=c"}},
@@ -335,13 +335,6 @@ TEST_F(VerifierOptionsTest, ChecksStopBadCombinationsInOrder) {
        "--endian should be either big or little", "symexec"},
       {"LogicPathAndNoLogicPath", {}, {"--no-logic-path", "--coq-logic-path", "P"},
        "you can't use --coq-logic-path together with --no-logic-path", "symexec"},
-      {"IsabelleWithCoq", input, {"--isabelle-output-dir", "iso", "--coq-output-dir", "c", "a.c"},
-       "conflicting Isabelle/Rocq/Lean output backends", "syntax"},
-      {"IsabelleWithLean", input, {"--isabelle-output-dir", "iso", "--lean-output-dir", "l", "a.c"},
-       "conflicting Isabelle/Rocq/Lean output backends", "syntax"},
-      {"IsabelleBeforeCoqAndLean", input,
-       {"--isabelle-output-dir", "iso", "--coq-output-dir", "c", "--lean-output-dir", "l", "a.c"},
-       "conflicting Isabelle/Rocq/Lean output backends", "syntax"},
       {"CoqAndLean", input, {"--coq-output-dir", "c", "--lean-output-dir", "l", "a.c"},
        "please specify either --coq-output-dir or --lean-output-dir, not both", "symexec"},
       {"OutputFolderWithoutInput", {}, {"--coq-output-dir", "out"},
@@ -361,6 +354,51 @@ TEST_F(VerifierOptionsTest, ChecksStopBadCombinationsInOrder) {
        "cannot create directory file: File exists", "symexec"},
   };
   RUN_ERRORS(cases);
+}
+
+// No Isabelle theory is ever written: every Isabelle option, alone, empty,
+// switched off or beside another backend, stops the run before any file is
+// read or any folder made, naming the option (the first, in the table's
+// order, when several are given).
+TEST_F(VerifierOptionsTest, IsabelleOptionsStopTheRun) {
+  const Layout input = {{"a.c", ""}};
+  const std::string output_dir =
+      "--isabelle-output-dir: Isabelle theories are not supported; use --coq-output-dir or "
+      "--lean-output-dir";
+  const std::string session =
+      "--isabelle-session: Isabelle theories are not supported; use --coq-output-dir or "
+      "--lean-output-dir";
+  const std::string no_gen =
+      "--no-isabelle-gen: Isabelle theories are not supported; use --coq-output-dir or "
+      "--lean-output-dir";
+  const std::string explicit_types =
+      "--isabelle-explicit-types: Isabelle theories are not supported; use --coq-output-dir or "
+      "--lean-output-dir";
+  const ErrorCase cases[] = {
+      {"OutputFolder", input, {"--isabelle-output-dir", "iso", "a.c"}, output_dir, "symexec"},
+      {"OutputFolderWithoutInput", {}, {"--isabelle-output-dir", "iso"}, output_dir, "symexec"},
+      {"EmptyOutputFolder", input, {"--isabelle-output-dir=", "a.c"}, output_dir, "symexec"},
+      {"OutputFolderSwitchedOff", input, {"--isabelle-output-dir", "iso", "--no-isabelle-gen", "a.c"},
+       output_dir, "symexec"},
+      {"WithCoq", input, {"--isabelle-output-dir", "iso", "--coq-output-dir", "c", "a.c"},
+       output_dir, "symexec"},
+      {"WithLean", input, {"--isabelle-output-dir", "iso", "--lean-output-dir", "l", "a.c"},
+       output_dir, "symexec"},
+      {"WithCoqAndLean", input,
+       {"--isabelle-output-dir", "iso", "--coq-output-dir", "c", "--lean-output-dir", "l", "a.c"},
+       output_dir, "symexec"},
+      {"BeforeTheArchCheck", input, {"--arch", "48", "--isabelle-output-dir", "iso", "a.c"},
+       output_dir, "symexec"},
+      {"Session", input, {"--isabelle-session", "S", "a.c"}, session, "symexec"},
+      {"SwitchOff", input, {"--no-isabelle-gen", "--coq-output-dir", "c", "a.c"}, no_gen, "symexec"},
+      {"ExplicitTypes", input, {"--isabelle-explicit-types", "a.c"}, explicit_types, "symexec"},
+      {"SessionBeforeExplicitTypes", input, {"--isabelle-explicit-types", "--isabelle-session=S"},
+       session, "symexec"},
+  };
+  RUN_ERRORS(cases);
+  for (const char *made : {"iso", "c", "l"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + made)) << made;
+  }
 }
 
 TEST_F(VerifierOptionsTest, JsonOutputWithDumpsIsRefusedInTheReport) {
@@ -383,7 +421,7 @@ TEST_F(VerifierOptionsTest, ChecksSettleTheBackends) {
       {"LeanFolderAlone",
        input,
        {"--lean-output-dir", "l", "a.c"},
-       {"Lean mode=1", "Coq generation=0", "Isabelle mode=0", "goal path=l/a_goal.lean"}},
+       {"Lean mode=1", "Coq generation=0", "goal path=l/a_goal.lean"}},
       {"LeanFolderWithoutLean",
        input,
        {"--lean-output-dir", "l", "--no-lean-gen", "a.c"},
@@ -405,30 +443,10 @@ TEST_F(VerifierOptionsTest, ChecksSettleTheBackends) {
        {"--lean-output-dir", "l", "--coq-logic-path", "P", "--lean-logic-path", "Q", "a.c"},
        {"Lean import prefix=Q"}},
       {"NoLeanPrefixOutsideLeanMode", {}, {"--coq-logic-path", "P"}, {"Lean import prefix=(none)"}},
-      {"IsabelleAlone",
-       input,
-       {"--isabelle-output-dir", "iso", "a.c"},
-       {"Isabelle mode=1", "Coq generation=0", "Lean mode=0", "goal path=iso/a_goal.thy"}},
-      {"IsabelleWithCoqFolderButNoCoq",
-       input,
-       {"--isabelle-output-dir", "iso", "--coq-output-dir", "c", "--no-coq-gen", "a.c"},
-       {"Isabelle mode=1", "Coq generation=0", "goal path=iso/a_goal.thy"}},
-      {"IsabelleWithLeanFolderButNoLean",
-       input,
-       {"--isabelle-output-dir", "iso", "--lean-output-dir", "l", "--no-lean-gen", "a.c"},
-       {"Isabelle mode=1", "Lean mode=0", "goal path=iso/a_goal.thy"}},
-      {"IsabelleSwitchedOffStillStopsCoq",
-       input,
-       {"--isabelle-output-dir", "iso", "--no-isabelle-gen", "a.c"},
-       {"Isabelle mode=0", "Coq generation=0", "goal path=(none)"}},
-      {"IsabelleSwitchedOffWithCoqFolder",
-       input,
-       {"--isabelle-output-dir", "iso", "--no-isabelle-gen", "--coq-output-dir", "c", "a.c"},
-       {"Isabelle mode=0", "Coq generation=1", "goal path=c/a_goal.v"}},
       {"EmptyFoldersCountAsNone",
        input,
-       {"--isabelle-output-dir=", "--lean-output-dir=", "--coq-output-dir=", "a.c"},
-       {"Isabelle mode=0", "Lean mode=0", "Coq generation=1", "goal path=(none)"}},
+       {"--lean-output-dir=", "--coq-output-dir=", "a.c"},
+       {"Lean mode=0", "Coq generation=1", "goal path=(none)"}},
       {"PreprocessorDebugReachesThePreprocessor", {}, {"--debug-preprocessor"},
        {"preprocessor debug=1", "preprocessor macro printing=1"}},
       {"SoundnessWithProgram", {}, {"--soundness-proof", "--program-path", "out/p.v"},
@@ -462,12 +480,6 @@ TEST_F(VerifierOptionsTest, DerivedProofFileNames) {
        {"goal path=lo/prog_goal.lean", "auto proof path=lo/prog_proof_auto.lean",
         "manual proof path=lo/prog_proof_manual.lean", "program path=lo/prog.lean",
         "field-definition module=prog_def"}},
-      {"Isabelle",
-       input,
-       {"--isabelle-output-dir", "iso", "a/b/prog.c"},
-       {"goal path=iso/prog_goal.thy", "auto proof path=iso/prog_proof_auto.thy",
-        "manual proof path=iso/prog_proof_manual.thy", "program path=iso/prog.thy",
-        "field-definition module=prog_def"}},
       {"InputFileNameWithoutInput",
        {},
        {"--coq-output-dir", "o3", "--input-file-name", "dir/named.x.c"},
@@ -493,7 +505,7 @@ TEST_F(VerifierOptionsTest, DerivedProofFileNames) {
        {"goal path=x/y.v", "auto proof path=(none)", "field-definition module=(none)"}},
   };
   RUN_SETTINGS(cases);
-  for (const char *folder : {"out", "o2", "lo", "iso", "o3", "o4", "o5", "g", "pp", "abs", "x"}) {
+  for (const char *folder : {"out", "o2", "lo", "o3", "o4", "o5", "g", "pp", "abs", "x"}) {
     EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/" + folder)) << folder;
   }
   // Only folders are made; no file is created.

@@ -249,6 +249,48 @@ TEST(VerifyToolTest, ProofFilesOnlyWhenAsked) {
   EXPECT_NE(copy.find("int plain(int x)"), std::string::npos) << copy;
 }
 
+// Nothing writes Isabelle theories: an Isabelle option stops the run before
+// the file is read, as every fatal option error does (the message on standard
+// error, or in the JSON report's diagnostics), and leaves no folder behind.
+TEST(VerifyToolTest, IsabelleOptionsStopBeforeAnythingIsVerified) {
+  testrun::ScratchDir scratch;
+  struct Row {
+    std::vector<std::string> args;
+    const char *option;
+  };
+  const std::vector<Row> rows = {
+      {{"--isabelle-output-dir", scratch / "iso"}, "--isabelle-output-dir"},
+      {{"--isabelle-output-dir=" + (scratch / "iso"), "--coq-output-dir", scratch / "coq"},
+       "--isabelle-output-dir"},
+      {{"--isabelle-session", "S"}, "--isabelle-session"},
+      {{"--no-isabelle-gen"}, "--no-isabelle-gen"},
+      {{"--isabelle-explicit-types"}, "--isabelle-explicit-types"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.option);
+    for (bool json : {false, true}) {
+      std::vector<std::string> args = row.args;
+      if (json) args.insert(args.begin(), "--json");
+      args.push_back(kCases + "/arith_add.c");
+      testrun::Result r = Verify(args, scratch);
+      const std::string message = std::string("fatal error: ") + row.option +
+                                  ": Isabelle theories are not supported; use --coq-output-dir or "
+                                  "--lean-output-dir";
+      EXPECT_EQ(r.status, 1);
+      if (json) {
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(StatusLine(r.out), "\"status\": \"failed\",");
+        EXPECT_NE(r.out.find("\"message\": \"" + message + "\","), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\"verification_conditions\": []"), std::string::npos) << r.out;
+      } else {
+        EXPECT_EQ(r.err, message + "\n");
+        EXPECT_EQ(r.out, "RESULT: failed\n");
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path));
+}
+
 TEST(VerifyToolTest, TimingNamesOnlyVerifiedFunctions) {
   testrun::ScratchDir scratch;
   testrun::Result r = Verify({"--timing", kCases + "/no_spec.c"}, scratch);

@@ -98,6 +98,10 @@ TEST(DirectiveFormsGccTest, DirectivesInSkippedGroups) {
        "#if 0\n#error a /* x\n#else */\nA\n#endif\nB\n", "B"},
       {"stray bytes of a skipped group",
        "#if 0\nx @ ` \\ $y \xc3\xa9 \xe2\x82\xac 0x 08 ''\n#endif\nB\n", "B"},
+      {"hash on a line that a join continues", "#if 0\njunk \\\n#else\nA\n#endif\nB\n", "B"},
+      {"digraph split by a join", "#if 0\nA\n%\\\n:else\nB\n#endif\n", "B"},
+      {"error line continued over the else", "#if 0\n#error a \\\n#else\nA\n#endif\nB\n", "B"},
+      {"string in a skipped group ends at a lone CR", "#if 0\nx \"a\r#else\nA\n#endif\n", "A"},
   };
   for (const StreamRow &row : rows) ExpectAgreement(row);
 }
@@ -205,6 +209,8 @@ TEST(DirectiveFormsGccDeathTest, TheRunStopsWhereReadingsCouldDiffer) {
        "Unsupported character in identifier `a$b`: '$' in t.c:1:4"},
       {"dollar from a macro", "#define N x$y\nint N;\n",
        "Unsupported character in identifier `x$y`: '$' in t.c:1:10"},
+      {"dollar in a name its own macro leaves unexpanded", "#define A$B A$B\nint A$B;\n",
+       "Unsupported character in identifier `A$B`: '$' in t.c:1:12"},
       {"byte outside ASCII in a macro name", "#define A\xc3\xa9 1\n",
        "Unsupported character in identifier `A\xc3\xa9`: a byte outside ASCII in t.c:1:8"},
       {"byte outside ASCII in code", "int \xc3\xa9;\n",

@@ -167,6 +167,11 @@ const RegistryCase kRegistryCases[] = {
     {"PragmaOnceInsideGuard", "#ifndef A\n#define A\n#pragma once\n#endif\n", "A", 1},
     {"PragmaOnceInsideIfdefOnly", "#ifdef A\n#pragma once\n#endif\nint x;\n", nullptr, 0},
     {"PragmaOnceAfterBlock", "#if 1\nint x;\n#endif\n#pragma once\nint y;\n", nullptr, 1},
+    // The scans read lines as the scanner does: a lone CR ends a line, and a
+    // backslash joins a line with the next.
+    {"DeclarationAfterLoneCr", "#ifndef A\n#define A\n#endif\rint y;\n", nullptr, 0},
+    {"DeclarationInJoinedComment", "#ifndef A\n#define A\n#endif // A \\\nint y;\n", "A", 0},
+    {"PragmaOnceJoined", "#pragma \\\r\nonce\nint x;\n", nullptr, 1},
     {"NoDirectives", "int x;\n", nullptr, 0},
     {"Empty", "", nullptr, 0},
 };

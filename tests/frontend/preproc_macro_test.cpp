@@ -54,6 +54,37 @@ const StreamCase kExpansionCases[] = {
     {"ObjectCallsFunctionBack", "#define A F()\n#define F() A\nA\n", "A"},
     {"SameMacroAfterItsExpansion", "#define X x\nX X\n", "x x"},
     {"RecursionInArgument", "#define F(x) x\n#define A F(A)\nA\n", "A"},
+    // Arguments are expanded before they are substituted, so a macro called
+    // inside its own arguments expands there (the values gcc -E gives).
+    {"CallInsideOwnArgument", "#define F(x) ((x) + 1)\nF(F(x))\n",
+     "( ( ( ( x ) + 1 ) ) + 1 )"},
+    {"AliasCallInsideOwnArgument", "#define F(x) ((x) + 1)\n#define G F\nG(G(x))\n",
+     "( ( ( ( x ) + 1 ) ) + 1 )"},
+    {"ThreeLevels", "#define F(x) G(x)\n#define G(y) [y]\nF(F(F(1)))\n", "[ [ [ 1 ] ] ]"},
+    {"BodyCallsOtherWithItsResult", "#define F(x) [x]\n#define G(x) F(F(x))\nG(1)\n",
+     "[ [ 1 ] ]"},
+    {"MutualCallsInsideArgument", "#define F(x) G(x) + 1\n#define G(x) F(x)\nF(F(1))\n",
+     "F ( F ( 1 ) + 1 ) + 1"},
+    {"MutualCallsKeepArgumentTwice", "#define A(x) B(x)\n#define B(x) A(x) x\nA(A(1))\n",
+     "A ( A ( 1 ) 1 ) A ( 1 ) 1"},
+    {"NestedCallsInTwoArguments", "#define F(x,y) x y\nF(F(1,2),F(3,F(4,5)))\n", "1 2 3 4 5"},
+    {"ArgumentObjectMacrosChain", "#define F(x) x\n#define N M\n#define M 3\nF(F(N))\n", "3"},
+    // A name read inside its own expansion never expands afterwards, also
+    // when the argument holding it outlives that expansion.
+    {"NameMarkedWhenCollected", "#define F(x) x\n#define A F(A\nA)\n", "A"},
+    {"FunctionNameArgument", "#define F(x) x(1)\n#define G(y) [y]\nF(G) F(F)\n",
+     "[ 1 ] F ( 1 )"},
+    {"OwnNameFromArgumentStaysInRescan", "#define F(x) x\nF(F)(1)\n", "F ( 1 )"},
+    // The rescanning example of the C standard, without # and ##.
+    {"StandardRescanExample",
+     "#define x 3\n#define f(a) f(x * (a))\n#undef x\n#define x 2\n#define g f\n"
+     "#define z z[0]\n#define h g(~\n#define m(a) a(w)\n#define w 0,1\n#define t(a) a\n"
+     "f(y+1) + f(f(z)) % t(t(g)(0) + t)(1);\ng(x+(3,4)-w) | h 5) & m\n(f)^m(m);\n",
+     "f ( 2 * ( y + 1 ) ) + f ( 2 * ( f ( 2 * ( z [ 0 ] ) ) ) ) % f ( 2 * ( 0 ) ) + t ( 1 ) ; "
+     "f ( 2 * ( 2 + ( 3 , 4 ) - 0 , 1 ) ) | f ( 2 * ( ~ 5 ) ) & f ( 2 * ( 0 , 1 ) ) ^ "
+     "m ( 0 , 1 ) ;"},
+    {"CallCompletedAfterExpansionEnds", "#define f(a) a*g\n#define g(a) f(a)\nf(2)(9)\n",
+     "2 * 9 * g"},
     // The second verbatim text replaces the scanner's raw buffer while the
     // first one still waits in the argument.
     {"TwoRawTextsInOneArgument",
@@ -98,11 +129,9 @@ const WarningCase kWarningCases[] = {
     {"NumberParameter", "#define F(1) x\nF\n", "0",
      "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
      "warning: unsupported macro `F`; replacing it with 0 in t.c:2:1\n"},
-    // Closed lists in a form that is not read stay warnings, also when the
-    // line goes on past a backslash.
-    {"ClosedAfterBackslash", "#define F(a, \\\n b) a+b\nF\n", "0",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:13\n"
-     "warning: unsupported macro `F`; replacing it with 0 in t.c:3:1\n"},
+    // A list that goes on past a backslash is joined before it is read, so
+    // it is an ordinary list and no warning comes.
+    {"ClosedAfterBackslash", "#define F(a, \\\n b) a+b\nF(1, 2)\n", "1 + 2", ""},
     {"UnsupportedIsDefined", "#define F(...) x\n#ifdef F\ny\n#endif\n", "y",
      "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"},
     {"MissingArgument", "#define F(x) x\nF() a\n", "0 a",
@@ -113,6 +142,10 @@ const WarningCase kWarningCases[] = {
      "warning: macro `F` arg mismatch: got 2, expected 1 in t.c:2:3\n"},
     {"UnclosedCall", "#define F(x) x\nF(1\n", "0",
      "warning: macro `F` failed to parse arguments in t.c:2:3\n"},
+    // Only the arguments a body uses are expanded, as the compiler does.
+    {"UnusedArgumentNotExpanded", "#define F(x) 0\n#define G(x) x\nF(G(1,2)) y\n", "0 y", ""},
+    {"MismatchInsideUsedArgument", "#define F(x) [x]\n#define G(x) x\nF(G(1,2)) y\n",
+     "[ 0 ] y", "warning: macro `G` arg mismatch: got 2, expected 1 in t.c:3:2\n"},
     {"DirectiveInsideCall", "#define F(x) x\nF(1\n#define Y\n) z\n", "0 ) z",
      "warning: macro `F` failed to parse arguments in t.c:3:9\n"},
 };
@@ -186,6 +219,39 @@ TEST(PreprocMacroDeathTest, Limits) {
               Literal("Preprocessor directive is too long"));
   EXPECT_EXIT(Preprocess("#define F(a) a\nF(" + Tokens(513) + ")\n"),
               testing::ExitedWithCode(1), Literal("Preprocessor macro argument is too long"));
+}
+
+// M1 .. Mn, each Mi a call of F whose argument is M(i+1), and Mn a name:
+// expanding M1 expands n - 1 arguments one inside another.
+std::string ArgumentChain(int n) {
+  std::string src = "#define F(x) x\n";
+  for (int i = 1; i < n; i++)
+    src += "#define M" + std::to_string(i) + " F(M" + std::to_string(i + 1) + ")\n";
+  return src + "#define M" + std::to_string(n) + " z\nM1\n";
+}
+
+TEST(PreprocMacroTest, ArgumentNestingUpToTheLimit) {
+  EXPECT_EQ(Preprocess(ArgumentChain(kPreprocMaxArgumentDepth + 1)), "z");
+  // Nested in the source: 170 levels fill the 512 tokens of an argument.
+  std::string nested = "x";
+  for (int i = 0; i < 170; i++) nested = "F(" + nested + ")";
+  EXPECT_EQ(Preprocess("#define F(x) x\n" + nested + "\n"), "x");
+}
+
+TEST(PreprocMacroDeathTest, ArgumentNestingBound) {
+  EXPECT_EXIT(
+      {
+        PlainOutput = 1;
+        Preprocess(ArgumentChain(kPreprocMaxArgumentDepth + 2));
+      },
+      testing::ExitedWithCode(1),
+      "^" + Literal("fatal error: Macro arguments nest more than 256 levels deep (expanding `F`)"));
+  // Arguments that double at each level reach the bound on inserted tokens.
+  std::string doubling = "1";
+  for (int i = 0; i < 40; i++) doubling = "D(" + doubling + ")";
+  EXPECT_EXIT(Preprocess("#define D(x) x x\n" + doubling + "\n"), testing::ExitedWithCode(1),
+              Literal("Macro expansion produces more than 1000000 tokens in this unit "
+                      "(expanding `D`)"));
 }
 
 // n doubling macros over an empty one: using An inserts 2 * (2^n - 1) tokens

@@ -427,8 +427,8 @@ TEST_F(EnvTest, RecordsFieldsAndTagCounts) {
 
 // The address texts of the proof files: a file-scope object keeps its name;
 // in one function, every further object of a name (a local hiding a
-// parameter or a global, a sibling block's local) is numbered, and a
-// function's numbering starts afresh.
+// parameter, a global or the function itself, a sibling block's local) is
+// numbered, and a function's numbering starts afresh.
 TEST_F(EnvTest, AddressNamesOfObjectsThatShareAName) {
   struct Expect {
     ProgVar *var;
@@ -464,6 +464,18 @@ TEST_F(EnvTest, AddressNamesOfObjectsThatShareAName) {
   EnvEnterEphemeralEnv(&env.ephemeral);  // the next function
   ProgVar *next_x = EnvNewLocalProgVar("x", Int(), &env);
   EnvLeaveEphemeralEnv(&env.ephemeral);
+  // The definition of h, not bound yet while its parameters are made: its
+  // files give it &("h") all the same.
+  EnvEnterFunctionLevel("h", &env.ephemeral);
+  ProgVar *param_h = EnvNewLocalProgVar("h", Int(), &env);
+  ProgVar *param_other = EnvNewLocalProgVar("other", Int(), &env);
+  EnvPushScope(&env);
+  ProgVar *block_h = EnvNewLocalProgVar("h", Int(), &env);
+  EnvPopScope(&env);
+  EnvLeaveEphemeralEnv(&env.ephemeral);
+  EnvEnterFunctionLevel("fn", &env.ephemeral);  // a definition after a prototype
+  ProgVar *param_fn = EnvNewLocalProgVar("fn", Int(), &env);
+  EnvLeaveEphemeralEnv(&env.ephemeral);
   ProgVar *anon = EnvNewUnboundProgVar(PROGVAR_LOCAL, "<anonymous parameter>", Int(), &env);
   check({{g, "g"},
          {fv, "fn"},
@@ -476,6 +488,10 @@ TEST_F(EnvTest, AddressNamesOfObjectsThatShareAName) {
          {sibling_x, "x#3"},
          {sibling_g, "g#3"},
          {next_x, "x"},
+         {param_h, "h#2"},
+         {param_other, "other"},
+         {block_h, "h#3"},
+         {param_fn, "fn#2"},
          {anon, nullptr}});
 }
 

@@ -1,0 +1,10 @@
+// expect: failed
+/* False twin of splice_line_comment_blanks. */
+int f(int x)
+  /*@ Require x == 1
+      Ensure __return == 2 */
+{
+  // note \ 	 
+  return 2;
+  return x;
+}

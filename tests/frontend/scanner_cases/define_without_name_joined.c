@@ -1,0 +1,4 @@
+int a;
+#def\
+ine \
+ 1x

@@ -1,0 +1,6 @@
+#if 1
+#else
+# \
+  el\
+se
+#endif
