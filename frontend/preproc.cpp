@@ -6,8 +6,10 @@
 // self-reference guard relies on.
 #include "frontend/preproc.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/diag.h"
 #include "common/memory.h"
@@ -157,6 +159,7 @@ void HandleElif(PreprocInput *input, PreprocCondStack *conds, const PreprocToken
     PreprocSkipLine(input);
     return;
   }
+  CScannerSetSkipping(0);  // the line is read as the compiler reads an active one
   f->active = PreprocEvalCondition(input, &directive->loc, "#elif");
   if (f->active) f->taken = 1;
 }
@@ -190,13 +193,32 @@ void HandleEndif(PreprocInput *input, PreprocCondStack *conds) {
 }
 
 // #pragma once in an active group; any other pragma is ignored.
+// Whether a #pragma line's text names "once" first: blanks and comments
+// may stand before the name, as the compiler reads it.
+bool PragmaIsOnce(const char *text) {
+  const char *p = text;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\f' || *p == '\v' || *p == '\r') p++;
+    if (p[0] != '/' || p[1] != '*') break;
+    const char *close = strstr(p + 2, "*/");
+    if (close == nullptr) return false;
+    p = close + 2;
+  }
+  size_t n = 0;
+  while (isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_' || p[n] == '$' ||
+         static_cast<unsigned char>(p[n]) >= 0x80)
+    n++;
+  return n == 4 && strncmp(p, "once", 4) == 0;
+}
+
+// The scanner gives a #pragma line as one raw text token.
 void HandlePragma(PreprocInput *input, const PreprocCondStack *conds) {
   PreprocToken t;
-  if (PreprocReadLineToken(input, &t) == 0) return;  // the line has ended
-  bool once = BlockActive(conds) && IsIdentifier(t.number) && t.value.text != nullptr &&
-              strcmp(t.value.text, "once") == 0;
-  PreprocTokenRelease(&t);
-  PreprocSkipLine(input);
+  int32_t n = PreprocFetchRaw(input, &t);
+  bool once = n == PT_RAW && t.value.text != nullptr && BlockActive(conds) &&
+              PragmaIsOnce(t.value.text);
+  if (n != PT_NEWLINE) PreprocTokenRelease(&t);
+  if (n != PT_NEWLINE && n != 0) PreprocSkipLine(input);
   if (once) IncludeNotePragmaOnce();
 }
 
@@ -231,8 +253,11 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
     file = TokenValueTakeText(&t.value);
     PreprocSkipLine(input);
   } else if (n != PT_NEWLINE && n != 0) {
-    PreprocUngetToken(input, &t);
-    PreprocSkipLine(input);
+    // The compiler takes nothing but a string literal for the file name.
+    MoveCurrentLocationTo(&t.loc);
+    char *got = TokenDescribe(t.number, &t.value);
+    FatalSyntaxError("#line expects a file name in double quotes after the line number, got %s",
+                     got);
   }
   if (file != nullptr) {
     SetCurrentFileName(file);
@@ -240,6 +265,36 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
   }
   if (input->scanner != nullptr) SetScannerLine(input->scanner, (int32_t)number, 0);
   SetCurrentLocation(CurrentFileName, (int32_t)number, 0);
+}
+
+// #error in an active group stops the unit with the line's text, as the
+// compiler does; elsewhere the line is skipped like a #pragma line.
+void HandleError(PreprocInput *input, const PreprocCondStack *conds,
+                 const PreprocToken *directive) {
+  PreprocToken t;
+  int32_t n = PreprocFetchRaw(input, &t);
+  std::string text;
+  if (n == PT_RAW && t.value.text != nullptr) text = t.value.text;
+  if (n != PT_NEWLINE) PreprocTokenRelease(&t);
+  if (n != PT_NEWLINE && n != 0) PreprocSkipLine(input);
+  if (!BlockActive(conds)) return;
+  size_t begin = text.find_first_not_of(" \t\f\v\r");
+  size_t end = text.find_last_not_of(" \t\f\v\r");
+  text = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+  MoveCurrentLocationTo(&directive->loc);
+  if (text.empty()) FatalSyntaxError("#error");
+  FatalSyntaxError("#error %s", text.c_str());
+}
+
+// A name the compiler reads but the verifier keeps out of its own names,
+// which use '$' for what no C name can clash with.
+void CheckCodeIdentifier(const PreprocToken *t) {
+  if (t->value.text == nullptr || strchr(t->value.text, '$') == nullptr) return;
+  MoveCurrentLocationTo(&t->loc);
+  AddErrorHint(
+      "The verifier's own names use `$`; names of C code may hold ASCII letters, digits and `_` "
+      "only.\n");
+  FatalSyntaxError("Unsupported character in identifier `%s`: '$'", t->value.text);
 }
 
 void HandleLine(PreprocInput *input) {
@@ -412,6 +467,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
                          PreprocCondStack *conds) {
   for (;;) {
     PreprocToken t;
+    CScannerSetSkipping(!BlockActive(conds));
     PreprocFetchRaw(input, &t);
     MoveCurrentLocationTo(&t.loc);
     switch (t.number) {
@@ -452,7 +508,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         ApplyLine(input, t.value.number);
         continue;
       case PT_ERROR:
-        PreprocSkipLine(input);
+        HandleError(input, conds, &t);
         continue;
       case PT_PRAGMA:
         HandlePragma(input, conds);
@@ -478,6 +534,8 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
       PreprocMacro *macro = PreprocMacroFind(t.value.text);
       if (macro != nullptr && PreprocMacroUse(input, macro, &t)) continue;
     }
+    // Also a name that its own expansion left unexpandable.
+    if (IsIdentifier(t.number)) CheckCodeIdentifier(&t);
     *value = t.value;
     *loc = t.loc;
     return t.number;

@@ -65,6 +65,19 @@ PreprocValue Defined(Evaluator *ev) {
   return Truth(PreprocMacroIsDefined(name->value.text));
 }
 
+// A number the compiler refuses, or a literal its line end cut off, as the
+// scanner hands them on from a directive line; other raw bytes fall through.
+void RawTokenError(const PreprocToken *t) {
+  const char *text = t->value.text != nullptr ? t->value.text : "";
+  if ((text[0] >= '0' && text[0] <= '9') || text[0] == '.')
+    FatalSyntaxErrorAt(CurrentFileName, t->loc.first_line, t->loc.first_column,
+                       "Invalid numeric literal `%s`", text);
+  if (text[0] == '"' || text[0] == '\'')
+    FatalSyntaxErrorAt(CurrentFileName, t->loc.first_line, t->loc.first_column, "%s",
+                       text[0] == '"' ? "Unterminated string literal"
+                                      : "Unterminated character constant");
+}
+
 PreprocValue Primary(Evaluator *ev, int32_t unevaluated) {
   const PreprocToken *t = Peek(ev);
   if (t == nullptr) FatalSyntaxError("Missing expression in #if/#elif directive");
@@ -83,6 +96,9 @@ PreprocValue Primary(Evaluator *ev, int32_t unevaluated) {
       ev->pos++;
       return v;
     }
+    case PT_RAW:
+      RawTokenError(t);
+      break;
     default:
       break;
   }
@@ -137,7 +153,11 @@ PreprocValue Multiplicative(Evaluator *ev, int32_t unevaluated) {
     if (op->number == PT_STAR) {
       r = a.value * b.value;
     } else if (b.value == 0) {
-      r = 0;  // no message: the value of a dead branch must not stop the file
+      // The operand of a dead branch may divide by zero, as for the compiler.
+      if (!unevaluated)
+        FatalSyntaxErrorAt(CurrentFileName, op->loc.first_line, op->loc.first_column,
+                           "Division by zero in #if/#elif expression");
+      r = 0;
     } else if (is_unsigned) {
       r = op->number == PT_SLASH ? a.value / b.value : a.value % b.value;
     } else {
@@ -292,9 +312,13 @@ PreprocValue LogicalOr(Evaluator *ev, int32_t unevaluated) {
 PreprocValue Conditional(Evaluator *ev, int32_t unevaluated) {
   PreprocValue c = LogicalOr(ev, unevaluated);
   if (!PeekIs(ev, PT_QUESTION)) return c;
+  const PreprocToken *question = Peek(ev);
   ev->pos++;
   PreprocValue yes = Conditional(ev, unevaluated || c.value == 0);
-  if (PeekIs(ev, PT_COLON)) ev->pos++;
+  if (!PeekIs(ev, PT_COLON))
+    FatalSyntaxErrorAt(CurrentFileName, question->loc.first_line, question->loc.first_column,
+                       "Missing ':' after '?' in #if/#elif expression");
+  ev->pos++;
   PreprocValue no = Conditional(ev, unevaluated || c.value != 0);
   PreprocValue r = c.value != 0 ? yes : no;
   r.is_unsigned = yes.is_unsigned || no.is_unsigned;

@@ -265,6 +265,8 @@ void CScannerRawTextClear() {
 
 const char *CScannerRawTextGet() { return raw_text; }
 
+void CScannerSetSkipping(int32_t skipping) { scanner_shared.skipping = skipping != 0; }
+
 void TokenValueRelease(int32_t number, TokenValue *value) {
   if (!TokenCarriesText(number)) return;
   if (number != PT_RAW || value->text != raw_text) free(value->text);
@@ -360,6 +362,33 @@ void ScanCharCount(int32_t count) {
       "the single quotes.\n");
   ScanFatalAt(s.literal_line, s.literal_column,
               "Character constant must contain exactly one character (found %d)", count);
+}
+
+void ScanLiteralCutOff(bool is_string, const char *why) {
+  const ScannerShared &s = scanner_shared;
+  AddErrorHint("Context: %s.\n", ScanContextWord(s.literal_condition));
+  if (is_string) {
+    AddErrorHint("A string literal started here but %s before a closing double quote.\n", why);
+    AddErrorHint(
+        "Expected: close the literal with `\"` on the same line; use escapes such as `\\n` for "
+        "newlines inside strings.\n");
+    ScanFatalAt(s.literal_line, s.literal_column, "Unterminated string literal");
+  }
+  AddErrorHint("A character constant started here but %s before the closing single quote.\n",
+               why);
+  AddErrorHint(
+      "Expected: close it with `'` on the same line after exactly one character or one valid "
+      "escape.\n");
+  ScanFatalAt(s.literal_line, s.literal_column, "Unterminated character constant");
+}
+
+void ScanInvalidNumber(const char *text, int32_t length, int32_t line, int32_t column) {
+  AddErrorHint("Context: C code.\n");
+  AddErrorHint(
+      "The compiler reads `%.*s` as one number, and it is neither an integer nor a floating "
+      "literal.\n",
+      length, text);
+  ScanFatalAt(line, column, "Invalid numeric literal `%.*s`", length, text);
 }
 
 void ScanDefineWithoutName(int32_t line, int32_t column) {

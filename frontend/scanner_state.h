@@ -27,6 +27,7 @@ struct ScannerShared {
   int32_t first_token;    // set by "/*@" until the first non-blank text
   int32_t operands_mode;  // between PT_OPERANDS and the closing "*/"
   int32_t asm_flag;       // from an asm keyword in C code to the next ';'
+  int32_t skipping;       // the tokens asked for now stand in a skipped group
 };
 extern ScannerShared scanner_shared;
 
@@ -75,6 +76,12 @@ const char *ScanContextWord(int32_t condition);
 [[noreturn]] void ScanUnterminatedString();
 [[noreturn]] void ScanUnterminatedChar();
 [[noreturn]] void ScanCharCount(int32_t count);
+// A literal that reached the end of its line (or of its annotation comment,
+// as why says) before its closing quote; at the literal's start.
+[[noreturn]] void ScanLiteralCutOff(bool is_string, const char *why);
+// A preprocessing number that is no integer or floating literal.
+[[noreturn]] void ScanInvalidNumber(const char *text, int32_t length, int32_t line,
+                                    int32_t column);
 [[noreturn]] void ScanDefineWithoutName(int32_t line, int32_t column);
 [[noreturn]] void ScanIfdefWithoutName(const char *directive, const char *got, int32_t got_length,
                                        int32_t line, int32_t column);

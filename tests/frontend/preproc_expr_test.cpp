@@ -44,8 +44,9 @@ const ValueCase kValueCases[] = {
     {"MultiplicationWraps", "", "2 * 4611686018427387904 == -9223372036854775807 - 1", true},
     {"MinDividedByMinusOneWraps", "", "(-9223372036854775807 - 1) / -1 < 0", true},
     {"MinRemainderMinusOne", "", "(-9223372036854775807 - 1) % -1 == 0", true},
-    {"DivisionByZeroIsZero", "", "1 / 0 == 0", true},
-    {"RemainderByZeroIsZero", "", "5 % 0 == 0", true},
+    {"DivisionByZeroInDeadOperand", "", "0 && 1 / 0", false},
+    {"RemainderByZeroInDeadOperand", "", "1 || 5 % 0", true},
+    {"DivisionByZeroInDeadBranch", "", "1 ? 1 : 1 / 0", true},
     {"DivisionTruncates", "", "-7 / 2 == -3", true},
     {"DivisionOfNegatives", "", "-7 / -2 == 3", true},
     {"RemainderTakesDividendSign", "", "-7 % 2 == -1", true},
@@ -62,7 +63,6 @@ const ValueCase kValueCases[] = {
     {"AndShortCircuitsBadShift", "", "0 && (-1 >> 1)", false},
     {"ConditionalSkipsBadShift", "", "1 ? 1 : (-1 >> 1)", true},
     {"ConditionalSkipsFirstBranch", "", "0 ? (1 << 64) : 1", true},
-    {"ConditionalWithoutColon", "", "(1 ? 2 3) == 2", true},
     {"ConditionalRightAssociative", "", "0 ? 1 : 0 ? 0 : 1", true},
     {"ConditionalUnsignedResult", "", "(0 ? 1U : -1) > 0", true},
     {"OctalAndHex", "", "0x10 == 16 && 010 == 8", true},
@@ -122,8 +122,8 @@ TEST(PreprocExprTest, ElifIsEvaluatedOnlyWhenItCanMatter) {
   EXPECT_EQ(Preprocess("#if 1\na\n#elif (\nb\n#else\nc\n#endif\n"), "a");
   // A skipped #if is not evaluated either.
   EXPECT_EQ(Preprocess("#if 0\n#if (\n#elif )\n#endif\n#endif\nx\n"), "x");
-  // Division by zero gives 0 without a message.
-  EXPECT_EQ(Preprocess("#if 0\na\n#elif 1/0\nb\n#endif\nc\n"), "c");
+  // Nor is one after a taken branch, where it would divide by zero.
+  EXPECT_EQ(Preprocess("#if 1\na\n#elif 1/0\nb\n#endif\nc\n"), "a c");
   EXPECT_EQ(Preprocess("#if 0\na\n#elif 0\nb\n#elif 2\nc\n#else\nd\n#endif\n"), "c");
 }
 
@@ -177,6 +177,16 @@ const ErrorCase kErrorCases[] = {
     {"RightShiftNegative", "#if (-1 >> 1)\n#endif\n",
      "Right shift of a negative signed value is implementation-defined in #if/#elif "
      "expression in t.c:1:8"},
+    {"DivisionByZero", "#if 1 / 0 == 0\n#endif\n",
+     "Division by zero in #if/#elif expression in t.c:1:6"},
+    {"RemainderByZero", "#if 5 % 0 == 0\n#endif\n",
+     "Division by zero in #if/#elif expression in t.c:1:6"},
+    {"DivisionByZeroInEvaluatedElif", "#if 0\na\n#elif 1/0\nb\n#endif\n",
+     "Division by zero in #if/#elif expression in t.c:3:7"},
+    {"ConditionalWithoutColon", "#if (1 ? 2 3) == 2\n#endif\n",
+     "Missing ':' after '?' in #if/#elif expression in t.c:1:7"},
+    {"ConditionalEndsAfterQuestion", "#if 1 ?\n#endif\n",
+     "Missing expression in #if/#elif directive"},
     {"ErrorInsideEvaluatedElif", "#if 0\n#elif -8 >> 1\n#endif\n",
      "Right shift of a negative signed value is implementation-defined in #if/#elif "
      "expression in t.c:2:9"},

@@ -37,7 +37,6 @@ const StreamCase kConditionalCases[] = {
     {"PragmaIgnored", "#pragma once\nx\n", "x"},
     {"PragmaContinuesOverBackslash", "#pragma anything \\\nnext line\nx\n", "x"},
     {"BackslashThenEmptyLineEndsPragma", "#pragma a \\\n\nx\n", "x"},
-    {"ErrorIgnored", "#error stop here\nx\n", "x"},
     {"ErrorInsideInactive", "#if 0\n#error stop\n#endif\nx\n", "x"},
     {"IncludeReachesParser", "#include <a.h>\nx\n", "<token 351> a.h x"},
     {"IncludeInsideInactive", "#if 0\n#include \"a.h\"\n#endif\nx\n", "x"},
@@ -120,6 +119,7 @@ const ErrorCase kErrorCases[] = {
     {"LineAtEndOfInput", "x\n#line", "#line expects a line number in t.c:2:0"},
     {"LineTooLarge", "#line 2147483648\n", "#line value is too large"},
     {"MarkerTooLarge", "# 2147483648 \"f.c\"\n", "#line value is too large"},
+    {"ErrorStops", "x\n#error stop here\nx\n", "#error stop here in t.c:2:0"},
 };
 
 TEST(PreprocDeathTest, DirectiveErrors) {

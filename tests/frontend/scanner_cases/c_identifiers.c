@@ -1,1 +1,1 @@
-x' it's a::b::c a:: a:b ::c _9
+x$ $y a::b a:: a:b ::c _9 case'a': Q'a'

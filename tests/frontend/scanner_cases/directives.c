@@ -8,7 +8,6 @@ lines */ + 1
 #elif defined(M)
 #else
 #endif
-#ifx
 #line 7 "f.c"
 #error oops
 #pragma once
