@@ -5,6 +5,8 @@
    and every entailment here is trivially true (cancel closes any goal of
    |--), so no proof is checked for its content. *)
 From Coq Require Export ZArith Lia List String.
+(* Loaded, not imported: only the type of real literals is named. *)
+From Coq Require Reals.
 Export ListNotations.
 Open Scope Z_scope.
 Open Scope string_scope.
@@ -45,6 +47,14 @@ Parameters fp32_le fp32_ge fp32_lt fp32_gt fp32_eq fp32_ne : fp32 -> fp32 -> Pro
 Parameters fp64_add fp64_sub fp64_mul fp64_div : fp64 -> fp64 -> fp64.
 Parameter fp64_neg : fp64 -> fp64.
 Parameters fp64_le fp64_ge fp64_lt fp64_gt fp64_eq fp64_ne : fp64 -> fp64 -> Prop.
+(* Literals (a real rounded to the type), conversions between the two
+   types and finiteness, again by name and type only. *)
+Parameter fp32_of_real : Rdefinitions.R -> fp32.
+Parameter fp64_of_real : Rdefinitions.R -> fp64.
+Parameter fp32_to_fp64 : fp32 -> fp64.
+Parameter fp64_to_fp32 : fp64 -> fp32.
+Parameter fp32_isFinite : fp32 -> Prop.
+Parameter fp64_isFinite : fp64 -> Prop.
 Definition repeat_Z {A : Type} (a : A) (n : Z) : list A := repeat a (Z.to_nat n).
 (* List functions of the logic prelude. *)
 Definition Zlength {A : Type} (l : list A) : Z := Z.of_nat (List.length l).
