@@ -211,14 +211,15 @@ bool PragmaIsOnce(const char *text) {
   return n == 4 && strncmp(p, "once", 4) == 0;
 }
 
-// The scanner gives a #pragma line as one raw text token.
+// The scanner gives a #pragma line as one raw text token. The token goes back
+// before the line is skipped, so the skip sees the line as it came.
 void HandlePragma(PreprocInput *input, const PreprocCondStack *conds) {
   PreprocToken t;
   int32_t n = PreprocFetchRaw(input, &t);
   bool once = n == PT_RAW && t.value.text != nullptr && BlockActive(conds) &&
               PragmaIsOnce(t.value.text);
-  if (n != PT_NEWLINE) PreprocTokenRelease(&t);
-  if (n != PT_NEWLINE && n != 0) PreprocSkipLine(input);
+  if (n != 0) PreprocInsertOwnedTokens(input, 1, &t);
+  PreprocSkipLine(input);
   if (once) IncludeNotePragmaOnce();
 }
 
