@@ -10,9 +10,12 @@
 
 #include <cstddef>
 
-// Room for the deepest nesting the limits allow in a sanitizer build, with a
-// margin. Only the pages the work touches are ever made real.
-constexpr size_t kWorkStackBytes = size_t{1} << 30;
+// Room for the deepest nesting the limits allow in a sanitizer build (a
+// sanitizer build needs some 2 KB a level of a statement chain, and
+// statements, expressions and annotations may each nest 10,000 levels, one
+// inside another), with a margin. Only the pages the work touches are ever
+// made real.
+constexpr size_t kWorkStackBytes = size_t{512} << 20;
 
 // Runs body (argc, argv) on a new thread with a stack of kWorkStackBytes,
 // waits for it and returns its result. A body that ends the process (exit)
