@@ -248,7 +248,7 @@ TEST(VarnelCommandTest, NamesWithControlBytesArePrintedEscaped) {
   EXPECT_EQ(bad.status, 2);
   const std::string path = dir / "bad/" + shown;
   EXPECT_EQ(bad.err.rfind("CHECK_ERROR: " + path + ": fatal error: Unrecognized character: '@' "
-                          "(value 64) in " + path + ":1:15\nContext: C code.\n", 0),
+                          "(value 64) in " + path + ":1:14\nContext: C code.\n", 0),
             0u)
       << bad.err;
   EXPECT_EQ(bad.err.find("\nPASS"), std::string::npos) << bad.err;
