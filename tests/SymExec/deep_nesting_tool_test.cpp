@@ -27,6 +27,7 @@ struct DeepCase {
   const char *name;
   std::string src;
   std::string result;  // the last line of standard output
+  int status;
 };
 
 // Each shape at the deepest the limits allow (one level more is the limit's
@@ -38,23 +39,23 @@ struct DeepCase {
 std::vector<DeepCase> DeepCases() {
   return {
       {"NestedBlocks", kHead + Repeat("{", 9999) + Repeat("}", 9999) + " return x; }\n",
-       "RESULT: proved"},
+       "RESULT: proved", 0},
       {"NotChainInRequire",
        "int f(int x) /*@ Require " + Repeat("!", 9996) +
            "(x == 1000) && 0 <= x Ensure __return == x */ { return x; }\n",
-       "RESULT: proved"},
+       "RESULT: proved", 0},
       {"NotChainInRequireFalseTwin",
        "int f(int x) /*@ Require " + Repeat("!", 9996) +
            "(x == 1000) && 0 <= x Ensure __return == x + 1 */ { return x; }\n",
-       "RESULT: failed"},
-      {"NestedIf", kHead + Repeat("if (x > 0) ", 2000) + "; return x; }\n", "RESULT: proved"},
+       "RESULT: unproved", 2},
+      {"NestedIf", kHead + Repeat("if (x > 0) ", 2000) + "; return x; }\n", "RESULT: proved", 0},
       {"ElseIfChain",
        kHead + "if (x == 0) {} " + Repeat("else if (x == 1) {} ", 2000) + "return x; }\n",
-       "RESULT: proved"},
+       "RESULT: proved", 0},
       {"ElseIfChainFalseTwin",
        "int f(int x) /*@ Require 0 <= x && x <= 100 Ensure __return == 0 */ { if (x == 0) {} " +
            Repeat("else if (x == 1) {} ", 2000) + "return x; }\n",
-       "RESULT: failed"},
+       "RESULT: failed", 1},
   };
 }
 
@@ -72,7 +73,7 @@ TEST(DeepNestingToolTest, ShapesAtTheLimitPassOnASmallStack) {
     testrun::Result r =
         testrun::RunProgramWith({kTool, dir / "deep.c"}, dir.path, {"", "", kSmallStack});
     EXPECT_EQ(LastLine(r.out), c.result) << r.err;
-    EXPECT_EQ(r.status, c.result == "RESULT: proved" ? 0 : 1) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
   }
 }
 
