@@ -232,9 +232,13 @@ int RunOpen(const CliOption *option, const char *value, const char *mode, char *
   return 1;
 }
 
-int RunIncludeDir(const CliOption *option, const char *argument, char **error) {
+// argument is "-Ipath", or "-I" alone with the path as the next argument
+// (separate), as compilers take both.
+int RunIncludeDir(const CliOption *option, const char *argument, const char *separate,
+                  char **error) {
   const char *path = OrEmpty(argument);
   path += strnlen(path, 2);
+  if (path[0] == '\0') path = OrEmpty(separate);
   if (path[0] == '\0') return Fail(error, CliFormatError("missing include path after -I"));
   char *dir = IsSlash(path[strlen(path) - 1]) ? xstrdup(path) : xformat("%s/", path);
   StringList **list = static_cast<StringList **>(option->target);
@@ -284,7 +288,7 @@ int CliRunAction(const CliOption *option, const char *value, const char *second,
     case CLI_ACTION_OPEN_OUTPUT:
       return RunOpen(option, value, "w", error);
     case CLI_ACTION_INCLUDE_DIR:
-      return RunIncludeDir(option, value, error);
+      return RunIncludeDir(option, value, second, error);
     case CLI_ACTION_FOLDER_MAP:
       return RunFolderMap(option, value, second, error);
     case CLI_ACTION_PRINT_HELP:
@@ -478,6 +482,11 @@ int32_t Accepts(const CliOption *o, const CliArgVector *args, int32_t i, const c
     case CLI_MATCH_CUSTOM:
       if (o->matcher == nullptr || !o->matcher(o, arg)) return 0;
       *value = arg;
+      // "-I" alone takes the next argument as its path, as compilers do.
+      if (o->action == CLI_ACTION_INCLUDE_DIR && strcmp(arg, "-I") == 0 && i + 1 < args->count) {
+        *second = args->items[i + 1];
+        return 2;
+      }
       return 1;
     case CLI_MATCH_POSITIONAL:
       return 0;

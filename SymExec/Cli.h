@@ -44,7 +44,7 @@ enum CliAction : int32_t {
   CLI_ACTION_INT_RANGE = 3,     // int32_t at target gets v within [value, maximum]
   CLI_ACTION_OPEN_INPUT = 4,    // FILE * at target, copy of v at second_target (char *)
   CLI_ACTION_OPEN_OUTPUT = 5,   // the same, for writing
-  CLI_ACTION_INCLUDE_DIR = 6,   // StringList * at target gets the folder of "-I<path>"
+  CLI_ACTION_INCLUDE_DIR = 6,   // StringList * at target gets the folder of "-I<path>" or "-I" <path>
   CLI_ACTION_FOLDER_MAP = 7,    // charMapping * at target maps v to w; StringList * at second_target
   CLI_ACTION_PRINT_HELP = 8,    // handled by CliParse itself
 };

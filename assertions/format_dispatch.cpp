@@ -85,9 +85,9 @@ char *AssertionWithReturnToUserStr(Assertion *assertion, const ExprVal *ret, Sym
   return UserText(AssertionWithReturnToUserAnnot(assertion, ret, env));
 }
 
-char *AssertionListHeadWithReturnToUserStr(AssertionList *list, const ExprVal *ret,
-                                           SymbolEnv *env) {
-  return AssertionWithReturnToUserStr(list != nullptr ? list->assertion : nullptr, ret, env);
+char *AssertionListWithReturnToUserStr(AssertionList *list, const ExprVal *ret, SymbolEnv *env) {
+  if (list == nullptr) return xstrdup("no assertion");
+  return UserText(AssertionListToUserAnnotWith(USER_VIEW_VALUE, ret, list, env, nullptr));
 }
 
 // ---- New strings in the selected format ----------------------------------------

@@ -40,8 +40,8 @@ char *SepListToUserStr(SepList *list, SymbolEnv *env);
 char *AssertionToUserStr(Assertion *assertion, SymbolEnv *env);
 char *AssertionListToUserStr(AssertionList *list, SymbolEnv *env);
 char *AssertionWithReturnToUserStr(Assertion *assertion, const ExprVal *ret, SymbolEnv *env);
-char *AssertionListHeadWithReturnToUserStr(AssertionList *list, const ExprVal *ret,
-                                           SymbolEnv *env);
+// Every branch of the list (a disjunction), each with the return value.
+char *AssertionListWithReturnToUserStr(AssertionList *list, const ExprVal *ret, SymbolEnv *env);
 
 // ---- Printouts in the selected format ------------------------------------------------
 // The F forms write to the stream, the others to standard output. Terms,

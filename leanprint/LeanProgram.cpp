@@ -140,7 +140,7 @@ void PrintItemList(LeanPrinter *printer, const char *function, const char *kind,
        item = item->next) {
     std::string name = Take(
         LeanWitnessName(function, kind, index, count, &counter, BranchOf(item->source)));
-    PrintItem(printer, name, item->source, item->targets, all_proved || item->result != 0,
+    PrintItem(printer, name, item->source, item->targets, WitnessItemProved(item, all_proved),
               eliminate, scopes, item->names);
   }
 }

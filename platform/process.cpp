@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -70,16 +69,16 @@ std::string LimitText(uint64_t value) {
   return value == kProcessNoLimit ? std::string("unlimited") : std::to_string(value);
 }
 
-// Gives the started child its CPU-time limit within what it inherited.
-// False, with the reason in *error, when that cannot be done.
-bool SetCpuLimit(pid_t pid, int32_t cpu_seconds, ProcessStartLimits *limits, std::string *error) {
-  // The limit counts all CPU time the child ever used, so setting it just
-  // after the start binds the whole run. SIGXCPU comes at the soft limit;
-  // the hard one a little later kills a child that ignores it.
+// The CPU-time limit a child gets: the one wanted, within what this process
+// holds and so what the child inherits. False, with the reason in *error,
+// when what is held cannot be read.
+bool CpuLimitWithinHeld(int32_t cpu_seconds, struct rlimit *limit, std::string *error) {
+  // SIGXCPU comes at the soft limit; the hard one a little later kills a
+  // child that ignores it.
   const ProcessRlimit wanted = {static_cast<uint64_t>(cpu_seconds),
                                 static_cast<uint64_t>(cpu_seconds) + kCpuGraceSeconds};
   struct rlimit held;
-  if (prlimit(pid, RLIMIT_CPU, nullptr, &held) != 0) {
+  if (getrlimit(RLIMIT_CPU, &held) != 0) {
     *error = std::string("Cannot read the worker's CPU time limit (RLIMIT_CPU): ") + strerror(errno);
     return false;
   }
@@ -88,17 +87,40 @@ bool SetCpuLimit(pid_t pid, int32_t cpu_seconds, ProcessStartLimits *limits, std
   // system's accounting of the CPU time used cannot always tell from any
   // other kill: keep SIGXCPU a second before it.
   if (got.hard != kProcessNoLimit && got.hard > 1 && got.soft >= got.hard) got.soft = got.hard - 1;
-  struct rlimit limit;
-  limit.rlim_cur = static_cast<rlim_t>(got.soft);
-  limit.rlim_max = static_cast<rlim_t>(got.hard);
-  if (prlimit(pid, RLIMIT_CPU, &limit, nullptr) != 0) {
-    *error = "Cannot set the worker's CPU time limit (RLIMIT_CPU soft " + LimitText(got.soft) +
-             " s, hard " + LimitText(got.hard) + " s): " + strerror(errno);
-    return false;
-  }
-  // The system reads a soft limit of 0 as 1 second.
-  if (limits != nullptr) limits->cpu_seconds = got.soft > 0 ? static_cast<int32_t>(got.soft) : 1;
+  limit->rlim_cur = static_cast<rlim_t>(got.soft);
+  limit->rlim_max = static_cast<rlim_t>(got.hard);
   return true;
+}
+
+// What a child that could not become the program tells its parent.
+enum StartStep : int32_t { START_STEP_LIMIT, START_STEP_STREAMS, START_STEP_EXEC };
+struct StartFailure {
+  int32_t step;
+  int32_t error;
+};
+
+// Runs in the child between fork and exec, so only calls that are safe
+// there: the limit is set on the child itself before it becomes the program,
+// so it binds from the program's first instruction and a set-user-ID
+// program cannot have become another user (whose limits this process may not
+// touch) before it is set.
+[[noreturn]] void BecomeProgram(const char *const *argv, int in, int out,
+                                const struct rlimit *limit, int report) {
+  StartFailure failure = {START_STEP_STREAMS, 0};
+  if (limit != nullptr && setrlimit(RLIMIT_CPU, limit) != 0) {
+    failure = {START_STEP_LIMIT, errno};
+  } else if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) {
+    failure = {START_STEP_STREAMS, errno};
+  } else {
+    // dup2 onto the same number keeps close-on-exec; these must stay open.
+    for (int fd = 0; fd <= 2; fd++) fcntl(fd, F_SETFD, 0);
+    // execve's argv is not const-qualified, but it does not write to it.
+    execve(argv[0], const_cast<char *const *>(argv), environ);
+    failure = {START_STEP_EXEC, errno};
+  }
+  ssize_t ignored = write(report, &failure, sizeof failure);
+  (void)ignored;
+  _exit(127);
 }
 
 }  // namespace
@@ -107,31 +129,48 @@ int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,
                              int32_t cpu_seconds, ProcessStartLimits *limits) {
   if (limits != nullptr) *limits = ProcessStartLimits{cpu_seconds > 0 ? cpu_seconds : 0, nullptr};
   if (argv == nullptr || argv[0] == nullptr || capture_path == nullptr) return -1;
-  int out = open(capture_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_t pid = -1;
-  if (out >= 0 && in >= 0) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, out, 2);
-    // posix_spawn's argv is not const-qualified, but it does not write to it.
-    int rc =
-        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) pid = -1;
-  }
-  if (out >= 0) close(out);
-  if (in >= 0) close(in);
+  struct rlimit limit;
   std::string error;
-  if (pid > 0 && cpu_seconds > 0 && !SetCpuLimit(pid, cpu_seconds, limits, &error)) {
+  if (cpu_seconds > 0 && !CpuLimitWithinHeld(cpu_seconds, &limit, &error)) {
     // An unlimited worker could hang the run: do not let it run at all.
-    ProcessStop(pid);
     if (limits != nullptr) limits->error = xstrdup(error.c_str());
     return -1;
   }
-  return pid;
+  int out = open(capture_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int report[2] = {-1, -1};
+  pid_t pid = -1;
+  if (out >= 0 && in >= 0 && pipe2(report, O_CLOEXEC) == 0) {
+    pid = fork();
+    if (pid == 0) BecomeProgram(argv, in, out, cpu_seconds > 0 ? &limit : nullptr, report[1]);
+    close(report[1]);
+    if (pid > 0) {
+      // The report end closes at the exec: nothing read means the program runs.
+      StartFailure failure;
+      ssize_t n;
+      do {
+        n = read(report[0], &failure, sizeof failure);
+      } while (n < 0 && errno == EINTR);
+      if (n != 0) {
+        ProcessStop(pid);
+        pid = -1;
+        if (n == static_cast<ssize_t>(sizeof failure) && failure.step == START_STEP_LIMIT) {
+          error = "Cannot set the worker's CPU time limit (RLIMIT_CPU soft " +
+                  LimitText(limit.rlim_cur) + " s, hard " + LimitText(limit.rlim_max) +
+                  " s): " + strerror(failure.error);
+          if (limits != nullptr) limits->error = xstrdup(error.c_str());
+        }
+      }
+    }
+    close(report[0]);
+  }
+  if (out >= 0) close(out);
+  if (in >= 0) close(in);
+  if (pid > 0 && cpu_seconds > 0 && limits != nullptr) {
+    // The system reads a soft limit of 0 as 1 second.
+    limits->cpu_seconds = limit.rlim_cur > 0 ? static_cast<int32_t>(limit.rlim_cur) : 1;
+  }
+  return pid > 0 ? pid : -1;
 }
 
 int64_t ProcessClockMs() {

@@ -41,7 +41,9 @@ struct ProcessStartLimits {
 // Starts argv[0] with the null-terminated argv and the caller's environment,
 // capturing both output streams into capture_path (truncated first). A
 // positive cpu_seconds limits the child's CPU time, lowered to what this
-// process holds: past it the system stops the child. Returns the child's
+// process holds: past it the system stops the child. The limit is set in the
+// child before it becomes the program, so it binds from the program's start,
+// a set-user-ID program's too. Returns the child's
 // id, or -1 when it did not start or its limit could not be set; limits
 // (may be null) tells which limit it got, or why none could be set.
 int64_t ProcessStartCaptured(const char *const *argv, const char *capture_path,

@@ -156,7 +156,7 @@ void PrintItems(WitnessPrintItemList *items, int32_t all_proved, const StringLis
       FatalSymexecError("%s: a %s condition has no printable source", FunctionName(), style.word);
     }
     std::string name = ConditionName(style.word, number, sub, BranchOf(item->source));
-    bool proved = item->result == 1 || all_proved != 0;
+    bool proved = WitnessItemProved(item, all_proved);
     PrintItem(name, item, proved, scopes, style, env, goal, proof_auto, proof_manual);
   }
 }

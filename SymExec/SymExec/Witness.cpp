@@ -135,6 +135,10 @@ int32_t WitnessPrintItemListCount(const WitnessPrintItemList *list) {
   return n;
 }
 
+bool WitnessItemProved(const WitnessPrintItem *item, int32_t all_proved) {
+  return all_proved != 0 || (item != nullptr && item->result == 1);
+}
+
 WitnessPrintItemList *WitnessPrintItemListNew() { return NewZeroed<WitnessPrintItemList>(); }
 
 WitnessPrintItem *WitnessPrintItemNew(PrintNameMap *names, Assertion *source,
@@ -872,16 +876,21 @@ void AppendPrintable(PrintableWitness ***end, const SourceLocation *location, in
   *end = &p->next;
 }
 
+// One record per source, each with its own item's result (the items follow
+// the sources), as the proof files take them.
 void AppendEntailPrintable(EntailWit *w, bool texts, SymbolEnv *env, PrintableWitness ***end) {
+  WitnessPrintItem *item = w->cache != nullptr ? w->cache->head : nullptr;
   for (const AssertionList *s = w->sources; s != nullptr; s = s->next) {
+    const int32_t result = WitnessItemProved(item, w->all_proved) ? 1 : 0;
+    if (item != nullptr) item = item->next;
     if (!texts) {
-      AppendPrintable(end, w->location, w->all_proved, nullptr, nullptr);
+      AppendPrintable(end, w->location, result, nullptr, nullptr);
       continue;
     }
     Assertion *source = AssertionDeepCopy(s->assertion);
     AssertionList *targets = AssertionListDeepCopy(w->targets);
     EliminateLocalQuiet(source, targets, env);
-    AppendPrintable(end, w->location, w->all_proved, AssertionToUserStr(source, env),
+    AppendPrintable(end, w->location, result, AssertionToUserStr(source, env),
                     AssertionListToUserStr(targets, env));
     AssertionFree(source);
     AssertionListFree(targets);
@@ -914,8 +923,8 @@ struct Texts {
   char *WithReturn(Assertion *a, const ExprVal *ret) const {
     return wanted ? AssertionWithReturnToUserStr(a, ret, env) : nullptr;
   }
-  char *HeadWithReturn(AssertionList *l, const ExprVal *ret) const {
-    return wanted ? AssertionListHeadWithReturnToUserStr(l, ret, env) : nullptr;
+  char *WithReturn(AssertionList *l, const ExprVal *ret) const {
+    return wanted ? AssertionListWithReturnToUserStr(l, ret, env) : nullptr;
   }
 };
 
@@ -938,7 +947,7 @@ PrintableWitnessSet *ToPrintable(WitnessSet *set, bool texts, SymbolEnv *env) {
     const ExprVal *ret = w->state != nullptr ? w->state->value : nullptr;
     for (WitnessPrintItem *i = w->cache->head; i != nullptr; i = i->next) {
       AppendPrintable(&return_check, w->location, i->result, text.WithReturn(i->source, ret),
-                      text.HeadWithReturn(i->targets, ret));
+                      text.WithReturn(i->targets, ret));
     }
   }
   for (WhichImpliesWit *w = set->which_implies; w != nullptr; w = w->next) {

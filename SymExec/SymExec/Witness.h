@@ -56,6 +56,12 @@ struct WitnessPrintItemList {
 // caches. Builders take over names, source, targets and text.
 bool WitnessPrintItemListIsEmpty(const WitnessPrintItemList *list);  // null counts as empty
 int32_t WitnessPrintItemListCount(const WitnessPrintItemList *list);
+// Whether one item of a checked witness is proved: by its own check, or with
+// the whole witness (all_proved: an entailment witness marked proved without
+// a check). The report and the Coq and Lean files all read this, so that they
+// name the same obligations proved; another item of the same witness left
+// unproved does not change it.
+bool WitnessItemProved(const WitnessPrintItem *item, int32_t all_proved);
 WitnessPrintItemList *WitnessPrintItemListNew();
 WitnessPrintItem *WitnessPrintItemNew(PrintNameMap *names, Assertion *source,
                                       AssertionList *targets, int32_t result, char *text);

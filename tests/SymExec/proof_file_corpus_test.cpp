@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -426,6 +427,152 @@ TEST(ProofFileVerdictCheckTest, CatchesAMisplacedObligation) {
                                     pending)
                    .empty())
       << "invocation both written and pending";
+}
+
+// ---- One obligation at a time --------------------------------------------
+
+// Each output's verdicts of one function, per kind, in the report's order,
+// which the proof files' numbering follows ('+' proved, '-' manual).
+using KindVerdicts = std::map<std::string, std::string>;
+
+KindVerdicts TextVerdicts(const std::string &out, std::map<std::string, std::vector<int>> *manual_lines) {
+  KindVerdicts v;
+  static const std::regex kItem("^(proved|manual) (\\w+) [^:]+:([0-9]+)(: .*)?$");
+  for (const std::string &line : lean_structure::Lines(out)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, kItem)) continue;
+    v[m[2]] += m[1] == "proved" ? '+' : '-';
+    if (m[1] == "manual") (*manual_lines)[m[2]].push_back(std::stoi(m[3]));
+  }
+  return v;
+}
+
+// The text of the JSON array that opens at text[open], brackets inside
+// strings skipped.
+std::string JsonArrayAt(const std::string &text, size_t open) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = open; i < text.size(); i++) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '\\') i++;
+      else if (c == '"') quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '[') {
+      depth++;
+    } else if (c == ']' && --depth == 0) {
+      return text.substr(open, i + 1 - open);
+    }
+  }
+  return "";
+}
+
+// Each kind's counts and the lines of its manual obligations, in order.
+struct JsonKind {
+  int total = 0, auto_solved = 0;
+  std::vector<int> manual_lines;
+};
+
+std::map<std::string, JsonKind> JsonKinds(const std::string &json) {
+  std::map<std::string, JsonKind> kinds;
+  static const std::regex kGroup(
+      "\"(\\w+)\": \\{\\s*\"total\": ([0-9]+),\\s*\"auto_solved\": ([0-9]+),\\s*"
+      "\"manual_obligations\": ");
+  static const std::regex kLine("\"location\": \\{\\s*\"file\": \"[^\"]*\",\\s*\"line\": ([0-9]+)");
+  for (std::sregex_iterator it(json.begin(), json.end(), kGroup), end; it != end; ++it) {
+    JsonKind &k = kinds[(*it)[1]];
+    k.total = std::stoi((*it)[2]);
+    k.auto_solved = std::stoi((*it)[3]);
+    std::string list = JsonArrayAt(json, static_cast<size_t>(it->position() + it->length()));
+    for (std::sregex_iterator l(list.begin(), list.end(), kLine); l != end; ++l) {
+      k.manual_lines.push_back(std::stoi((*l)[1]));
+    }
+  }
+  return kinds;
+}
+
+// The verdicts the proof files give, per kind in the order of their numbers
+// (witness, then source). A partial solve's pure part carries its verdict.
+KindVerdicts FileVerdicts(const std::string &function, const std::vector<std::string> &autos,
+                          const std::vector<std::string> &manual) {
+  static const std::map<std::string, std::string> kWords = {
+      {"safety", "safety"}, {"entail", "entailment"}, {"return", "return_entailment"},
+      {"partial_solve", "partial_solve"}, {"which_implies", "which_implies"}};
+  const std::regex name(function + "_(safety|entail|return|partial_solve|which_implies)_wit_([0-9]+)"
+                                    "(?:_([0-9]+))?(?:_[A-Za-z]\\w*?)??(_pure)?");
+  std::map<std::string, std::map<std::pair<int, int>, char>> numbered;
+  std::map<std::pair<int, int>, bool> has_pure;
+  for (bool automatic : {true, false}) {
+    for (const std::string &n : automatic ? autos : manual) {
+      std::smatch m;
+      if (!std::regex_match(n, m, name)) {
+        ADD_FAILURE() << "not an obligation of " << function << ": " << n;
+        continue;
+      }
+      const std::string kind = kWords.at(m[1]);
+      const std::pair<int, int> at = {std::stoi(m[2]), m[3].matched ? std::stoi(m[3]) : 0};
+      if (kind == "partial_solve" && !m[4].matched) {
+        numbered[kind].emplace(at, '+');  // the implication; its pure part decides
+        continue;
+      }
+      numbered[kind][at] = automatic ? '+' : '-';
+    }
+  }
+  KindVerdicts v;
+  for (const auto &[kind, items] : numbered) {
+    for (const auto &[at, verdict] : items) v[kind] += verdict;
+  }
+  return v;
+}
+
+// A loop whose body branches gives the invariant one step per branch. Each
+// step is its own obligation: when the else step breaks the invariant, the
+// then step is still proved, and the text, the JSON report, the Coq files
+// and the Lean files all name the same steps proved and the same manual.
+TEST(ProofFileAgreementTest, EveryOutputNamesTheSameObligationsProved) {
+  struct Row {
+    const char *name;
+    const char *entailments;  // the then step, the else step, the entry
+    int status;
+  };
+  const Row rows[] = {
+      {"loop_branch_steps", "+++", 0},
+      {"loop_branch_steps_else_too_big", "+-+", 2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Case c{"verify_cases", row.name};
+    testrun::ScratchDir scratch;
+    const std::string file = kData + "/verify_cases/" + row.name + ".c";
+    testrun::Result text = testrun::RunProgram({kTool, file}, scratch.path);
+    testrun::Result json = testrun::RunProgram({kTool, "--json", file}, scratch.path);
+    ASSERT_EQ(text.status, row.status) << text.out << text.err;
+    ASSERT_EQ(json.status, row.status) << json.out << json.err;
+    std::map<std::string, std::vector<int>> manual_lines;
+    const KindVerdicts said = TextVerdicts(text.out, &manual_lines);
+    EXPECT_EQ(said.at("entailment"), row.entailments) << text.out;
+    for (const auto &[kind, k] : JsonKinds(json.out)) {
+      SCOPED_TRACE("JSON " + kind);
+      const std::string verdicts = said.count(kind) != 0 ? said.at(kind) : "";
+      EXPECT_EQ(k.total, static_cast<int>(verdicts.size()));
+      EXPECT_EQ(k.auto_solved, static_cast<int>(std::count(verdicts.begin(), verdicts.end(), '+')));
+      EXPECT_EQ(k.manual_lines, manual_lines[kind]);
+    }
+    const SetRun coq = RunSet(c, "--coq-output-dir");
+    const SetRun lean = RunSet(c, "--lean-output-dir");
+    ASSERT_EQ(coq.status, row.status) << coq.err;
+    ASSERT_EQ(lean.status, row.status) << lean.err;
+    const std::string stem = row.name;
+    EXPECT_EQ(FileVerdicts("f", CoqObligationLemmas(coq.files.at(stem + "_proof_auto.v")),
+                           CoqObligationLemmas(coq.files.at(stem + "_proof_manual.v"))),
+              said)
+        << "Coq";
+    EXPECT_EQ(FileVerdicts("f", LeanTheorems(lean.files.at(stem + "_proof_auto.lean")),
+                           LeanTheorems(lean.files.at(stem + "_proof_manual.lean"))),
+              said)
+        << "Lean";
+  }
 }
 
 // The address check itself, on the shapes the writers print: cells, and a

@@ -10,8 +10,9 @@
 // " ..." for any line that begins with the text before it. Each session runs
 // in a fresh folder that holds every file declared before it (the latest
 // text of each name), and a copy of examples/ when a command names it, with
-// varnel and the test programs on PATH; the folder's path is shown as
-// /home/me/proj.
+// varnel and the test programs on PATH and ORVO naming the clone; the
+// folder's path is shown as /home/me/proj. A session that runs the Coq check
+// script is skipped where coqc is missing, as that script then is.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -149,7 +150,13 @@ TEST(ReadmeExamplesTest, EverySessionGivesTheOutputShown) {
   ASSERT_FALSE(sessions.empty());
   const std::string path = std::string(ORVO_BIN_DIR) + ":" + ORVO_TOOL_DIR + ":" +
                            (getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin");
+  const bool coqc = std::system("command -v coqc >/dev/null 2>&1") == 0;
   for (const Session &session : sessions) {
+    bool needs_coqc = false;
+    for (const Command &c : session.commands) {
+      needs_coqc |= c.text.find("coq_check.sh") != std::string::npos;
+    }
+    if (needs_coqc && !coqc) continue;
     testrun::ScratchDir scratch;
     const std::string folder = scratch / "proj";
     fs::create_directories(folder);
@@ -162,8 +169,8 @@ TEST(ReadmeExamplesTest, EverySessionGivesTheOutputShown) {
     for (const Command &c : session.commands) {
       SCOPED_TRACE("README.md:" + std::to_string(c.line) + ": $ " + c.text);
       const std::string out = scratch / "out", err = scratch / "err";
-      const std::string script = "cd " + Quoted(folder) + " && PATH=" + Quoted(path) + " && " +
-                                 c.text + "\n";
+      const std::string script = "cd " + Quoted(folder) + " && PATH=" + Quoted(path) +
+                                 " && ORVO=" + Quoted(kRoot) + " && " + c.text + "\n";
       const int rc = std::system(("bash -c " + Quoted(script) + " >" + Quoted(out) + " 2>" +
                                   Quoted(err) + " </dev/null")
                                      .c_str());

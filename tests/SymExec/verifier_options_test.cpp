@@ -220,6 +220,13 @@ TEST_F(VerifierOptionsTest, OptionsSetTheirSettings) {
        {},
        {"-Iinc", "-Iinc/", "-Iwin\\", "-I/abs"},
        {"include=inc/", "include=inc/", "include=win\\", "include=/abs/"}},
+      // "-I" alone takes the next argument as its path, as compilers and varnel
+      // do, whatever that argument looks like; "-I" with nothing after it is
+      // still an error (below).
+      {"IncludeAsTwoArguments",
+       {{"a.c", "int x;"}},
+       {"-I", "inc", "-Isrc", "-I", "win\\", "-I", "-odd", "a.c"},
+       {"include=inc/", "include=src/", "include=win\\", "include=-odd/", "input path=a.c"}},
       {"StrategyFolders",
        {},
        {"-slp", "strat/", "Lib.Strat", "-slp", "@D/other", "Lib.Other", "-slp", "strat", "Lib.New"},
@@ -250,6 +257,7 @@ TEST_F(VerifierOptionsTest, ParseErrors) {
       {"SlpOneValue", {}, {"-slp", "dir"}, "missing values after -slp", "cli"},
       {"SlpNoValue", {}, {"-slp"}, "missing values after -slp", "cli"},
       {"IncludeAlone", {}, {"-I"}, "missing include path after -I", "cli"},
+      {"IncludeWithEmptyPath", {}, {"-I", ""}, "missing include path after -I", "cli"},
       {"ArchBelowRange", {}, {"--arch", "16"}, "arch should be in [32, 64]", "cli"},
       {"ArchNotANumber", {}, {"--arch=x64"}, "arch should be an integer", "cli"},
       {"LimitZero", {}, {"--strategy-application-limit", "0"},

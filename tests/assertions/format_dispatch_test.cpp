@@ -160,7 +160,7 @@ TEST_F(FormatDispatchTest, MissingAssertionTextsByFormat) {
   AssertionFormat = 2;
   EXPECT_EQ(Take(AssertionToUserStr(nullptr, &w.env)), "no assertion");
   EXPECT_EQ(Take(AssertionWithReturnToUserStr(nullptr, nullptr, &w.env)), "no assertion");
-  EXPECT_EQ(Take(AssertionListHeadWithReturnToUserStr(nullptr, nullptr, &w.env)), "no assertion");
+  EXPECT_EQ(Take(AssertionListWithReturnToUserStr(nullptr, nullptr, &w.env)), "no assertion");
 }
 
 // Every printer but the empty-list line is silent without a printer; the

@@ -1,13 +1,17 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -225,19 +229,45 @@ TEST_F(ProcessLimitTest, ChildGetsNoMoreThanTheParentHolds) {
             "while :; do :; done: limit 1, status 1, stopped by it\n");
 }
 
-// A limit that cannot be set is said as such, and the child does not run:
-// an unprivileged parent may not touch the limits of a child that became
-// another user's (a set-user-ID program).
-TEST_F(ProcessLimitTest, LimitThatCannotBeSetIsReported) {
+// The limit is set in the child before it becomes the program, so the
+// program runs under it from its first instruction: what a shell reads at
+// once is the limit asked for (soft as asked, hard five seconds above), or
+// the lower one the parent holds.
+TEST_F(ProcessLimitTest, LimitIsInForceWhenTheProgramStarts) {
+  struct Case {
+    const char *name;
+    rlim_t held;  // the parent's own limit, soft and hard
+    int32_t wanted;
+    const char *read;
+  };
+  const Case kCases[] = {
+      {"AsAsked", 1000, 600, "600\n605\n"},
+      {"WithinTheParents", 60, 600, "59\n60\n"},
+      {"NoneAsked", 1000, 0, "1000\n1000\n"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ChildResult r = RunInChild([&] {
+      DropRaisingLimits();
+      struct rlimit own = {c.held, c.held};
+      if (setrlimit(RLIMIT_CPU, &own) != 0) _exit(10);
+      const char *argv[] = {"/bin/sh", "-c", "ulimit -St; ulimit -Ht", nullptr};
+      int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), c.wanted);
+      _exit(pid > 0 && ProcessWait(pid, c.wanted, nullptr) == 0 ? 0 : 11);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Slurp(Path("out")), c.read);
+  }
+}
+
+// A set-user-ID program becomes another user, whose limits an unprivileged
+// parent may not touch; as the limit is set before the program starts, the
+// program still gets it, whenever the parent looks.
+TEST_F(ProcessLimitTest, SetUserIdProgramStartsUnderItsLimit) {
   const char *program = "/bin/su";
   struct stat st;
   if (stat(program, &st) != 0 || (st.st_mode & S_ISUID) == 0 || st.st_uid != 0) {
     GTEST_SKIP() << program << " is not set-user-ID root";
-  }
-  struct statvfs fs;
-  if (statvfs(program, &fs) != 0 || (fs.f_flag & ST_NOSUID) != 0 ||
-      prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) != 0) {
-    GTEST_SKIP() << "set-user-ID programs do not change user here";
   }
   ChildResult r = RunInChild([&] {
     DropRaisingLimits();
@@ -249,13 +279,55 @@ TEST_F(ProcessLimitTest, LimitThatCannotBeSetIsReported) {
     int64_t pid = ProcessStartCaptured(argv, "/dev/null", 600, &limits);
     printf("pid %s, limit %d, %s\n", pid > 0 ? "given" : "-1", limits.cpu_seconds,
            limits.error != nullptr ? limits.error : "(no error)");
+    ProcessStop(pid);
+    free(limits.error);
+  });
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "pid given, limit 600, (no error)\n");
+}
+
+#if defined(__x86_64__)
+// Makes every call that sets a resource limit fail with EPERM in this process
+// and the ones it starts; reading one still works.
+bool ForbidSettingLimits() {
+  constexpr uint32_t kNewLimitLow = offsetof(struct seccomp_data, args) + 2 * sizeof(uint64_t);
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 8),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setrlimit, 5, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prlimit64, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNewLimitLow),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNewLimitLow + 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                               filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A limit that cannot be set is said as such, and the program does not run.
+TEST_F(ProcessLimitTest, LimitThatCannotBeSetIsReported) {
+  ChildResult r = RunInChild([&] {
+    if (!ForbidSettingLimits()) _exit(10);
+    const char *argv[] = {"/bin/sh", "-c", "echo ran", nullptr};
+    ProcessStartLimits limits = {-1, nullptr};
+    int64_t pid = ProcessStartCaptured(argv, Path("out").c_str(), 600, &limits);
+    printf("pid %s, limit %d, %s\n", pid > 0 ? "given" : "-1", limits.cpu_seconds,
+           limits.error != nullptr ? limits.error : "(no error)");
     free(limits.error);
   });
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
-            "pid -1, limit 600, Cannot read the worker's CPU time limit (RLIMIT_CPU): Operation "
-            "not permitted\n");
+            "pid -1, limit 600, Cannot set the worker's CPU time limit (RLIMIT_CPU soft 600 s, "
+            "hard 605 s): Operation not permitted\n");
+  EXPECT_EQ(Slurp(Path("out")), "");
 }
+#endif
 
 TEST(ProcessCpuCountTest, AtLeastOne) { EXPECT_GE(ProcessCpuCount(), 1); }
 
