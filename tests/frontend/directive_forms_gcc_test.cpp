@@ -215,8 +215,13 @@ TEST(DirectiveFormsGccDeathTest, TheRunStopsWhereReadingsCouldDiffer) {
        "Unsupported character in identifier `A\xc3\xa9`: a byte outside ASCII in t.c:1:8"},
       {"byte outside ASCII in code", "int \xc3\xa9;\n",
        "Unsupported character in identifier `\xc3\xa9`: a byte outside ASCII in t.c:1:4"},
-      {"unknown directive name in a skipped group", "#if 0\n#endifx\n#endif\n",
-       "Unrecognized character: '#' (value 35) in t.c:2:0"},
+      {"universal character name in a macro name", "#define na 1\n#ifdef na\\u00efve\n#endif\n",
+       "Unsupported universal character name in identifier `na\\u00efve` in t.c:2:7"},
+      {"elifdef", "#if 0\n#elifdef X\n#endif\n",
+       "Unsupported preprocessing directive #elifdef in t.c:2:1"},
+      {"include_next", "#include_next <stddef.h>\n",
+       "Unsupported preprocessing directive #include_next in t.c:1:1"},
+      {"assert", "#assert machine(x86)\n", "Unsupported preprocessing directive #assert in t.c:1:1"},
   };
   for (const RefusedRow &row : rows) ExpectRefused(row, false);
 }
