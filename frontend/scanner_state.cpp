@@ -43,6 +43,18 @@ void NextLine(int *line, int *column) {
 // past the text belong to the text that follows.
 void Step(const SourceReader *reader, int64_t offset, const char *text, int32_t length, int *line,
           int *column) {
+  // Most matches have no join after their first byte (most files have none
+  // at all): those count their line feeds only.
+  if (reader->joins.empty() || reader->joins.back() <= offset) {
+    for (int32_t i = 0; i < length; i++) {
+      if (text[i] == '\n') {
+        NextLine(line, column);
+      } else {
+        ++*column;
+      }
+    }
+    return;
+  }
   size_t join = SourceReaderJoinIndex(reader, offset + 1);
   const size_t joins = reader->joins.size();
   for (int32_t i = 0; i < length; i++) {
@@ -60,6 +72,7 @@ void Step(const SourceReader *reader, int64_t offset, const char *text, int32_t 
 
 // Moves the counter past the joins that stand right at offset.
 void StepJoinsAt(const SourceReader *reader, int64_t offset, int *line, int *column) {
+  if (reader->joins.empty() || reader->joins.back() < offset) return;
   size_t join = SourceReaderJoinIndex(reader, offset);
   while (join < reader->joins.size() && reader->joins[join] == offset) {
     NextLine(line, column);
