@@ -22,16 +22,7 @@ namespace {
 
 int32_t include_depth = 0;
 
-constexpr int32_t kDirectiveWordMax = 31;
-constexpr int32_t kDirectiveNameMax = 255;
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
 // Whether path names a header to read. A name that exists but is not a
 // regular file (a FIFO, a device, a folder) ends the unit before any open:
@@ -149,54 +140,6 @@ char *ResolveIncludePath(const char *including_file, const char *name) {
   return found;
 }
 
-const char *SkipBlankAndComments(const char *cursor, const char *end) {
-  const char *p = cursor;
-  while (p < end) {
-    if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') {
-      p++;
-    } else if (*p == '/' && p + 1 < end && p[1] == '*') {
-      p += 2;
-      while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/')) p++;
-      p = p < end ? p + 2 : end;
-    } else if (*p == '/' && p + 1 < end && p[1] == '/') {
-      while (p < end && *p != '\n') p++;
-    } else {
-      break;
-    }
-  }
-  return p;
-}
-
-int32_t ParseDirectiveLine(const char *line_start, const char *line_end, char *word, char *name) {
-  word[0] = '\0';
-  name[0] = '\0';
-  const char *p = line_start;
-  while (p < line_end && IsLineBlank(*p)) p++;
-  if (p >= line_end || *p != '#') return 0;
-  p++;
-  while (p < line_end && IsLineBlank(*p)) p++;
-  if (p >= line_end || !IsIdentStart(*p)) return 0;
-  int32_t n = 0;
-  while (p < line_end && IsIdentChar(*p)) {
-    if (n == kDirectiveWordMax) return 0;
-    word[n++] = *p++;
-  }
-  word[n] = '\0';
-  while (p < line_end && IsLineBlank(*p)) p++;
-  if (p < line_end && IsIdentStart(*p)) {
-    n = 0;
-    while (p < line_end && IsIdentChar(*p)) {
-      if (n == kDirectiveNameMax) {
-        word[0] = '\0';
-        name[0] = '\0';
-        return 0;
-      }
-      name[n++] = *p++;
-    }
-    name[n] = '\0';
-  }
-  return 1;
-}
 
 IncludeRegistryEntry *IncludeRegistryLookup(const char *canonical_path) {
   for (IncludeRegistryEntry *e = IncludeRegistry; e != nullptr; e = e->next) {

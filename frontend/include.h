@@ -87,10 +87,3 @@ IncludeRegistryEntry *IncludeRegistryLookup(const char *canonical_path);
 // end its guard macro or none. Outside an included header they do nothing.
 void IncludeNotePragmaOnce();
 void IncludeNoteGuard(const char *guard);
-
-// Text helpers for reading directives out of a file's text. SkipBlankAndComments returns the first
-// byte at or after cursor that is not white space or inside a comment.
-const char *SkipBlankAndComments(const char *cursor, const char *end);
-// Reads "# word [name]" from a line: word gets at most 31 characters and name
-// at most 255 (name is "" when absent). Returns 1 for a directive line, else 0.
-int32_t ParseDirectiveLine(const char *line_start, const char *line_end, char *word, char *name);

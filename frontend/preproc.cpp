@@ -38,14 +38,6 @@ int32_t IsRawText(const PreprocToken *t, const char *text) {
   return t->number == PT_RAW && t->value.text != nullptr && strcmp(t->value.text, text) == 0;
 }
 
-// A backslash token joins its line with the next one. Backslashes before a
-// line end are joined away before the scanner reads the text, so from a file
-// only a stray backslash arrives here; it is dropped from the line.
-int32_t IsContinuation(const PreprocToken *t) { return IsRawText(t, "\\"); }
-int32_t ContinuationTookNewline(const PreprocToken *t) {
-  return t->loc.last_line > t->loc.first_line;
-}
-
 void EnsurePendingCapacity(PreprocInput *input, int32_t needed) {
   if (needed <= input->capacity) return;
   int32_t capacity = input->capacity > 0 ? input->capacity : 16;
@@ -66,30 +58,18 @@ int32_t FrameEnd(const PreprocInput *input, const PreprocExpansionFrame &frame) 
   return input->length - frame.tail;
 }
 
-// The next token of the current directive line, with continuations joined and
-// "," written as PT_COMMA. 0 at the end of the line (the newline or the end of
-// input is consumed).
+// The next token of the current directive line, with "," written as
+// PT_COMMA. 0 at the end of the line (the newline or the end of input is
+// consumed).
 int32_t NextLineToken(PreprocInput *input, PreprocToken *out) {
-  for (;;) {
-    int32_t n = PreprocFetchRaw(input, out);
-    if (n == 0 || n == PT_NEWLINE) return 0;
-    if (IsContinuation(out)) {
-      int32_t took_newline = ContinuationTookNewline(out);
-      PreprocTokenRelease(out);
-      if (took_newline) continue;
-      n = PreprocFetchRaw(input, out);
-      if (n == PT_NEWLINE) continue;
-      if (n == 0) return 0;
-      PreprocUngetToken(input, out);
-      continue;
-    }
-    if (IsRawText(out, ",")) {
-      PreprocTokenRelease(out);
-      out->number = PT_COMMA;
-      return PT_COMMA;
-    }
-    return n;
+  int32_t n = PreprocFetchRaw(input, out);
+  if (n == 0 || n == PT_NEWLINE) return 0;
+  if (IsRawText(out, ",")) {
+    PreprocTokenRelease(out);
+    out->number = PT_COMMA;
+    return PT_COMMA;
   }
+  return n;
 }
 
 void PushCond(PreprocCondStack *conds, int32_t enclosing_active, int32_t active,
@@ -109,12 +89,18 @@ int32_t BlockActive(const PreprocCondStack *conds) {
   return conds->depth == 0 || conds->frames[conds->depth - 1].active;
 }
 
-// #ifdef and #ifndef: the name is checked in skipped blocks too. A file whose
-// first token is this #ifndef may be guarded by the name.
+// #ifdef and #ifndef. A skipped group reads only the directive's name, as
+// the compiler does. A file whose first token is this #ifndef may be guarded
+// by the name.
 void HandleIfdef(PreprocInput *input, PreprocCondStack *conds, const PreprocToken *directive,
                  const char *name) {
   bool may_guard = directive->number == PT_IFNDEF && input->guard_state == PREPROC_GUARD_START &&
                    input->scanned == 1 && conds->depth == 0;
+  if (!BlockActive(conds)) {
+    PushCond(conds, 0, 0, directive->loc.first_line, name);
+    PreprocSkipLine(input);
+    return;
+  }
   PreprocToken t;
   PreprocFetchRaw(input, &t);
   if (!IsIdentifier(t.number)) {
@@ -126,10 +112,7 @@ void HandleIfdef(PreprocInput *input, PreprocCondStack *conds, const PreprocToke
     char *got = TokenDescribe(t.number, &t.value);
     FatalSyntaxError("%s expects a macro identifier, got %s", name, got);
   }
-  int32_t enclosing = BlockActive(conds);
-  // A skipped group tests nothing: an unknown predefined name stops only
-  // where the compiler would test it.
-  int32_t defined = enclosing ? PreprocMacroIsDefined(t.value.text) : 0;
+  int32_t defined = PreprocMacroIsDefined(t.value.text);
   if (may_guard) {
     input->guard_state = PREPROC_GUARD_OPEN;
     free(input->guard);
@@ -137,7 +120,7 @@ void HandleIfdef(PreprocInput *input, PreprocCondStack *conds, const PreprocToke
   }
   PreprocTokenRelease(&t);
   int32_t want = directive->number == PT_IFDEF ? defined : !defined;
-  PushCond(conds, enclosing, enclosing && want, directive->loc.first_line, name);
+  PushCond(conds, 1, want, directive->loc.first_line, name);
   PreprocSkipLine(input);
 }
 
@@ -200,14 +183,7 @@ void HandleEndif(PreprocInput *input, PreprocCondStack *conds) {
 // Whether a #pragma line's text names "once" first: blanks and comments
 // may stand before the name, as the compiler reads it.
 bool PragmaIsOnce(const char *text) {
-  const char *p = text;
-  for (;;) {
-    while (*p == ' ' || *p == '\t' || *p == '\f' || *p == '\v' || *p == '\r') p++;
-    if (p[0] != '/' || p[1] != '*') break;
-    const char *close = strstr(p + 2, "*/");
-    if (close == nullptr) return false;
-    p = close + 2;
-  }
+  const char *p = SkipDirectiveBlanks(text, text + strlen(text));
   size_t n = 0;
   while (isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_' || p[n] == '$' ||
          static_cast<unsigned char>(p[n]) >= 0x80)
@@ -300,6 +276,13 @@ void CheckCodeIdentifier(const PreprocToken *t) {
       "The verifier's own names use `$`; names of C code may hold ASCII letters, digits and `_` "
       "only.\n");
   FatalSyntaxError("Unsupported character in identifier `%s`: '$'", t->value.text);
+}
+
+void KeywordFromName(PreprocToken *t) {
+  int32_t keyword = CScannerKeywordNumber(t->value.text, static_cast<int32_t>(strlen(t->value.text)));
+  if (keyword == 0) return;
+  PreprocTokenRelease(t);
+  t->number = keyword;
 }
 
 void HandleLine(PreprocInput *input) {
@@ -534,7 +517,13 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
       if (macro != nullptr && PreprocMacroUse(input, macro, &t)) continue;
     }
     // Also a name that its own expansion left unexpandable.
-    if (IsIdentifier(t.number)) CheckCodeIdentifier(&t);
+    if (IsIdentifier(t.number)) {
+      CheckCodeIdentifier(&t);
+      // A name spelled as a keyword (from a macro body, or from C code
+      // while keywords may name macros) is the keyword to the parser.
+      if (t.number == PT_IDENT && (input->pos > 0 || CScannerKeywordsAsNames()))
+        KeywordFromName(&t);
+    }
     *value = t.value;
     *loc = t.loc;
     return t.number;

@@ -11,6 +11,12 @@ const char *const kOperatorSpellings[] = {
     "+", "-", "*", "/", "%", "<", "<=", ">", ">=", "==", "!=", "&&", "||", "&", "|", "^", "<<", ">>",
 };
 
+// The compound assignments from PT_PLUSEQ to PT_GREATERGREATEREQ, in token
+// order.
+const char *const kAssignSpellings[] = {
+    "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=",
+};
+
 void AppendToken(StrBuf *out, int32_t number, const TokenValue *value) {
   const char *spelling = TokenSpelling(number);
   if (spelling != nullptr) {
@@ -30,6 +36,18 @@ void AppendToken(StrBuf *out, int32_t number, const TokenValue *value) {
     if (value->text != nullptr) StrBufAppend(out, value->text);
     return;
   }
+  // Keywords and the tokens of annotations: their spelling or their kind,
+  // never the internal number.
+  const char *keyword = CScannerKeywordSpelling(number);
+  if (keyword != nullptr) {
+    StrBufAppend(out, keyword);
+    return;
+  }
+  const char *kind = TokenKindName(number);
+  if (kind != nullptr) {
+    StrBufAppend(out, kind);
+    return;
+  }
   StrBufAppendF(out, "<token %d>", number);
 }
 
@@ -37,6 +55,8 @@ void AppendToken(StrBuf *out, int32_t number, const TokenValue *value) {
 
 const char *TokenSpelling(int32_t number) {
   if (number >= PT_PLUS && number <= PT_GREATERGREATER) return kOperatorSpellings[number - PT_PLUS];
+  if (number >= PT_PLUSEQ && number <= PT_GREATERGREATEREQ)
+    return kAssignSpellings[number - PT_PLUSEQ];
   switch (number) {
     case PT_ASM: return "__asm__";
     case PT_IF: return "if";

@@ -36,6 +36,20 @@
 
 using CScanner = void *;
 
+// The first byte of text (up to end) that is not a blank of a directive line
+// (space, tab, form feed, vertical tab, carriage return) or part of a closed
+// comment: a directive line reads a comment as one blank.
+const char *SkipDirectiveBlanks(const char *text, const char *end);
+
+// The token number of the C keyword spelled by length bytes of text, 0 for
+// any other text; and the spelling of a keyword's number (null for others).
+int32_t CScannerKeywordNumber(const char *text, int32_t length);
+const char *CScannerKeywordSpelling(int32_t number);
+// Whether C code gives its keywords as names (PT_IDENT with the spelling),
+// since a macro may be named after one; the preprocessor gives back as a
+// keyword every such name that is no macro.
+int32_t CScannerKeywordsAsNames();
+
 // A new instance in SC_C_CODE reading standard input until a stream is
 // attached; the buffer is created by the first CScannerLex.
 CScanner CScannerNew();

@@ -43,6 +43,18 @@ void NextLine(int *line, int *column) {
 // past the text belong to the text that follows.
 void Step(const SourceReader *reader, int64_t offset, const char *text, int32_t length, int *line,
           int *column) {
+  // Most matches have no join after their first byte (most files have none
+  // at all): those count their line feeds only.
+  if (reader->joins.empty() || reader->joins.back() <= offset) {
+    for (int32_t i = 0; i < length; i++) {
+      if (text[i] == '\n') {
+        NextLine(line, column);
+      } else {
+        ++*column;
+      }
+    }
+    return;
+  }
   size_t join = SourceReaderJoinIndex(reader, offset + 1);
   const size_t joins = reader->joins.size();
   for (int32_t i = 0; i < length; i++) {
@@ -60,6 +72,7 @@ void Step(const SourceReader *reader, int64_t offset, const char *text, int32_t 
 
 // Moves the counter past the joins that stand right at offset.
 void StepJoinsAt(const SourceReader *reader, int64_t offset, int *line, int *column) {
+  if (reader->joins.empty() || reader->joins.back() < offset) return;
   size_t join = SourceReaderJoinIndex(reader, offset);
   while (join < reader->joins.size() && reader->joins[join] == offset) {
     NextLine(line, column);
@@ -67,9 +80,54 @@ void StepJoinsAt(const SourceReader *reader, int64_t offset, int *line, int *col
   }
 }
 
+struct Keyword {
+  const char *spelling;
+  int32_t number;
+};
+
+// The keywords of C code, as the rules of frontend/scanner.l match them; the
+// first spelling of a number is the one messages use.
+const Keyword kKeywords[] = {
+    {"extern", PT_EXTERN},     {"register", PT_REGISTER},   {"static", PT_STATIC},
+    {"const", PT_CONST},       {"restrict", PT_RESTRICT},   {"volatile", PT_VOLATILE},
+    {"__volatile", PT_VOLATILE}, {"__volatile__", PT_VOLATILE}, {"inline", PT_INLINE},
+    {"asm", PT_ASM},           {"__asm", PT_ASM},           {"__asm__", PT_ASM},
+    {"struct", PT_STRUCT},     {"union", PT_UNION},         {"enum", PT_ENUM},
+    {"int", PT_INT},           {"void", PT_VOID},           {"_Bool", PT_BOOL},
+    {"char", PT_CHAR},         {"short", PT_SHORT},         {"signed", PT_SIGNED},
+    {"unsigned", PT_UNSIGNED}, {"long", PT_LONG},           {"double", PT_DOUBLE},
+    {"float", PT_FLOAT},       {"_BitInt", PT_BITINT},      {"__int128", PT_INT128},
+    {"do", PT_DO},             {"sizeof", PT_SIZEOF},       {"if", PT_IF},
+    {"else", PT_ELSE},         {"while", PT_WHILE},         {"for", PT_FOR},
+    {"break", PT_BREAK},       {"goto", PT_GOTO},           {"continue", PT_CONTINUE},
+    {"return", PT_RETURN},     {"switch", PT_SWITCH},       {"case", PT_CASE},
+    {"default", PT_DEFAULT},   {"typedef", PT_TYPEDEF},
+};
+
 void AddPreprocessorContextHint() { AddErrorHint("Context: preprocessor directive.\n"); }
 
 }  // namespace
+
+int32_t CScannerKeywordNumber(const char *text, int32_t length) {
+  // Keywords are 2 to 12 bytes of lower-case letters and '_'.
+  if (length < 2 || length > 12 || !((text[0] >= 'a' && text[0] <= 'z') || text[0] == '_'))
+    return 0;
+  for (const Keyword &k : kKeywords) {
+    if (k.spelling[0] == text[0] && strncmp(k.spelling, text, static_cast<size_t>(length)) == 0 &&
+        k.spelling[length] == '\0')
+      return k.number;
+  }
+  return 0;
+}
+
+const char *CScannerKeywordSpelling(int32_t number) {
+  for (const Keyword &k : kKeywords) {
+    if (k.number == number) return k.spelling;
+  }
+  return nullptr;
+}
+
+int32_t CScannerKeywordsAsNames() { return scanner_shared.keyword_macros; }
 
 void CScannerSetHooks(const ScannerHooks *hooks) {
   if (hooks == nullptr) {
@@ -137,10 +195,37 @@ void ScanSkipStart(const SourceReader *reader, const char *text, int32_t skip,
   location->first_column = column;
 }
 
-int32_t DirectiveNameEndOffset(const char *text, int32_t length) {
+const char *SkipDirectiveBlanks(const char *text, const char *end) {
+  const char *p = text;
+  while (p < end) {
+    if (*p == ' ' || *p == '\t' || *p == '\f' || *p == '\v' || *p == '\r') {
+      p++;
+    } else if (p + 1 < end && p[0] == '/' && p[1] == '*') {
+      const char *close = p + 2;
+      while (close + 1 < end && !(close[0] == '*' && close[1] == '/')) close++;
+      if (close + 1 >= end) return p;  // an open comment is no blank
+      p = close + 2;
+    } else if (p + 1 < end && p[0] == '/' && p[1] == '/') {
+      while (p < end && *p != '\n') p++;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+int32_t DirectiveNameOffset(const char *text, int32_t length) {
   int32_t i = 0;
-  if (i < length && text[i] == '#') i++;
-  while (i < length && (text[i] == ' ' || text[i] == '\t')) i++;
+  if (length >= 2 && text[0] == '%' && text[1] == ':') {
+    i = 2;
+  } else if (length >= 1 && text[0] == '#') {
+    i = 1;
+  }
+  return static_cast<int32_t>(SkipDirectiveBlanks(text + i, text + length) - text);
+}
+
+int32_t DirectiveNameEndOffset(const char *text, int32_t length) {
+  int32_t i = DirectiveNameOffset(text, length);
   while (i < length && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
     i++;
   }
@@ -149,15 +234,7 @@ int32_t DirectiveNameEndOffset(const char *text, int32_t length) {
 
 int32_t DirectiveArgumentOffset(const char *text, int32_t length) {
   int32_t i = DirectiveNameEndOffset(text, length);
-  while (i < length && (text[i] == ' ' || text[i] == '\t')) i++;
-  return i;
-}
-
-int32_t DirectiveNameOffset(const char *text, int32_t length) {
-  int32_t i = 0;
-  if (i < length && text[i] == '#') i++;
-  while (i < length && (text[i] == ' ' || text[i] == '\t')) i++;
-  return i;
+  return static_cast<int32_t>(SkipDirectiveBlanks(text + i, text + length) - text);
 }
 
 void CScannerCondPush(int32_t line, int32_t column) {
@@ -426,6 +503,23 @@ void ScanIfWithoutExpression(int32_t line, int32_t column) {
       "Common fixes: write a condition such as `#if 1` or `#if FEATURE`, or use `#ifdef NAME` "
       "when you only need to test whether a macro exists.\n");
   ScanFatalAt(line, column, "#if expects an expression");
+}
+
+void ScanInvalidDirective(const char *name, int32_t length, int32_t line, int32_t column) {
+  AddPreprocessorContextHint();
+  AddErrorHint(
+      "A `#` that begins a line starts a directive; its name must be one the compiler knows, "
+      "such as `define`, `include` or `if`.\n");
+  ScanFatalAt(line, column, "invalid preprocessing directive #%.*s", length, name);
+}
+
+void ScanUnsupportedDirective(const char *name, int32_t length, int32_t line, int32_t column) {
+  AddPreprocessorContextHint();
+  AddErrorHint(
+      "The compiler reads `#%.*s`; the verifier's front end does not (see the README's list of C "
+      "it does not accept).\n",
+      length, name);
+  ScanFatalAt(line, column, "Unsupported preprocessing directive #%.*s", length, name);
 }
 
 void CScannerStateReset() {

@@ -28,6 +28,8 @@ struct ScannerShared {
   int32_t operands_mode;  // between PT_OPERANDS and the closing "*/"
   int32_t asm_flag;       // from an asm keyword in C code to the next ';'
   int32_t skipping;       // the tokens asked for now stand in a skipped group
+  int32_t define_name_next;  // the next name of the directive line is a #define's
+  int32_t keyword_macros;    // a #define named a macro after a keyword (KEYWORD)
 };
 extern ScannerShared scanner_shared;
 
@@ -52,12 +54,13 @@ void ScanRelocate(SourceReader *reader, const char *text, int32_t length, int *l
 void ScanSkipStart(const SourceReader *reader, const char *text, int32_t skip,
                    TokenLocation *location);
 
-// Offsets into a directive text such as "#  ifdef X": past the name, and
-// past the blanks after it; the text's length when it ends first.
+// Offsets into a directive text such as "#  ifdef X": of the name (past
+// '#' or "%:" and the blanks and comments after it), past the name's
+// letters, and past the blanks and comments after them; the text's length
+// when it ends first.
+int32_t DirectiveNameOffset(const char *text, int32_t length);
 int32_t DirectiveNameEndOffset(const char *text, int32_t length);
 int32_t DirectiveArgumentOffset(const char *text, int32_t length);
-// Offset of the directive name itself (past '#' and blanks).
-int32_t DirectiveNameOffset(const char *text, int32_t length);
 
 // The conditional-directive stack.
 void CScannerCondPush(int32_t line, int32_t column);
@@ -86,5 +89,11 @@ const char *ScanContextWord(int32_t condition);
 [[noreturn]] void ScanIfdefWithoutName(const char *directive, const char *got, int32_t got_length,
                                        int32_t line, int32_t column);
 [[noreturn]] void ScanIfWithoutExpression(int32_t line, int32_t column);
+// A directive name the compiler does not know, in an active group.
+[[noreturn]] void ScanInvalidDirective(const char *name, int32_t length, int32_t line,
+                                       int32_t column);
+// A directive the compiler knows and the front end does not read.
+[[noreturn]] void ScanUnsupportedDirective(const char *name, int32_t length, int32_t line,
+                                           int32_t column);
 [[noreturn]] void ScanFatalAt(int32_t line, int32_t column, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -96,6 +96,19 @@ int NextJoined(SourceReader *r, RawSource *src) {
   }
 }
 
+// Copies the run of bytes of the read-ahead chunk that need no joining (no
+// backslash, no carriage return) into buffer, at most max; their count.
+int CopyPlainRun(SourceReader *r, char *buffer, int max) {
+  const char *p = r->chunk.data() + r->chunk_pos;
+  size_t avail = std::min(r->chunk_length - r->chunk_pos, static_cast<size_t>(max));
+  size_t k = 0;
+  while (k < avail && p[k] != '\\' && p[k] != '\r') k++;
+  memcpy(buffer, p, k);
+  r->chunk_pos += k;
+  r->produced += static_cast<int64_t>(k);
+  return static_cast<int>(k);
+}
+
 }  // namespace
 
 SourceReader *SourceReaderNew() { return new SourceReader(); }
@@ -106,6 +119,13 @@ int SourceReaderRead(SourceReader *reader, FILE *in, char *buffer, int max, int 
   RawSource src{in, interactive, nullptr, 0, 0};
   int n = 0;
   while (n < max) {
+    // Most of a file needs no joining: such runs of the chunk are copied
+    // whole, and only a backslash or a carriage return goes byte by byte.
+    if (!interactive && reader->pushed.empty() && reader->chunk_pos < reader->chunk_length) {
+      int copied = CopyPlainRun(reader, buffer + n, max - n);
+      n += copied;
+      if (copied > 0) continue;
+    }
     int c = NextJoined(reader, &src);
     if (c == kReadError) return -1;
     if (c == kEnd) break;

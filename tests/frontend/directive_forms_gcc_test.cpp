@@ -129,6 +129,67 @@ TEST(DirectiveFormsGccTest, IdentifierCharacters) {
   for (const StreamRow &row : rows) ExpectAgreement(row);
 }
 
+// What may stand between '#' and a directive's name: blanks, comments (also
+// over lines) and nothing.
+const char *const kNameSeparators[] = {
+    "", " ", "\t", "/* c */", " /**/ ", "\f", "\v", "/* a\n b */", " \f/*x*/\v ",
+};
+
+// Every directive name after each separator, in a skipped group, where
+// only the names of the conditional directives count and nothing else of a
+// line is read: the skipped region is the one gcc skips.
+TEST(DirectiveFormsGccTest, DirectiveNamesInSkippedGroups) {
+  const char *const lines[] = {
+      "define V 4",        "define 3",       "undef 3",         "include <no such",
+      "include_next <x>",  "line x",         "line 100",        "200 \"other.c\"",
+      "error don't",       "warning \"no\"", "pragma once",    "ident x",
+      "sccs 7",            "assert a(b)",    "unassert a",      "import <x>",
+      "frobnicate",        "ifx",            "!",               "\"text\"",
+      "",                  "// comment",
+  };
+  for (const char *sep : kNameSeparators) {
+    for (const char *line : lines) {
+      std::string src = std::string("#if 0\n#") + sep + line + "\n#endif\nA\n";
+      std::string name = std::string("#") + sep + line;
+      ExpectAgreement({name.c_str(), src.c_str(), "A"});
+    }
+    // The conditional directives keep the nesting.
+    std::string nested = std::string("#if 0\n#") + sep + "ifdef X\n#" + sep + "else\nB\n#" + sep +
+                         "endif\n#" + sep + "elif 1\nA\n#" + sep + "endif\n";
+    ExpectAgreement({"nested conditionals", nested.c_str(), "A"});
+    std::string branch = std::string("#if 0\nB\n#") + sep + "else\nA\n#" + sep + "endif\nC\n";
+    ExpectAgreement({"else after a separator", branch.c_str(), "A C"});
+  }
+}
+
+// The directives of an active group after each separator.
+TEST(DirectiveFormsGccTest, DirectiveNamesInActiveGroups) {
+  const StreamRow rows[] = {
+      {"define", "#@define V 4\nV\n", "4"},
+      {"undef", "#define V 1\n#@undef V\nV\n", "V"},
+      {"if and endif", "#@if 1\nA\n#@endif\n", "A"},
+      {"ifdef and else", "#@ifdef V\nA\n#@else\nB\n#@endif\n", "B"},
+      {"ifndef and elif", "#@ifndef V\nA\n#@elif 1\nB\n#@endif\n", "A"},
+      {"line", "#@line 10\nA\n", "A"},
+      {"line marker", "#@ 10 \"x.c\"\nA\n", "A"},
+      {"pragma", "#@pragma weak f\nA\n", "A"},
+      {"warning", "#@warning don't \"w\"\nA\n", "A"},
+      {"ident", "#@ident \"v1\"\nA\n", "A"},
+      {"sccs", "#@sccs \"v2\" /* c */\nA\n", "A"},
+      {"null directive", "#@\nA\n", "A"},
+      {"null directive with a line comment", "#@// c\nA\n", "A"},
+      {"keyword as a macro name", "#@define int long\nint\n", "PT_LONG"},
+  };
+  for (const char *sep : kNameSeparators) {
+    for (const StreamRow &row : rows) {
+      std::string src = row.src;
+      for (size_t at; (at = src.find('@')) != std::string::npos;) src.replace(at, 1, sep);
+      std::string name = std::string(row.name) + " after \"" + sep + "\"";
+      ExpectAgreement({name.c_str(), src.c_str(), row.want});
+    }
+  }
+}
+
 struct RefusedRow {
   const char *name;
   const char *src;
@@ -149,6 +210,15 @@ void ExpectRefused(const RefusedRow &row, bool gcc_refuses) {
 
 TEST(DirectiveFormsGccDeathTest, WhatTheCompilerRefusesIsRefused) {
   const RefusedRow rows[] = {
+      {"unknown directive", "int a;\n#frobnicate x\n",
+       "invalid preprocessing directive #frobnicate in t.c:2:1"},
+      {"unknown directive after a comment", "# /* c */ frobnicate\n",
+       "invalid preprocessing directive #frobnicate in t.c:1:10"},
+      {"name cut short", "#if 1\n#ifx\n#endif\n#endif\n",
+       "invalid preprocessing directive #ifx in t.c:2:1"},
+      {"no name", "#!x\n", "invalid preprocessing directive #!x in t.c:1:1"},
+      {"ident without a string", "#ident x\n", "invalid #ident directive in t.c:1:0"},
+      {"error after a comment", "#/**/error stop\n", "#error stop in t.c:1:0"},
       {"error in an active group", "int a;\n#error this configuration is not supported\n",
        "#error this configuration is not supported in t.c:2:0"},
       {"error with an open quote", "#if 1\n  #  error don't \"x\n#endif\n",
@@ -206,8 +276,13 @@ TEST(DirectiveFormsGccDeathTest, TheRunStopsWhereReadingsCouldDiffer) {
        "Unsupported character in identifier `A\xc3\xa9`: a byte outside ASCII in t.c:1:8"},
       {"byte outside ASCII in code", "int \xc3\xa9;\n",
        "Unsupported character in identifier `\xc3\xa9`: a byte outside ASCII in t.c:1:4"},
-      {"unknown directive name in a skipped group", "#if 0\n#endifx\n#endif\n",
-       "Unrecognized character: '#' (value 35) in t.c:2:0"},
+      {"universal character name in a macro name", "#define na 1\n#ifdef na\\u00efve\n#endif\n",
+       "Unsupported universal character name in identifier `na\\u00efve` in t.c:2:7"},
+      {"elifdef", "#if 0\n#elifdef X\n#endif\n",
+       "Unsupported preprocessing directive #elifdef in t.c:2:1"},
+      {"include_next", "#include_next <stddef.h>\n",
+       "Unsupported preprocessing directive #include_next in t.c:1:1"},
+      {"assert", "#assert machine(x86)\n", "Unsupported preprocessing directive #assert in t.c:1:1"},
   };
   for (const RefusedRow &row : rows) ExpectRefused(row, false);
 }

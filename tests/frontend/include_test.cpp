@@ -91,61 +91,6 @@ TEST(IncludeTest, AbsoluteNames) {
   EXPECT_EQ(Str(ResolveIncludePath("dir/a.c", "C:\\x.h")), "C:\\x.h");
 }
 
-struct DirectiveCase {
-  const char *line;
-  int32_t directive;
-  const char *word;
-  const char *name;
-};
-
-const std::string kWord31(31, 'w');
-const std::string kName255(255, 'n');
-
-TEST(IncludeTest, ParseDirectiveLine) {
-  const std::string long_word = "#" + kWord31 + "x";
-  const std::string ok_word = "#" + kWord31;
-  const std::string long_name = "#define " + kName255 + "x";
-  const std::string ok_name = "#define " + kName255;
-  const DirectiveCase cases[] = {
-      {"#ifndef GUARD_H", 1, "ifndef", "GUARD_H"},
-      {" \t# \tdefine\tX 1\r", 1, "define", "X"},
-      {"#endif /* X */", 1, "endif", ""},
-      {"#pragma once", 1, "pragma", "once"},
-      {"#", 0, "", ""},
-      {"# 12 \"file\"", 0, "", ""},
-      {"int x;", 0, "", ""},
-      {ok_word.c_str(), 1, kWord31.c_str(), ""},
-      {long_word.c_str(), 0, "", ""},
-      {ok_name.c_str(), 1, "define", kName255.c_str()},
-      {long_name.c_str(), 0, "", ""},
-  };
-  for (const DirectiveCase &c : cases) {
-    SCOPED_TRACE(c.line);
-    char word[32];
-    char name[256];
-    const char *end = c.line + strlen(c.line);
-    EXPECT_EQ(ParseDirectiveLine(c.line, end, word, name), c.directive);
-    if (c.directive) {
-      EXPECT_STREQ(word, c.word);
-      EXPECT_STREQ(name, c.name);
-    }
-  }
-}
-
-TEST(IncludeTest, SkipBlankAndComments) {
-  const struct {
-    const char *text;
-    size_t rest;  // offset of the first byte not skipped
-  } cases[] = {
-      {"  \n\t x", 5}, {"/* a */ // b\n y", 14}, {"/* open", 7}, {"// open", 7}, {"/x", 0},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.text);
-    const char *end = c.text + strlen(c.text);
-    EXPECT_EQ(static_cast<size_t>(SkipBlankAndComments(c.text, end) - c.text), c.rest);
-  }
-}
-
 struct RegistryCase {
   const char *name;
   const char *text;

@@ -173,7 +173,6 @@ const ErrorCase kErrorCases[] = {
      "macro `FOO` arg mismatch: got 2, expected 1 in t.c:2:12"},
     {"FloatingConstant", "#if 1.5\n#endif\n", "Unsupported token 1.5 in #if expression in t.c:1:4"},
     {"StringConstant", "#if \"s\"\n#endif\n", "Unsupported token s in #if expression"},
-    {"Keyword", "#if int\n#endif\n", "Unsupported token <token 271> in #if expression"},
     {"ElifWithoutExpression", "#if 0\n#elif\n#endif\n", "#elif expects an expression in t.c:2:0"},
     {"EmptyMacroLine", "#define E\n#if E\n#endif\n", "#if expects an expression in t.c:2:0"},
     {"ShiftCountNegative", "#if 1 << -1\n#endif\n",

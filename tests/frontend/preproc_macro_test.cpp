@@ -108,10 +108,10 @@ const StreamCase kExpansionCases[] = {
     // first one still waits in the argument.
     {"TwoRawTextsInOneArgument",
      "#define M(x) x\nM(/*@ Definition Coq a */ /*@ Definition Coq b */)\n",
-     "<token 410> <token 332>  a  <token 410> <token 332>  b "},
+     "PT_SLASHSTARAT PT_DEFINECOQ  a  PT_SLASHSTARAT PT_DEFINECOQ  b "},
     {"RawTextsInTwoArguments",
      "#define M(x, y) y x\nM(/*@ Definition Coq a */, /*@ Printing Coq Name n := b */)\n",
-     "<token 410> <token 333> n <token 423>  b  <token 410> <token 332>  a "},
+     "PT_SLASHSTARAT PT_COQ_NAME n PT_COLONEQ  b  PT_SLASHSTARAT PT_DEFINECOQ  a "},
 };
 
 TEST(PreprocMacroTest, Expansion) {
@@ -121,7 +121,7 @@ TEST(PreprocMacroTest, Expansion) {
 TEST(PreprocMacroTest, Locations) {
   // A one-literal body is substituted by the scanner at the name's place.
   EXPECT_EQ(Preprocess("#define N 10\nint a = N;\n", Form::kLocated),
-            "2:0 <token 271>\n2:4 a\n2:6 =\n2:8 10\n2:9 ;\n");
+            "2:0 int\n2:4 a\n2:6 =\n2:8 10\n2:9 ;\n");
   // Other bodies take the place of the use (messages point there, as the
   // compiler's do); arguments keep their own.
   EXPECT_EQ(Preprocess("#define P (1)\n#define F(x) [x]\n P F(y)\n", Form::kLocated),
@@ -462,7 +462,7 @@ TEST(PreprocMacroTest, ManyMacros) {
 TEST(PreprocMacroTest, Stdbool) {
   PreprocDefineStdbool();
   EXPECT_EQ(Preprocess("bool b = true || false; __bool_true_false_are_defined\n"),
-            "<token 273> b = 1 || 0 ; 1");
+            "_Bool b = 1 || 0 ; 1");
   EXPECT_EQ(PreprocMacroTableSize(), 0);  // cleared by the run
 }
 

@@ -18,6 +18,13 @@ using preproc_test::Preprocess;
 using preproc_test::StreamCase;
 
 const StreamCase kConditionalCases[] = {
+    // A skipped group reads only the names of directives: their operands go
+    // unchecked, as the compiler leaves them.
+    {"DefineWithoutNameInactive", "#if 0\n#define\n#endif\nx\n", "x"},
+    {"IfndefWithoutNameInactive", "#if 0\n#ifndef\n#endif\n#endif\nx\n", "x"},
+    {"IfdefNumberInactive", "#if 0\n#ifdef 3\n#endif\n#endif\nx\n", "x"},
+    {"UndefNumberInactive", "#if 0\n#undef 3\n#endif\nx\n", "x"},
+    {"LineNameInactive", "#if 0\n#line \"f.c\"\n#endif\nx\n", "x"},
     {"IfTrue", "#if 1\na\n#endif\nb\n", "a b"},
     {"IfFalse", "#if 0\na\n#endif\nb\n", "b"},
     {"ElifChain", "#if 0\na\n#elif 0\nb\n#elif 3\nc\n#else\nd\n#endif\n", "c"},
@@ -38,7 +45,7 @@ const StreamCase kConditionalCases[] = {
     {"PragmaContinuesOverBackslash", "#pragma anything \\\nnext line\nx\n", "x"},
     {"BackslashThenEmptyLineEndsPragma", "#pragma a \\\n\nx\n", "x"},
     {"ErrorInsideInactive", "#if 0\n#error stop\n#endif\nx\n", "x"},
-    {"IncludeReachesParser", "#include <a.h>\nx\n", "<token 351> a.h x"},
+    {"IncludeReachesParser", "#include <a.h>\nx\n", "PT_INCLUDE a.h x"},
     {"IncludeInsideInactive", "#if 0\n#include \"a.h\"\n#endif\nx\n", "x"},
     {"EmptyDirective", "#\nx\n", "x"},
     {"IfAtEndWithoutNewline", "#if 1\nx\n#endif", "x"},
@@ -79,8 +86,9 @@ const StreamCase kLineCases[] = {
     {"LineLargestNumber", "#line 2147483647\nx", "2147483647:0 x\n"},
     {"LineMarker", "# 7 \"f.h\" 1 3\nx\n", "file f.h\n7:0 x\n"},
     {"LineMarkerWithoutFile", "# 7\nx\n", "7:0 x\n"},
-    {"LineInsideInactiveBlock", "#if 0\n#line 5\n#endif\nx\n", "6:0 x\n"},
-    {"MarkerInsideInactiveBlock", "#if 0\n# 20 \"g.c\"\n#endif\nx\n", "file g.c\n21:0 x\n"},
+    // A skipped group reads no directive but the conditional ones.
+    {"LineInsideInactiveBlock", "#if 0\n#line 5\n#endif\nx\n", "4:0 x\n"},
+    {"MarkerInsideInactiveBlock", "#if 0\n# 20 \"g.c\"\n#endif\nx\n", "4:0 x\n"},
 };
 
 TEST(PreprocTest, LineDirectives) {
@@ -89,17 +97,10 @@ TEST(PreprocTest, LineDirectives) {
 
 const ErrorCase kErrorCases[] = {
     {"DefineWithoutName", "#define\n", "#define expects an identifier in t.c:1:7"},
-    {"DefineWithoutNameInactive", "#if 0\n#define\n#endif\n",
-     "#define expects an identifier in t.c:2:7"},
     {"DefineNumber", "#define 3 x\n", "#define expects an identifier in t.c:1:8"},
     {"IfdefWithoutName", "#ifdef\n#endif\n",
      "#ifdef expects a macro identifier, got <newline> in t.c:1:6"},
-    {"IfndefWithoutNameInactive", "#if 0\n#ifndef\n#endif\n#endif\n",
-     "#ifndef expects a macro identifier, got <newline> in t.c:2:7"},
-    {"IfdefNumberInactive", "#if 0\n#ifdef 3\n#endif\n#endif\n",
-     "#ifdef expects a macro identifier, got 3 in t.c:2:7"},
     {"UndefWithoutName", "#undef\n", "#undef expects an identifier in t.c:1:6"},
-    {"UndefNumberInactive", "#if 0\n#undef 3\n#endif\n", "#undef expects an identifier in t.c:2:7"},
     {"StrayEndif", "x\n#endif\n",
      "Unexpected #endif without a matching #if/#ifdef/#ifndef in t.c:2:0"},
     {"StrayElse", "#else\n", "Unexpected #else without a matching #if/#ifdef/#ifndef"},
@@ -113,7 +114,6 @@ const ErrorCase kErrorCases[] = {
      "Unterminated #ifndef block opened at line 1; missing #endif"},
     {"LineWithoutNumber", "#line\n", "#line expects a line number in t.c:1:5"},
     {"LineName", "#line x\n", "#line expects a line number in t.c:1:6"},
-    {"LineNameInactive", "#if 0\n#line \"f.c\"\n#endif\n", "#line expects a line number in t.c:2:10"},
     {"DefineAtEndOfInput", "#define", "#define expects an identifier in t.c:1:0"},
     {"IfdefAtEndOfInput", "x\n#ifdef", "#ifdef expects a macro identifier, got <eof> in t.c:2:0"},
     {"LineAtEndOfInput", "x\n#line", "#line expects a line number in t.c:2:0"},
@@ -188,20 +188,6 @@ TEST(PreprocDeathTest, BlockErrorsNameTheOpeningDirective) {
                          Tok(PT_IDENT, 10, "x")}),
               testing::ExitedWithCode(1),
               Literal("Unterminated #ifdef block opened at line 9; missing #endif"));
-}
-
-TEST(PreprocTest, BackslashContinuesADirectiveLine) {
-  // A backslash whose match did not take the line feed joins with the
-  // following newline token.
-  EXPECT_EQ(RunTokens({Tok(PT_PRAGMA, 1), Tok(PT_RAW, 1, "\\"), Tok(PT_NEWLINE, 1),
-                       Tok(PT_IDENT, 2, "hidden"), Tok(PT_NEWLINE, 2), Tok(PT_IDENT, 3, "x")}),
-            "x");
-  // One that took it already continued the line: the next newline ends it.
-  PreprocToken joined = Tok(PT_RAW, 1, "\\");
-  joined.loc.last_line = 2;
-  joined.loc.last_column = 0;
-  EXPECT_EQ(RunTokens({Tok(PT_PRAGMA, 1), joined, Tok(PT_NEWLINE, 2), Tok(PT_IDENT, 3, "x")}),
-            "x");
 }
 
 TEST(PreprocDeathTest, UngetBeforeTheFirstPendingToken) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,48 @@ const ClassifyCase kClassifyCases[] = {
      PT_IDENT},
     {"OtherNameBound", {{{"U", SCANNER_BINDING_TYPE_ALIAS}}}, PT_IDENT},
 };
+
+// A comment is one blank of a directive line, as are the form feed and the
+// vertical tab; an open comment and a line end are not.
+TEST(ScannerTest, DirectiveBlanksAndComments) {
+  const struct {
+    const char *text;
+    size_t rest;  // offset of the first byte not skipped
+  } cases[] = {
+      {" \t\f\v\r x", 6}, {"/* a */ // b\n y", 12}, {"/* a\n b */x", 10}, {"/* open", 0},
+      {"// open", 7},         {"/x", 0},                 {"\n x", 0},            {"", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const char *end = c.text + strlen(c.text);
+    EXPECT_EQ(static_cast<size_t>(SkipDirectiveBlanks(c.text, end) - c.text), c.rest);
+  }
+}
+
+// The keyword table the preprocessor reads names back with holds what the
+// scanner's rules give in C code, and no other name.
+TEST(ScannerTest, KeywordTableMatchesTheRules) {
+  const char *const keywords[] = {
+      "extern", "register", "static", "const", "restrict", "volatile", "__volatile",
+      "__volatile__", "inline", "asm", "__asm", "__asm__", "struct", "union", "enum", "int",
+      "void", "_Bool", "char", "short", "signed", "unsigned", "long", "double", "float",
+      "_BitInt", "__int128", "do", "sizeof", "if", "else", "while", "for", "break", "goto",
+      "continue", "return", "switch", "case", "default", "typedef",
+  };
+  for (const char *k : keywords) {
+    SCOPED_TRACE(k);
+    std::vector<std::string> tokens = ScanText(std::string(k) + "\n", nullptr);
+    ASSERT_EQ(tokens.size(), 1u);
+    int32_t number = CScannerKeywordNumber(k, static_cast<int32_t>(strlen(k)));
+    EXPECT_NE(number, 0);
+    EXPECT_NE(tokens[0].find(std::string(" ") + std::to_string(number) + " "), std::string::npos)
+        << tokens[0];
+    EXPECT_NE(CScannerKeywordSpelling(number), nullptr);
+  }
+  for (const char *name : {"auto", "bool", "__inline", "in", "int2", "i", "_", "", "INT"}) {
+    EXPECT_EQ(CScannerKeywordNumber(name, static_cast<int32_t>(strlen(name))), 0) << name;
+  }
+}
 
 TEST(ScannerClassifyTest, BindingsDecideBetweenTypeNamesAndIdentifiers) {
   for (const ClassifyCase &c : kClassifyCases) {
