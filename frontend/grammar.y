@@ -689,12 +689,23 @@ exprs:
       { $$ = ParsedArgCons($1, $9); $$->where_name = $5; }
   ;
 
+// C reads an assignment or a comma operator in parentheses (`sizeof(x = 1)`,
+// `sizeof(a, b)`, `f((a, b))`) as an expression; here both are refused by name.
 expr0:
     PT_LPAREN expr PT_RPAREN { $$ = ParenExpr($2, @1); }
+  | PT_LPAREN expr assign_op expr PT_RPAREN
+      { $$ = nullptr; ParsedExprFree($2); ParsedExprFree($4); FatalAssignmentInExpr(@3); }
+  | PT_LPAREN expr PT_COMMA exprs PT_RPAREN
+      { $$ = nullptr; ParsedExprFree($2); ParsedArgListFree($4); FatalCommaInExpr(@3); }
   | PT_NATLIT { $$ = IntLiteralExpr($1, @1); }
   | PT_FLOATLIT { $$ = LocExpr(ParsedExprFloatLiteral($1.text), @1); }
   | PT_STRINGLIT { $$ = LocExpr(ParsedExprStringLiteral($1.text), @1); }
   | PT_IDENT { $$ = LocExpr(ParsedExprVar($1.text), @1); }
+  ;
+
+assign_op:
+    PT_EQ | PT_PLUSEQ | PT_MINUSEQ | PT_STAREQ | PT_SLASHEQ | PT_PERCENTEQ | PT_ANDEQ | PT_BAREQ
+  | PT_CARETEQ | PT_LESSLESSEQ | PT_GREATERGREATEREQ
   ;
 
 expr1:
