@@ -689,14 +689,8 @@ exprs:
       { $$ = ParsedArgCons($1, $9); $$->where_name = $5; }
   ;
 
-// C reads an assignment or a comma operator in parentheses (`sizeof(x = 1)`,
-// `sizeof(a, b)`, `f((a, b))`) as an expression; here both are refused by name.
 expr0:
     PT_LPAREN expr PT_RPAREN { $$ = ParenExpr($2, @1); }
-  | PT_LPAREN expr assign_op expr PT_RPAREN
-      { $$ = nullptr; ParsedExprFree($2); ParsedExprFree($4); FatalAssignmentInExpr(@3); }
-  | PT_LPAREN expr PT_COMMA exprs PT_RPAREN
-      { $$ = nullptr; ParsedExprFree($2); ParsedArgListFree($4); FatalCommaInExpr(@3); }
   | PT_NATLIT { $$ = IntLiteralExpr($1, @1); }
   | PT_FLOATLIT { $$ = LocExpr(ParsedExprFloatLiteral($1.text), @1); }
   | PT_STRINGLIT { $$ = LocExpr(ParsedExprStringLiteral($1.text), @1); }
@@ -736,6 +730,12 @@ unary_expr:
   | PT_MINUSMINUS unary_expr { $$ = LocExpr(ParsedExprUnary(PUO_PRE_DEC, $2), @1); }
   | PT_SIZEOF unary_expr { $$ = LocExpr(ParsedExprSizeofExpr($2), @1); }
   | PT_SIZEOF PT_LPAREN type_name PT_RPAREN { $$ = LocExpr(ParsedExprSizeofType($3), @1); }
+  // C takes an assignment or a comma operator in the parentheses (never
+  // evaluated); neither is an expression here, and each is refused by name.
+  | PT_SIZEOF PT_LPAREN expr assign_op expr PT_RPAREN
+      { $$ = nullptr; ParsedExprFree($3); ParsedExprFree($5); FatalSizeofAssignment(@4); }
+  | PT_SIZEOF PT_LPAREN expr PT_COMMA exprs PT_RPAREN
+      { $$ = nullptr; ParsedExprFree($3); ParsedArgListFree($5); FatalSizeofComma(@4); }
   | PT_MINUS expr2 { $$ = LocExpr(ParsedExprUnary(PUO_NEG, $2), @1); }
   | PT_PLUS expr2 { $$ = LocExpr(ParsedExprUnary(PUO_PLUS, $2), @1); }
   | PT_EXCLAM expr2 { $$ = LocExpr(ParsedExprUnary(PUO_NOT, $2), @1); }

@@ -442,15 +442,15 @@ int32_t CheckAsmQualifiers(int32_t flags, const TokenLocation &asm_loc) {
   return flags;
 }
 
-void FatalAssignmentInExpr(const TokenLocation &op) {
+void FatalSizeofAssignment(const TokenLocation &op) {
   FatalSyntaxErrorAt(CurrentFileName, op.first_line, op.first_column,
-                     "An assignment inside an expression (`(x = y)`, `sizeof(x = y)`) is not "
-                     "supported: assignment is a statement of its own");
+                     "sizeof of an assignment (`sizeof(x = y)`) is not supported: assignment is "
+                     "a statement of its own");
 }
 
-void FatalCommaInExpr(const TokenLocation &comma) {
+void FatalSizeofComma(const TokenLocation &comma) {
   FatalSyntaxErrorAt(CurrentFileName, comma.first_line, comma.first_column,
-                     "The comma operator (`(a, b)`, `sizeof(a, b)`) is not supported");
+                     "sizeof of a comma expression (`sizeof(a, b)`) is not supported");
 }
 
 void FatalBasicAsm(const TokenLocation &asm_loc) {

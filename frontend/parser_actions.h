@@ -102,10 +102,10 @@ ParsedAssertion *QuantList(int32_t quantifier, int32_t bracketed, PtrCell *names
                            ParsedAssertion *rest, bool is_body);
 ParsedAssertion *QuantGroupClose(ParsedAssertion *group);
 
-// An assignment (at its operator) or a comma operator (at the comma) inside
-// parentheses of an expression: refused with a message naming the form.
-[[noreturn]] void FatalAssignmentInExpr(const TokenLocation &op);
-[[noreturn]] void FatalCommaInExpr(const TokenLocation &comma);
+// An assignment (at its operator) or a comma operator (at the comma) in the
+// parentheses after sizeof: refused with a message naming the form.
+[[noreturn]] void FatalSizeofAssignment(const TokenLocation &op);
+[[noreturn]] void FatalSizeofComma(const TokenLocation &comma);
 
 // Inline assembly.
 int32_t CheckAsmQualifiers(int32_t flags, const TokenLocation &asm_loc);

@@ -103,19 +103,20 @@ const ErrorCase kErrorCases[] = {
      "Syntax error: unexpected token ';'; expected ')' in t.c:1:20", kSemicolonBeforeParenHint},
     {"ChainedAssignment", "x = y = 1;",
      "Syntax error: unexpected token '='; expected '}' or ';' in t.c:1:6", ""},
-    // C reads these as expressions; they are refused by name.
+    // C takes these after sizeof; they are refused by name.
     {"SizeofAssignment", "void f() { return sizeof(x = 5); }",
-     "An assignment inside an expression (`(x = y)`, `sizeof(x = y)`) is not supported: assignment is "
-     "a statement of its own in t.c:1:27",
+     "sizeof of an assignment (`sizeof(x = y)`) is not supported: assignment is a statement of its "
+     "own in t.c:1:27",
      ""},
-    {"CompoundAssignmentInParens", "void f() { if ((x <<= 1)) return; }",
-     "An assignment inside an expression (`(x = y)`, `sizeof(x = y)`) is not supported: assignment is "
-     "a statement of its own in t.c:1:18",
+    {"SizeofCompoundAssignment", "void f() { return sizeof(x <<= 1); }",
+     "sizeof of an assignment (`sizeof(x = y)`) is not supported: assignment is a statement of its "
+     "own in t.c:1:27",
      ""},
-    {"SizeofComma", "void f() { return sizeof(a, b); }",
-     "The comma operator (`(a, b)`, `sizeof(a, b)`) is not supported in t.c:1:26", ""},
-    {"CommaInArgument", "void f() { g(1, (a, b, c)); }",
-     "The comma operator (`(a, b)`, `sizeof(a, b)`) is not supported in t.c:1:18", ""},
+    {"SizeofComma", "void f() { return sizeof(a, b, c); }",
+     "sizeof of a comma expression (`sizeof(a, b)`) is not supported in t.c:1:26", ""},
+    // Elsewhere they stay syntax errors.
+    {"CommaInParentheses", "void f() { g(1, (a, b)); }",
+     "Syntax error: unexpected token ','; expected ')' in t.c:1:18", ""},
     {"ExternCoqMixedForms", "/*@ Extern Coq (A :: *) (x : A) */",
      "Extern Coq declaration mixes kind and term forms in t.c:1:27", kExternCoqHint},
     // Errors of the C actions.
