@@ -810,13 +810,6 @@ const ExprVal *Arg(const ExprValList *args, int32_t at) {
   return n->value;
 }
 
-// A read of a local array written element by element:
-// <T>Array.mixed_full(p, n, l) with l the written values
-// replace_Znth(k, Some(v), ...) over repeat_Z(None, n). The read has the
-// value of the newest write at its index, one case per written index, and is
-// safe when the index is in the array and one that was written; an element
-// never written has no value to read. Null (with *safety untouched) for any
-// other read: another shape, another element type.
 // The element family of a read at a pointer offset whose step is the read's
 // own type (-1 for anything else).
 int32_t ElementReadFamily(const ExprVal *addr, const Nimbratype *type) {
@@ -846,6 +839,13 @@ const ExprValList *ArrayAtom(const Assertion *assertion, int32_t family, const c
   return nullptr;
 }
 
+// A read of a local array written element by element:
+// <T>Array.mixed_full(p, n, l) with l the written values
+// replace_Znth(k, Some(v), ...) over repeat_Z(None, n). The read has the
+// value of the newest write at its index, one case per written index, and is
+// safe when the index is in the array and one that was written; an element
+// never written has no value to read. Null (with *safety untouched) for any
+// other read: another shape, another element type.
 ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr,
                                const Nimbratype *type, SymbolEnv *env, PropList **safety) {
   int32_t family = ElementReadFamily(addr, type);
