@@ -1,6 +1,7 @@
 // Constant folding and simplification of logic terms.
 #include "assertions/const_fold.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -92,6 +93,30 @@ BigConst *FoldArg(const ExprVal *app, int32_t n, SymbolEnv *env, FoldMemo *memo)
 
 using BinaryFold = BigConst *(*)(BigConst *, BigConst *);
 
+// A stop of folding (its message, or null for none) taken by an open
+// FoldStopCapture; frees the message.
+bool TakeStop(char *message) {
+  if (message == nullptr) return false;
+  bool taken = FoldStopCapture::Take(message);
+  free(message);
+  return taken;
+}
+
+// No value for an operation whose stop a capture took; frees both operands.
+BigConst *Captured(BigConst *a, BigConst *b) {
+  BigConstFree(a);
+  BigConstFree(b);
+  return nullptr;
+}
+
+// signed_last_nbits and unsigned_last_nbits, their width stops taken by an
+// open capture.
+template <bool kSigned>
+BigConst *LastNBitsCapturing(BigConst *value, BigConst *width) {
+  if (TakeStop(BigConstWidthStop(width, kSigned))) return Captured(value, width);
+  return kSigned ? BigConstSignedLastNBits(value, width) : BigConstUnsignedLastNBits(value, width);
+}
+
 // A two-argument built-in: both arguments must fold.
 BigConst *FoldPair(const ExprVal *app, SymbolEnv *env, FoldMemo *memo, BinaryFold fold) {
   if (Arg(app, 1) == nullptr) return nullptr;
@@ -137,10 +162,10 @@ BigConst *FoldApp(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
   }
   if (IsAddressMax(name)) return BigConstFromUint64(ParasArch == 64 ? UINT64_MAX : 4294967295u);
   if (strcmp(name, "signed_last_nbits") == 0) {
-    return FoldPair(term, env, memo, BigConstSignedLastNBits);
+    return FoldPair(term, env, memo, LastNBitsCapturing<true>);
   }
   if (strcmp(name, "unsigned_last_nbits") == 0) {
-    return FoldPair(term, env, memo, BigConstUnsignedLastNBits);
+    return FoldPair(term, env, memo, LastNBitsCapturing<false>);
   }
   if (strcmp(name, "StringLength") == 0) {
     const ExprVal *s = Arg(term, 0);
@@ -202,9 +227,7 @@ BigConst *FoldBinop(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
           FoldStopCapture::Take(term->binop.op == EXPR_BINOP_DIV
                                     ? "Constant folding division by zero"
                                     : "Constant folding modulo by zero")) {
-        BigConstFree(left);
-        BigConstFree(right);
-        return nullptr;
+        return Captured(left, right);
       }
       return term->binop.op == EXPR_BINOP_DIV ? BigConstDiv(left, right)
                                               : BigConstMod(left, right);
@@ -215,8 +238,10 @@ BigConst *FoldBinop(const ExprVal *term, SymbolEnv *env, FoldMemo *memo) {
     case EXPR_BINOP_XOR:
       return BigConstXor(left, right);
     case EXPR_BINOP_SHL:
+      if (TakeStop(BigConstShiftStop(right, "left"))) return Captured(left, right);
       return BigConstShiftLeft(left, right);
     case EXPR_BINOP_SHR:
+      if (TakeStop(BigConstShiftStop(right, "right"))) return Captured(left, right);
       return BigConstShiftRight(left, right);
   }
   BigConstFree(left);

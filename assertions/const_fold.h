@@ -11,8 +11,8 @@
 // Nothing here changes its arguments; every result is new and the caller's.
 // Division or modulo by zero and out-of-range shifts or widths inside a term
 // stop the run with the BigConst messages, even when the rest of the term has
-// no value; while a FoldStopCapture is open, a division or modulo by zero
-// leaves its term without a value instead, and is remembered.
+// no value; while a FoldStopCapture is open, each of these stops leaves its
+// term without a value instead, and is remembered.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,13 @@ struct ExprValList;
 struct LogicVar;
 struct SymbolEnv;
 
-// A check of a path that may not be taken can meet a division by zero that
-// only that path's facts produce: while one of these is open, such a
-// division (or modulo) has no value, and the first one met is kept with the
-// current location of that moment, for the opener to judge the path and, if
-// it is taken, to stop the run exactly as folding would have. Captures nest:
-// an inner one keeps its own and hides it from the outer one.
+// A check of a path that may not be taken can meet a division by zero (or a
+// shift amount or bit width out of range) that only that path's facts
+// produce: while one of these is open, such an operation has no value, and
+// the first one met is kept with the current location of that moment, for
+// the opener to judge the path and, if it is taken, to stop the run exactly
+// as folding would have. Captures nest: an inner one keeps its own and hides
+// it from the outer one.
 class FoldStopCapture {
  public:
   FoldStopCapture();

@@ -15,6 +15,9 @@
 %code top {
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 }
 
 %code requires {
@@ -1421,24 +1424,98 @@ fun_specs:
 
 %%
 
+namespace {
+
+// C takes an assignment or a comma operator in the parentheses after sizeof
+// (unevaluated); neither is an expression here, and the syntax error there
+// names the form. What that needs of the tokens before the error, per
+// parser state: for every parenthesis still open, whether sizeof stood right
+// before it; the token before; the token being pushed.
+struct SizeofParens {
+  std::vector<bool> open;
+  int32_t last = 0;
+  int32_t pushing = 0;
+};
+
+std::unordered_map<const CParserState *, SizeofParens> ParensOfState;
+SizeofParens *PushingParens = nullptr;
+
+void TrackParens(SizeofParens *parens, int32_t token) {
+  if (token == CPARSER_TOKEN_PT_LPAREN) {
+    parens->open.push_back(parens->last == CPARSER_TOKEN_PT_SIZEOF);
+  } else if (token == CPARSER_TOKEN_PT_RPAREN && !parens->open.empty()) {
+    parens->open.pop_back();
+  }
+  parens->last = token;
+}
+
+bool IsAssignmentToken(int32_t token) {
+  switch (token) {
+    case CPARSER_TOKEN_PT_EQ:
+    case CPARSER_TOKEN_PT_PLUSEQ:
+    case CPARSER_TOKEN_PT_MINUSEQ:
+    case CPARSER_TOKEN_PT_STAREQ:
+    case CPARSER_TOKEN_PT_SLASHEQ:
+    case CPARSER_TOKEN_PT_PERCENTEQ:
+    case CPARSER_TOKEN_PT_ANDEQ:
+    case CPARSER_TOKEN_PT_BAREQ:
+    case CPARSER_TOKEN_PT_CARETEQ:
+    case CPARSER_TOKEN_PT_LESSLESSEQ:
+    case CPARSER_TOKEN_PT_GREATERGREATEREQ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void cparser_error(TokenLocation *location, CParserCallback callback, void *user_data,
                    const char *message) {
   (void)callback;
   (void)user_data;
+  // An expression read whole in sizeof's parentheses, where only ')' may
+  // follow, and then an assignment operator or a comma.
+  const std::string text = message != nullptr ? message : "";
+  const std::string closing = ", expecting PT_RPAREN";
+  SizeofParens *parens = PushingParens;
+  if (location != nullptr && parens != nullptr && !parens->open.empty() && parens->open.back() &&
+      text.size() >= closing.size() &&
+      text.compare(text.size() - closing.size(), closing.size(), closing) == 0) {
+    if (IsAssignmentToken(parens->pushing)) FatalSizeofAssignment(*location);
+    if (parens->pushing == CPARSER_TOKEN_PT_COMMA) FatalSizeofComma(*location);
+  }
   CParserReportSyntaxError(location, message);
 }
 
-CParserState *CParserStateNew() { return cparser_pstate_new(); }
+CParserState *CParserStateNew() {
+  CParserState *state = cparser_pstate_new();
+  if (state != nullptr) ParensOfState[state] = SizeofParens{};
+  return state;
+}
 
 void CParserStateFree(CParserState *state) {
-  if (state != nullptr) cparser_pstate_delete(state);
+  if (state == nullptr) return;
+  ParensOfState.erase(state);
+  cparser_pstate_delete(state);
 }
 
 int CParserPush(CParserState *state, int32_t token, const CParserValue *value,
                 const TokenLocation *location, CParserCallback callback, void *user_data) {
   // The skeleton reads the first pushed location unconditionally.
   TokenLocation where = location != nullptr ? *location : TokenLocation{1, 1, 1, 1};
-  return cparser_push_parse(state, token, value, &where, callback, user_data);
+  // A parse nested in a delivery has its own state: the outer one's record
+  // comes back however the push ends.
+  struct Pushing {
+    SizeofParens *outer = PushingParens;
+    ~Pushing() { PushingParens = outer; }
+  } pushing;
+  SizeofParens *parens = &ParensOfState[state];
+  parens->pushing = token;
+  PushingParens = parens;
+  int result = cparser_push_parse(state, token, value, &where, callback, user_data);
+  TrackParens(parens, token);
+  return result;
 }
 
 void CParserDestroyValue(int32_t symbol, CParserValue *value) {

@@ -442,6 +442,17 @@ int32_t CheckAsmQualifiers(int32_t flags, const TokenLocation &asm_loc) {
   return flags;
 }
 
+void FatalSizeofAssignment(const TokenLocation &op) {
+  FatalSyntaxErrorAt(CurrentFileName, op.first_line, op.first_column,
+                     "sizeof of an assignment (`sizeof(x = y)`) is not supported: assignment is "
+                     "a statement of its own");
+}
+
+void FatalSizeofComma(const TokenLocation &comma) {
+  FatalSyntaxErrorAt(CurrentFileName, comma.first_line, comma.first_column,
+                     "sizeof of a comma expression (`sizeof(a, b)`) is not supported");
+}
+
 void FatalBasicAsm(const TokenLocation &asm_loc) {
   FatalSyntaxErrorAt(CurrentFileName, asm_loc.first_line, asm_loc.first_column,
                      "Basic asm is not supported; use extended asm with ':' sections");

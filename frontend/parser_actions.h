@@ -102,6 +102,11 @@ ParsedAssertion *QuantList(int32_t quantifier, int32_t bracketed, PtrCell *names
                            ParsedAssertion *rest, bool is_body);
 ParsedAssertion *QuantGroupClose(ParsedAssertion *group);
 
+// An assignment (at its operator) or a comma operator (at the comma) in the
+// parentheses after sizeof: refused with a message naming the form.
+[[noreturn]] void FatalSizeofAssignment(const TokenLocation &op);
+[[noreturn]] void FatalSizeofComma(const TokenLocation &comma);
+
 // Inline assembly.
 int32_t CheckAsmQualifiers(int32_t flags, const TokenLocation &asm_loc);
 [[noreturn]] void FatalBasicAsm(const TokenLocation &asm_loc);

@@ -208,14 +208,9 @@ BigConst *SignedSum(int32_t sign_a, const Mag &a, int32_t sign_b, const Mag &b) 
   return Make(sign_b, MagSub(b, a));
 }
 
-// The single-digit amount of a shift; the digit count is checked
-// before the sign.
+// The single-digit amount of a shift.
 int32_t ShiftAmount(const BigConst *amount, const char *direction) {
-  if (amount->count > 1) {
-    char *text = BigConstToHexString(amount);
-    FatalSymexecError("Constant folding %s shift amount is too large: %s", direction, text);
-  }
-  if (amount->sign == 0) FatalSymexecError("Constant folding %s shift amount is negative", direction);
+  if (char *stop = BigConstShiftStop(amount, direction)) FatalSymexecError("%s", stop);
   return amount->digits[0];
 }
 
@@ -257,12 +252,7 @@ BigConst *Bitwise(BigConst *a, BigConst *b, BitOp op) {
 }
 
 BigConst *LastNBits(BigConst *value, BigConst *width, bool is_signed) {
-  const char *fn = is_signed ? "signed_last_nbits" : "unsigned_last_nbits";
-  if (width->sign == 0) FatalSymexecError("Constant folding %s width is negative", fn);
-  if (width->count > 1) {
-    char *text = BigConstToHexString(width);
-    FatalSymexecError("Constant folding %s width is too large: %s", fn, text);
-  }
+  if (char *stop = BigConstWidthStop(width, is_signed)) FatalSymexecError("%s", stop);
   int32_t n = width->digits[0];
   if (n == 0) {
     BigConstFree(value);
@@ -422,6 +412,31 @@ BigConst *BigConstMod(BigConst *a, BigConst *b) {
 BigConst *BigConstAnd(BigConst *a, BigConst *b) { return Bitwise(a, b, BIT_AND); }
 BigConst *BigConstOr(BigConst *a, BigConst *b) { return Bitwise(a, b, BIT_OR); }
 BigConst *BigConstXor(BigConst *a, BigConst *b) { return Bitwise(a, b, BIT_XOR); }
+
+char *BigConstShiftStop(const BigConst *amount, const char *direction) {
+  // The digit count is checked before the sign.
+  if (amount->count > 1) {
+    char *text = BigConstToHexString(amount);
+    char *stop = xformat("Constant folding %s shift amount is too large: %s", direction, text);
+    free(text);
+    return stop;
+  }
+  if (amount->sign == 0) return xformat("Constant folding %s shift amount is negative", direction);
+  return nullptr;
+}
+
+char *BigConstWidthStop(const BigConst *width, bool is_signed) {
+  const char *fn = is_signed ? "signed_last_nbits" : "unsigned_last_nbits";
+  // The sign is checked before the digit count.
+  if (width->sign == 0) return xformat("Constant folding %s width is negative", fn);
+  if (width->count > 1) {
+    char *text = BigConstToHexString(width);
+    char *stop = xformat("Constant folding %s width is too large: %s", fn, text);
+    free(text);
+    return stop;
+  }
+  return nullptr;
+}
 
 BigConst *BigConstShiftLeft(BigConst *value, BigConst *amount) {
   int32_t n = ShiftAmount(amount, "left");

@@ -54,3 +54,8 @@ BigConst *BigConstPow(BigConst *base, BigConst *exponent);
 // unsigned.
 BigConst *BigConstSignedLastNBits(BigConst *value, BigConst *width);
 BigConst *BigConstUnsignedLastNBits(BigConst *value, BigConst *width);
+// The fatal message with which a shift by amount ("left" or "right")
+// stops, and the one of a width of signed_last_nbits (is_signed) or
+// unsigned_last_nbits; null when the operation does not stop. Caller frees.
+char *BigConstShiftStop(const BigConst *amount, const char *direction);
+char *BigConstWidthStop(const BigConst *width, bool is_signed);

@@ -423,16 +423,20 @@ int32_t AssertionIsInconsistentGiven(const Assertion *assertion, QuickStateAnswe
   AssertionFree(empty);
   AssertionFree(copy);
   if (capture.Caught() && refuted == 0 && assertion != nullptr) {
-    // Shown reachable, the stop is made as folding made it; undecided, the
-    // answer stands: whatever it proves holds for any value of the
-    // division, and the checks of the path judge it again.
-    PathReach reach = VcPathReach(assertion->prop_list, env);
-    if (reach == PathReach::kDead) refuted = 1;
-    if (reach == PathReach::kReachable || (reach == PathReach::kUndecided && ParasFullAuto)) {
-      capture.Raise();
-    }
+    // Undecided, the answer stands: whatever it proves holds for any value
+    // of the division, and the checks of the path judge it again.
+    if (JudgeCaughtFoldStop(capture, assertion, env) == PathReach::kDead) refuted = 1;
   }
   return refuted;
+}
+
+PathReach JudgeCaughtFoldStop(const FoldStopCapture &capture, const Assertion *assertion,
+                              SymbolEnv *env) {
+  PathReach reach = VcPathReach(assertion->prop_list, env);
+  if (reach == PathReach::kReachable || (reach == PathReach::kUndecided && ParasFullAuto)) {
+    capture.Raise();
+  }
+  return reach;
 }
 
 namespace {

@@ -33,6 +33,8 @@ struct StoreCType;
 struct SymbolEnv;
 struct WitnessSet;
 struct func_info;
+class FoldStopCapture;
+enum class PathReach;
 
 // ---- Results of the splitting steps -------------------------------------------
 
@@ -187,6 +189,13 @@ int32_t AssertionIsInconsistent(const Assertion *assertion, SymbolEnv *env);
 // and cells) already made.
 int32_t AssertionIsInconsistentGiven(const Assertion *assertion, QuickStateAnswer quick,
                                      SymbolEnv *env);
+// A stop of folding that capture caught while a step worked on the state
+// of assertion, which only its path's facts make (x / 0 with x known):
+// the path is judged by its facts. Shown reachable, or undecided under
+// --full-auto, the run stops as folding would have stopped it; otherwise
+// the answer (dead or undecided) is the caller's to act on.
+PathReach JudgeCaughtFoldStop(const FoldStopCapture &capture, const Assertion *assertion,
+                              SymbolEnv *env);
 // A refuted state is unreachable: 1 after putting, in front of witnesses'
 // safety list, the obligation that the assertion (taken over) entails False;
 // 0 (consistent or undecided) leaves the assertion the caller's. Quiet.

@@ -14,6 +14,7 @@
 #include "SymExec/SymExec/CexprExecWrap.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/QuickFacts.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "assertions/assertion.h"
 #include "assertions/const_fold.h"
@@ -809,6 +810,35 @@ const ExprVal *Arg(const ExprValList *args, int32_t at) {
   return n->value;
 }
 
+// The element family of a read at a pointer offset whose step is the read's
+// own type (-1 for anything else).
+int32_t ElementReadFamily(const ExprVal *addr, const Nimbratype *type) {
+  if (addr == nullptr || addr->tag != EXPR_VAL_PTR_OFFSET) return -1;
+  int32_t family = arrayBuiltinIndexOfNimbratype(type);
+  if (family < 0 || arrayBuiltinIndexOfStoreCType(addr->ptr_offset.element) != family) return -1;
+  StoreCType *read = ReadStoreType(type);
+  bool same = StoreCTypeEqual(read, addr->ptr_offset.element);
+  StoreCTypeFree(read);
+  return same ? family : -1;
+}
+
+// The arguments (p, n, l) of the first <T>Array.<shape>(p, n, l) atom of the
+// family for which at(p) holds; null when there is none.
+template <typename At>
+const ExprValList *ArrayAtom(const Assertion *assertion, int32_t family, const char *shape,
+                             SymbolEnv *env, At at) {
+  std::string name = std::string(arrayBuiltinTypeName(family)) + "Array." + shape;
+  for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
+    const Sep *sep = n->sep;
+    if (sep->tag != SEP_PRED || sep->pred.ref.kind != LOGIC_REF_FREE) continue;
+    LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(sep->pred.ref.value), env);
+    if (var == nullptr || var->name == nullptr || name != var->name) continue;
+    if (ExprValListLength(sep->pred.args) != 3) continue;
+    if (at(Arg(sep->pred.args, 0))) return sep->pred.args;
+  }
+  return nullptr;
+}
+
 // A read of a local array written element by element:
 // <T>Array.mixed_full(p, n, l) with l the written values
 // replace_Znth(k, Some(v), ...) over repeat_Z(None, n). The read has the
@@ -818,25 +848,12 @@ const ExprVal *Arg(const ExprValList *args, int32_t at) {
 // other read: another shape, another element type.
 ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr,
                                const Nimbratype *type, SymbolEnv *env, PropList **safety) {
-  if (addr == nullptr || addr->tag != EXPR_VAL_PTR_OFFSET) return nullptr;
-  int32_t family = arrayBuiltinIndexOfNimbratype(type);
-  if (family < 0 || arrayBuiltinIndexOfStoreCType(addr->ptr_offset.element) != family)
-    return nullptr;
-  StoreCType *read = ReadStoreType(type);
-  bool same = StoreCTypeEqual(read, addr->ptr_offset.element);
-  StoreCTypeFree(read);
-  if (!same) return nullptr;
+  int32_t family = ElementReadFamily(addr, type);
+  if (family < 0) return nullptr;
   const ExprVal *index = addr->ptr_offset.index;
-  std::string mixed = std::string(arrayBuiltinTypeName(family)) + "Array.mixed_full";
-  const ExprValList *pred = nullptr;
-  for (const SepList *n = assertion->sep_list; n != nullptr && pred == nullptr; n = n->next) {
-    const Sep *sep = n->sep;
-    if (sep->tag != SEP_PRED || sep->pred.ref.kind != LOGIC_REF_FREE) continue;
-    LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(sep->pred.ref.value), env);
-    if (var == nullptr || var->name == nullptr || mixed != var->name) continue;
-    if (ExprValListLength(sep->pred.args) != 3) continue;
-    if (ExprValEqual(Arg(sep->pred.args, 0), addr->ptr_offset.base)) pred = sep->pred.args;
-  }
+  const ExprValList *pred = ArrayAtom(assertion, family, "mixed_full", env, [&](const ExprVal *p) {
+    return ExprValEqual(p, addr->ptr_offset.base);
+  });
   if (pred == nullptr) return nullptr;
   std::vector<std::pair<const ExprVal *, const ExprVal *>> written;  // newest first
   const ExprVal *list = Arg(pred, 2);
@@ -872,22 +889,64 @@ ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr,
   return cases;
 }
 
+// A read of an array that holds all its values (<T>Array.full(p, n, l)) at
+// an index that the "Deref" search cannot place in [0, n): the solver reads
+// %, & and / as opaque operations, so it never shows x % 2 below 2 there.
+// The value is l[i], and that 0 <= i < n goes to *safety, an obligation of
+// its own. Null (with *safety untouched) for another shape or element type,
+// and for an index that the state's facts put outside the array: such a read
+// stops as any read of memory not owned.
+ExprVal *FullArrayElement(const Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
+                          SymbolEnv *env, PropList **safety) {
+  int32_t family = ElementReadFamily(addr, type);
+  if (family < 0) return nullptr;
+  ExprVal *index = nullptr;
+  const ExprValList *pred = ArrayAtom(assertion, family, "full", env, [&](const ExprVal *p) {
+    index = AddressOffsetFrom(addr, p, addr->ptr_offset.element, env);
+    return index != nullptr;
+  });
+  if (pred == nullptr) return nullptr;
+  PropList *bounds = PropListPrepend(PropNewCompare(PROP_LT, Cp(index), Cp(Arg(pred, 1))), nullptr);
+  bounds = PropListPrepend(PropNewCompare(PROP_LE, ExprValNewConst(0), Cp(index)), bounds);
+  PropList *facts = PropListConcat(PropListDeepCopy(assertion->prop_list), PropListDeepCopy(bounds));
+  PathReach reach = PathReach::kUndecided;
+  {
+    QuietTrace quiet;
+    reach = VcPathReach(facts, env);
+  }
+  PropListFree(facts);
+  if (reach == PathReach::kDead) {
+    PropListFree(bounds);
+    ExprValFree(index);
+    return nullptr;
+  }
+  ExprVal *at = ExprValNewIndex(Cp(Arg(pred, 2)), index);
+  ExprVal *value = ExprValSimplify(at, env);
+  ExprValFree(at);
+  *safety = bounds;
+  return value;
+}
+
 }  // namespace
 
 CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *type, SymbolEnv *env) {
   CexprExecStateSet *result = SetWithWitnessesOf(set);
+  // A value found without solving: pushed, with the conditions of the read.
+  auto found = [&](CexprExecState *s, ExprVal *value, PropList *conds) {
+    AppendSafety(result->witnesses, s->assertion, conds, env);
+    AssertionAddTypeRange(s->assertion, value, type, env);
+    StackPush(s, value);
+    s->next = result->states;
+    result->states = s;
+  };
   for (CexprExecState *s = TakeStates(set); s != nullptr;) {
     CexprExecState *next = s->next;
     s->next = nullptr;
     ExprVal *addr = PopOperand(s);
     PropList *bounds = nullptr;
     if (ExprVal *value = AssertionValueAt(s->assertion, addr, type, env, &bounds)) {
-      AppendSafety(result->witnesses, s->assertion, bounds, env);
-      AssertionAddTypeRange(s->assertion, value, type, env);
-      StackPush(s, value);
+      found(s, value, bounds);
       ExprValFree(addr);
-      s->next = result->states;
-      result->states = s;
       s = next;
       continue;
     }
@@ -911,6 +970,12 @@ CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *typ
       continue;
     }
     if (res == nullptr) {
+      if (ExprVal *value = FullArrayElement(s->assertion, addr, type, env, &safety)) {
+        found(s, value, safety);
+        ExprValFree(addr);
+        s = next;
+        continue;
+      }
       char *where = ExprValToStrInner(addr, env);
       char *state = AssertionToStr(s->assertion, env);
       PathStop stop{"cannot read memory through this pointer because the current assertion does "

@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
+#include "SymExec/SymExec/VcCheck.h"
 #include "SymExec/SymExec/Witness.h"
 #include "compiler/real_lit.h"
 #include "assertions/assertion.h"
@@ -366,12 +368,35 @@ ExprVal *NormalizeTopValue(const ExprVal *v, const Assertion *state, SymbolEnv *
 }
 
 CexprExecStateSet *NormalizeStackTops(CexprExecStateSet *set, SymbolEnv *env) {
-  for (CexprExecState *s = set->states; s != nullptr; s = s->next) {
-    if (s->stack == nullptr || s->stack->head == nullptr) continue;
+  for (CexprExecState **link = &set->states; *link != nullptr;) {
+    CexprExecState *s = *link;
+    if (s->stack == nullptr || s->stack->head == nullptr) {
+      link = &s->next;
+      continue;
+    }
     ExprValListNode *top = s->stack->head;
+    // A conversion of x / 0 with x known folds to a stop that only this
+    // path's facts make. Its path is judged: refuted, the state goes; else
+    // (when the run goes on) the value stays as it was, which is always
+    // right, and the checks of the path judge it again.
+    FoldStopCapture capture;
     ExprVal *normal = NormalizeTopValue(top->value, s->assertion, env);
+    if (capture.Caught()) {
+      ExprValFree(normal);
+      if (JudgeCaughtFoldStop(capture, s->assertion, env) == PathReach::kDead) {
+        RecordRefuted(s->assertion, set->witnesses, env);
+        s->assertion = nullptr;
+        *link = s->next;
+        s->next = nullptr;
+        CexprExecStateFree(s);
+        continue;
+      }
+      link = &s->next;
+      continue;
+    }
     ExprValFree(top->value);
     top->value = normal;
+    link = &s->next;
   }
   return set;
 }

@@ -620,13 +620,19 @@ void PartialSolveWitCheck(PartialSolveWit *wit, SymbolEnv *env) {
   bool pure = wit->pure_source != nullptr;
   Assertion *source = pure ? wit->pure_source : wit->print_source;
   AssertionList **targets = pure ? &wit->pure_targets : &wit->print_targets;
+  // A folding stop that only the path's facts make is judged as the other
+  // checks judge it.
+  FoldStopCapture capture;
+  auto judged = [&](int32_t ok) {
+    return JudgeFoldStop(capture, ok, "partial_solve", source, *targets, wit->location, env);
+  };
   Pruned pruned = Pruned::kTargets;
   if (source != nullptr && *targets != nullptr && !AssertionIsInconsistent(source, env)) {
     pruned = PruneConsistent(source, targets, env, wit->scopes, "partial_solve", wit->location);
   }
   if (pruned != Pruned::kTargets) {
     // A refuted source proves it; a path left undecided leaves it unproved.
-    wit->result = pruned == Pruned::kDeadSource ? kProved : kUnproved;
+    wit->result = judged(pruned == Pruned::kDeadSource ? kProved : kUnproved);
     return;
   }
   if (!pure) {
@@ -644,8 +650,9 @@ void PartialSolveWitCheck(PartialSolveWit *wit, SymbolEnv *env) {
   }
   char *name =
       report ? VcNameSuffixed("partial_solve_wit", counter, BranchName(source), "_pure") : nullptr;
-  wit->result = VcCheckOne("partial_solve", name, line, AssertionDeepCopy(source),
-                           AssertionListDeepCopy(*targets), env, wit->scopes, 1, wit->subst_text);
+  wit->result = judged(VcCheckOne("partial_solve", name, line, AssertionDeepCopy(source),
+                                  AssertionListDeepCopy(*targets), env, wit->scopes, 1,
+                                  wit->subst_text));
   free(name);
   if (wit->result != kProved && ParasFullAuto) {
     if (!JsonOutput) {
@@ -853,6 +860,10 @@ int32_t TargetBranchContradicts(const Assertion *source, const Assertion *target
 }
 
 PathReach VcPathReach(const PropList *facts, SymbolEnv *env) {
+  // The facts of a path being judged may hold a division by zero (or a shift
+  // or width out of range) that only they make: it has no value here, which
+  // judges the path for any value of it, and its stop is the caller's.
+  FoldStopCapture capture;
   int32_t quick = QuickFactsRefuted(facts, env);
   if (quick == QUICK_YES) return PathReach::kDead;
   if (quick == QUICK_NO || QuickFactsHaveModel(facts, env) == 1) return PathReach::kReachable;

@@ -343,19 +343,30 @@ int32_t ExecStringInit(SymState *pre, SymState **post, PartialStmt *s, SymbolEnv
   AssertionList *branches = TakeNormal(pre);
   // The CharArray family holds signed 8-bit values and StringToList gives
   // bytes 0-255: only arrays of char whose bytes all read back the same
-  // under both are modelled, anything else is refused.
+  // under both are modelled, anything else is refused, saying which form.
   bool char_array = type->t == NT_ARRAY && type->array.element->t == NT_INT8 &&
                     !type->array.element->is_unsigned;
   bool ascii = true;
   for (const char *p = text; *p != '\0'; p++) {
     if (static_cast<unsigned char>(*p) >= 128) ascii = false;
   }
-  if ((n >= 0 && n < len && branches != nullptr) || !char_array || !ascii) {
-    NimbratypeFree(type);
-    AssertionListFree(branches);
-    FatalSymexecError("Invalid char array initialization");
+  const char *refused = nullptr;
+  if (n >= 0 && n < len && branches != nullptr) {
+    refused = "";
+  } else if (!char_array) {
+    refused = type->t == NT_ARRAY && type->array.element->t == NT_INT8
+                  ? ": a string literal as the initialiser of an unsigned char array is not supported"
+                  : ": a string literal as the initialiser of an array whose elements are not char "
+                    "is not supported";
+  } else if (!ascii) {
+    refused = ": a string literal with a byte above 127 (\\x80 to \\xff) as the initialiser of a "
+              "char array is not supported";
   }
   NimbratypeFree(type);
+  if (refused != nullptr) {
+    AssertionListFree(branches);
+    FatalSymexecError("Invalid char array initialization%s", refused);
+  }
   int32_t store = SymbolId("store_stringLit", env);
   int32_t global = SymbolId("GlobalStrings", env);
   int32_t to_list = SymbolId("StringToList", env);

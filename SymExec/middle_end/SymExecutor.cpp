@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "SymExec/SymExec/AutoVcReport.h"
+#include "SymExec/SymExec/CexprExec.h"
 #include "SymExec/SymExec/CexprExecState.h"
 #include "SymExec/SymExec/LocalList.h"
 #include "SymExec/SymExec/QuickFacts.h"
@@ -19,6 +20,7 @@
 #include "SymExec/Trans/Cexpr.h"
 #include "assertions/assertion.h"
 #include "assertions/binder.h"
+#include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/func_spec.h"
@@ -512,6 +514,16 @@ void WithArgCheck(SpecArgs *args, size_t index, const ExprVal *value, const Asse
 SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeList *params,
                                const FuncSpec *spec, HashMap *where, const ExprValList *args,
                                int32_t mode, const StringList *scopes) {
+  // A folding stop that only the caller's facts make (x / 0 with x known,
+  // on a path the solver may not refute) leaves its term without a value
+  // here, and the path is judged once the application is done: shown
+  // taken, the run stops as folding stops it; otherwise the answer stands,
+  // since what the solve derived holds for any value of the operation, and
+  // the checks of the path judge it again.
+  FoldStopCapture capture;
+  auto judge = [&] {
+    if (capture.Caught()) (void)JudgeCaughtFoldStop(capture, caller, env);
+  };
   FuncSpec *f = const_cast<FuncSpec *>(spec);
   size_t type_count = ClosedBinderListSize(&f->type_binders);
   size_t with_count = ClosedBinderListSize(&f->with_binders);
@@ -621,6 +633,7 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
     BinderGroupFree(&fresh);
     SpecArgsFree(slots);
     free(fresh_ids);
+    judge();
     return nullptr;
   }
 
@@ -713,6 +726,7 @@ SpecApplyResult *ApplyFuncSpec(Assertion *caller, SymbolEnv *env, const CTypeLis
   SpecReturnOpenFree(&opened);
   SpecArgsFree(slots);
   SolveResultFree(solve);
+  judge();
   AssertionFree(caller);
   return answer;
 }

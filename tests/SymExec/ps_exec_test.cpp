@@ -336,9 +336,14 @@ TEST_F(PSExecTest, DeclarationsAndStrings) {
        {}, 0, nullptr},
       // Bytes above 127 would read back unsigned from StringToList.
       {"HighByteRefused", Fn("int x", "Require emp", "  char s[2] = \"\\xff\";\n"), {}, {"CharArray.full"}, 1,
-       "Invalid char array initialization"},
+       "Invalid char array initialization: a string literal with a byte above 127 (\\x80 to \\xff) as the "
+       "initialiser of a char array is not supported"},
       {"UnsignedElementRefused", Fn("int x", "Require emp", "  unsigned char s[4] = \"ab\";\n"), {}, {}, 1,
-       "Invalid char array initialization"},
+       "Invalid char array initialization: a string literal as the initialiser of an unsigned char array is not "
+       "supported"},
+      // Too long is said first, whatever else the array is.
+      {"UnsignedTooLong", Fn("int x", "Require emp", "  unsigned char s[1] = \"ab\";\n"), {}, {}, 1,
+       "Invalid char array initialization in"},
   };
   CheckRows(this, rows, [this](const std::string &src) { return RunSource(src); });
 }

@@ -295,27 +295,37 @@ TEST_F(ConstFoldTest, ConstantErrorsEndTheRun) {
               testing::ExitedWithCode(1), "Constant size is too large");
 }
 
-// While a capture is open a division or modulo by zero leaves its term
-// without a value and is kept, with the location of that moment, for the
-// opener to raise or drop; an inner capture hides its own from the outer one.
-TEST_F(ConstFoldTest, CapturedDivisionByZeroHasNoValue) {
+// While a capture is open a division or modulo by zero, and a shift amount
+// or bit width out of range, leaves its term without a value and is kept,
+// with the location of that moment, for the opener to raise or drop; an
+// inner capture hides its own from the outer one.
+TEST_F(ConstFoldTest, CapturedFoldingStopHasNoValue) {
   struct Case {
     const char *name;
-    int32_t op;
+    std::function<ExprVal *()> build;  // the operation that stops
     const char *message;
   };
   const Case cases[] = {
-      {"Division", EXPR_BINOP_DIV, "Constant folding division by zero"},
-      {"Modulo", EXPR_BINOP_MOD, "Constant folding modulo by zero"},
+      {"Division", [&] { return Bin(EXPR_BINOP_DIV, C(5), C(0)); }, "Constant folding division by zero"},
+      {"Modulo", [&] { return Bin(EXPR_BINOP_MOD, C(5), C(0)); }, "Constant folding modulo by zero"},
+      {"LeftShiftTooLarge", [&] { return Bin(EXPR_BINOP_SHL, C(1), C(300)); },
+       "Constant folding left shift amount is too large: 0x012C"},
+      {"RightShiftNegative", [&] { return Bin(EXPR_BINOP_SHR, C(1), Neg(C(3))); },
+       "Constant folding right shift amount is negative"},
+      {"SignedWidthNegative", [&] { return B("signed_last_nbits", {C(1), Neg(C(1))}); },
+       "Constant folding signed_last_nbits width is negative"},
+      {"UnsignedWidthTooLarge", [&] { return B("unsigned_last_nbits", {C(1), C(256)}); },
+       "Constant folding unsigned_last_nbits width is too large: 0x0100"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     FoldStopCapture capture;
-    EXPECT_EQ(Fold(Add(C(2), Bin(c.op, C(5), Bin(EXPR_BINOP_SUB, C(3), C(3))))), "none");
+    EXPECT_EQ(Fold(Add(C(2), c.build())), "none");
     EXPECT_TRUE(capture.Caught());
     EXPECT_EQ(capture.Message(), c.message);
     // The term stays as it was where it has no value; the rest still folds.
-    EXPECT_EQ(Simplified(Bin(c.op, C(5), C(0))), D(ExprPtr(Bin(c.op, C(5), C(0))).get()));
+    EXPECT_EQ(Simplified(Add(c.build(), Add(C(1), C(1)))),
+              D(ExprPtr(Add(c.build(), C(2))).get()));
   }
   {
     FoldStopCapture outer;

@@ -103,6 +103,20 @@ const ErrorCase kErrorCases[] = {
      "Syntax error: unexpected token ';'; expected ')' in t.c:1:20", kSemicolonBeforeParenHint},
     {"ChainedAssignment", "x = y = 1;",
      "Syntax error: unexpected token '='; expected '}' or ';' in t.c:1:6", ""},
+    // C takes these after sizeof; they are refused by name.
+    {"SizeofAssignment", "void f() { return sizeof(x = 5); }",
+     "sizeof of an assignment (`sizeof(x = y)`) is not supported: assignment is a statement of its "
+     "own in t.c:1:27",
+     ""},
+    {"SizeofCompoundAssignment", "void f() { return sizeof(x <<= 1); }",
+     "sizeof of an assignment (`sizeof(x = y)`) is not supported: assignment is a statement of its "
+     "own in t.c:1:27",
+     ""},
+    {"SizeofComma", "void f() { return sizeof(a, b, c); }",
+     "sizeof of a comma expression (`sizeof(a, b)`) is not supported in t.c:1:26", ""},
+    // Elsewhere they stay syntax errors.
+    {"CommaInParentheses", "void f() { g(1, (a, b)); }",
+     "Syntax error: unexpected token ','; expected ')' in t.c:1:18", ""},
     {"ExternCoqMixedForms", "/*@ Extern Coq (A :: *) (x : A) */",
      "Extern Coq declaration mixes kind and term forms in t.c:1:27", kExternCoqHint},
     // Errors of the C actions.

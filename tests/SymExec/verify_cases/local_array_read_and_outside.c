@@ -1,0 +1,11 @@
+// expect: unproved
+// args: --arch 64 --endian little
+/* False twin of local_array_read_and: x & 2 is 2 for x == 2, outside the
+   array. */
+long f(int x)
+  /*@ Require 0 <= x && x <= 2
+      Ensure 1 == 1 */
+{
+  int a[2] = {1, 2};
+  return a[x & 2];
+}
