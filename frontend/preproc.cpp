@@ -342,12 +342,12 @@ void ReadExpandedLine(PreprocInput *input, PreprocTokenVec *out) {
 }
 
 // #line in an active group: a digit sequence and an optional string literal,
-// after the line's macros are expanded, as the compiler reads it. A skipped
-// group's #line is read as written.
+// after the line's macros are expanded (#line 9 F as well as #line L), as
+// the compiler reads it. A skipped group's #line is read as written.
 void HandleLine(PreprocInput *input, int32_t active) {
   PreprocToken t;
   PreprocFetchRaw(input, &t);
-  if (t.number == PT_NATLIT) {
+  if (!active && t.number == PT_NATLIT) {
     ApplyLine(input, t.value.number);
     return;
   }
@@ -366,7 +366,7 @@ void HandleLine(PreprocInput *input, int32_t active) {
         delete v;
       });
   if (line->count == 0 || line->tokens[0].number != PT_NATLIT) {
-    MoveCurrentLocationTo(line->count > 0 ? &line->tokens[0].loc : &at);
+    MoveCurrentLocationTo(&at);  // an expansion's tokens carry their definitions' places
     FatalSyntaxError("#line expects a line number");
   }
   uint64_t number = line->tokens[0].value.number;
@@ -396,9 +396,11 @@ int32_t HandleInclude(PreprocInput *input, const PreprocCondStack *conds) {
   PreprocToken name;
   int32_t n = PreprocFetchRaw(input, &name);
   bool extra = false;
+  TokenLocation extra_at{};
   if (n == PT_STRINGLIT) {
     PreprocToken t;
     while (NextLineToken(input, &t) != 0) {
+      if (!extra) extra_at = t.loc;
       extra = true;
       PreprocTokenRelease(&t);
     }
@@ -430,8 +432,12 @@ int32_t HandleInclude(PreprocInput *input, const PreprocCondStack *conds) {
     name.value.non_decimal = 0;  // the "..." form
     name.loc = at;
     extra = line->count > 1;
+    extra_at = at;
   }
-  if (extra) SyntaxWarning("extra tokens at end of #include directive");
+  if (extra) {
+    MoveCurrentLocationTo(&extra_at);
+    SyntaxWarning("extra tokens at end of #include directive");
+  }
   PreprocInsertOwnedTokens(input, 1, &name);
   return 1;
 }
@@ -448,7 +454,6 @@ void HandlePragmaOperator(PreprocInput *input, const PreprocToken *op) {
     int32_t n = PreprocFetchRaw(input, &t[got]);
     if (n != want[got]) {
       well_formed = false;
-      if (n != 0) MoveCurrentLocationTo(&t[got].loc);
       got++;
       break;
     }
@@ -456,7 +461,7 @@ void HandlePragmaOperator(PreprocInput *input, const PreprocToken *op) {
   bool once = well_formed && PragmaIsOnce(t[1].value.text);
   for (int32_t i = 0; i < got; i++) PreprocTokenRelease(&t[i]);
   if (!well_formed) {
-    if (t[got - 1].number == 0) MoveCurrentLocationTo(&op->loc);
+    MoveCurrentLocationTo(&op->loc);
     FatalSyntaxError("_Pragma takes a parenthesized string literal");
   }
   if (once) IncludeNotePragmaOnce();

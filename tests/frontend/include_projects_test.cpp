@@ -28,8 +28,17 @@ std::string Joined(const std::vector<std::string> &args) {
 
 // What f() of the case returns when gcc builds it with the case's options;
 // -1 when gcc cannot build it.
-int GccValue(const std::string &name, const std::vector<std::string> &args,
+int GccValue(const std::string &name, const std::vector<std::string> &case_args,
              const testrun::ScratchDir &d) {
+  // The target options are the verifier's; gcc's own target is the 64-bit one.
+  std::vector<std::string> args;
+  for (size_t i = 0; i < case_args.size(); i++) {
+    if (case_args[i] == "--arch" || case_args[i] == "--endian") {
+      i++;
+      continue;
+    }
+    args.push_back(case_args[i]);
+  }
   d.Put("main.c",
         "#include <stdio.h>\nint f();\nint main(void) { printf(\"%d\\n\", f()); return 0; }\n");
   std::string cmd = "cd '" + kCases + "' && gcc" + Joined(args) + " -o '" + (d / "prog") + "' '" +
@@ -53,7 +62,10 @@ TEST(IncludeProjects, ProvedExactlyWhenGccAgrees) {
       "include_once_in_comment",    "include_once_in_active_if",  "include_guard_in_comments",
       "include_guarded",            "include_angle_searches_folders",
       "include_quote_after_line",   "include_quote_after_marker", "include_own_stdbool",
-      "include_builtin_stdbool",    "include_stdbool_path_not_builtin"};
+      "include_builtin_stdbool",    "include_stdbool_path_not_builtin",
+      "include_extra_tokens",       "include_computed",           "line_macro_operand",
+      "file_line_escape",           "file_in_header",             "pragma_operator",
+      "digraphs"};
   for (const char *base : kNames) {
     for (const std::string &name : {std::string(base), std::string(base) + "_wrong"}) {
       if (testrun::ReadFile(kCases + "/" + name + ".c").empty()) continue;  // no false twin
