@@ -316,20 +316,20 @@ void CheckCodeIdentifier(const PreprocToken *t) {
 // an input of its own, so that a call's arguments and a name's own expansion
 // behave as on any line.
 void ReadExpandedLine(PreprocInput *input, PreprocTokenVec *out) {
-  PreprocTokenVec *raw = new PreprocTokenVec;
+  std::unique_ptr<PreprocTokenVec> raw(new PreprocTokenVec);
   raw->count = 0;
-  PreprocReadDirectiveTokens(input, raw);
+  PreprocReadDirectiveTokens(input, raw.get());
   PreprocInput sub;
   PreprocInputInit(&sub, nullptr, input->env);
   sub.argument_depth = input->argument_depth;
   PreprocInsertOwnedTokens(&sub, raw->count, raw->tokens);
-  delete raw;
-  auto *conds = static_cast<PreprocCondStack *>(xmalloc(sizeof(PreprocCondStack)));
+  raw.reset();
+  std::unique_ptr<PreprocCondStack> conds(new PreprocCondStack);
   conds->depth = 0;
   for (;;) {
     PreprocToken t;
     memset(&t, 0, sizeof t);
-    t.number = PreprocNextToken(&t.value, &t.loc, &sub, conds);
+    t.number = PreprocNextToken(&t.value, &t.loc, &sub, conds.get());
     if (t.number == 0) break;
     if (out->count >= kPreprocMaxLineTokens) {
       PreprocTokenRelease(&t);
@@ -337,9 +337,20 @@ void ReadExpandedLine(PreprocInput *input, PreprocTokenVec *out) {
     }
     out->tokens[out->count++] = t;
   }
-  free(conds);
   PreprocInputFree(&sub);
 }
+
+// The rest of a directive line, its macros expanded; released with it.
+struct ExpandedLine {
+  std::unique_ptr<PreprocTokenVec> tokens{new PreprocTokenVec};
+  explicit ExpandedLine(PreprocInput *input) {
+    tokens->count = 0;
+    ReadExpandedLine(input, tokens.get());
+  }
+  ~ExpandedLine() { PreprocTokenVecRelease(tokens.get()); }
+  ExpandedLine(const ExpandedLine &) = delete;
+  ExpandedLine &operator=(const ExpandedLine &) = delete;
+};
 
 // #line in an active group: a digit sequence and an optional string literal,
 // after the line's macros are expanded (#line 9 F as well as #line L), as
@@ -357,14 +368,8 @@ void HandleLine(PreprocInput *input, int32_t active) {
   }
   TokenLocation at = t.loc;
   PreprocUngetToken(input, &t);
-  PreprocTokenVec *line = new PreprocTokenVec;
-  line->count = 0;
-  ReadExpandedLine(input, line);
-  std::unique_ptr<PreprocTokenVec, void (*)(PreprocTokenVec *)> hold(
-      line, [](PreprocTokenVec *v) {
-        PreprocTokenVecRelease(v);
-        delete v;
-      });
+  ExpandedLine expanded(input);
+  PreprocTokenVec *line = expanded.tokens.get();
   if (line->count == 0 || line->tokens[0].number != PT_NATLIT) {
     MoveCurrentLocationTo(&at);  // an expansion's tokens carry their definitions' places
     FatalSyntaxError("#line expects a line number");
@@ -407,14 +412,8 @@ int32_t HandleInclude(PreprocInput *input, const PreprocCondStack *conds) {
   } else {
     TokenLocation at = name.loc;
     if (n != 0) PreprocUngetToken(input, &name);
-    PreprocTokenVec *line = new PreprocTokenVec;
-    line->count = 0;
-    ReadExpandedLine(input, line);
-    std::unique_ptr<PreprocTokenVec, void (*)(PreprocTokenVec *)> hold(
-        line, [](PreprocTokenVec *v) {
-          PreprocTokenVecRelease(v);
-          delete v;
-        });
+    ExpandedLine expanded(input);
+    PreprocTokenVec *line = expanded.tokens.get();
     const PreprocToken *first = line->count > 0 ? &line->tokens[0] : nullptr;
     MoveCurrentLocationTo(&at);  // the expansion's tokens carry their definitions' places
     if (first != nullptr && first->number == PT_LESS)
