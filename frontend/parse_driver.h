@@ -60,10 +60,11 @@ const char *ParseCurrentPath();
 // null.
 const char *ParseWrittenPath();
 // What __FILE__ names: the written path of the file being read until a
-// #line or line marker of that file renames it (ParseSetPresumedFileName),
-// else the current file name.
+// #line or line marker of that file renames it, then (and outside a parse)
+// the current file name.
 const char *ParsePresumedFileName();
-void ParseSetPresumedFileName(const char *name);  // a copy
+// A copy; null: the current file name from now on (a #line's name).
+void ParseSetPresumedFileName(const char *name);
 // The scanner of the innermost parse now running, or null.
 CScanner ParseCurrentScanner();
 // No current scanner and no parse under way, as at start. A parse that a

@@ -275,7 +275,7 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
 void SetLine(PreprocInput *input, uint64_t number, char *file) {
   if (file != nullptr) {
     SetCurrentFileName(file);
-    ParseSetPresumedFileName(file);
+    ParseSetPresumedFileName(nullptr);  // from now on the name #line gave
     free(file);
   }
   if (input->scanner != nullptr) SetScannerLine(input->scanner, (int32_t)number, 0);

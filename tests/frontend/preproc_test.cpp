@@ -7,6 +7,7 @@
 
 #include "common/memory.h"
 #include "frontend/preproc.h"
+#include "tests/checker/run_helper.h"
 #include "tests/frontend/preproc_support.h"
 
 namespace {
@@ -250,6 +251,42 @@ const StreamCase kLineMacroCases[] = {
 
 TEST(PreprocTest, LineOperandsExpanded) {
   preproc_test::ExpectStreams(kLineMacroCases, Form::kLocated);
+}
+
+// gcc reads the same lines: with `__LINE__ __FILE__` after each text,
+// `gcc -E -P` gives the number and name our reading gives (the name's
+// escapes as gcc writes the literal).
+TEST(PreprocTest, LineOperandsAsGccReadsThem) {
+  testrun::ScratchDir dir;
+  for (const StreamCase &c : kLineMacroCases) {
+    SCOPED_TRACE(c.name);
+    std::string src = std::string(c.src) + "__LINE__ __FILE__\n";
+    dir.Put("t.c", src);
+    std::string cmd = "cd '" + dir.path + "' && gcc -E -P -x c t.c > out 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string gcc = testrun::ReadFile(dir / "out");
+    std::string ours;
+    {
+      preproc_test::Source source(src);
+      PreprocDefinePredefined();  // __LINE__ and __FILE__
+      for (;;) {
+        TokenValue value{};
+        TokenLocation loc{};
+        int32_t number = source.Next(&value, &loc);
+        if (number == 0) break;
+        preproc_test::AppendToken(&ours, Form::kText, number, &value, &loc);
+      }
+    }
+    // Ours: "x LINE NAME" with the name's text; gcc: "x\nLINE \"NAME\"" escaped.
+    std::string name = ours.substr(ours.rfind(' ') + 1);
+    std::string escaped;
+    for (char ch : name) {
+      if (ch == '\\' || ch == '"') escaped += '\\';
+      escaped += ch;
+    }
+    std::string line = ours.substr(2, ours.rfind(' ') - 2);
+    EXPECT_NE(gcc.find(line + " \"" + escaped + "\""), std::string::npos) << gcc << "\n" << ours;
+  }
 }
 
 const ErrorCase kLineMacroErrors[] = {
