@@ -94,14 +94,17 @@ struct ScratchDir {
   }
 };
 
-// Runs argv[0] with argv, in the current folder, stdin from /dev/null.
-inline Result RunProgram(const std::vector<std::string> &args, const std::string &scratch) {
+// Runs argv[0] with argv, stdin from /dev/null, in the current folder or in
+// cwd when one is given. The captures pass through files in scratch.
+inline Result RunProgram(const std::vector<std::string> &args, const std::string &scratch,
+                         const std::string &cwd = "") {
   std::string out_path = scratch + "/.stdout", err_path = scratch + "/.stderr";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   std::vector<char *> argv;
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);

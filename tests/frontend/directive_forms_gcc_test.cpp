@@ -10,7 +10,7 @@
 
 #include "frontend/preproc.h"
 #include "frontend/token.h"
-#include "tests/checker/run_helper.h"
+#include "tests/frontend/gcc_reference.h"
 #include "tests/frontend/preproc_support.h"
 
 namespace {
@@ -47,15 +47,6 @@ std::string Stream(const std::string &src) {
   return out;
 }
 
-// gcc with the given options over src as the file t.c.
-testrun::Result Gcc(const std::string &options, const std::string &src) {
-  testrun::ScratchDir scratch;
-  scratch.Put("t.c", src);
-  return testrun::RunProgram(
-      {"/bin/sh", "-c", "cd '" + scratch.path + "' && gcc -std=gnu17 " + options + " t.c"},
-      scratch.path);
-}
-
 struct StreamRow {
   const char *name;
   const char *src;
@@ -67,7 +58,7 @@ struct StreamRow {
 void ExpectAgreement(const StreamRow &row) {
   SCOPED_TRACE(row.name);
   EXPECT_EQ(Stream(row.src), row.want);
-  testrun::Result gcc = Gcc("-E -P", row.src);
+  testrun::Result gcc = gcc_reference::GccText({"-E", "-P"}, row.src);
   ASSERT_EQ(gcc.status, 0) << gcc.err;
   EXPECT_EQ(Stream(gcc.out), row.want) << "gcc -E -P gave:\n" << gcc.out;
 }
@@ -148,7 +139,7 @@ struct RefusedRow {
 void ExpectRefused(const RefusedRow &row, bool gcc_refuses) {
   SCOPED_TRACE(row.name);
   EXPECT_EXIT(Stream(row.src), testing::ExitedWithCode(1), Literal(row.message));
-  testrun::Result gcc = Gcc("-fsyntax-only", row.src);
+  testrun::Result gcc = gcc_reference::GccText({"-fsyntax-only"}, row.src);
   if (gcc_refuses) {
     EXPECT_NE(gcc.status, 0) << "gcc accepts it";
   } else {

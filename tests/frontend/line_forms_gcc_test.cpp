@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "frontend/token.h"
-#include "tests/checker/run_helper.h"
+#include "tests/frontend/gcc_reference.h"
 #include "tests/frontend/preproc_support.h"
 
 namespace {
-
-using testrun::ReadFile;
 
 // The spelling of the token kinds the texts below use.
 const std::map<std::string, std::string> kSpellings = {
@@ -129,22 +127,15 @@ struct Case {
   std::string text;
 };
 
-// Runs gcc over every text at once (one shell for all of them) and then the
-// preprocessor over each: the streams must agree, and `mark` stand on its
-// line.
+// Runs gcc and then the preprocessor over each text: the streams must agree,
+// and `mark` stand on its line.
 void ExpectSameAsGcc(const std::vector<Case> &cases) {
-  testrun::ScratchDir dir;
-  for (size_t i = 0; i < cases.size(); i++) dir.Put(std::to_string(i) + ".c", cases[i].text);
-  std::string command = "cd '" + dir.path + "' && for i in $(seq 0 " +
-                        std::to_string(cases.size() - 1) +
-                        "); do gcc -E -P -x c $i.c >$i.out 2>/dev/null || echo $i >>failed; done";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadFile(dir / "failed"), "") << "gcc -E failed on these texts";
-  for (size_t i = 0; i < cases.size(); i++) {
-    const Case &c = cases[i];
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    testrun::Result gcc = gcc_reference::GccText({"-E", "-P", "-x", "c"}, c.text);
+    ASSERT_EQ(gcc.status, 0) << "gcc -E failed:\n" << gcc.err;
     std::vector<Token> ours = OurTokens(c.text);
-    EXPECT_EQ(Spelled(ours), Spelled(GccTokens(ReadFile(dir / (std::to_string(i) + ".out")))));
+    EXPECT_EQ(Spelled(ours), Spelled(GccTokens(gcc.out)));
     ASSERT_FALSE(ours.empty());
     EXPECT_EQ(ours.back().text, "mark");
     EXPECT_EQ(ours.back().line, MarkLine(c.text));

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/diag.h"
-#include "tests/checker/run_helper.h"
+#include "tests/frontend/gcc_reference.h"
 #include "tests/frontend/preproc_support.h"
 
 namespace {
@@ -241,11 +241,11 @@ void CompareWithGcc(const std::vector<std::string> &programs) {
   std::string all;
   for (const std::string &program : programs) all += program + kUndefs + "program_end\n";
   dir.Put("all.c", all);
-  std::string cmd = "cd '" + dir.path + "' && gcc -E -P all.c >all.gcc 2>all.err";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "all.err");
+  testrun::Result gcc = gcc_reference::Gcc({"-E", "-P", "all.c"}, dir.path);
+  ASSERT_EQ(gcc.status, 0) << gcc.err;
   // The token stream of each program: what stands before its separator.
   std::vector<std::string> want;
-  const std::string tokens = GccTokens(ReadFile(dir / "all.gcc")) + " ";
+  const std::string tokens = GccTokens(gcc.out) + " ";
   const std::string separator = "program_end ";
   for (size_t at = 0, end; (end = tokens.find(separator, at)) != std::string::npos;
        at = end + separator.size()) {

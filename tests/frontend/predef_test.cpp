@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/settings.h"
 #include "frontend/preproc.h"
 #include "tests/checker/run_helper.h"
+#include "tests/frontend/gcc_reference.h"
 
 namespace {
 
@@ -27,13 +29,11 @@ struct GccMacro {
 // name -> macro, as `CC -dM -E` prints them for C; empty when CC is missing.
 std::map<std::string, GccMacro> DumpMacros(const std::string &cc) {
   std::map<std::string, GccMacro> macros;
-  std::string cmd = cc + " -dM -E -x c /dev/null 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return macros;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, p) != nullptr) {
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+  testrun::ScratchDir dir;
+  testrun::Result dump = gcc_reference::RunCompiler(cc, {"-dM", "-E", "-x", "c", "/dev/null"}, dir.path);
+  if (dump.status != 0) return macros;
+  std::istringstream lines(dump.out);
+  for (std::string line; std::getline(lines, line);) {
     const std::string lead = "#define ";
     if (line.compare(0, lead.size(), lead) != 0) continue;
     size_t i = lead.size();
@@ -51,7 +51,6 @@ std::map<std::string, GccMacro> DumpMacros(const std::string &cc) {
     m.body = line.substr(i);
     macros[name] = m;
   }
-  pclose(p);
   return macros;
 }
 
