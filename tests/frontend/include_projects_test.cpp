@@ -15,6 +15,7 @@
 
 #include "tests/SymExec/case_options.h"
 #include "tests/checker/run_helper.h"
+#include "tests/frontend/gcc_reference.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ struct FolderProject {
   std::vector<std::string> args;
   std::string prelude;  // the unit's text before f
   std::string body;     // f's body
+  std::vector<std::string> dated{};  // files given an old modification time
 };
 
 std::string WithClaim(const std::string &body, int claim) {
@@ -170,7 +172,8 @@ TEST(IncludeProjects, FolderProjectsProvedExactlyWhenGccAgrees) {
        "",
        "  int C = 0;\n#include \"once.h\"\n#include \"once_sym.h\"\n#include \"once_hard.h\"\n"
        "#include \"once_copy.h\"\n#include \"sub/once.h\"\n#include \"other_time.h\"\n"
-       "  return C;\n"},
+       "  return C;\n",
+       {"other_time.h"}},
   };
   for (const FolderProject &p : kProjects) {
     testrun::ScratchDir d;
@@ -183,19 +186,24 @@ TEST(IncludeProjects, FolderProjectsProvedExactlyWhenGccAgrees) {
       std::string cmd = "cp -p '" + (d / file) + "' '" + (d / copy) + "'";
       ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    if (!p.files.empty() && p.files.back().first == "other_time.h") {
-      std::string cmd = "touch -d 2001-01-01 '" + (d / "other_time.h") + "'";
+    for (const std::string &file : p.dated) {
+      std::string cmd = "touch -d 2001-01-01 '" + (d / file) + "'";
       ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     d.Put("run/main.c", kRun);
     d.Put(p.unit, p.prelude + WithClaim(p.body, 0));
-    std::string cmd = "cd '" + d.path + "' && gcc" + Joined(p.args) + " -o run/prog '" + p.unit +
-                      "' run/main.c 2>/dev/null && ./run/prog > run/value";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << p.what;
-    int gcc = std::stoi(testrun::ReadFile(d / "run/value"));
+    std::vector<std::string> gcc_args = p.args;
+    for (const char *a : {"-o", "run/prog"}) gcc_args.push_back(a);
+    gcc_args.push_back(p.unit);
+    gcc_args.push_back("run/main.c");
+    testrun::Result built = gcc_reference::Gcc(gcc_args, d.path);
+    ASSERT_EQ(built.status, 0) << p.what << "\n" << built.err;
+    testrun::Result ran = testrun::RunProgram({d / "run/prog"}, d.path, d.path);
+    ASSERT_EQ(ran.status, 0) << p.what;
+    int gcc = std::stoi(ran.out);
     for (int claim : {gcc, gcc + 1}) {
       d.Put(p.unit, p.prelude + WithClaim(p.body, claim));
-      cmd = "cd '" + d.path + "' && '" + std::string(ORVO_TOOL_DIR) +
+      std::string cmd = "cd '" + d.path + "' && '" + std::string(ORVO_TOOL_DIR) +
             "/tool_verify' --arch 64 --endian little" + Joined(p.args) + " '" + p.unit + "' > '" +
             (d / "run/out") + "' 2>&1";
       std::system(cmd.c_str());

@@ -7,7 +7,7 @@
 
 #include "common/memory.h"
 #include "frontend/preproc.h"
-#include "tests/checker/run_helper.h"
+#include "tests/frontend/gcc_reference.h"
 #include "tests/frontend/preproc_support.h"
 
 namespace {
@@ -257,14 +257,12 @@ TEST(PreprocTest, LineOperandsExpanded) {
 // `gcc -E -P` gives the number and name our reading gives (the name's
 // escapes as gcc writes the literal).
 TEST(PreprocTest, LineOperandsAsGccReadsThem) {
-  testrun::ScratchDir dir;
   for (const StreamCase &c : kLineMacroCases) {
     SCOPED_TRACE(c.name);
     std::string src = std::string(c.src) + "__LINE__ __FILE__\n";
-    dir.Put("t.c", src);
-    std::string cmd = "cd '" + dir.path + "' && gcc -E -P -x c t.c > out 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string gcc = testrun::ReadFile(dir / "out");
+    testrun::Result run = gcc_reference::GccText({"-E", "-P", "-x", "c"}, src);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string &gcc = run.out;
     std::string ours;
     {
       preproc_test::Source source(src);
