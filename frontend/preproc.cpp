@@ -374,6 +374,7 @@ void HandleLine(PreprocInput *input, int32_t active) {
     MoveCurrentLocationTo(&at);  // an expansion's tokens carry their definitions' places
     FatalSyntaxError("#line expects a line number");
   }
+  MoveCurrentLocationTo(&at);
   uint64_t number = line->tokens[0].value.number;
   if (number > 0x7fffffffULL) FatalSyntaxError("#line value is too large");
   char *file = nullptr;

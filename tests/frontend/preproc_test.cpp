@@ -292,7 +292,7 @@ const ErrorCase kLineMacroErrors[] = {
     {"Empty", "#define E\n#line E\n", "#line expects a line number in t.c:2:6"},
     {"NameNotAString", "#define L 3\n#line L L\n",
      "#line expects a file name in double quotes after the line number, got 3"},
-    {"TooLarge", "#define L 2147483648\n#line L\n", "#line value is too large"},
+    {"TooLarge", "#define L 2147483648\n#line L\n", "#line value is too large in t.c:2:6"},
 };
 
 TEST(PreprocDeathTest, LineOperandErrors) {
