@@ -72,6 +72,12 @@ def with_binders(n):
             "Ensure __return == v */;\n" % names)
 
 
+def macro_chain(n):
+    """A0 expands to A1, ..., An to 1: every expansion stays open to the end."""
+    defines = "".join("#define A%d A%d\n" % (i, i + 1) for i in range(n))
+    return defines + "#define A%d 1\nint a = A0;\n" % n
+
+
 # Each else nests one statement level, and statements nest at most 10,000
 # levels with the function's own: the longest chain accepted has 9,999 ifs,
 # which stands for the 10,000 row.
@@ -80,6 +86,7 @@ GROWTH_CASES = [
     ("nested structs", nested_structs, [50, 100, 200]),
     ("else-if chain", else_if_chain, [2500, 5000, 9999]),
     ("With binders", with_binders, [500, 1000, 2000]),
+    ("macro chain", macro_chain, [25000, 50000, 100000]),
 ]
 
 

@@ -60,8 +60,12 @@ void EnsurePendingCapacity(PreprocInput *input, int32_t needed) {
 void DropFrames(PreprocInput *input, int32_t keep) {
   while (input->frame_count > keep) {
     input->frame_count--;
-    free(input->frames[input->frame_count].name);
+    PreprocMacroFrameClosed(input->frames[input->frame_count].macro);
   }
+}
+
+int32_t FrameEnd(const PreprocInput *input, const PreprocExpansionFrame &frame) {
+  return input->length - frame.tail;
 }
 
 // The next token of the current directive line, with continuations joined and
@@ -508,7 +512,8 @@ void PreprocInputFree(PreprocInput *input) {
 
 int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out) {
   if (input->pos < input->length) {
-    while (input->frame_count > 0 && input->frames[input->frame_count - 1].end <= input->pos)
+    while (input->frame_count > 0 &&
+           FrameEnd(input, input->frames[input->frame_count - 1]) <= input->pos)
       DropFrames(input, input->frame_count - 1);
     *out = input->pending[input->pos];
     memset(&input->pending[input->pos], 0, sizeof(PreprocToken));
@@ -543,9 +548,11 @@ void PreprocUngetToken(PreprocInput *input, PreprocToken *token) {
 
 namespace {
 
-// Opens a gap of count slots at the read position; frames that reach the
-// read position grow over the gap, so what is inserted counts as part of
-// every expansion the read position is inside of.
+// Opens a gap of count slots at the read position. Every open frame reaches
+// the read position (frames end at or after it until the fetch past their end
+// closes them), so each grows over the gap: what is inserted counts as part
+// of every expansion the read position is inside of. Frames keep their end as
+// a distance from the buffer's end, which the gap leaves as it is.
 PreprocToken *OpenGap(PreprocInput *input, int32_t count) {
   // The slots before the read position were handed out; dropping all but the
   // last few (an unget steps back into them) keeps the buffer as small as
@@ -556,12 +563,9 @@ PreprocToken *OpenGap(PreprocInput *input, int32_t count) {
     int32_t drop = input->pos - kKeptSlots;
     memmove(&input->pending[0], &input->pending[drop],
             sizeof(PreprocToken) * (input->length - drop));
-    for (int32_t i = 0; i < input->frame_count; i++) input->frames[i].end -= drop;
     input->length -= drop;
     input->pos -= drop;
   }
-  for (int32_t i = 0; i < input->frame_count; i++)
-    if (input->frames[i].end >= input->pos) input->frames[i].end += count;
   EnsurePendingCapacity(input, input->length + count);
   memmove(&input->pending[input->pos + count], &input->pending[input->pos],
           sizeof(PreprocToken) * (input->length - input->pos));
@@ -584,22 +588,16 @@ void PreprocInsertOwnedTokens(PreprocInput *input, int32_t count, PreprocToken *
   memset(tokens, 0, sizeof(PreprocToken) * count);
 }
 
-void PreprocPushFrame(PreprocInput *input, const char *name, int32_t end) {
+void PreprocPushFrame(PreprocInput *input, PreprocMacro *macro, int32_t end) {
   if (input->frame_count == input->frame_capacity) {
     input->frame_capacity = input->frame_capacity > 0 ? input->frame_capacity * 2 : 8;
     input->frames = static_cast<PreprocExpansionFrame *>(
         xrealloc(input->frames, sizeof(PreprocExpansionFrame) * input->frame_capacity));
   }
-  input->frames[input->frame_count].name = xstrdup(name);
-  input->frames[input->frame_count].end = end;
+  input->frames[input->frame_count].macro = macro;
+  input->frames[input->frame_count].tail = input->length - end;
   input->frame_count++;
-}
-
-int32_t PreprocInExpansionOf(const PreprocInput *input, const char *name) {
-  for (const PreprocInput *in = input; in != nullptr; in = in->enclosing)
-    for (int32_t i = 0; i < in->frame_count; i++)
-      if (strcmp(in->frames[i].name, name) == 0) return 1;
-  return 0;
+  macro->disabled++;
 }
 
 void PreprocSkipLine(PreprocInput *input) {

@@ -71,11 +71,17 @@ struct PreprocTokenVec {
 };
 void PreprocTokenVecRelease(PreprocTokenVec *vec);  // releases the tokens, count := 0
 
-// An active macro expansion: tokens of the pending buffer before end came
-// from expanding name. The name is a copy, so #undef during a rescan is safe.
+struct PreprocMacro;
+
+// An active macro expansion: tokens of the pending buffer before its end came
+// from expanding macro, which stays disabled while the frame is open. The end
+// is kept as the number of pending tokens after it (tail), which an insertion
+// at the read position leaves as it is: every open frame reaches the read
+// position, so nothing needs moving however many frames a chain of macros
+// keeps open.
 struct PreprocExpansionFrame {
-  char *name;
-  int32_t end;
+  PreprocMacro *macro;
+  int32_t tail;
 };
 
 // The input of one file: the scanner plus pending tokens.
@@ -93,9 +99,6 @@ struct PreprocInput {
   // 0 for a file; n for the expansion of a macro argument met while
   // expanding an argument n - 1 levels deep.
   int32_t argument_depth;
-  // For an argument's expansion, the input the call was read from: its open
-  // frames disable their macros here too. Null for a file.
-  const PreprocInput *enclosing;
   // The file's include guard as the compiler finds it: its first token opens
   // #ifndef X, whose #endif is its last token (see include.h).
   int64_t scanned;             // tokens the scanner gave, newlines aside
@@ -171,14 +174,25 @@ enum PreprocBuiltinKind : int32_t {
   PREPROC_BUILTIN_UNKNOWN,   // the target's compiler is unknown: any test or use stops
 };
 
+// What of a macro's body the preprocessor does not expand: its use stops.
+enum PreprocUnsupportedKind : int32_t {
+  PREPROC_UNSUPPORTED_NONE = 0,
+  PREPROC_UNSUPPORTED_STRINGIZE,  // `#` before a parameter
+  PREPROC_UNSUPPORTED_PASTE,      // `##`
+};
+
 struct PreprocMacro {
   char *name;
   int32_t builtin;       // PreprocBuiltinKind
   int32_t literal_kind;  // PT_NATLIT, PT_FLOATLIT or PT_STRINGLIT when the body is one of them
-  int32_t unsupported;   // defined in a form the preprocessor does not expand
+  int32_t unsupported;   // PreprocUnsupportedKind
+  const char *unsupported_param;  // the parameter stringized (a params entry)
   int32_t function_like;
-  int32_t param_count;
+  int32_t variadic;      // the last parameter takes the rest of the arguments
+  int32_t param_count;   // the variadic one included (__VA_ARGS__ for `...`)
   char **params;
+  int32_t disabled;      // open expansion frames of this macro (it does not expand)
+  int32_t undefined;     // #undef while disabled: freed when its last frame closes
   PreprocToken *body;  // texts owned; locations where the body was written
   int32_t body_length;
   int64_t body_text_bytes;  // the lengths of the body's texts, summed
@@ -215,15 +229,19 @@ int64_t PreprocExpandedTokenCount();
 int64_t PreprocExpandedTextBytes();
 void PreprocExpandedTokenCountReset();
 
-void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro);
-int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro);
-// Appends the expansion of an object-like macro to line for #if evaluation.
-// names holds the macros being expanded (the macro itself on top). 0: failure.
-// after_defined is set while the next name is the operand of a `defined`
-// already on the line (after it, or after it and "("): that name is never
-// expanded, wherever the `defined` came from; it is read and updated.
-int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *line,
-                                  const char **names, int32_t depth, int32_t *after_defined);
+// Expand one use of macro at the read position; use is the location of the
+// macro's name, which every token of the body takes (messages and __LINE__
+// point at the use, as the compiler's do).
+void PreprocExpandMacro(PreprocInput *input, PreprocMacro *macro, const TokenLocation &use);
+// The "(" has been read. A call the compiler refuses stops the unit.
+void PreprocExpandMacroCall(PreprocInput *input, PreprocMacro *macro, const TokenLocation &use);
+// Appends to line the tokens of raw (a directive line) with its macros
+// expanded as code expands them, by the same expander and under the same
+// bounds; the operand of `defined` stays as written. Tokens the expansion
+// makes beyond kPreprocMaxLineTokens are "Preprocessor directive is too long
+// after macro expansion". raw is emptied.
+void PreprocExpandDirectiveLine(const PreprocInput *outer, PreprocTokenVec *raw,
+                                PreprocTokenVec *line);
 
 // ---- Predefined macros ------------------------------------------------
 

@@ -1,7 +1,7 @@
 // Evaluation of #if and #elif lines.
 //
-// The line is first expanded (object-like macros replaced, the operand of
-// `defined` left alone), then evaluated over 64-bit values that are signed
+// The line is first expanded as code is (the operand of `defined` left
+// alone), then evaluated over 64-bit values that are signed
 // (intmax) unless a constant or an operand made them unsigned. Arithmetic
 // wraps; only shifts that C leaves undefined or implementation-defined are
 // errors, and only where their value is used.
@@ -325,54 +325,6 @@ PreprocValue Conditional(Evaluator *ev, int32_t unevaluated) {
   return r;
 }
 
-void AppendToLine(PreprocTokenVec *line, PreprocToken *t) {
-  if (line->count >= kPreprocMaxLineTokens) {
-    PreprocTokenRelease(t);
-    FatalSyntaxError("Preprocessor directive is too long after macro expansion");
-  }
-  line->tokens[line->count++] = *t;
-  memset(t, 0, sizeof *t);
-}
-
-// Replaces the object-like macros of the raw line; the name after `defined`
-// and after `defined (` stays as written, also where an expansion made the
-// `defined` or its "(" (the compiler reads such a `defined` as written).
-void ExpandLine(PreprocTokenVec *raw, PreprocTokenVec *line) {
-  int32_t after_defined = 0;
-  for (int32_t i = 0; i < raw->count; i++) {
-    PreprocToken *t = &raw->tokens[i];
-    if (after_defined || !IsIdentifier(t)) {
-      after_defined = after_defined && t->number == PT_LPAREN;
-      AppendToLine(line, t);
-      continue;
-    }
-    if (strcmp(t->value.text, "defined") == 0) {
-      after_defined = 1;
-      AppendToLine(line, t);
-      continue;
-    }
-    const PreprocMacro *m = PreprocMacroFind(t->value.text);
-    if (m == nullptr || m->unsupported || m->function_like) {
-      AppendToLine(line, t);
-      continue;
-    }
-    const char *names[kCondExpansionDepth];
-    names[0] = m->name;
-    int32_t start = line->count;
-    if (!PreprocExpandForCondition(m, line, names, 1, &after_defined))
-      FailAt(t, "Macro expansion in #if/#elif expression is too large");
-    for (int32_t k = start; k < line->count; k++) {
-      line->tokens[k].loc = t->loc;
-      if (line->tokens[k].number == PT_BOOL) {
-        line->tokens[k].number = PT_NATLIT;
-        memset(&line->tokens[k].value, 0, sizeof(TokenValue));
-      }
-    }
-    PreprocTokenRelease(t);
-  }
-  raw->count = 0;
-}
-
 }  // namespace
 
 int32_t PreprocEvalCondition(PreprocInput *input, const TokenLocation *directive_loc,
@@ -380,7 +332,7 @@ int32_t PreprocEvalCondition(PreprocInput *input, const TokenLocation *directive
   auto raw = std::make_unique<PreprocTokenVec>();
   auto line = std::make_unique<PreprocTokenVec>();
   PreprocReadDirectiveTokens(input, raw.get());
-  ExpandLine(raw.get(), line.get());
+  PreprocExpandDirectiveLine(input, raw.get(), line.get());
   if (line->count == 0)
     FatalSyntaxErrorAt(CurrentFileName, directive_loc->first_line, directive_loc->first_column,
                        "%s expects an expression", directive);

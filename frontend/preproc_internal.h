@@ -3,17 +3,16 @@
 
 #include "frontend/preproc.h"
 
-// Deepest nesting of macro expansions inside one #if line.
-constexpr int32_t kCondExpansionDepth = 32;
-
 
 // The next token of the current directive line with continuations joined and
 // "," as PT_COMMA; 0 once the line (or the input) has ended.
 int32_t PreprocReadLineToken(PreprocInput *input, PreprocToken *out);
-void PreprocPushFrame(PreprocInput *input, const char *name, int32_t end);
-// 1 when a frame of that name contains the token just fetched (a frame of
-// the input or of the inputs it is an argument of).
-int32_t PreprocInExpansionOf(const PreprocInput *input, const char *name);
+// Opens a frame of macro over the pending tokens from the read position to
+// end; the macro is disabled until the frame closes.
+void PreprocPushFrame(PreprocInput *input, PreprocMacro *macro, int32_t end);
+// A frame of macro has closed: it expands again once no frame of it is open
+// (and is freed then when an #undef came meanwhile).
+void PreprocMacroFrameClosed(PreprocMacro *macro);
 // Inserts the tokens at the read position, taking their texts.
 void PreprocInsertOwnedTokens(PreprocInput *input, int32_t count, PreprocToken *tokens);
 // Handles the #define whose PT_DEFINE token was just read.

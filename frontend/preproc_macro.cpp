@@ -11,18 +11,21 @@
 // substituted, in an input of its own that keeps the frames around the call:
 // so F(F(x)) expands the inner call first, and only then is the result read
 // again with F disabled.
+//
+// A macro is disabled while a frame of it is open (a count on its record), so
+// the guard costs nothing however long a chain of macros keeps frames open.
+// Every token a body gives takes the location of the use: messages about it
+// and __LINE__ point where the compiler's do.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/preproc.h"
 #include "frontend/preproc_internal.h"
-
-// The reentrant scanner's line, which flex generates.
-int CScannerFlexget_lineno(void *scanner);
 
 int32_t PreprocessorDebug = 0;
 
@@ -31,6 +34,9 @@ namespace {
 // The table is a list (newest first) with a hash index over it: the scanner
 // asks about every identifier, and headers define thousands of macros.
 PreprocMacro *g_macros = nullptr;
+// Macros undefined while disabled: out of the table, freed when the last of
+// their frames closes.
+PreprocMacro *g_undefined = nullptr;
 PreprocMacro **g_buckets = nullptr;
 uint32_t g_bucket_count = 0;  // a power of two, or 0 before the first macro
 int32_t g_macro_count = 0;
@@ -196,40 +202,137 @@ struct InputHolder {
   ~InputHolder() { PreprocInputFree(&input); }
 };
 
-// Appends to out the complete expansion of one argument of a call to callee:
-// the argument is read as an input of its own, in which the macros whose
-// expansion surrounds the call (the frames of outer still open) stay
-// disabled. Macro uses inside go through PreprocMacroUse, so a call inside
-// the argument has its own arguments expanded one level deeper.
-void ExpandArgument(PreprocInput *outer, const TokenList &arg, const PreprocMacro *callee,
-                    TokenList *out) {
-  if (outer->argument_depth >= kPreprocMaxArgumentDepth) {
-    FatalSyntaxError("Macro arguments nest more than %d levels deep (expanding `%s`)",
-                     kPreprocMaxArgumentDepth, callee->name);
-  }
+// Appends to out the complete expansion of count tokens read as an input of
+// their own, in which the macros whose expansion is open around it stay
+// disabled. Macro uses inside go through PreprocMacroUse, so a call inside has
+// its own arguments expanded one level deeper. In a directive line the
+// operand of `defined` (after it, or after it and "(") is kept as written,
+// wherever the `defined` came from, and the line holds at most
+// kPreprocMaxLineTokens tokens.
+void ExpandTokens(const PreprocInput *outer, int32_t depth, int32_t count,
+                  const PreprocToken *tokens, bool directive_line, TokenList *out) {
   InputHolder sub;
   PreprocInputInit(&sub.input, nullptr, outer->env);
-  sub.input.argument_depth = outer->argument_depth + 1;
-  // Every frame of outer contains the call's ")" (the others were popped
-  // when it was read), and outer stays as it is until the argument is done.
-  sub.input.enclosing = outer;
-  PreprocInsertTokens(&sub.input, arg.count, arg.tokens);
+  sub.input.argument_depth = depth;
+  PreprocInsertTokens(&sub.input, count, tokens);
+  auto append = [&](PreprocToken *t) {
+    if (directive_line && out->count >= kPreprocMaxLineTokens) {
+      PreprocTokenRelease(t);
+      FatalSyntaxError("Preprocessor directive is too long after macro expansion");
+    }
+    TokenListTake(out, t);
+  };
+  int32_t operand = 0;  // tokens still to keep as written after `defined`
   for (;;) {
     PreprocToken t;
     if (PreprocFetchRaw(&sub.input, &t) == 0) break;
     if (t.loc.first_line > 0)
       SetCurrentLocation(CurrentFileName, t.loc.first_line, t.loc.first_column);
+    if (operand > 0) {
+      operand = t.number == PT_LPAREN && operand == 2 ? 1 : 0;
+      append(&t);
+      continue;
+    }
+    if (directive_line && IsIdentifier(t.number) && strcmp(t.value.text, "defined") == 0) {
+      operand = 2;
+      append(&t);
+      continue;
+    }
     if (IsIdentifier(t.number) && !t.no_expand) {
       PreprocMacro *m = PreprocMacroFind(t.value.text);
       if (m != nullptr && PreprocMacroUse(&sub.input, m, &t)) continue;
     }
-    TokenListTake(out, &t);
+    append(&t);
+  }
+}
+
+// Appends to out the complete expansion of one argument of a call to callee.
+void ExpandArgument(const PreprocInput *outer, const TokenList &arg, const PreprocMacro *callee,
+                    TokenList *out) {
+  if (outer->argument_depth >= kPreprocMaxArgumentDepth) {
+    FatalSyntaxError("Macro arguments nest more than %d levels deep (expanding `%s`)",
+                     kPreprocMaxArgumentDepth, callee->name);
+  }
+  // Every frame of outer contains the call's ")" (the others were closed
+  // when it was read), and outer stays as it is until the argument is done.
+  ExpandTokens(outer, outer->argument_depth + 1, arg.count, arg.tokens, false, out);
+}
+
+bool IsHash(const PreprocToken *t) {
+  return (t->number == PT_RAW && t->value.text != nullptr && strcmp(t->value.text, "#") == 0) ||
+         t->number == PT_HASH;
+}
+
+// Whether b directly follows a with no blank between them.
+bool Adjacent(const PreprocToken *a, const PreprocToken *b) {
+  return a->loc.last_line == b->loc.first_line && a->loc.last_column == b->loc.first_column;
+}
+
+// Whether body[i] starts the operator "##".
+bool IsPaste(const PreprocToken *body, int32_t count, int32_t i) {
+  return i + 1 < count && IsHash(&body[i]) && IsHash(&body[i + 1]) &&
+         Adjacent(&body[i], &body[i + 1]);
+}
+
+[[noreturn]] void DefineErrorAt(const PreprocToken *t, const char *message) {
+  if (t->loc.first_line > 0)
+    SetCurrentLocation(CurrentFileName, t->loc.first_line, t->loc.first_column);
+  FatalSyntaxError("%s", message);
+}
+
+int32_t ParamIndex(const PreprocMacro *m, const PreprocToken *t) {
+  if (!IsIdentifier(t->number)) return -1;
+  for (int32_t p = 0; p < m->param_count; p++)
+    if (strcmp(m->params[p], t->value.text) == 0) return p;
+  return -1;
+}
+
+bool IsVaOpt(const PreprocMacro *m, const PreprocToken *t) {
+  return m->variadic && IsIdentifier(t->number) && strcmp(t->value.text, "__VA_OPT__") == 0;
+}
+
+// The index of the ")" that closes the "(" at open, or -1.
+int32_t ClosingParen(const PreprocToken *body, int32_t count, int32_t open) {
+  int32_t depth = 0;
+  for (int32_t i = open; i < count; i++) {
+    if (body[i].number == PT_LPAREN) depth++;
+    if (body[i].number == PT_RPAREN && --depth == 0) return i;
+  }
+  return -1;
+}
+
+// Checks a body as the compiler does at the #define, and records the
+// operators the expander leaves out (the first met), so that a use stops.
+void CheckBody(PreprocMacro *m) {
+  const PreprocToken *body = m->body;
+  int32_t n = m->body_length;
+  if (n > 0 && (IsPaste(body, n, 0) || (n >= 2 && IsPaste(body, n, n - 2))))
+    DefineErrorAt(IsPaste(body, n, 0) ? &body[0] : &body[n - 2],
+                  "'##' cannot appear at either end of a macro expansion");
+  for (int32_t i = 0; i < n; i++) {
+    if (IsPaste(body, n, i)) {
+      if (m->unsupported == PREPROC_UNSUPPORTED_NONE) m->unsupported = PREPROC_UNSUPPORTED_PASTE;
+      i++;
+      continue;
+    }
+    if (IsVaOpt(m, &body[i]) &&
+        (i + 1 >= n || body[i + 1].number != PT_LPAREN || ClosingParen(body, n, i + 1) < 0))
+      DefineErrorAt(&body[i], "unterminated __VA_OPT__");
+    if (!m->function_like || !IsHash(&body[i])) continue;
+    int32_t param = i + 1 < n ? ParamIndex(m, &body[i + 1]) : -1;
+    if (param < 0 && !(i + 1 < n && IsVaOpt(m, &body[i + 1])))
+      DefineErrorAt(&body[i], "'#' is not followed by a macro parameter");
+    if (m->unsupported == PREPROC_UNSUPPORTED_NONE) {
+      m->unsupported = PREPROC_UNSUPPORTED_STRINGIZE;
+      m->unsupported_param = param >= 0 ? m->params[param] : "__VA_OPT__";
+    }
   }
 }
 
 void DefineObject(const char *name, int32_t count, const PreprocToken *tokens) {
   PreprocMacro *m = FindOrCreate(name);
   SetBody(m, count, tokens);
+  CheckBody(m);
   if (count == 1) {
     int32_t n = tokens[0].number;
     if (n == PT_NATLIT || n == PT_FLOATLIT || n == PT_STRINGLIT) {
@@ -242,23 +345,64 @@ void DefineObject(const char *name, int32_t count, const PreprocToken *tokens) {
   if (PreprocessorDebug) PreprocDebugPrintDefine(PreprocTraceStream(), m);
 }
 
-// Reads the parameter list of a function-like #define after its "(".
-// Returns 0 when the list is in a form that is not supported.
-int32_t ReadParams(PreprocInput *input, char ***params, int32_t *count) {
-  int32_t capacity = 0;
+// The parameter list of a function-like #define as read so far.
+struct ParamList {
+  std::vector<char *> names;
+  bool variadic = false;
+  ~ParamList() {
+    for (char *p : names) free(p);
+  }
+};
+
+// Reads "..." after its first "." (t); returns whether the three dots were
+// there, written together. When not, t becomes the token that broke them.
+bool ReadEllipsis(PreprocInput *input, PreprocToken *t) {
+  for (int32_t i = 0; i < 2; i++) {
+    PreprocToken next;
+    PreprocFetchRaw(input, &next);
+    bool dot = next.number == PT_DOT && Adjacent(t, &next);
+    PreprocTokenRelease(t);
+    *t = next;
+    if (!dot) return false;
+  }
+  return true;
+}
+
+// Reads the parameter list of a function-like #define after its "(": names,
+// "..." (the variable arguments, __VA_ARGS__) or a name followed by "..."
+// (the GNU form naming them) last. Returns 0 at a token the list cannot hold,
+// which is put back.
+int32_t ReadParams(PreprocInput *input, ParamList *list) {
   PreprocToken t;
   PreprocFetchRaw(input, &t);
   if (t.number == PT_RPAREN) return 1;
   for (;;) {
-    if (!IsIdentifier(t.number)) break;
-    if (*count == capacity) {
-      capacity = capacity > 0 ? capacity * 2 : 4;
-      *params = static_cast<char **>(xrealloc(*params, sizeof(char *) * capacity));
+    TokenLocation param_loc = t.loc;
+    char *param = nullptr;
+    if (IsIdentifier(t.number)) {
+      param = TokenValueTakeText(&t.value);
+    } else if (t.number == PT_DOT && ReadEllipsis(input, &t)) {
+      param = xstrdup("__VA_ARGS__");
+      list->variadic = true;
+    } else {
+      break;
     }
-    (*params)[(*count)++] = TokenValueTakeText(&t.value);
+    for (char *p : list->names)
+      if (strcmp(p, param) == 0) {
+        SetCurrentLocation(CurrentFileName, param_loc.first_line, param_loc.first_column);
+        std::string text = param;
+        free(param);
+        FatalSyntaxError("duplicate macro parameter \"%s\"", text.c_str());
+      }
+    list->names.push_back(param);
     PreprocFetchRaw(input, &t);
+    if (!list->variadic && t.number == PT_DOT) {
+      if (!ReadEllipsis(input, &t)) break;
+      list->variadic = true;
+      PreprocFetchRaw(input, &t);
+    }
     if (t.number == PT_RPAREN) return 1;
-    if (!IsCommaToken(&t)) break;
+    if (list->variadic || !IsCommaToken(&t)) break;
     PreprocTokenRelease(&t);
     PreprocFetchRaw(input, &t);
     if (t.number == PT_RPAREN) return 1;
@@ -283,12 +427,8 @@ bool SkipLineFindingClose(PreprocInput *input) {
 
 // open is the "(" that starts the parameter list.
 void DefineFunctionLike(PreprocInput *input, const char *name, const TokenLocation &open) {
-  char **params = nullptr;
-  int32_t count = 0;
-  int32_t ok = ReadParams(input, &params, &count);
-  if (!ok) {
-    for (int32_t i = 0; i < count; i++) free(params[i]);
-    free(params);
+  ParamList list;
+  if (!ReadParams(input, &list)) {
     // A list the line never closes is no definition the compiler accepts,
     // and what follows the cut could not be read as the file meant it.
     int32_t stopped_line = CurrentLine, stopped_column = CurrentColumn;
@@ -298,25 +438,26 @@ void DefineFunctionLike(PreprocInput *input, const char *name, const TokenLocati
                    "#define line; close the list with `)` before the end of the line.\n");
       FatalSyntaxError("Unterminated parameter list in #define `%s`; missing ')'", name);
     }
-    PreprocMacro *m = FindOrCreate(name);
-    m->unsupported = 1;
-    // The warning is given where the list stopped being read, as before the
-    // line was skipped.
-    int32_t skipped_line = CurrentLine, skipped_column = CurrentColumn;
+    // The compiler refuses the list too; the error is given where the list
+    // stopped being read.
     SetCurrentLocation(CurrentFileName, stopped_line, stopped_column);
-    SyntaxWarning("unsupported #define `%s`; macro will not be expanded", name);
-    SetCurrentLocation(CurrentFileName, skipped_line, skipped_column);
-    return;
+    AddErrorHint("A parameter list holds names separated by commas, the last of them may be "
+                 "`...` or a name followed by `...`.\n");
+    FatalSyntaxError("unsupported #define `%s`; macro will not be expanded", name);
   }
   auto body = std::make_unique<PreprocTokenVec>();
   body->count = 0;
   PreprocReadDirectiveTokens(input, body.get());
   PreprocMacro *m = FindOrCreate(name);
   m->function_like = 1;
-  m->param_count = count;
-  m->params = params;
+  m->variadic = list.variadic;
+  m->param_count = static_cast<int32_t>(list.names.size());
+  m->params = static_cast<char **>(xmalloc(sizeof(char *) * (list.names.size() + 1)));
+  for (size_t i = 0; i < list.names.size(); i++) m->params[i] = list.names[i];
+  list.names.clear();
   SetBody(m, body->count, body->tokens);
   PreprocTokenVecRelease(body.get());
+  CheckBody(m);
   if (PreprocessorDebug) PreprocDebugPrintDefine(PreprocTraceStream(), m);
 }
 
@@ -341,10 +482,16 @@ void DefineObjectLike(PreprocInput *input, const char *name) {
   PreprocTokenVecRelease(body.get());
 }
 
-void ReplaceByZero(PreprocToken *ident) {
-  PreprocTokenRelease(ident);
-  ident->number = PT_NATLIT;
-  memset(&ident->value, 0, sizeof ident->value);
+// The use of a macro whose body pastes or stringizes stops there.
+[[noreturn]] void UnsupportedUse(const PreprocMacro *m, const PreprocToken *ident) {
+  SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);
+  AddErrorHint("The preprocessor does not stringize with `#` or paste tokens with `##`; "
+               "write the text the macro would make.\n");
+  const char *use = m->function_like ? "unsupported macro call" : "unsupported macro";
+  if (m->unsupported == PREPROC_UNSUPPORTED_STRINGIZE)
+    FatalSyntaxError("%s `%s`: its body stringizes `%s` with `#`", use, m->name,
+                     m->unsupported_param);
+  FatalSyntaxError("%s `%s`: its body pastes tokens with `##`", use, m->name);
 }
 
 }  // namespace
@@ -375,8 +522,10 @@ void PreprocMacroClear(PreprocMacro *macro) {
   macro->literal_kind = 0;
   memset(&macro->literal, 0, sizeof macro->literal);
   macro->builtin = PREPROC_BUILTIN_NONE;
-  macro->unsupported = 0;
+  macro->unsupported = PREPROC_UNSUPPORTED_NONE;
+  macro->unsupported_param = nullptr;
   macro->function_like = 0;
+  macro->variadic = 0;
   macro->param_count = 0;
   macro->params = nullptr;
   macro->body = nullptr;
@@ -402,10 +551,31 @@ void PreprocMacroUndefine(const char *name) {
       break;
     }
   g_macro_count--;
+  if (m->disabled > 0) {
+    m->undefined = 1;
+    m->next = g_undefined;
+    g_undefined = m;
+    return;
+  }
   FreeMacro(m);
 }
 
+void PreprocMacroFrameClosed(PreprocMacro *macro) {
+  if (--macro->disabled > 0 || !macro->undefined) return;
+  for (PreprocMacro **p = &g_undefined; *p != nullptr; p = &(*p)->next)
+    if (*p == macro) {
+      *p = macro->next;
+      break;
+    }
+  FreeMacro(macro);
+}
+
 void PreprocMacroTableClear() {
+  while (g_undefined != nullptr) {
+    PreprocMacro *next = g_undefined->next;
+    FreeMacro(g_undefined);
+    g_undefined = next;
+  }
   while (g_macros != nullptr) {
     PreprocMacro *next = g_macros->next;
     FreeMacro(g_macros);
@@ -490,18 +660,14 @@ void PreprocHandleDefine(PreprocInput *input, int32_t block_active) {
 }
 
 int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *ident) {
-  PreprocToken t;
   switch (static_cast<PreprocBuiltinKind>(macro->builtin)) {
     case PREPROC_BUILTIN_NONE:
       break;
     case PREPROC_BUILTIN_LINE:
     case PREPROC_BUILTIN_FILE: {
-      // Inside an expansion the token carries where the body was written;
-      // the compiler gives the line the scanner has reached.
-      int32_t line = ident->loc.first_line;
-      if (input->frame_count > 0 && input->scanner != nullptr)
-        line = CScannerFlexget_lineno(input->scanner);
-      PreprocToken value = PreprocBuiltinToken(macro, line);
+      // A name from a body carries the place of the outermost use in this
+      // input, the line the compiler gives.
+      PreprocToken value = PreprocBuiltinToken(macro, ident->loc.first_line);
       value.loc = ident->loc;
       PreprocTokenRelease(ident);
       *ident = value;
@@ -512,42 +678,25 @@ int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *
       SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);
       PreprocBuiltinStop(macro);
   }
-  if (macro->unsupported) {
-    int32_t n = PreprocFetchRaw(input, &t);
-    if (n == PT_LPAREN) {
-      SyntaxWarning("unsupported macro call `%s`; replacing invocation with 0", macro->name);
-      for (int32_t depth = 1; depth > 0;) {
-        n = PreprocFetchRaw(input, &t);
-        if (n == 0) break;
-        if (n == PT_LPAREN) depth++;
-        if (n == PT_RPAREN) depth--;
-        PreprocTokenRelease(&t);
-      }
-    } else {
-      SyntaxWarning("unsupported macro `%s`; replacing it with 0", macro->name);
-      if (n != 0) PreprocUngetToken(input, &t);
-    }
-    ReplaceByZero(ident);
-    return 0;
-  }
-  if (PreprocInExpansionOf(input, macro->name)) {
+  if (macro->disabled) {
     ident->no_expand = 1;
     return 0;
   }
   if (macro->function_like) {
+    // The name without "(" is no call: it stays the identifier.
+    PreprocToken t;
     int32_t n = PreprocFetchRaw(input, &t);
     if (n != PT_LPAREN) {
       if (n != 0) PreprocUngetToken(input, &t);
       return 0;
     }
-    if (!PreprocExpandMacroCall(input, macro)) {
-      ReplaceByZero(ident);
-      return 0;
-    }
+    if (macro->unsupported != PREPROC_UNSUPPORTED_NONE) UnsupportedUse(macro, ident);
+    PreprocExpandMacroCall(input, macro, ident->loc);
     PreprocTokenRelease(ident);
     return 1;
   }
-  PreprocExpandMacro(input, macro);
+  if (macro->unsupported != PREPROC_UNSUPPORTED_NONE) UnsupportedUse(macro, ident);
+  PreprocExpandMacro(input, macro, ident->loc);
   PreprocTokenRelease(ident);
   return 1;
 }
@@ -561,83 +710,126 @@ void PreprocExpandedTokenCountReset() {
   g_expanded_text_bytes = 0;
 }
 
-void PreprocExpandMacro(PreprocInput *input, const PreprocMacro *macro) {
+void PreprocExpandMacro(PreprocInput *input, PreprocMacro *macro, const TokenLocation &use) {
+  // An expansion to nothing is work too: a line of macros that expand to
+  // nothing may stand for any number of them.
+  CountExpansion(macro, macro->body_length > 0 ? macro->body_length : 1, macro->body_text_bytes);
   if (macro->body_length == 0) return;
-  CountExpansion(macro, macro->body_length, macro->body_text_bytes);
   PreprocInsertTokens(input, macro->body_length, macro->body);
-  PreprocPushFrame(input, macro->name, input->pos + macro->body_length);
+  for (int32_t i = 0; i < macro->body_length; i++) input->pending[input->pos + i].loc = use;
+  PreprocPushFrame(input, macro, input->pos + macro->body_length);
 }
 
-int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
-  ArgList args;
-  TokenList *current = nullptr;
-  int32_t commas = 0;
+namespace {
+
+// The arguments of a call, collected from raw tokens up to its ")", so that
+// macros inside them are expanded only when the body uses them. The
+// variable arguments of a variadic macro are one argument, commas included.
+void CollectArguments(PreprocInput *input, const PreprocMacro *macro, ArgList *args,
+                      TokenLocation *close) {
+  TokenList *current = args->Add();
   int32_t depth = 1;
   PreprocToken t;
   for (;;) {
     int32_t n = PreprocFetchRaw(input, &t);
     if (n == PT_NEWLINE || n == 0) {
       PreprocTokenRelease(&t);
-      SyntaxWarning("macro `%s` failed to parse arguments", macro->name);
-      return 0;
+      FatalSyntaxError("macro `%s` failed to parse arguments", macro->name);
     }
     if (n == PT_RPAREN && depth == 1) break;
-    if (current == nullptr) current = args.Add();
-    if (depth == 1 && IsCommaToken(&t)) {
+    if (depth == 1 && IsCommaToken(&t) && !(macro->variadic && args->count >= macro->param_count)) {
       PreprocTokenRelease(&t);
-      commas++;
-      current = args.Add();
+      current = args->Add();
       continue;
     }
     if (n == PT_LPAREN) depth++;
     if (n == PT_RPAREN) depth--;
     // A name read inside its own macro's expansion stays as it is, even when
     // the argument is expanded after that expansion has ended.
-    if (IsIdentifier(n) && PreprocInExpansionOf(input, t.value.text)) t.no_expand = 1;
+    if (IsIdentifier(n)) {
+      const PreprocMacro *m = PreprocMacroFind(t.value.text);
+      if (m != nullptr && m->disabled) t.no_expand = 1;
+    }
     if (current->count >= kPreprocMaxLineTokens) {
       PreprocTokenRelease(&t);
       FatalSyntaxError("Preprocessor macro argument is too long");
     }
     TokenListTake(current, &t);
   }
-  int32_t arg_count = args.count == 0 ? 0 : commas + 1;
-  if (arg_count != macro->param_count) {
-    SyntaxWarning("macro `%s` arg mismatch: got %d, expected %d", macro->name, arg_count,
-                  macro->param_count);
-    return 0;
+  *close = t.loc;
+  // F() of a macro without parameters has no argument; of one with
+  // parameters, one empty argument.
+  if (macro->param_count == 0 && args->count == 1 && args->args[0].count == 0) args->count = 0;
+  // The variable arguments may be left out entirely.
+  if (macro->variadic && args->count == macro->param_count - 1) args->Add();
+  if (args->count != macro->param_count) {
+    if (close->first_line > 0)
+      SetCurrentLocation(CurrentFileName, close->first_line, close->first_column);
+    FatalSyntaxError("macro `%s` arg mismatch: got %d, expected %d", macro->name, args->count,
+                     macro->param_count);
   }
+}
+
+// Builds the replacement of body[from, to) into result: parameters become
+// their expanded arguments (with their own locations), __VA_OPT__(x) becomes
+// x when the variable arguments expand to something, every other token is
+// copied with the location of the use.
+struct Substitution {
+  PreprocInput *input;
+  const PreprocMacro *macro;
+  const ArgList *args;
+  std::vector<OwnedTokens> expanded;
+  std::vector<bool> done;
+  TokenLocation use;
+
+  const TokenList &Argument(int32_t param) {
+    if (!done[param]) {
+      done[param] = true;
+      ExpandArgument(input, args->args[param], macro, &expanded[param].list);
+    }
+    return expanded[param].list;
+  }
+
+  void Build(int32_t from, int32_t to, TokenList *result) {
+    const PreprocToken *body = macro->body;
+    for (int32_t i = from; i < to; i++) {
+      const PreprocToken *b = &body[i];
+      if (IsVaOpt(macro, b)) {
+        int32_t close = ClosingParen(body, macro->body_length, i + 1);
+        if (Argument(macro->param_count - 1).count > 0) Build(i + 2, close, result);
+        i = close;
+        continue;
+      }
+      int32_t param = ParamIndex(macro, b);
+      if (param < 0) {
+        CountExpansion(macro, 1, TextBytes(b));
+        TokenListCopy(result, b);
+        result->tokens[result->count - 1].loc = use;
+        continue;
+      }
+      const TokenList &arg = Argument(param);
+      int64_t arg_bytes = 0;
+      for (int32_t k = 0; k < arg.count; k++) arg_bytes += TextBytes(&arg.tokens[k]);
+      CountExpansion(macro, arg.count, arg_bytes);
+      for (int32_t k = 0; k < arg.count; k++) TokenListCopy(result, &arg.tokens[k]);
+    }
+  }
+};
+
+}  // namespace
+
+void PreprocExpandMacroCall(PreprocInput *input, PreprocMacro *macro, const TokenLocation &use) {
+  ArgList args;
+  TokenLocation close{};
+  CollectArguments(input, macro, &args, &close);
   // Each argument the body uses is expanded once, in the order of first use.
-  std::vector<int32_t> param_of(static_cast<size_t>(macro->body_length), -1);
-  std::vector<OwnedTokens> expanded(static_cast<size_t>(args.count));
-  std::vector<bool> done(static_cast<size_t>(args.count), false);
-  for (int32_t i = 0; i < macro->body_length; i++) {
-    const PreprocToken *b = &macro->body[i];
-    int32_t param = -1;
-    if (IsIdentifier(b->number))
-      for (int32_t p = 0; p < macro->param_count && param < 0; p++)
-        if (strcmp(macro->params[p], b->value.text) == 0) param = p;
-    param_of[i] = param;
-    if (param < 0 || done[param]) continue;
-    done[param] = true;
-    ExpandArgument(input, args.args[param], macro, &expanded[param].list);
-  }
+  Substitution sub{input, macro, &args, std::vector<OwnedTokens>(static_cast<size_t>(args.count)),
+                   std::vector<bool>(static_cast<size_t>(args.count), false), use};
   OwnedTokens owned_result;
   TokenList &result = owned_result.list;
   TokenListReserve(&result, macro->body_length > 0 ? macro->body_length : 1);
-  for (int32_t i = 0; i < macro->body_length; i++) {
-    const PreprocToken *b = &macro->body[i];
-    int32_t param = param_of[i];
-    if (param < 0) {
-      CountExpansion(macro, 1, TextBytes(b));
-      TokenListCopy(&result, b);
-      continue;
-    }
-    const TokenList &arg = expanded[param].list;
-    int64_t arg_bytes = 0;
-    for (int32_t k = 0; k < arg.count; k++) arg_bytes += TextBytes(&arg.tokens[k]);
-    CountExpansion(macro, arg.count, arg_bytes);
-    for (int32_t k = 0; k < arg.count; k++) TokenListCopy(&result, &arg.tokens[k]);
-  }
+  sub.Build(0, macro->body_length, &result);
+  if (result.count == 0) CountExpansion(macro, 1, 0);
   if (PreprocessorDebug) {
     FILE *out = PreprocTraceStream();
     fprintf(out, "[preprocessor] expand: %s(", macro->name);
@@ -653,66 +845,28 @@ int32_t PreprocExpandMacroCall(PreprocInput *input, const PreprocMacro *macro) {
   int32_t count = result.count;
   PreprocInsertOwnedTokens(input, count, result.tokens);
   result.count = 0;
-  if (count > 0) PreprocPushFrame(input, macro->name, input->pos + count);
-  return 1;
+  if (count > 0) PreprocPushFrame(input, macro, input->pos + count);
 }
 
-int32_t PreprocExpandForCondition(const PreprocMacro *macro, PreprocTokenVec *line,
-                                  const char **names, int32_t depth, int32_t *after_defined) {
-  switch (static_cast<PreprocBuiltinKind>(macro->builtin)) {
-    case PREPROC_BUILTIN_NONE:
-      break;
-    case PREPROC_BUILTIN_LINE:
-    case PREPROC_BUILTIN_FILE:
-      if (line->count >= kPreprocMaxLineTokens) return 0;
-      line->tokens[line->count++] = PreprocBuiltinToken(macro, CurrentLine);
-      return 1;
-    case PREPROC_BUILTIN_OPAQUE:
-    case PREPROC_BUILTIN_UNKNOWN:
-      PreprocBuiltinStop(macro);
-  }
-  if (macro->function_like || macro->unsupported) return 0;
-  if (depth >= kCondExpansionDepth) return 0;
-  if (macro->literal_kind != 0) {
-    if (line->count >= kPreprocMaxLineTokens) return 0;
-    PreprocToken *t = &line->tokens[line->count++];
-    PreprocTokenCopy(t, &macro->body[0]);
-    *after_defined = 0;
-    return 1;
-  }
-  for (int32_t i = 0; i < macro->body_length; i++) {
-    const PreprocToken *b = &macro->body[i];
-    // The operand of a `defined` is the name as written, as the compiler
-    // reads it, also where the `defined` came from this or another body.
-    int32_t operand = *after_defined;
-    *after_defined = operand ? b->number == PT_LPAREN
-                             : IsIdentifier(b->number) && strcmp(b->value.text, "defined") == 0;
-    if (operand || *after_defined) {
-      if (line->count >= kPreprocMaxLineTokens - 1) return 0;
-      PreprocTokenCopy(&line->tokens[line->count++], b);
-      continue;
+void PreprocExpandDirectiveLine(const PreprocInput *outer, PreprocTokenVec *raw,
+                                PreprocTokenVec *line) {
+  // Messages about the expansion point into the line; the directive's own
+  // messages keep the place the line was read to.
+  int32_t line_number = CurrentLine, column = CurrentColumn;
+  OwnedTokens expanded;
+  ExpandTokens(outer, outer->argument_depth, raw->count, raw->tokens, true, &expanded.list);
+  PreprocTokenVecRelease(raw);
+  TokenList &list = expanded.list;
+  for (int32_t i = 0; i < list.count; i++) {
+    // The compiler reads true and false as 1 and 0, and bool as any name.
+    if (list.tokens[i].number == PT_BOOL) {
+      list.tokens[i].number = PT_NATLIT;
+      memset(&list.tokens[i].value, 0, sizeof(TokenValue));
     }
-    const PreprocMacro *inner = IsIdentifier(b->number) ? PreprocMacroFind(b->value.text) : nullptr;
-    if (inner != nullptr && !inner->unsupported && !inner->function_like) {
-      int32_t on_stack = 0;
-      for (int32_t k = 0; k < depth && !on_stack; k++)
-        on_stack = strcmp(names[k], inner->name) == 0;
-      if (!on_stack) {
-        names[depth] = inner->name;
-        if (!PreprocExpandForCondition(inner, line, names, depth + 1, after_defined)) return 0;
-        continue;
-      }
-      if (line->count >= kPreprocMaxLineTokens - 1) return 0;
-      PreprocToken *zero = &line->tokens[line->count++];
-      memset(zero, 0, sizeof *zero);
-      zero->number = PT_NATLIT;
-      zero->loc = b->loc;
-      continue;
-    }
-    if (line->count >= kPreprocMaxLineTokens - 1) return 0;
-    PreprocTokenCopy(&line->tokens[line->count++], b);
+    line->tokens[line->count++] = list.tokens[i];
   }
-  return 1;
+  list.count = 0;
+  SetCurrentLocation(CurrentFileName, line_number, column);
 }
 
 void PreprocDebugPrintDefine(FILE *out, const PreprocMacro *macro) {
@@ -721,7 +875,9 @@ void PreprocDebugPrintDefine(FILE *out, const PreprocMacro *macro) {
     fputc('(', out);
     for (int32_t i = 0; i < macro->param_count; i++) {
       if (i > 0) fputc(',', out);
-      fputs(macro->params[i], out);
+      bool rest = macro->variadic && i == macro->param_count - 1;
+      if (!rest || strcmp(macro->params[i], "__VA_ARGS__") != 0) fputs(macro->params[i], out);
+      if (rest) fputs("...", out);
     }
     fputs(") => ", out);
     PreprocPrintTokens(out, macro->body_length, macro->body);

@@ -409,7 +409,7 @@ const std::vector<EarlyEnd> kEarlyEnds = {
     {"InStructBody", "struct pair { int a;", "f", EofAt("3:12")},
     // The macro's arguments run to the end of the file.
     {"InMacroArguments", "    return ID((x + 1)", "f",
-     "warning: macro `ID` failed to parse arguments in <d>/cut.c:12:20\n" + EofAt("11:13")},
+     "fatal error: macro `ID` failed to parse arguments in <d>/cut.c:12:20\n"},
     {"InParameterList", "int g(int x", "f",
      "fatal error: Syntax error: unexpected token end of file; expected ')' in <d>/cut.c:5:11\n"},
     {"AfterSpecificationWithoutBody", "      Ensure __return == x + 1 */\n", "f",

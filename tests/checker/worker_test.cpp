@@ -349,7 +349,7 @@ TEST(WorkerTest, HostileNestingAndExpansionStopWithAMessage) {
        "int f(int x) /*@ Require " + Chain(" && ", 600000) + " Ensure emp */;\n",
        FATAL "Annotation nesting is deeper than the limit of 10000 levels in <d>/u.c:1:50027\n"},
       {"NestedDoublingMacros", doubling + "int v = A20;\n",
-       FATAL "Expression nesting is deeper than the limit of 10000 levels in <d>/u.c:6:13\n"},
+       FATAL "Expression nesting is deeper than the limit of 10000 levels in <d>/u.c:22:8\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,9 +2,11 @@
 // preprocessor: the token streams must be equal, or the front end must stop
 // with one of the messages of a form it does not read. The programs (from a
 // fixed seed) nest calls in their own arguments, call macros that call the
-// first one back with its own result, pass macro names as arguments, and
-// test `defined` that expansions make, with its operand coming from a body or
-// from the line. gcc must accept every program.
+// first one back with its own result, pass macro names as arguments, test
+// `defined` that expansions make, with its operand coming from a body or
+// from the line, and use every form of call (empty and variable arguments,
+// names without "(", __LINE__ and calls over several lines, calls in #if).
+// gcc must accept every program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "common/diag.h"
+#include "frontend/preproc.h"
 #include "tests/frontend/gcc_reference.h"
 #include "tests/frontend/preproc_support.h"
 
@@ -163,6 +166,56 @@ std::string DefinedProgram(Rng *rng) {
   return src;
 }
 
+// Macros of every call form: empty, blank and expanded-to-nothing
+// arguments, variadic macros (`...`, a named first parameter, the GNU form,
+// __VA_OPT__) with the variable arguments left out or given, names without
+// "(", and __LINE__ in bodies, in arguments and in calls over several lines.
+const char kFormDefines[] =
+    "#define E\n#define F0(x) [x]\n#define Z() 7\n#define V(...) <__VA_ARGS__>\n"
+    "#define W(a, ...) a __VA_OPT__(: __VA_ARGS__)\n#define GN(a, rest...) rest a\n"
+    "#define LN() __LINE__\n#define LO __LINE__\n#define ID(a) a\n#define TWO(a, b) a b\n"
+    "#define SQ(x) ((x) * (x))\n";
+
+// A use of the form macros; the blanks between a call's tokens may be line
+// ends.
+std::string FormUse(Rng *rng, int depth) {
+  auto gap = [rng]() { return rng->Chance(25) ? std::string("\n") : std::string(" "); };
+  auto arg = [&]() { return depth <= 0 ? std::to_string(rng->Below(10)) : FormUse(rng, depth - 1); };
+  switch (rng->Below(depth <= 0 ? 6 : 16)) {
+    case 0: return std::to_string(rng->Below(10));
+    case 1: return "LO";
+    case 2: return "__LINE__";
+    case 3: return "LN" + gap() + "()";
+    case 4: return rng->Chance(50) ? "F0" : "V";  // a name without "("
+    case 5: return "Z(" + gap() + ")";
+    case 6: return "F0(" + gap() + ")";
+    case 7: return "F0(E)";
+    case 8: return "F0(" + gap() + arg() + gap() + ")";
+    case 9: return "V(" + gap() + ")";
+    case 10: return "V(" + arg() + "," + gap() + arg() + ")";
+    case 11: return "W(" + arg() + ")";
+    case 12: return "W(" + arg() + "," + gap() + (rng->Chance(50) ? "E" : arg()) + ")";
+    case 13: return "GN(" + arg() + (rng->Chance(50) ? "" : ", " + arg() + ", " + arg()) + ")";
+    case 14: return "ID(" + gap() + arg() + gap() + ")";
+    default: return "TWO(" + arg() + "," + gap() + (rng->Chance(30) ? "" : arg()) + ")";
+  }
+}
+
+std::string FormProgram(Rng *rng) {
+  std::string src = kFormDefines;
+  int uses = 3 + static_cast<int>(rng->Below(4));
+  for (int i = 0; i < uses; i++) {
+    src += "u" + std::to_string(i) + " " + FormUse(rng, 3) + " ;\n";
+    if (rng->Chance(30)) {
+      int n = static_cast<int>(rng->Below(4));
+      src += "#if SQ(ID(" + std::to_string(n) + ")) == " + std::to_string(rng->Below(10)) +
+             " || Z() == " + std::to_string(rng->Below(10)) + "\nyes" + std::to_string(i) +
+             "\n#else\nno" + std::to_string(i) + "\n#endif\n";
+    }
+  }
+  return src;
+}
+
 // The tokens of gcc's output separated by blanks, as the test helper
 // Preprocess gives the tool's (the programs use names, small numbers and
 // punctuators only).
@@ -202,6 +255,7 @@ std::vector<ToolRun> RunTool(const std::vector<std::string> &programs, const std
       for (size_t i = first; i < programs.size(); i++) {
         const std::string p = dir + "/t" + std::to_string(i);
         if (freopen((p + ".err").c_str(), "w", stderr) == nullptr) _exit(3);
+        PreprocDefinePredefined();  // __LINE__ among them
         std::string out = preproc_test::Preprocess(programs[i]);
         fflush(stderr);
         FILE *f = fopen((p + ".out").c_str(), "w");
@@ -232,14 +286,16 @@ std::vector<ToolRun> RunTool(const std::vector<std::string> &programs, const std
 const char kUndefs[] =
     "#undef O0\n#undef O1\n#undef O2\n#undef F0\n#undef F1\n#undef F2\n#undef F3\n"
     "#undef G0\n#undef G1\n#undef DW\n#undef DP\n#undef N0\n#undef N1\n#undef N2\n"
-    "#undef N3\n#undef D0\n#undef D1\n#undef D2\n#undef C0\n";
+    "#undef N3\n#undef D0\n#undef D1\n#undef D2\n#undef C0\n#undef E\n#undef Z\n#undef V\n"
+    "#undef W\n#undef GN\n#undef LN\n#undef LO\n#undef ID\n#undef TWO\n#undef SQ\n";
 
 void CompareWithGcc(const std::vector<std::string> &programs) {
   testrun::ScratchDir dir;
-  // gcc reads them all in one run, each program followed by the #undef of
-  // every name and a separator.
+  // gcc reads them all in one run, each program from its own line 1 (as the
+  // tool reads it) and followed by the #undef of every name and a separator.
   std::string all;
-  for (const std::string &program : programs) all += program + kUndefs + "program_end\n";
+  for (const std::string &program : programs)
+    all += "#line 1\n" + program + kUndefs + "program_end\n";
   dir.Put("all.c", all);
   testrun::Result gcc = gcc_reference::Gcc({"-E", "-P", "all.c"}, dir.path);
   ASSERT_EQ(gcc.status, 0) << gcc.err;
@@ -269,6 +325,13 @@ TEST(MacroDifferentialTest, NestedAndMutualCalls) {
   Rng rng(0x5eed0110);
   std::vector<std::string> programs;
   for (int i = 0; i < 300; i++) programs.push_back(CallProgram(&rng));
+  CompareWithGcc(programs);
+}
+
+TEST(MacroDifferentialTest, CallForms) {
+  Rng rng(0xca11f0);
+  std::vector<std::string> programs;
+  for (int i = 0; i < 300; i++) programs.push_back(FormProgram(&rng));
   CompareWithGcc(programs);
 }
 

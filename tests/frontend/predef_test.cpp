@@ -228,21 +228,23 @@ TEST(PredefinedMacroStops, TestsAndUsesOfUnknownValuesStop) {
     const char *endian;
     const char *text;
     const char *name;
-    const char *at;  // line:column: the name, or the end of an #if line
+    // line:column: the name (for a name from a body, the use of its macro),
+    // or for `defined` the end of the #if line
+    const char *at;
     bool unknown;    // the target's value is unknown, else only the compile knows it
   };
   const Case cases[] = {
       {"32", "big", "#ifdef __x86_64__\n#endif\n", "__x86_64__", "1:7", true},
       {"32", "big", "#ifndef __GNUC__\n#endif\n", "__GNUC__", "1:8", true},
       {"32", "big", "#if defined(__SIZEOF_LONG__)\n#endif\n", "__SIZEOF_LONG__", "1:28", true},
-      {"32", "big", "#if __BYTE_ORDER__ == 1234\n#endif\n", "__BYTE_ORDER__", "1:26", true},
-      {"32", "big", "#define L __LONG_MAX__\n#if L > 0\n#endif\n", "__LONG_MAX__", "2:9", true},
-      {"32", "big", "#if 0\n#elif __STDC__\n#endif\n", "__STDC__", "2:14", true},
+      {"32", "big", "#if __BYTE_ORDER__ == 1234\n#endif\n", "__BYTE_ORDER__", "1:4", true},
+      {"32", "big", "#define L __LONG_MAX__\n#if L > 0\n#endif\n", "__LONG_MAX__", "2:4", true},
+      {"32", "big", "#if 0\n#elif __STDC__\n#endif\n", "__STDC__", "2:6", true},
       {"32", "big", "int x = __INT_MAX__;\n", "__INT_MAX__", "1:8", true},
       {"32", "little", "#ifdef __clang__\n#endif\n", "__clang__", "1:7", true},
       {"64", "big", "#ifdef __linux__\n#endif\n", "__linux__", "1:7", true},
       {"64", "little", "int x = __COUNTER__;\n", "__COUNTER__", "1:8", false},
-      {"64", "little", "#if __INCLUDE_LEVEL__\n#endif\n", "__INCLUDE_LEVEL__", "1:21", false},
+      {"64", "little", "#if __INCLUDE_LEVEL__\n#endif\n", "__INCLUDE_LEVEL__", "1:4", false},
       {"64", "little", "long x = __INT64_C(1);\n", "__INT64_C", "1:9", false},
       {"64", "little", "double d = __FLT128_MAX__;\n", "__FLT128_MAX__", "1:11", false},
   };

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <sys/resource.h>
+
 #include "frontend/preproc.h"
 #include "tests/frontend/preproc_support.h"
 
@@ -98,6 +100,15 @@ const ValueCase kValueCases[] = {
     {"MutualRecursionIsZero", "#define A B\n#define B A\n", "A", false},
     {"RecursionInsideSum", "#define A B + 1\n#define B A\n", "A == 1", true},
     {"FunctionLikeNameIsZero", "#define F(x) x\n", "F == 0", true},
+    // The line expands as code does: function-like macros are called.
+    {"FunctionLikeCall", "#define SQ(x) ((x) * (x))\n", "SQ(3) == 9", true},
+    {"FunctionLikeCallOtherValue", "#define SQ(x) ((x) * (x))\n", "SQ(3) == 10", false},
+    {"CallOverNestedCalls", "#define SQ(x) ((x) * (x))\n#define ID(x) x\n", "ID(SQ(ID(2))) == 4",
+     true},
+    {"VariadicCall", "#define LAST(x, ...) __VA_ARGS__\n", "LAST(7, 1 + 1) == 2", true},
+    {"EmptyArgument", "#define G(a) 4 a\n", "G() == 4", true},
+    {"DefinedMadeByMacroKeepsOperand", "#define D defined(X)\n#define X 0\n", "D", true},
+    {"DefinedOperandNotExpanded", "#define X Y\n", "defined X && !defined Y", true},
     {"StdboolBoolIsZero", "#define bool _Bool\n", "bool", false},
 };
 
@@ -136,8 +147,9 @@ std::string Chain(int depth) {
   return src;
 }
 
-TEST(PreprocExprTest, ExpansionDepthUpToTheLimit) {
+TEST(PreprocExprTest, LongChains) {
   EXPECT_EQ(Select(Chain(31), "N1"), "yes");
+  EXPECT_EQ(Select(Chain(5000), "N1"), "yes");
 }
 
 const ErrorCase kErrorCases[] = {
@@ -155,8 +167,10 @@ const ErrorCase kErrorCases[] = {
     {"TrailingNumber", "#if 1 2\n#endif\n", "Unsupported token 2 in #if expression in t.c:1:6"},
     {"TrailingParenInElif", "#if 0\n#elif 1 )\n#endif\n",
      "Unsupported token ) in #elif expression in t.c:2:8"},
-    {"FunctionLikeCall", "#define FOO(x) x\n#if FOO(1)\n#endif\n",
-     "Unsupported token ( in #if expression in t.c:2:7"},
+    {"FunctionLikeCallUnclosed", "#define FOO(x) x\n#if FOO(1\n#endif\n",
+     "macro `FOO` failed to parse arguments"},
+    {"FunctionLikeCallMismatch", "#define FOO(x) x\n#if FOO(1, 2)\n#endif\n",
+     "macro `FOO` arg mismatch: got 2, expected 1 in t.c:2:12"},
     {"FloatingConstant", "#if 1.5\n#endif\n", "Unsupported token 1.5 in #if expression in t.c:1:4"},
     {"StringConstant", "#if \"s\"\n#endif\n", "Unsupported token s in #if expression"},
     {"Keyword", "#if int\n#endif\n", "Unsupported token <token 271> in #if expression"},
@@ -202,9 +216,26 @@ TEST(PreprocExprDeathTest, UnsupportedTokenHint) {
                       "defined(NAME), unary/binary operators, and parentheses.\n"));
 }
 
-TEST(PreprocExprDeathTest, ExpansionTooDeep) {
-  EXPECT_EXIT(Select(Chain(32), "N1"), testing::ExitedWithCode(1),
-              Literal("Macro expansion in #if/#elif expression is too large in t.c:33:4"));
+// Macros that expand to nothing still cost work: M12 stands for 10^12 empty
+// expansions. The line is expanded under the bound of code and stops at
+// once (the child's CPU time is capped, so a slow expansion fails too).
+TEST(PreprocExprDeathTest, ExpansionToNothingIsBounded) {
+  std::string src = "#define M0\n";
+  for (int i = 1; i <= 12; i++) {
+    src += "#define M" + std::to_string(i);
+    for (int k = 0; k < 10; k++) src += " M" + std::to_string(i - 1);
+    src += "\n";
+  }
+  src += "#if M12 1\n#endif\n";
+  EXPECT_EXIT(
+      {
+        struct rlimit cpu;
+        cpu.rlim_cur = cpu.rlim_max = 30;
+        setrlimit(RLIMIT_CPU, &cpu);
+        Preprocess(src);
+      },
+      testing::ExitedWithCode(1),
+      Literal("Macro expansion produces more than 1000000 tokens in this unit (expanding `M"));
 }
 
 // A body of n tokens "1 + 1 + ... + 1" (n odd).
@@ -215,10 +246,11 @@ std::string Sum(int n) {
 }
 
 TEST(PreprocExprDeathTest, ExpandedLineLimits) {
-  // An expansion may fill the line up to 511 tokens and fails beyond.
+  // An expansion may fill the line up to 512 tokens and fails beyond.
   EXPECT_EQ(Select("#define L " + Sum(511) + "\n", "L"), "yes");
+  EXPECT_EQ(Select("#define L " + Sum(509) + "\n", "1 + L"), "yes");
   EXPECT_EXIT(Select("#define L " + Sum(511) + "\n", "1 + L"), testing::ExitedWithCode(1),
-              Literal("Macro expansion in #if/#elif expression is too large in t.c:2:8"));
+              Literal("Preprocessor directive is too long after macro expansion"));
   // The tokens of the line itself may fill it to 512.
   EXPECT_EQ(Select("#define L " + Sum(505) + "\n", "- ( L ) + 1 + 1"), "yes");
   EXPECT_EXIT(Select("#define L " + Sum(505) + "\n", "- ( L ) + 1 + 1 + 1"),

@@ -32,12 +32,31 @@ const StreamCase kExpansionCases[] = {
     {"BackslashBeforeEmptyLine", "#define X 1 \\\n\nX y\n", "1 y"},
     {"NameThenBackslash", "#define X \\\n\nX y\n", "y"},
     {"CommaInBody", "#define C a, b\nC\n", "a , b"},
-    {"HashesAreOrdinaryTokens", "#define F(x) #x a##b\nF(1)\n", "# 1 a # # b"},
+    {"HashInObjectLikeBodyIsAToken", "#define H # x\nH\n", "# x"},
     {"FunctionLike", "#define F(x) x\nF(1)\n", "1"},
     {"NoParameters", "#define F() 7\nF()\n", "7"},
     {"TrailingCommaInParameters", "#define F(a,) a\nF(1)\n", "1"},
     {"WithoutParenthesesStaysName", "#define F(x) x\nF + F\n", "F + F"},
     {"BlankBeforeArguments", "#define F(x) x\nF (1)\n", "1"},
+    // An empty argument is an argument: blanks and comments are nothing.
+    {"EmptyArgument", "#define G(a) 4 a\nG()\n", "4"},
+    {"BlankArgument", "#define G(a) 4 a\nG( )\n", "4"},
+    {"CommentArgument", "#define G(a) 4 a\nG(/* */)\n", "4"},
+    {"EmptyArgumentPassedOn", "#define G(a) 4 a\n#define H(b) G(b)\nH()\n", "4"},
+    {"EmptyArgumentExpandsToNothing", "#define E\n#define G(a) [a]\nG(E)\n", "[ ]"},
+    {"Variadic", "#define V(...) __VA_ARGS__\nV(7)\n", "7"},
+    {"VariadicKeepsCommas", "#define V(...) [__VA_ARGS__]\nV(1, (2, 3), 4)\n",
+     "[ 1 , ( 2 , 3 ) , 4 ]"},
+    {"VariadicEmpty", "#define V(...) [__VA_ARGS__]\nV()\n", "[ ]"},
+    {"FirstOfVariadic", "#define FIRST(x, ...) x\nFIRST(1, 2, 3)\n", "1"},
+    {"VariableArgumentsLeftOut", "#define FIRST(x, ...) [x __VA_ARGS__]\nFIRST(1)\n", "[ 1 ]"},
+    {"GnuNamedVariableArguments", "#define P(fmt, args...) f(fmt, args)\nP(a, b, c)\n",
+     "f ( a , b , c )"},
+    {"VaOpt", "#define F(a,...) [a __VA_OPT__(x a y) z]\n#define E\nF(1) F(1,) F(1,E) F(1,2,3)\n",
+     "[ 1 z ] [ 1 z ] [ 1 z ] [ 1 x 1 y z ]"},
+    {"VariadicNameWithoutParenthesis", "#define V(...) 1\nV + V\n", "V + V"},
+    // A body that stringizes or pastes stops only where it would.
+    {"StringizingMacroUnused", "#define S(a) #a\n#ifdef S\nS\n#endif\n", "S"},
     {"ArgumentsOverLines", "#define F(x, y) y x\nF(a b,\n  c)\n", "c a b"},
     {"ArgumentUsedTwice", "#define F(x) x x\nF(n)\n", "n n"},
     {"ArgumentUnused", "#define F(x) 0\nF(a b c)\n", "0"},
@@ -103,62 +122,67 @@ TEST(PreprocMacroTest, Locations) {
   // A one-literal body is substituted by the scanner at the name's place.
   EXPECT_EQ(Preprocess("#define N 10\nint a = N;\n", Form::kLocated),
             "2:0 <token 271>\n2:4 a\n2:6 =\n2:8 10\n2:9 ;\n");
-  // Other bodies keep the locations where they were written; arguments
-  // keep their own.
+  // Other bodies take the place of the use (messages point there, as the
+  // compiler's do); arguments keep their own.
   EXPECT_EQ(Preprocess("#define P (1)\n#define F(x) [x]\n P F(y)\n", Form::kLocated),
-            "1:10 (\n1:11 1\n1:12 )\n2:13 [\n3:5 y\n2:15 ]\n");
+            "3:1 (\n3:1 1\n3:1 )\n3:3 [\n3:5 y\n3:3 ]\n");
+  // Nested expansions point at the outermost use.
+  EXPECT_EQ(Preprocess("#define A B\n#define B (1)\nx A\n", Form::kLocated),
+            "3:0 x\n3:2 (\n3:2 1\n3:2 )\n");
 }
 
-struct WarningCase {
-  const char *name;
-  const char *src;
-  const char *want;
-  const char *warnings;  // each line "warning: MESSAGE in t.c:L:C"
-};
+using preproc_test::ErrorCase;
 
-const WarningCase kWarningCases[] = {
-    {"VariadicCall", "#define F(...) x\nF(1) y\n", "0 y",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
-     "warning: unsupported macro call `F`; replacing invocation with 0 in t.c:2:1\n"},
-    {"UnsupportedCallNestedParens", "#define F(...) x\nF(a(b)c) d\n", "0 d",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
-     "warning: unsupported macro call `F`; replacing invocation with 0 in t.c:2:1\n"},
-    {"TwoNamesWithoutComma", "#define F(a b) x\nF;\n", "0 ;",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:12\n"
-     "warning: unsupported macro `F`; replacing it with 0 in t.c:2:1\n"},
-    {"NumberParameter", "#define F(1) x\nF\n", "0",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
-     "warning: unsupported macro `F`; replacing it with 0 in t.c:2:1\n"},
-    // A list that goes on past a backslash is joined before it is read, so
-    // it is an ordinary list and no warning comes.
-    {"ClosedAfterBackslash", "#define F(a, \\\n b) a+b\nF(1, 2)\n", "1 + 2", ""},
-    {"UnsupportedIsDefined", "#define F(...) x\n#ifdef F\ny\n#endif\n", "y",
-     "warning: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"},
-    {"MissingArgument", "#define F(x) x\nF() a\n", "0 a",
-     "warning: macro `F` arg mismatch: got 0, expected 1 in t.c:2:2\n"},
-    {"ExtraArgument", "#define F(x) x\nF(1,2)\n", "0",
-     "warning: macro `F` arg mismatch: got 2, expected 1 in t.c:2:5\n"},
-    {"EmptyArgumentsCount", "#define F(x) x\nF(,)\n", "0",
-     "warning: macro `F` arg mismatch: got 2, expected 1 in t.c:2:3\n"},
-    {"UnclosedCall", "#define F(x) x\nF(1\n", "0",
-     "warning: macro `F` failed to parse arguments in t.c:2:3\n"},
-    // Only the arguments a body uses are expanded, as the compiler does.
-    {"UnusedArgumentNotExpanded", "#define F(x) 0\n#define G(x) x\nF(G(1,2)) y\n", "0 y", ""},
+// A call the compiler refuses, and a body the preprocessor leaves out where
+// it would be used, stop the unit at their place.
+const ErrorCase kCallErrorCases[] = {
+    {"ExtraArgument", "#define G(a) (a)\nG(1, 2)\n",
+     "fatal error: macro `G` arg mismatch: got 2, expected 1 in t.c:2:6\n"},
+    {"MissingArgument", "#define G(a, b) (a)\nG(1)\n",
+     "fatal error: macro `G` arg mismatch: got 1, expected 2 in t.c:2:3\n"},
+    {"EmptyArgumentsCount", "#define F(x) x\nF(,)\n",
+     "fatal error: macro `F` arg mismatch: got 2, expected 1"},
+    {"ArgumentWithoutParameters", "#define F() 1\nF(x)\n",
+     "fatal error: macro `F` arg mismatch: got 1, expected 0"},
+    {"TooFewBeforeVariableArguments", "#define G(x, y, ...) 1\nG(1)\n",
+     "fatal error: macro `G` arg mismatch: got 1, expected 3"},
     {"MismatchInsideUsedArgument", "#define F(x) [x]\n#define G(x) x\nF(G(1,2)) y\n",
-     "[ 0 ] y", "warning: macro `G` arg mismatch: got 2, expected 1 in t.c:3:2\n"},
-    {"DirectiveInsideCall", "#define F(x) x\nF(1\n#define Y\n) z\n", "0 ) z",
-     "warning: macro `F` failed to parse arguments in t.c:3:9\n"},
+     "fatal error: macro `G` arg mismatch: got 2, expected 1"},
+    {"UnclosedCall", "#define F(x) x\nF(1\n", "fatal error: macro `F` failed to parse arguments"},
+    {"DirectiveInsideCall", "#define F(x) x\nF(1\n#define Y\n) z\n",
+     "fatal error: macro `F` failed to parse arguments"},
+    {"DuplicateParameter", "#define G(a, a) a\n",
+     "fatal error: duplicate macro parameter \"a\" in t.c:1:13\n"},
+    {"DuplicateVariableArgumentsName", "#define G(a, a...) a\n",
+     "fatal error: duplicate macro parameter \"a\""},
+    {"NumberParameter", "#define F(1) x\nF\n",
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"},
+    {"TwoNamesWithoutComma", "#define F(a b) x\n",
+     "fatal error: unsupported #define `F`; macro will not be expanded"},
+    {"SpacedEllipsis", "#define F(. . .) x\n",
+     "fatal error: unsupported #define `F`; macro will not be expanded"},
+    {"ParameterAfterEllipsis", "#define F(..., a) x\n",
+     "fatal error: unsupported #define `F`; macro will not be expanded"},
+    {"HashWithoutParameter", "#define S(a) # b\n",
+     "fatal error: '#' is not followed by a macro parameter in t.c:1:13\n"},
+    {"PasteAtEnd", "#define P(a) a ##\n",
+     "fatal error: '##' cannot appear at either end of a macro expansion"},
+    {"PasteAtStart", "#define P ## a\n",
+     "fatal error: '##' cannot appear at either end of a macro expansion"},
+    {"UnterminatedVaOpt", "#define G(...) __VA_OPT__(\n", "fatal error: unterminated __VA_OPT__"},
+    {"Stringize", "#define S(a) #a\nint x = S(1);\n",
+     "fatal error: unsupported macro call `S`: its body stringizes `a` with `#` in t.c:2:8\n"},
+    {"Paste", "#define P(a, b) a ## b\nP(x, y)\n",
+     "fatal error: unsupported macro call `P`: its body pastes tokens with `##`"},
+    {"PasteObjectLike", "#define P x ## y\nP\n",
+     "fatal error: unsupported macro `P`: its body pastes tokens with `##`"},
+    {"GnuCommaPaste", "#define P(f, ...) g(f, ## __VA_ARGS__)\nP(1)\n",
+     "fatal error: unsupported macro call `P`: its body pastes tokens with `##`"},
 };
 
-TEST(PreprocMacroTest, Warnings) {
+TEST(PreprocMacroDeathTest, CallErrors) {
   PlainOutput = 1;
-  for (const WarningCase &c : kWarningCases) {
-    SCOPED_TRACE(c.name);
-    testing::internal::CaptureStderr();
-    std::string got = Preprocess(c.src);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings);
-    EXPECT_EQ(got, c.want);
-  }
+  preproc_test::ExpectErrors(kCallErrorCases);
   PlainOutput = 0;
 }
 
@@ -255,7 +279,7 @@ TEST(PreprocMacroDeathTest, ArgumentNestingBound) {
 }
 
 // n doubling macros over an empty one: using An inserts 2 * (2^n - 1) tokens
-// and leaves none.
+// and leaves none; each of the 2^n expansions of A0 to nothing counts one.
 std::string Doubling(int n) {
   std::string src = "#define A0\n";
   for (int k = 1; k <= n; k++) {
@@ -267,7 +291,7 @@ std::string Doubling(int n) {
 
 TEST(PreprocMacroTest, ExpansionTokenCount) {
   EXPECT_EQ(Preprocess(Doubling(10)), "x y");
-  EXPECT_EQ(PreprocExpandedTokenCount(), 2 * ((int64_t{1} << 10) - 1));
+  EXPECT_EQ(PreprocExpandedTokenCount(), 2 * ((int64_t{1} << 10) - 1) + (int64_t{1} << 10));
   // A call counts its result: the body's own tokens and every substituted
   // argument token.
   EXPECT_EQ(Preprocess("#define F(x, y) [x y x]\nF(a b, c)\n"), "[ a b c a b ]");
@@ -285,8 +309,10 @@ TEST(PreprocMacroTest, ExpansionTextBytes) {
     int64_t bytes;
   };
   const Case kCases[] = {
-      // Every inserted token is a two-letter name A0 to A9.
-      {"ObjectLike", Doubling(10), "x y", 2046, 4092},
+      // Every inserted token is a two-letter name A0 to A9; the 1024
+      // expansions of A0 insert nothing and count one each.
+      {"ObjectLike", Doubling(10), "x y", 3070, 4092},
+      {"CallToNothing", "#define F(x)\nF(a) F(b)\n", "", 2, 0},
       {"CallArguments", "#define F(x, y) [x y x]\nF(abc d, efgh)\n", "[ abc d efgh abc d ]", 7,
        12},
       {"LiteralShortcut", "#define S \"hello\"\nS S\n", "hello hello", 0, 10},
@@ -458,8 +484,10 @@ const TraceCase kTraceCases[] = {
      "[preprocessor] define: F() => \n[preprocessor] expand: F() => \n"},
     {"Arguments", "#define G(x,y) y\nG((1, 2), \"s\" 2.5)\n",
      "[preprocessor] define: G(x,y) => y\n[preprocessor] expand: G(( 1 , 2 ), s 2.5) => s 2.5\n"},
-    {"NoLineForUnsupported", "#define F(...) 1\n", ""},
-    {"NoLineForFailedCall", "#define F(x) x\nF()\n", "[preprocessor] define: F(x) => x\n"},
+    {"Variadic", "#define F(...) 1\n#define G(a, rest...) rest\n",
+     "[preprocessor] define: F(...) => 1\n[preprocessor] define: G(a,rest...) => rest\n"},
+    {"EmptyArgument", "#define F(x) x\nF()\n",
+     "[preprocessor] define: F(x) => x\n[preprocessor] expand: F() => \n"},
 };
 
 TEST(PreprocMacroTest, Trace) {
@@ -467,9 +495,7 @@ TEST(PreprocMacroTest, Trace) {
   for (const TraceCase &c : kTraceCases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();  // the warnings of the failing cases
     Preprocess(c.src);
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.trace);
   }
   SetPreprocessorDebug(0);

@@ -58,7 +58,7 @@ TEST(PreprocToolTest, PrintsTheStreamWithTrace) {
             "4:6 PT_EQ\n"
             "[preprocessor] expand: ADD(10, y) => 10 + y\n"
             "4:12 PT_NATLIT 10u\n"
-            "2:20 PT_PLUS\n"
+            "4:8 PT_PLUS\n"
             "4:15 PT_IDENT y\n"
             "4:17 PT_SEMI\n"
             "file gen.c\n"
@@ -73,7 +73,7 @@ TEST(PreprocToolTest, PrintsTheStreamWithTrace) {
 TEST(PreprocToolTest, MutualRecursionEnds) {
   ToolRun run = RunTool("", "#define A B\n#define B A\nA;\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "2:10 PT_IDENT A\n3:1 PT_SEMI\n");
+  EXPECT_EQ(run.out, "3:0 PT_IDENT A\n3:1 PT_SEMI\n");
 }
 
 TEST(PreprocToolTest, PragmaOnceIsLeftToTheIncludeDriver) {
@@ -92,13 +92,13 @@ TEST(PreprocToolTest, FatalErrorEndsWithStatusOne) {
             "fatal error: Unexpected #endif without a matching #if/#ifdef/#ifndef in in.c:5:0\n");
 }
 
-TEST(PreprocToolTest, WarningsAndPlainTrace) {
-  ToolRun run = RunTool("--plain --debug-preprocessor", "#define F(x) x\nF(1, 2)\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "2:0 PT_NATLIT 0\n");
+TEST(PreprocToolTest, CallErrorAndPlainTrace) {
+  ToolRun run = RunTool("--plain --debug-preprocessor", "a\n#define F(x) x\nF(1, 2)\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "1:0 PT_IDENT a\n");
   EXPECT_EQ(run.err,
             "[preprocessor] define: F(x) => x\n"
-            "warning: macro `F` arg mismatch: got 2, expected 1 in in.c:2:6\n");
+            "fatal error: macro `F` arg mismatch: got 2, expected 1 in in.c:3:6\n");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(HostileExpansionTest, LongLiteralsStopAtTheTextBound) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "fatal error: Macro expansion produces more than 50000000 bytes of token text in "
-            "this unit (expanding `M0`) in f.c:2:20\n");
+            "this unit (expanding `M0`) in f.c:11:23\n");
 }
 
 }  // namespace

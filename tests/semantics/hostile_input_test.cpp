@@ -108,7 +108,7 @@ TEST(HostileInputTest, TenfoldMacrosStopAtTheExpansionBound) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "fatal error: Macro expansion produces more than 1000000 tokens in this unit "
-            "(expanding `M0`) in f.c:2:29\n");
+            "(expanding `M0`) in f.c:11:25\n");
 }
 
 }  // namespace
