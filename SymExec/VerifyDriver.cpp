@@ -26,6 +26,7 @@
 #include "frontend/parse_tree.h"
 #include "frontend/partial_program.h"
 #include "leanprint/LeanStrategyFiles.h"
+#include "platform/stack.h"
 #include "semantics/env.h"
 #include "semantics/expr_checks.h"
 #include "semantics/func_specs.h"
@@ -303,7 +304,15 @@ void VerifyDriverFunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *
 VerifiedProgram *VerifyDriverProgram() { return program_list; }
 int32_t VerifyDriverVerifiedCount() { return verified_count; }
 
-int VerifyDriverMain(int argc, char **argv, const char *program, const char *description) {
+namespace {
+
+const char *driver_program = nullptr;
+const char *driver_description = nullptr;
+
+// The whole run, on the work thread (platform/stack.h).
+int VerifyDriverRun(int argc, char **argv) {
+  const char *program = driver_program;
+  const char *description = driver_description;
   VerifyReportInstallSink();
   SetFatalErrorHook(OnFatal);
   // Settings no option sets, before the options run. Plain messages: the
@@ -405,6 +414,14 @@ int VerifyDriverMain(int argc, char **argv, const char *program, const char *des
   VerifyDriverReset();
   EnvFree(&env);
   return status;
+}
+
+}  // namespace
+
+int VerifyDriverMain(int argc, char **argv, const char *program, const char *description) {
+  driver_program = program;
+  driver_description = description;
+  return RunOnWorkStack(VerifyDriverRun, argc, argv);
 }
 
 void VerifyDriverReset() {

@@ -92,7 +92,8 @@ void VerifyDriverFunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *
 VerifiedProgram *VerifyDriverProgram();
 int32_t VerifyDriverVerifiedCount();
 
-// The whole run over argv; returns the exit status (fatal errors end the
+// The whole run over argv, on a thread with a stack of a set size
+// (platform/stack.h); returns the exit status (fatal errors end the
 // process with status 1 and, in text mode, "RESULT: failed").
 int VerifyDriverMain(int argc, char **argv, const char *program, const char *description);
 

@@ -46,6 +46,8 @@ SHAPE_SIZES = {
     "invariant": [100, 300, 1000],
     "struct": [100, 300, 1000],
     "sum": [100, 1000, 10000],
+    "sum-zero": [1000, 2000, 4000],
+    "product-one": [1000, 2000, 4000],
 }
 COPY_SIZES = [10, 100, 1000, 3000]
 
@@ -184,13 +186,14 @@ def shapes(args, work):
                 break
             t, peak, text = r
             e = exponent(rows[-1][0], rows[-1][1], n, t) if rows else None
-            rows.append((n, t))
+            rows.append((n, t, peak))
             print("%-9s %6d  %9.2f  %9.1f  %9s  %s" % (
                 name, n, t, peak / 1024.0, "" if e is None else "%.2f" % e, verdict(text)))
         if len(rows) >= 2:
-            print("%-9s overall exponent %d..%d: %.2f" % (
-                name, rows[0][0], rows[-1][0], exponent(rows[0][0], rows[0][1], rows[-1][0],
-                                                         rows[-1][1])))
+            print("%-9s overall exponent %d..%d: %.2f (peak memory %.2f)" % (
+                name, rows[0][0], rows[-1][0],
+                exponent(rows[0][0], rows[0][1], rows[-1][0], rows[-1][1]),
+                exponent(rows[0][0], rows[0][2], rows[-1][0], rows[-1][2])))
     return 0
 
 

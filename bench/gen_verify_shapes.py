@@ -96,6 +96,19 @@ def sum_terms(n):
                     "__return == %d * x" % n, body)
 
 
+def sum_zero(n):
+    # Steps that leave the value as it is: each step's overflow bound is
+    # built from the value so far, so a value that grew with the chain would
+    # make memory square in n.
+    body = ["return x%s;" % (" + 0" * (n - 1))]
+    return function("plus_zero", "int x", "Require 0 <= x && x < 100", "__return == x", body)
+
+
+def product_one(n):
+    body = ["return x%s;" % (" * 1" * (n - 1))]
+    return function("times_one", "int x", "Require 0 <= x && x < 100", "__return == x", body)
+
+
 def copies_add(n):
     out = [HEAD]
     for k in range(n):
@@ -126,7 +139,8 @@ SHAPES = {
     "straight": straight, "nested": nested, "elseif": elseif, "elseif-locals": elseif_locals,
     "switch": switch,
     "and": and_chain, "or": or_chain, "invariant": invariant, "struct": struct_copy,
-    "sum": sum_terms, "copies-add": copies_add, "copies-count": copies_count,
+    "sum": sum_terms, "sum-zero": sum_zero, "product-one": product_one,
+    "copies-add": copies_add, "copies-count": copies_count,
 }
 
 

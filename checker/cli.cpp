@@ -152,5 +152,5 @@ int checker_main(int argc, char **argv, const char *worker, int32_t jobs,
   run.wall_limit_seconds = wall_limit_seconds >= 0 ? wall_limit_seconds : cpu_limit_seconds;
   int status = Run(&run, argc, argv, worker);
   CheckerRunFree(&run);
-  return status;
+  return finish_output(status);
 }

@@ -38,6 +38,12 @@ JsonValue *check_coverage(CheckerRun *run, int32_t *verified_count, int32_t *spe
 
 // After the last unit: reads the manifest (when given), checks coverage,
 // writes the JSON report (with "--json") and the summary. Returns the exit
-// status: 2 with any CHECK_ERROR or a failed report, else 1 with any issue,
-// else 0.
+// status: 2 with any CHECK_ERROR, a failed report or a failed write of
+// standard error, else 1 with any issue, else 0.
 int finish_run(CheckerRun *run);
+
+// The last step of every checker run: flushes standard output and returns
+// 2 in place of status when standard output or standard error could not be
+// written ("Cannot write standard output: <reason>" on standard error), so
+// output that was lost never reads as a result.
+int finish_output(int status);

@@ -1,6 +1,8 @@
 // The end of a run: manifest, coverage, JSON report, summary and status.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "checker/coverage.h"
 #include "common/file.h"
@@ -14,16 +16,23 @@ JsonValue *StringVecJson(const StringVec *vec) {
   return a;
 }
 
-// Prints the report; false when the file cannot be written in full.
-bool WriteReport(const char *path, const JsonValue *report, bool *opened) {
+// The system's reason for the failure a stream call just reported; a stream
+// whose error flag was set by an earlier call may have left none.
+int FailureReason() { return errno != 0 ? errno : EIO; }
+
+// Prints the report; false when the file cannot be written in full, with
+// the reason in *reason (0 when it could not be opened).
+bool WriteReport(const char *path, const JsonValue *report, int *reason) {
+  *reason = 0;
   FILE *out = PathFopen(path, "wb");
-  *opened = out != nullptr;
   if (out == nullptr) return false;
   JsonPrint(out, report);
   fputc('\n', out);
-  bool ok = !ferror(out);
-  if (fclose(out) != 0) ok = false;
-  return ok;
+  errno = 0;
+  if (fflush(out) != 0 || ferror(out)) *reason = FailureReason();
+  errno = 0;
+  if (fclose(out) != 0 && *reason == 0) *reason = FailureReason();
+  return *reason == 0;
 }
 
 }  // namespace
@@ -58,13 +67,19 @@ int finish_run(CheckerRun *run) {
     JsonObjectSet(report, "assumedCount", JsonInt(run->assumed_count));
     JsonObjectSet(report, "givenContracts", JsonStringOrNull(run->manifest_path));
 
-    bool opened;
-    if (!WriteReport(run->json_path, report, &opened)) {
-      if (!opened) fprintf(stderr, "Cannot write report: %s\n", run->json_path);
+    int reason;
+    if (!WriteReport(run->json_path, report, &reason)) {
+      if (reason == 0) {
+        fprintf(stderr, "Cannot write report: %s\n", run->json_path);
+      } else {
+        fprintf(stderr, "Cannot write report: %s: %s\n", run->json_path, strerror(reason));
+      }
       status = 2;
     }
     JsonFree(report);
   }
+  // Issues that could not be shown were not reported.
+  if (ferror(stderr)) status = 2;
 
   printf(
       "%s: %d/%d specs verified by declaration coverage; %d files, %d translation units, %d "
@@ -76,6 +91,15 @@ int finish_run(CheckerRun *run) {
     printf("%d specs accepted through explicit external assumptions (not VERIFIED).\n",
            run->assumed_count);
   }
-  fflush(stdout);
+  return status;
+}
+
+int finish_output(int status) {
+  errno = 0;
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "Cannot write standard output: %s\n", strerror(FailureReason()));
+    status = 2;
+  }
+  if (fflush(stderr) != 0 || ferror(stderr)) status = 2;
   return status;
 }

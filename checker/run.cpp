@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/diag.h"
 #include "common/hashmap.h"
 #include "common/json.h"
 #include "common/memory.h"
@@ -142,14 +143,19 @@ JsonValue *LocationJson(const WorkerRecord *r) {
   return o;
 }
 
+// Names come from the file system and may hold any byte: standard error
+// shows them escaped, the JSON report as they are.
 void PrintLocation(const WorkerRecord *r) {
-  fprintf(stderr, "  %s:%d [%s]\n", r->file, r->line, r->unit ? r->unit : "");
+  char *file = DiagnosticEscapeControls(r->file, 0);
+  char *unit = DiagnosticEscapeControls(r->unit, 0);
+  fprintf(stderr, "  %s:%d [%s]\n", file, r->line, unit);
+  free(file);
+  free(unit);
 }
 
-}  // namespace
-
-void add_issue(CheckerRun *run, const char *code, const char *message, const WorkerRecord *location,
-               const WorkerRecord *other) {
+// add_issue with shown as the text printed on standard error.
+void AddIssueShown(CheckerRun *run, const char *code, const char *message, const char *shown,
+                   const WorkerRecord *location, const WorkerRecord *other) {
   run->issue_count++;
   if (strcmp(code, "CHECK_ERROR") == 0) run->check_error_count++;
   if (run->keep_issue_json) {
@@ -160,14 +166,30 @@ void add_issue(CheckerRun *run, const char *code, const char *message, const Wor
     JsonObjectSet(issue, "otherLocation", LocationJson(other));
     JsonArrayAppend(run->issues, issue);
   }
-  fprintf(stderr, "%s: %s\n", code, message);
+  fprintf(stderr, "%s: %s\n", code, shown);
   if (location != nullptr) PrintLocation(location);
   if (other != nullptr) PrintLocation(other);
 }
 
+}  // namespace
+
+void add_issue(CheckerRun *run, const char *code, const char *message, const WorkerRecord *location,
+               const WorkerRecord *other) {
+  // A worker's captured output is laid out in lines: those stay.
+  char *shown = DiagnosticEscapeControls(message, 1);
+  AddIssueShown(run, code, message, shown, location, other);
+  free(shown);
+}
+
 void report_path_error(CheckerRun *run, const char *path, const char *text) {
   char *message = xformat("%s: %s", path, text);
-  add_issue(run, "CHECK_ERROR", message, nullptr, nullptr);
+  char *name = DiagnosticEscapeControls(path, 0);
+  char *said = DiagnosticEscapeControls(text, 1);
+  char *shown = xformat("%s: %s", name, said);
+  AddIssueShown(run, "CHECK_ERROR", message, shown, nullptr, nullptr);
+  free(shown);
+  free(said);
+  free(name);
   free(message);
 }
 

@@ -56,6 +56,8 @@ char *DiagnosticStrdup(const char *s) {
   return copy;
 }
 
+bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
 const char *FatalPrefix() {
   return JsonOutput || PlainOutput ? "fatal error: " : "\033[1;31mfatal error: \033[0m";
 }
@@ -76,13 +78,23 @@ struct Located {
 Located Locate(const char *prefix, const char *file, int32_t line, int32_t column,
                const char *format, va_list args) {
   char *message = DiagnosticFormatV(format, args);
+  // The JSON report escapes its strings itself; a terminal needs it done here.
+  if (!JsonOutput) {
+    char *shown = DiagnosticEscapeControls(message, 1);
+    free(message);
+    message = shown;
+  }
   Located r{DiagnosticConcat(prefix, message), file, line, column};
   free(message);
   if (r.file == nullptr) r.file = CurrentFileName;
   if (r.line <= 0) r.line = CurrentLine;
   if (r.column < 0) r.column = CurrentColumn;
   if (!JsonOutput) {
-    if (r.file != nullptr) r.text = DiagnosticAppendFormat(r.text, " in %s:", r.file);
+    if (r.file != nullptr) {
+      char *shown = DiagnosticEscapeControls(r.file, 0);
+      r.text = DiagnosticAppendFormat(r.text, " in %s:", shown);
+      free(shown);
+    }
     // Without a file the position would run into the message's last word.
     if (r.line > 0) {
       r.text = DiagnosticAppendFormat(r.text, r.file != nullptr ? "%d:%d" : " at %d:%d", r.line,
@@ -374,6 +386,27 @@ char *DiagnosticFormat(const char *format, ...) {
 }
 
 }  // namespace
+
+char *DiagnosticEscapeControls(const char *text, int32_t keep_line_ends) {
+  if (text == nullptr) text = "";
+  size_t n = 1;
+  for (const char *p = text; *p != '\0'; p++) n += IsControlByte(static_cast<unsigned char>(*p)) ? 4 : 1;
+  char *out = static_cast<char *>(DiagnosticMalloc(n));
+  char *at = out;
+  for (const char *p = text; *p != '\0'; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!IsControlByte(c) || (keep_line_ends && (c == '\n' || c == '\t'))) {
+      *at++ = static_cast<char>(c);
+    } else if (c == '\n' || c == '\r' || c == '\t') {
+      *at++ = '\\';
+      *at++ = c == '\n' ? 'n' : c == '\r' ? 'r' : 't';
+    } else {
+      at += snprintf(at, 5, "\\x%02x", c);
+    }
+  }
+  *at = '\0';
+  return out;
+}
 
 char *DiagnosticConcat(const char *a, const char *b) {
   return DiagnosticFormat("%s%s", a != nullptr ? a : "", b != nullptr ? b : "");

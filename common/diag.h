@@ -85,6 +85,14 @@ char *DiagnosticConcat(const char *a, const char *b);
 // text followed by the formatted values; frees text.
 char *DiagnosticAppendFormat(char *text, const char *format, ...) ORVO_PRINTF(2, 3);
 
+// A copy of text for a terminal, with every control byte (below 0x20, and
+// 0x7f) written as an escape: \n, \r, \t, or \xHH. Names come from the
+// file system and may hold any byte; printed raw, a line feed forges a line
+// of output and an escape byte drives the terminal. keep_line_ends leaves
+// line feeds and tabs as they are, for texts laid out in lines. Null gives "".
+// Caller frees.
+char *DiagnosticEscapeControls(const char *text, int32_t keep_line_ends);
+
 // Process-wide output switches (32-bit flags, off at start).
 extern int32_t JsonOutput;
 extern int32_t PlainOutput;

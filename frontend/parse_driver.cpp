@@ -2,6 +2,7 @@
 // file, with the save and restore that makes nested parses of headers safe.
 #include "frontend/parse_driver.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -217,7 +218,9 @@ void ParseFileAs(const char *path, const char *written, ParseItemCallback callba
                  SymbolEnv *env) {
   SavedParse saved = SaveParse();
   FILE *in = PathFopen(path, "r");
-  if (in == nullptr) FatalIoError("No such file. %s", path != nullptr ? path : "");
+  if (in == nullptr) {
+    FatalIoError("cannot open file %s: %s", path != nullptr ? path : "", strerror(errno));
+  }
   SetCurrentFileName(path);
   char *outer_path = current_path;
   current_path = xstrdup(path);

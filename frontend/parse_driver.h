@@ -40,7 +40,7 @@ void SetCurrentLocationFromToken(const TokenLocation *loc);
 // template recording; every parse does this before its first token.
 void InstallScannerHooks();
 
-// Opening failure is fatal ("No such file. %s").
+// Opening failure is fatal ("cannot open file %s: %s", with the system's reason).
 void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env);
 // The same, the file being named `written` where the compiler names it (its
 // __FILE__, the folder its "..." includes are written from): a header as

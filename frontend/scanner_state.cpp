@@ -302,6 +302,8 @@ void ScanUnrecognized(int32_t condition, int32_t line, int32_t column, char byte
   AddErrorHint(
       "Common fixes: remove the character, put it inside a string/character literal, or use "
       "annotation syntax if it was meant for a specification.\n");
+  // A NUL would end the message there; the message escapes other control bytes.
+  if (byte == '\0') ScanFatalAt(line, column, "Unrecognized character: '\\x00' (value 0)");
   ScanFatalAt(line, column, "Unrecognized character: '%c' (value %d)", byte,
               static_cast<int>(static_cast<signed char>(byte)));
 }

@@ -181,10 +181,18 @@ ExprVal *FoldedStep(int32_t binop, ExprVal *l, ExprVal *r, int32_t wrap) {
   if (binop == EXPR_BINOP_ADD) {
     if (ExprVal *folded = LikeTermsStep(l, r, wrap)) return folded;
   }
-  // A step by 0 is kept as written: it costs no growth, and states print
-  // it as the program wrote it.
+  // A step by 0 (t + 0, t - 0) or by 1 (t * 1) is the value it steps from.
+  // Kept as written, a chain of them (x + 0 + ... + 0) would grow the value
+  // by a node at every step, and every step's overflow bound holds a copy
+  // of it: memory square in the chain's length.
+  if (r->tag == EXPR_VAL_CONST &&
+      ((r->const_value == 0 && (binop == EXPR_BINOP_ADD || binop == EXPR_BINOP_SUB)) ||
+       (r->const_value == 1 && binop == EXPR_BINOP_MUL))) {
+    ExprValFree(r);
+    return l;
+  }
   if ((binop != EXPR_BINOP_ADD && binop != EXPR_BINOP_SUB) || r->tag != EXPR_VAL_CONST ||
-      r->const_value == 0 || l->tag != EXPR_VAL_BINOP ||
+      l->tag != EXPR_VAL_BINOP ||
       (l->binop.op != EXPR_BINOP_ADD && l->binop.op != EXPR_BINOP_SUB) ||
       l->binop.right->tag != EXPR_VAL_CONST) {
     return ExprValNewBinop(binop, l, r);

@@ -150,6 +150,43 @@ TEST_F(OpsTest, IntegerTableConditionsInOrder) {
   }
 }
 
+// A step by 0 or by 1 is the value it steps from, so a long chain of them
+// keeps the value, and every step's overflow bound built from it, of one size.
+TEST_F(OpsTest, StepsByZeroOrOneAreTheValueTheyStepFrom) {
+  struct Row {
+    int32_t op;
+    const char *right;
+    const char *want;
+  };
+  const Row rows[] = {
+      {C_OP_ADD, "0", "l"},           {C_OP_SUB, "0", "l"},
+      {C_OP_MUL, "1", "l"},           {C_OP_ADD, "1", "(+ l 1)"},
+      {C_OP_MUL, "0", "(* l 0)"},     {C_OP_DIV, "1", "(/ l 1)"},
+      {C_OP_MUL, "2", "(* l 2)"},     {C_OP_SUB, "(neg 0)", "(- l (neg 0))"},
+  };
+  TypePtr t(MakeType("int"));
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::to_string(row.op) + " " + row.right);
+    BinaryValueBuilder value;
+    PtrArithValueBuilder ptr;
+    BinarySideCondition side;
+    Normaliser norm;
+    GetBinaryOpCallbacks(row.op, t.get(), t.get(), t.get(), &env, &value, &ptr, &side, &norm);
+    ExprPtr built(value(b_->Term("l"), b_->Term(row.right)));
+    EXPECT_TRUE(ExprValEqual(built.get(), T(row.want).get())) << row.want;
+  }
+  // A chain of 10,000 steps by 0 stays one variable.
+  BinaryValueBuilder value;
+  PtrArithValueBuilder ptr;
+  BinarySideCondition side;
+  Normaliser norm;
+  GetBinaryOpCallbacks(C_OP_ADD, t.get(), t.get(), t.get(), &env, &value, &ptr, &side, &norm);
+  ExprVal *chain = b_->Term("l");
+  for (int i = 0; i < 10000; i++) chain = value(chain, b_->Term("0"));
+  ExprPtr held(chain);
+  EXPECT_TRUE(ExprValEqual(held.get(), T("l").get()));
+}
+
 TEST_F(OpsTest, UnsignedWrapLeavesFittingConstants) {
   ExprPtr a(UnsignedWrapNormalise(b_->Term("(+ 3 4)"), 32, &env));
   EXPECT_TRUE(ExprValEqual(a.get(), T("(+ 3 4)").get()));

@@ -179,4 +179,79 @@ TEST(VarnelCommandTest, IncludeFoldersReachTheWorkerInOrderWithTheFolderLast) {
   EXPECT_NE(temp.find("/orvo-varnel-"), std::string::npos) << temp;
 }
 
+// Output that could not be written is an I/O error: status 2, and a message
+// wherever one can still be written.
+TEST(VarnelCommandTest, OutputThatCannotBeWrittenEndsWith2) {
+  ScratchDir dir;
+  dir.Put("src/a.c", "int f(void);\n");
+  dir.Put("bad/a.c", "int f(int x) /*@ Require x > 0 Ensure __return > 0 */;\n");
+  const std::string kFull = "No space left on device";
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;  // "@" is replaced by the scratch folder
+    testrun::Spawn how;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string unverified =
+      "UNVERIFIED: f / <anonymous>: no implementation annotation or derivation chain rooted in an "
+      "implementation annotation\n  @/bad/a.c:1 [@/bad/a.c]\n";
+  const Case kCases[] = {
+      {"Summary", {"@/src"}, {"/dev/full", "", 0}, 2, "",
+       "Cannot write standard output: " + kFull + "\n"},
+      {"Usage", {"-h"}, {"/dev/full", "", 0}, 2, "",
+       "Cannot write standard output: " + kFull + "\n"},
+      {"Report", {"@/src", "--json", "/dev/full"}, {}, 2, Summary("FAIL", 0, 0, 1, 1, 0),
+       "Cannot write report: /dev/full: " + kFull + "\n"},
+      {"ReportThatCannotBeOpened", {"@/src", "--json", "@/no/r.json"}, {}, 2,
+       Summary("FAIL", 0, 0, 1, 1, 0), "Cannot write report: @/no/r.json\n"},
+      {"Issues", {"@/bad"}, {"", "/dev/full", 0}, 2, Summary("FAIL", 0, 1, 1, 1, 1), ""},
+      {"IssuesWritten", {"@/bad"}, {}, 1, Summary("FAIL", 0, 1, 1, 1, 1), unverified},
+      {"NothingWrittenToAFullStandardError", {"@/src"}, {"", "/dev/full", 0}, 0,
+       Summary("PASS", 0, 0, 1, 1, 0), ""},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {testrun::Varnel()};
+    for (const std::string &a : c.args) args.push_back(Fill(a, dir.path));
+    Result r = testrun::RunProgramWith(args, dir.path, c.how);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, Fill(c.err, dir.path));
+  }
+}
+
+// File names come from the file system: on standard error their control
+// bytes are escaped, so a name cannot forge a line or drive the terminal;
+// the JSON report holds them as they are (escaped as JSON strings are).
+TEST(VarnelCommandTest, NamesWithControlBytesArePrintedEscaped) {
+  ScratchDir dir;
+  const std::string name = "e\nPASS: fake\n\x1b[2Jx.c";
+  const std::string shown = "e\\nPASS: fake\\n\\x1b[2Jx.c";
+  dir.Put("src/" + name, "int f(int x) /*@ Require x > 0 Ensure __return > 0 */;\n");
+  dir.Put("bad/" + name, "int g(void) { @ }\n");
+  std::string json = dir / "r.json";
+  Result r = RunProgram({testrun::Varnel(), dir / "src", "--json", json}, dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, Summary("FAIL", 0, 1, 1, 1, 1));
+  const std::string unit = dir / "src/" + shown;
+  EXPECT_EQ(r.err,
+            "UNVERIFIED: f / <anonymous>: no implementation annotation or derivation chain rooted "
+            "in an implementation annotation\n  " + unit + ":1 [" + unit + "]\n");
+  EXPECT_NE(testrun::ReadFile(json).find("\"file\": \"" + dir / "src/e\\nPASS: fake\\n\\u001b[2Jx.c\""),
+            std::string::npos);
+
+  // The worker's own message names the file escaped, and the checker keeps
+  // the message's lines.
+  Result bad = RunProgram({testrun::Varnel(), dir / "bad"}, dir.path);
+  EXPECT_EQ(bad.status, 2);
+  const std::string path = dir / "bad/" + shown;
+  EXPECT_EQ(bad.err.rfind("CHECK_ERROR: " + path + ": fatal error: Unrecognized character: '@' "
+                          "(value 64) in " + path + ":1:14\nContext: C code.\n", 0),
+            0u)
+      << bad.err;
+  EXPECT_EQ(bad.err.find("\nPASS"), std::string::npos) << bad.err;
+}
+
 }  // namespace

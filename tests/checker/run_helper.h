@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +121,52 @@ inline Result RunProgram(const std::vector<std::string> &args, const std::string
   r.err = ReadFile(err_path);
   unlink(out_path.c_str());
   unlink(err_path.c_str());
+  return r;
+}
+
+// How RunProgramWith starts its child: where standard output and error go
+// (empty: a capture file in the scratch folder, read back into the result;
+// any other path, such as /dev/full, is written and not read) and, when not
+// 0, the stack limit (RLIMIT_STACK, soft and hard) the child runs under.
+struct Spawn {
+  std::string out;
+  std::string err;
+  rlim_t stack_bytes = 0;
+};
+
+// RunProgram with the redirections and the limit of how.
+inline Result RunProgramWith(const std::vector<std::string> &args, const std::string &scratch,
+                             const Spawn &how) {
+  const std::string out_path = how.out.empty() ? scratch + "/.stdout" : how.out;
+  const std::string err_path = how.err.empty() ? scratch + "/.stderr" : how.err;
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  Result r{-1, "", ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+      _exit(125);
+    }
+    if (how.stack_bytes != 0) {
+      struct rlimit limit = {how.stack_bytes, how.stack_bytes};
+      if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(125);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid > 0) {
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  }
+  if (how.out.empty()) r.out = ReadFile(out_path);
+  if (how.err.empty()) r.err = ReadFile(err_path);
+  unlink((scratch + "/.stdout").c_str());
+  unlink((scratch + "/.stderr").c_str());
   return r;
 }
 

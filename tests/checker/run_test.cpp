@@ -103,7 +103,9 @@ const WorkerFailureCase kWorkerFailureCases[] = {
      Cmd({"say",
           "\\e[1;31mfatal error: \\e[0mbad token\\r\\n  in a.c:3:4\\r\\nlone\\rcr\\e[m\\e[x\\n"}) +
          Cmd({"exit", "1"}),
-     "fatal error: bad token\n  in a.c:3:4\nlone\rcr\x1b[x\n"},
+     // Standard error shows the control bytes left after the cleaning
+     // escaped; line feeds stay.
+     "fatal error: bad token\n  in a.c:3:4\nlone\\rcr\\x1b[x\n"},
     {"ColourResetBetweenCrAndLf", Cmd({"say", "x\\r\\e[0m\\n"}) + Cmd({"exit", "1"}), "x\n"},
     {"SilentExitWithoutDone", Cmd({"nodone"}), "Parser worker failed or output was incomplete"},
     {"RecordsWithoutDoneAreDropped", SpecCmd("A", 1) + Cmd({"nodone"}),
@@ -385,7 +387,7 @@ TEST(CheckerRunTest, ReportWithAFailedWriteEndsWith2) {
   dir.Put("src/a.c", SpecCmd("A", 1));
   Result r = Check({dir / "src", "--json", "/dev/full"}, dir.path);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "Cannot write report: /dev/full: No space left on device\n");
   EXPECT_EQ(r.out, Summary("FAIL", 1, 1, 1, 1, 0));
 }
 

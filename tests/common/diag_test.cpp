@@ -101,6 +101,21 @@ const FatalCase kFatalCases[] = {
      "`}` for the most recent unmatched `{`, usually after the last statement in that block.\n"},
     {"PercentInArgumentIsNotReformatted", true, [] { FatalSymexecError("%s", "100%d"); },
      "fatal error: 100%d\n"},
+    // A name may hold any byte: a line feed in it must not forge a line of
+    // output, nor an escape byte reach the terminal.
+    {"FileNameWithControlBytes", true,
+     [] { FatalErrorAt("e\nPASS: fake\n\x1b[2Jx.c", 1, 2, "m"); },
+     "fatal error: m in e\\nPASS: fake\\n\\x1b[2Jx.c:1:2\n"},
+    {"MessageKeepsLineEndsAndEscapesOtherControls", false,
+     [] { FatalIoError("cannot open %s\nnext\tline\r\x7f", "\x1b]0;t\x07"); },
+     "\033[1;31mfatal error: \033[0mcannot open \\x1b]0;t\\x07\nnext\tline\\r\\x7f\n"},
+    {"CurrentFileNameIsEscapedToo", true,
+     [] {
+       SetCurrentFileName("a\rb.c");
+       CurrentLine = 3;
+       FatalSyntaxError("m");
+     },
+     "fatal error: m in a\\rb.c:3:0\n"},
 };
 
 TEST(DiagDeathTest, FatalTexts) {
@@ -257,6 +272,19 @@ TEST(DiagDeathTest, JsonModeWritesTheReportToStdoutOnly) {
             "  \"assertions\": null,\n"
             "  \"verification_conditions\": []\n"
             "}");
+}
+
+// The report escapes its strings itself: a control byte is escaped once.
+TEST(DiagDeathTest, JsonModeKeepsControlBytesForTheReportToEscape) {
+  ChildResult r = RunInChild([] {
+    ResetLocation(true);
+    JsonOutput = 1;
+    FatalSyntaxErrorAt("a\nb.c", 1, 1, "x\x1by");
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\"message\": \"fatal error: x\\u001by\","), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"file\": \"a\\nb.c\","), std::string::npos) << r.out;
 }
 
 TEST(DiagDeathTest, JsonModeWarningsAreAppendedAndTheErrorMerged) {
@@ -478,6 +506,32 @@ char *FormatTwice(const char *format, ...) {
   char *text = DiagnosticFormatV(format, args);
   va_end(args);
   return text;
+}
+
+TEST(DiagTest, EscapeControls) {
+  struct Case {
+    const char *name;
+    const char *text;
+    int32_t keep_line_ends;
+    const char *want;
+  };
+  const Case kCases[] = {
+      {"Null", nullptr, 0, ""},
+      {"Plain", "a/b c.c", 0, "a/b c.c"},
+      {"LineEnds", "a\nb\tc\rd", 0, "a\\nb\\tc\\rd"},
+      {"LineEndsKept", "a\nb\tc\rd", 1, "a\nb\tc\\rd"},
+      {"EscapeAndDelete", "\x1b[31m\x7f", 1, "\\x1b[31m\\x7f"},
+      {"FirstAndLastControl", "\x01\x1f", 0, "\\x01\\x1f"},
+      // Backslashes stay (a path on Windows is full of them), and so do
+      // bytes of UTF-8 sequences.
+      {"BackslashAndUtf8", "C:\\d\\\xc3\xa9.c", 0, "C:\\d\\\xc3\xa9.c"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    char *got = DiagnosticEscapeControls(c.text, c.keep_line_ends);
+    EXPECT_STREQ(got, c.want);
+    free(got);
+  }
 }
 
 TEST(DiagTest, Formatting) {

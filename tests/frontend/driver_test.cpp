@@ -131,7 +131,7 @@ TEST(DriverTest, UnopenableFile) {
   ScratchDir d;
   Result r = Drive(d, {"--plain", d / "missing.c"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("fatal error: No such file. <d>/missing.c", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "fatal error: cannot open file <d>/missing.c: No such file or directory\n");
 }
 
 TEST(DriverTest, IncludeNestingIsBounded) {

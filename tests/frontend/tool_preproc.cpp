@@ -6,6 +6,7 @@
 // value (PT_NATLIT as its number with a "u" when unsigned). A line "file NAME"
 // is printed whenever the current file name changes (#line, line markers).
 // Errors and warnings go to standard error as the diagnostics print them.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "SymExec/VerifyReport.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
 
@@ -54,8 +56,8 @@ int main(int argc, char **argv) {
     }
   }
   if (path == nullptr) return Usage();
-  FILE *in = fopen(path, "r");
-  if (in == nullptr) FatalIoError("No such file. %s", path);
+  FILE *in = PathFopen(path, "r");
+  if (in == nullptr) FatalIoError("cannot open file %s: %s", path, strerror(errno));
   SetCurrentFileName(path);
   if (stdbool) PreprocDefineStdbool();
   CScanner scanner = CScannerNew();
