@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/diag.h"
 #include "common/file.h"
@@ -66,6 +67,58 @@ bool IsBuiltinHeader(const char *name) {
   FatalIoError("No such file %s in search path", name);
 }
 
+// The registry's name of a found header: its full path as text, unless the
+// text names another file than the system opens (a `..` after a symbolic
+// link: "lnk/../v.h" is the parent of lnk's target), then the system's own.
+char *CanonicalIncludePath(const char *resolved, const struct stat *opened) {
+  char *full = PathFull(resolved);
+  if (full == nullptr) return xstrdup(resolved);
+  struct stat st;
+  if (opened == nullptr ||
+      (stat(full, &st) == 0 && st.st_dev == opened->st_dev && st.st_ino == opened->st_ino))
+    return full;
+  char *real = realpath(resolved, nullptr);
+  if (real == nullptr) return full;
+  free(full);
+  return real;
+}
+
+// The whole text of a file, or false when it cannot be read.
+bool ReadWhole(const char *path, std::string *text) {
+  FILE *f = PathFopen(path, "rb");
+  if (f == nullptr) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+  bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok;
+}
+
+// Whether a #pragma once file already read is the file st describes, as the
+// compiler decides it: the same file (device and inode), or one with the same
+// modification time, size and contents (a copy, a link it cannot tell).
+bool SameAsIncludeOnceFile(const IncludeRegistryEntry *entry, const struct stat &st) {
+  std::string text;
+  bool text_read = false;
+  for (const IncludeRegistryEntry *e = IncludeRegistry; e != nullptr; e = e->next) {
+    if (e == entry || !e->include_once || !e->included) continue;
+    if (e->device == static_cast<uint64_t>(st.st_dev) &&
+        e->inode == static_cast<uint64_t>(st.st_ino))
+      return true;
+    if (e->mtime != static_cast<int64_t>(st.st_mtime) ||
+        e->size != static_cast<int64_t>(st.st_size))
+      continue;
+    if (!text_read) {
+      if (!ReadWhole(entry->path, &text)) return false;
+      text_read = true;
+    }
+    std::string other;
+    if (ReadWhole(e->path, &other) && other == text) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SetCurrentInputPath(const char *path) {
@@ -113,25 +166,64 @@ char *JoinIncludeFolder(const char *folder, const char *name) {
   return xformat("%.*s%c%s", static_cast<int>(stem), folder, folder[length - 1], name);
 }
 
-char *FindIncludePath(const char *including_file, const char *name, int32_t angle) {
+namespace {
+
+// The compiler's own join for the path it writes: the folder's text as
+// written (every separator kept), a '/' when it ends in none, then the name.
+char *WrittenJoin(const char *folder, size_t folder_length, const char *name) {
+  std::string text(folder, folder_length);
+  if (!text.empty() && !IsSeparator(text.back())) text += '/';
+  text += name;
+  return xstrdup(text.c_str());
+}
+
+// The folder part of a file's path: through its last separator.
+size_t FolderLength(const char *path) {
+  size_t length = 0;
+  for (size_t i = 0; path[i] != '\0'; i++)
+    if (IsSeparator(path[i])) length = i + 1;
+  return length;
+}
+
+}  // namespace
+
+char *FindIncludePathWritten(const char *including_file, const char *written_including,
+                             const char *name, int32_t angle, char **written) {
+  if (written != nullptr) *written = nullptr;
   if (name == nullptr) FatalIoError("Include path is NULL");
   if (IncludeNameIsAbsolute(name)) {
     CanOpenForReading(name);  // only to refuse what is not a regular file
+    if (written != nullptr) *written = xstrdup(name);
     return xstrdup(name);
   }
   if (!angle) {
     char *candidate = JoinIncludePath(including_file, name);
-    if (CanOpenForReading(candidate)) return candidate;
+    if (CanOpenForReading(candidate)) {
+      const char *base = written_including != nullptr ? written_including
+                         : including_file != nullptr  ? including_file
+                                                      : "";
+      if (written != nullptr) *written = WrittenJoin(base, FolderLength(base), name);
+      return candidate;
+    }
     free(candidate);
   }
   if (IncludeFolders != nullptr) {
     for (const StringListNode *n = IncludeFolders->head; n != nullptr; n = n->next) {
       char *candidate = JoinIncludeFolder(n->str, name);
-      if (CanOpenForReading(candidate)) return candidate;
+      if (CanOpenForReading(candidate)) {
+        if (written != nullptr)
+          *written = WrittenJoin(n->str != nullptr ? n->str : "",
+                                 n->str != nullptr ? strlen(n->str) : 0, name);
+        return candidate;
+      }
       free(candidate);
     }
   }
   return nullptr;
+}
+
+char *FindIncludePath(const char *including_file, const char *name, int32_t angle) {
+  return FindIncludePathWritten(including_file, including_file, name, angle, nullptr);
 }
 
 char *ResolveIncludePath(const char *including_file, const char *name) {
@@ -185,7 +277,8 @@ void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv 
     FatalError("Include nesting exceeds %d (possible unguarded cycle)", kMaxIncludeDepth);
   }
 
-  char *resolved = FindIncludePath(including, name, angle);
+  char *written = nullptr;
+  char *resolved = FindIncludePathWritten(including, ParseWrittenPath(), name, angle, &written);
   if (resolved == nullptr) {
     if (verifier_mode && IsBuiltinHeader(name)) {
       if (strcmp(name, "stdbool.h") == 0) PreprocDefineStdbool();
@@ -193,27 +286,33 @@ void ProcessInclude(PartialProgram *item, ParseItemCallback callback, SymbolEnv 
     }
     HeaderNotFound(name, angle);
   }
-  char *canonical = PathFull(resolved);
-  if (canonical == nullptr) {
-    canonical = resolved;
-  } else {
-    free(resolved);
-  }
+  struct stat st;
+  bool known = stat(resolved, &st) == 0;
+  char *canonical = CanonicalIncludePath(resolved, known ? &st : nullptr);
+  free(resolved);
   if (on_include != nullptr) on_include(canonical);
 
   IncludeRegistryEntry *entry = IncludeRegistryLookup(canonical);
   bool skip = (entry->include_once && entry->included) ||
+              (known && SameAsIncludeOnceFile(entry, st)) ||
               (entry->guard != nullptr && PreprocMacroIsDefined(entry->guard));
   if (!skip) {
     entry->included = 1;
+    if (known) {
+      entry->device = static_cast<uint64_t>(st.st_dev);
+      entry->inode = static_cast<uint64_t>(st.st_ino);
+      entry->mtime = static_cast<int64_t>(st.st_mtime);
+      entry->size = static_cast<int64_t>(st.st_size);
+    }
     char *saved_input = CurrentInputPath;
     CurrentInputPath = xstrdup(canonical);
     include_depth++;
-    ParseFile(canonical, callback, env);
+    ParseFileAs(canonical, written, callback, env);
     include_depth--;
     free(CurrentInputPath);
     CurrentInputPath = saved_input;
   }
+  free(written);
   free(canonical);
 }
 

@@ -43,6 +43,13 @@ struct IncludeRegistryEntry {
   char *guard;  // guard macro name, owned, or null
   int32_t include_once;
   int32_t included;
+  // The file as the system named it when it was last entered: a #pragma once
+  // file is the same as another (a link, a copy) by these, as the compiler
+  // compares them.
+  uint64_t device;
+  uint64_t inode;
+  int64_t mtime;
+  int64_t size;
   IncludeRegistryEntry *next;
 };
 // Newest first; lives for the whole process.
@@ -69,6 +76,11 @@ bool IncludeNameIsAbsolute(const char *name);
 // candidate that exists but is not a regular file is fatal ("path: Not a
 // regular file").
 char *FindIncludePath(const char *including_file, const char *name, int32_t angle);
+// The same; *written gets the path as the compiler writes it (its __FILE__):
+// the folder of written_including as written, or the include folder, joined
+// with the name (a new string, or null when nothing is found).
+char *FindIncludePathWritten(const char *including_file, const char *written_including,
+                             const char *name, int32_t angle, char **written);
 // FindIncludePath of the "..." form; not found is fatal with a hint naming
 // what was searched.
 char *ResolveIncludePath(const char *including_file, const char *name);

@@ -26,10 +26,15 @@ CScanner current_scanner = nullptr;
 int32_t parse_nesting = 0;
 // The path the innermost ParseFile reads (owned), whatever #line says.
 char *current_path = nullptr;
+// That file's name as the compiler writes it (owned), and what __FILE__
+// names (owned; null: the current file name).
+char *current_written = nullptr;
+char *presumed_name = nullptr;
 
 struct ParseContext {
   ParseItemCallback callback;
   SymbolEnv *env;
+  int64_t since_item;  // tokens pushed since the parser last handed out an item
 };
 
 ParseForInitHook for_init_hook = nullptr;
@@ -45,6 +50,7 @@ SymbolEnv *EnvOfContext(void *user_data) { return static_cast<ParseContext *>(us
 
 void Deliver(PartialProgram *item, void *user_data) {
   auto *ctx = static_cast<ParseContext *>(user_data);
+  ctx->since_item = 0;
   ctx->callback(item, ctx->env);
 }
 
@@ -105,7 +111,7 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   }
   ++parse_nesting;
 
-  ParseContext ctx{callback, env};
+  ParseContext ctx{callback, env, 0};
   CParserState *state = NewParserState();
   int64_t pushed = 0;  // tokens the current state has received
   for (;;) {
@@ -116,11 +122,21 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
     SetCurrentLocationFromToken(&loc);
     if (token == 0) {
       if (PreprocBraceCheckEof(scanner, &loc, tracker) && pushed > 0) {
+        // Each file's items are parsed whole; the compiler would go on
+        // into the including file.
+        if (parse_nesting > 1 && ctx.since_item > 0) {
+          // Named as the compiler names the header, relative to the unit.
+          FatalSyntaxErrorAt(
+              current_written, CurrentLine, CurrentColumn,
+              "The included file ends inside a declaration or statement: one that runs on "
+              "from one file into the next is not supported");
+        }
         CParserPush(state, 0, &value, &loc, Deliver, &ctx);
       }
       break;
     }
     PreprocBraceTrack(tracker, token, &loc);
+    ctx.since_item++;
     int result = CParserPush(state, token, &value, &loc, Deliver, &ctx);
     ++pushed;
     if (result == CPARSER_PUSH_MORE) continue;
@@ -148,11 +164,16 @@ struct SavedParse {
   CScanner scanner;
   char *file_name;
   int32_t cond_depth;
+  char *presumed_name;
 };
 
+// The presumed name starts over (null) for the nested parse.
 SavedParse SaveParse() {
-  return {current_scanner, CurrentFileName != nullptr ? xstrdup(CurrentFileName) : nullptr,
-          CScannerCondDepthGet()};
+  SavedParse saved{current_scanner,
+                   CurrentFileName != nullptr ? xstrdup(CurrentFileName) : nullptr,
+                   CScannerCondDepthGet(), presumed_name};
+  presumed_name = nullptr;
+  return saved;
 }
 
 void RestoreParse(SavedParse *saved) {
@@ -160,6 +181,8 @@ void RestoreParse(SavedParse *saved) {
   current_scanner = saved->scanner;
   SetCurrentFileName(saved->file_name);
   free(saved->file_name);
+  free(presumed_name);
+  presumed_name = saved->presumed_name;
 }
 
 }  // namespace
@@ -188,6 +211,11 @@ void ScannerEnvForSymbolEnv(ScannerEnv *out, SymbolEnv *env) {
 }
 
 void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env) {
+  ParseFileAs(path, path, callback, env);
+}
+
+void ParseFileAs(const char *path, const char *written, ParseItemCallback callback,
+                 SymbolEnv *env) {
   SavedParse saved = SaveParse();
   FILE *in = PathFopen(path, "r");
   if (in == nullptr) {
@@ -196,14 +224,31 @@ void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env) {
   SetCurrentFileName(path);
   char *outer_path = current_path;
   current_path = xstrdup(path);
+  char *outer_written = current_written;
+  current_written = xstrdup(written != nullptr ? written : path);
+  presumed_name = xstrdup(current_written);
   RunParse(in, false, callback, env);
   free(current_path);
   current_path = outer_path;
+  free(current_written);
+  current_written = outer_written;
   fclose(in);
   RestoreParse(&saved);
 }
 
 const char *ParseCurrentPath() { return current_path; }
+
+const char *ParseWrittenPath() { return current_written; }
+
+const char *ParsePresumedFileName() {
+  return presumed_name != nullptr ? presumed_name : CurrentFileName;
+}
+
+void ParseSetPresumedFileName(const char *name) {
+  char *copy = name != nullptr ? xstrdup(name) : nullptr;
+  free(presumed_name);
+  presumed_name = copy;
+}
 
 void ParseStream(FILE *in, ParseItemCallback callback, SymbolEnv *env) {
   SavedParse saved = SaveParse();
@@ -381,6 +426,10 @@ void ParseDriverReset() {
   current_scanner = nullptr;
   free(current_path);
   current_path = nullptr;
+  free(current_written);
+  current_written = nullptr;
+  free(presumed_name);
+  presumed_name = nullptr;
   parse_nesting = 0;
   ParseEofOpenBraceFatal = 0;
 }

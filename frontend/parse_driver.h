@@ -42,6 +42,12 @@ void InstallScannerHooks();
 
 // Opening failure is fatal ("cannot open file %s: %s", with the system's reason).
 void ParseFile(const char *path, ParseItemCallback callback, SymbolEnv *env);
+// The same, the file being named `written` where the compiler names it (its
+// __FILE__, the folder its "..." includes are written from): a header as
+// the includer's folder as written, or the include folder, joined with the
+// header name. path names it in messages.
+void ParseFileAs(const char *path, const char *written, ParseItemCallback callback,
+                 SymbolEnv *env);
 // The same over an open stream (not closed); the current file name stays.
 void ParseStream(FILE *in, ParseItemCallback callback, SymbolEnv *env);
 // The same over standard input, under display_name for the duration.
@@ -50,6 +56,15 @@ void ParseStdin(const char *display_name, ParseItemCallback callback, SymbolEnv 
 // The path the innermost ParseFile now running reads (not the name a #line
 // or line marker gives it), or null.
 const char *ParseCurrentPath();
+// The innermost file's name as the compiler writes it (see ParseFileAs), or
+// null.
+const char *ParseWrittenPath();
+// What __FILE__ names: the written path of the file being read until a
+// #line or line marker of that file renames it, then (and outside a parse)
+// the current file name.
+const char *ParsePresumedFileName();
+// A copy; null: the current file name from now on (a #line's name).
+void ParseSetPresumedFileName(const char *name);
 // The scanner of the innermost parse now running, or null.
 CScanner ParseCurrentScanner();
 // No current scanner and no parse under way, as at start. A parse that a

@@ -9,11 +9,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/include.h"
+#include "frontend/parse_driver.h"
 #include "frontend/preproc_internal.h"
 #include "scanner_lex.h"  // generated: the scanner's own position setters
 
@@ -223,6 +225,16 @@ void HandleUndef(PreprocInput *input, const PreprocCondStack *conds) {
   PreprocSkipLine(input);
 }
 
+// The compiler takes nothing but a string literal for the file name.
+[[noreturn]] void LineFileNameExpected(const PreprocToken *t) {
+  MoveCurrentLocationTo(&t->loc);
+  char *got = TokenDescribe(t->number, &t->value);
+  FatalSyntaxError("#line expects a file name in double quotes after the line number, got %s",
+                   got);
+}
+
+void SetLine(PreprocInput *input, uint64_t number, char *file);
+
 // #line and line markers, also in skipped blocks: the line after the
 // directive gets the number, and the file name changes when one is given.
 void ApplyLine(PreprocInput *input, uint64_t number) {
@@ -234,14 +246,16 @@ void ApplyLine(PreprocInput *input, uint64_t number) {
     file = TokenValueTakeText(&t.value);
     PreprocSkipLine(input);
   } else if (n != PT_NEWLINE && n != 0) {
-    // The compiler takes nothing but a string literal for the file name.
-    MoveCurrentLocationTo(&t.loc);
-    char *got = TokenDescribe(t.number, &t.value);
-    FatalSyntaxError("#line expects a file name in double quotes after the line number, got %s",
-                     got);
+    LineFileNameExpected(&t);
   }
+  SetLine(input, number, file);
+}
+
+// The line number (and the file name, owned, when one is given) take effect.
+void SetLine(PreprocInput *input, uint64_t number, char *file) {
   if (file != nullptr) {
     SetCurrentFileName(file);
+    ParseSetPresumedFileName(nullptr);  // from now on the name #line gave
     free(file);
   }
   if (input->scanner != nullptr) SetScannerLine(input->scanner, (int32_t)number, 0);
@@ -285,14 +299,136 @@ void KeywordFromName(PreprocToken *t) {
   t->number = keyword;
 }
 
+// The rest of a directive line with its macros expanded as in code, by the
+// expander #if lines use.
+void ReadExpandedLine(PreprocInput *input, PreprocTokenVec *out) {
+  std::unique_ptr<PreprocTokenVec> raw(new PreprocTokenVec);
+  raw->count = 0;
+  PreprocReadDirectiveTokens(input, raw.get());
+  PreprocExpandDirectiveLine(input, raw.get(), out);
+}
+
+// The rest of a directive line, its macros expanded; released with it.
+struct ExpandedLine {
+  std::unique_ptr<PreprocTokenVec> tokens{new PreprocTokenVec};
+  explicit ExpandedLine(PreprocInput *input) {
+    tokens->count = 0;
+    ReadExpandedLine(input, tokens.get());
+  }
+  ~ExpandedLine() { PreprocTokenVecRelease(tokens.get()); }
+  ExpandedLine(const ExpandedLine &) = delete;
+  ExpandedLine &operator=(const ExpandedLine &) = delete;
+};
+
+// #line in an active group: a digit sequence and an optional string literal,
+// after the line's macros are expanded (#line 9 F as well as #line L), as
+// the compiler reads it. A skipped group's #line does not take effect.
 void HandleLine(PreprocInput *input) {
   PreprocToken t;
   PreprocFetchRaw(input, &t);
-  if (t.number != PT_NATLIT) {
+  if (t.number == PT_NEWLINE || t.number == 0) {
     MoveCurrentLocationTo(&t.loc);
     FatalSyntaxError("#line expects a line number");
   }
-  ApplyLine(input, t.value.number);
+  TokenLocation at = t.loc;
+  PreprocUngetToken(input, &t);
+  ExpandedLine expanded(input);
+  PreprocTokenVec *line = expanded.tokens.get();
+  if (line->count == 0 || line->tokens[0].number != PT_NATLIT) {
+    MoveCurrentLocationTo(&at);  // an expansion's tokens carry their definitions' places
+    FatalSyntaxError("#line expects a line number");
+  }
+  MoveCurrentLocationTo(&at);
+  uint64_t number = line->tokens[0].value.number;
+  if (number > 0x7fffffffULL) FatalSyntaxError("#line value is too large");
+  char *file = nullptr;
+  if (line->count > 1) {
+    if (line->tokens[1].number != PT_STRINGLIT) LineFileNameExpected(&line->tokens[1]);
+    file = TokenValueTakeText(&line->tokens[1].value);
+  }
+  SetLine(input, number, file);
+}
+
+// Whether a string literal's text is its spelling, which the compiler keeps
+// (escapes unread) in a header name.
+bool SpelledAsText(const PreprocToken *t) { return t->value.non_decimal == 0; }
+
+// #include in an active group: the header name, or a line whose macros
+// expand to a string literal (a computed include). The header name goes back
+// to the input, so that the parser reads the directive as its own item;
+// tokens after it are ignored with the compiler's warning. 0: the line was
+// skipped (an inactive group).
+int32_t HandleInclude(PreprocInput *input, const PreprocCondStack *conds) {
+  if (!BlockActive(conds)) {
+    PreprocSkipLine(input);
+    return 0;
+  }
+  PreprocToken name;
+  int32_t n = PreprocFetchRaw(input, &name);
+  bool extra = false;
+  TokenLocation extra_at{};
+  if (n == PT_STRINGLIT) {
+    PreprocToken t;
+    while (NextLineToken(input, &t) != 0) {
+      if (!extra) extra_at = t.loc;
+      extra = true;
+      PreprocTokenRelease(&t);
+    }
+  } else {
+    TokenLocation at = name.loc;
+    if (n != 0) PreprocUngetToken(input, &name);
+    ExpandedLine expanded(input);
+    PreprocTokenVec *line = expanded.tokens.get();
+    const PreprocToken *first = line->count > 0 ? &line->tokens[0] : nullptr;
+    MoveCurrentLocationTo(&at);  // the expansion's tokens carry their definitions' places
+    if (first != nullptr && first->number == PT_LESS)
+      FatalSyntaxError(
+          "#include of a macro that expands to a <...> header name is not supported; write the "
+          "header name in the directive, or let the macro expand to a \"...\" name");
+    if (first == nullptr || first->number != PT_STRINGLIT)
+      FatalSyntaxError("#include expects \"FILENAME\" or <FILENAME>");
+    if (!SpelledAsText(first))
+      FatalSyntaxError(
+          "#include of a macro that expands to a string literal with an escape sequence, a "
+          "line splice or a joined literal is not supported");
+    name = line->tokens[0];
+    memset(&line->tokens[0], 0, sizeof line->tokens[0]);
+    name.value.non_decimal = 0;  // the "..." form
+    name.loc = at;
+    extra = line->count > 1;
+    extra_at = at;
+  }
+  if (extra) {
+    MoveCurrentLocationTo(&extra_at);
+    SyntaxWarning("extra tokens at end of #include directive");
+  }
+  PreprocInsertOwnedTokens(input, 1, &name);
+  return 1;
+}
+
+// _Pragma ( string-literal ) in code is a #pragma line: once is noted, the
+// others are ignored, as a #pragma line is.
+void HandlePragmaOperator(PreprocInput *input, const PreprocToken *op) {
+  PreprocToken t[3];
+  memset(t, 0, sizeof t);
+  int32_t got = 0;
+  bool well_formed = true;
+  const int32_t want[3] = {PT_LPAREN, PT_STRINGLIT, PT_RPAREN};
+  for (; got < 3; got++) {
+    int32_t n = PreprocFetchRaw(input, &t[got]);
+    if (n != want[got]) {
+      well_formed = false;
+      got++;
+      break;
+    }
+  }
+  bool once = well_formed && PragmaIsOnce(t[1].value.text);
+  for (int32_t i = 0; i < got; i++) PreprocTokenRelease(&t[i]);
+  if (!well_formed) {
+    MoveCurrentLocationTo(&op->loc);
+    FatalSyntaxError("_Pragma takes a parenthesized string literal");
+  }
+  if (once) IncludeNotePragmaOnce();
 }
 
 }  // namespace
@@ -484,8 +620,16 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         PreprocHandleDefine(input, BlockActive(conds));
         continue;
       case PT_LINE:
-        HandleLine(input);
+        if (BlockActive(conds))
+          HandleLine(input);
+        else
+          PreprocSkipLine(input);
         continue;
+      case PT_INCLUDE:
+        if (!HandleInclude(input, conds)) continue;
+        *value = t.value;
+        *loc = t.loc;
+        return t.number;
       case PT_LINEMARK:
         ApplyLine(input, t.value.number);
         continue;
@@ -509,6 +653,11 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         break;
     }
     if (!BlockActive(conds)) {
+      PreprocTokenRelease(&t);
+      continue;
+    }
+    if (IsIdentifier(t.number) && strcmp(t.value.text, "_Pragma") == 0) {
+      HandlePragmaOperator(input, &t);
       PreprocTokenRelease(&t);
       continue;
     }

@@ -21,6 +21,7 @@
 #include "common/memory.h"
 #include "common/settings.h"
 #include "frontend/preproc.h"
+#include "frontend/parse_driver.h"
 #include "frontend/preproc_internal.h"
 
 namespace {
@@ -143,13 +144,9 @@ PreprocToken PreprocBuiltinToken(const PreprocMacro *macro, int32_t line) {
     t.value.number = static_cast<uint64_t>(line > 0 ? line : 0);
     return t;
   }
-  // The string literal's text as written between the quotes.
-  std::string text;
-  for (const char *p = CurrentFileName != nullptr ? CurrentFileName : ""; *p != '\0'; p++) {
-    if (*p == '\\' || *p == '"') text += '\\';
-    text += *p;
-  }
+  // A string literal's text is its value (escapes read): the name itself.
+  const char *name = ParsePresumedFileName();
   t.number = PT_STRINGLIT;
-  t.value.text = xstrdup(text.c_str());
+  t.value.text = xstrdup(name != nullptr ? name : "");
   return t;
 }

@@ -207,7 +207,8 @@ struct TokenValue {
     uint64_t number;
   };
   // An integer literal written in octal or hexadecimal; for the header name
-  // of an #include, the <...> form.
+  // of an #include, the <...> form; for a string literal, a text that is not
+  // its spelling (an escape, a literal joined to the next).
   int32_t non_decimal;
   int32_t is_unsigned;  // the suffix holds u or U
   int32_t long_count;   // number of l or L letters in the suffix (0-2)

@@ -4,6 +4,7 @@
 #include "frontend/include.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -358,4 +359,66 @@ TEST(IncludeTest, QuoteFormSearchesTheFileBeingRead) {
   }
 }
 
+// The file the system opens: `..` after a symbolic link is the parent of the
+// link's target, and the registry names that file; a header that is not
+// reached through such a path keeps its name as written, made absolute.
+TEST(IncludeTest, DotDotIsResolvedByTheSystem) {
+  ScratchDir d;
+  d.Put("far/deep/x.h", "int deep;\n");
+  d.Put("far/v.h", "int far_v;\n");
+  d.Put("v.h", "int top_v;\n");
+  ASSERT_EQ(symlink("far/deep", (d / "lnk").c_str()), 0);
+  d.Put("a.c", "#include \"lnk/../v.h\"\n#include \"far/deep/../v.h\"\n#include \"lnk/x.h\"\n");
+  Result r = Drive(d, {d / "a.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Trail(r.out),
+            "item 1 <d>/a.c\ninclude <d>/far/v.h\nitem 2 <d>/far/v.h\n"
+            "item 1 <d>/a.c\ninclude <d>/far/v.h\nitem 2 <d>/far/v.h\n"
+            "item 1 <d>/a.c\ninclude <d>/lnk/x.h\nitem 2 <d>/lnk/x.h\n");
+}
+
+// #pragma once as the compiler decides it: the same file reached by another
+// name (a symbolic link to it or to its folder, a hard link) or a copy with
+// the same time and contents is not read again; a copy of another time is.
+TEST(IncludeTest, PragmaOnceKnowsTheFileByItsIdentity) {
+  ScratchDir d;
+  d.Put("once.h", "#pragma once\nint once;\n");
+  d.Put("later.h", "#pragma once\nint once;\n");
+  ASSERT_EQ(symlink("once.h", (d / "sym.h").c_str()), 0);
+  ASSERT_EQ(symlink(".", (d / "here").c_str()), 0);
+  ASSERT_EQ(link((d / "once.h").c_str(), (d / "hard.h").c_str()), 0);
+  ASSERT_EQ(std::system(("cp -p '" + d / "once.h" + "' '" + d / "copy.h" + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("touch -d 2001-01-01 '" + d / "later.h" + "'").c_str()), 0);
+  d.Put("a.c",
+        "#include \"once.h\"\n#include \"sym.h\"\n#include \"here/once.h\"\n"
+        "#include \"hard.h\"\n#include \"copy.h\"\n#include \"later.h\"\n");
+  Result r = Drive(d, {d / "a.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Trail(r.out),
+            "item 1 <d>/a.c\ninclude <d>/once.h\nitem 2 <d>/once.h\n"
+            "item 1 <d>/a.c\ninclude <d>/sym.h\n"
+            "item 1 <d>/a.c\ninclude <d>/here/once.h\n"
+            "item 1 <d>/a.c\ninclude <d>/hard.h\n"
+            "item 1 <d>/a.c\ninclude <d>/copy.h\n"
+            "item 1 <d>/a.c\ninclude <d>/later.h\nitem 2 <d>/later.h\n");
+}
+
+// A header that ends inside an item stops at its end, named as the compiler
+// names it; one whose items are whole is read as before.
+TEST(IncludeTest, ItemRunningOnPastAHeaderStops) {
+  ScratchDir d;
+  d.Put("sub/runs_on.h", "int C = 1\n");
+  d.Put("sub/whole.h", "int W = 1;\n");
+  d.Put("a.c", "#include \"sub/whole.h\"\n#include \"sub/runs_on.h\"\n;\n");
+  Result r = Drive(d, {"--plain", d / "a.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("fatal error: The included file ends inside a declaration or statement: "
+                        "one that runs on from one file into the next is not supported in "
+                        "<d>/sub/runs_on.h:2:0",
+                        0),
+            0u)
+      << r.err;
+}
+
 }  // namespace
+

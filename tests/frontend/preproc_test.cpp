@@ -7,6 +7,7 @@
 
 #include "common/memory.h"
 #include "frontend/preproc.h"
+#include "tests/frontend/gcc_reference.h"
 #include "tests/frontend/preproc_support.h"
 
 namespace {
@@ -224,4 +225,168 @@ TEST(PreprocTest, UngetAndInsertKeepOrder) {
   PreprocInputFree(&input);
 }
 
+// #line whose operand is no digit sequence: the line's macros are expanded
+// first, as gcc does (gcc -E gives the same lines and names).
+const StreamCase kLineMacroCases[] = {
+    {"ObjectLike", "#define L 200\n#line L\nx\n", "200:0 x\n"},
+    {"NumberAndName", "#define L 7\n#define F \"m.c\"\n#line L F\nx\n", "file m.c\n7:0 x\n"},
+    {"NameOnly", "#define F \"n.c\"\n#line 9 F\nx\n", "file n.c\n9:0 x\n"},
+    {"FunctionLike", "#define N(a) a\n#line N(30)\nx\n", "30:0 x\n"},
+    {"EscapesReadOnce", "#line 4 \"a\\\\b\"\nx\n", "file a\\b\n4:0 x\n"},
+};
+
+TEST(PreprocTest, LineOperandsExpanded) {
+  preproc_test::ExpectStreams(kLineMacroCases, Form::kLocated);
+}
+
+// gcc reads the same lines: with `__LINE__ __FILE__` after each text,
+// `gcc -E -P` gives the number and name our reading gives (the name's
+// escapes as gcc writes the literal).
+TEST(PreprocTest, LineOperandsAsGccReadsThem) {
+  for (const StreamCase &c : kLineMacroCases) {
+    SCOPED_TRACE(c.name);
+    std::string src = std::string(c.src) + "__LINE__ __FILE__\n";
+    testrun::Result run = gcc_reference::GccText({"-E", "-P", "-x", "c"}, src);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string &gcc = run.out;
+    std::string ours;
+    {
+      preproc_test::Source source(src);
+      PreprocDefinePredefined();  // __LINE__ and __FILE__
+      for (;;) {
+        TokenValue value{};
+        TokenLocation loc{};
+        int32_t number = source.Next(&value, &loc);
+        if (number == 0) break;
+        preproc_test::AppendToken(&ours, Form::kText, number, &value, &loc);
+      }
+    }
+    // Ours: "x LINE NAME" with the name's text; gcc: "x\nLINE \"NAME\"" escaped.
+    std::string name = ours.substr(ours.rfind(' ') + 1);
+    std::string escaped;
+    for (char ch : name) {
+      if (ch == '\\' || ch == '"') escaped += '\\';
+      escaped += ch;
+    }
+    std::string line = ours.substr(2, ours.rfind(' ') - 2);
+    EXPECT_NE(gcc.find(line + " \"" + escaped + "\""), std::string::npos) << gcc << "\n" << ours;
+  }
+}
+
+const ErrorCase kLineMacroErrors[] = {
+    {"NotANumber", "#define L y\n#line L\n", "#line expects a line number in t.c:2:6"},
+    {"Empty", "#define E\n#line E\n", "#line expects a line number in t.c:2:6"},
+    {"NameNotAString", "#define L 3\n#line L L\n",
+     "#line expects a file name in double quotes after the line number, got 3"},
+    {"TooLarge", "#define L 2147483648\n#line L\n", "#line value is too large in t.c:2:6"},
+};
+
+TEST(PreprocDeathTest, LineOperandErrors) {
+  preproc_test::ExpectErrors(kLineMacroErrors);
+}
+
+// Digraphs are the brackets they spell; _Pragma is a #pragma line.
+const StreamCase kCodeFormCases[] = {
+    {"Digraphs", "<: :> <% %>\n", "[ ] { }"},
+    {"DigraphsInABody", "#define A(x) x<:0:>\nA(a)\n", "a [ 0 ]"},
+    {"PragmaOperator", "a _Pragma(\"GCC diagnostic push\") b\n", "a b"},
+    {"PragmaOperatorFromAMacro", "#define P _Pragma(\"x\")\na P b\n", "a b"},
+    {"PragmaOperatorSkipped", "#if 0\n_Pragma(\n#endif\nb\n", "b"},
+};
+
+TEST(PreprocTest, DigraphsAndPragmaOperator) {
+  preproc_test::ExpectStreams(kCodeFormCases);
+}
+
+const ErrorCase kPragmaOperatorErrors[] = {
+    {"NoString", "a _Pragma(x)\n", "_Pragma takes a parenthesized string literal in t.c:1:2"},
+    {"NoParenthesis", "_Pragma \"x\"\n", "_Pragma takes a parenthesized string literal in t.c:1:0"},
+    {"NoClose", "_Pragma(\"x\" y\n", "_Pragma takes a parenthesized string literal in t.c:1:0"},
+    {"AtTheEnd", "a\n_Pragma", "_Pragma takes a parenthesized string literal in t.c:2:0"},
+};
+
+TEST(PreprocDeathTest, PragmaOperatorErrors) {
+  preproc_test::ExpectErrors(kPragmaOperatorErrors);
+}
+
+// #include hands the parser the directive and the header name only: tokens
+// after it are ignored with gcc's warning, and a line of macros is expanded
+// to the header name.
+struct IncludeCase {
+  const char *name;
+  const char *src;
+  const char *header;  // the name the parser gets
+  int32_t angle;
+  const char *warnings;
+};
+
+const IncludeCase kIncludeCases[] = {
+    {"Plain", "#include \"h.h\"\nx\n", "h.h", 0, ""},
+    {"Angle", "#include <h.h>\nx\n", "h.h", 1, ""},
+    {"ExtraTokens", "#include \"h.h\" r = 2;\nx\n", "h.h", 0,
+     "warning: extra tokens at end of #include directive in t.c:1:15\n"},
+    {"CommentAfter", "#include \"h.h\" /* c */ // d\nx\n", "h.h", 0, ""},
+    {"Computed", "#define H \"c.h\"\n#include H\nx\n", "c.h", 0, ""},
+    {"ComputedByCall", "#define Q(a) a\n#include Q(\"d/e.h\")\nx\n", "d/e.h", 0, ""},
+    {"ComputedExtra", "#define H \"c.h\" ;\n#include H\nx\n", "c.h", 0,
+     "warning: extra tokens at end of #include directive in t.c:2:9\n"},
+    {"Skipped", "#if 0\n#include H\n#endif\nx\n", nullptr, 0, ""},
+};
+
+TEST(PreprocTest, IncludeLines) {
+  PlainOutput = 1;
+  for (const IncludeCase &c : kIncludeCases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    std::string got;
+    {
+      preproc_test::Source source(c.src);
+      for (;;) {
+        TokenValue value{};
+        TokenLocation loc{};
+        int32_t number = source.Next(&value, &loc);
+        if (number == 0) break;
+        if (number == PT_INCLUDE) {
+          got += "#include ";
+        } else if (number == PT_STRINGLIT) {
+          got += std::string(value.non_decimal ? "<" : "\"") + value.text +
+                 (value.non_decimal ? "> " : "\" ");
+        } else if (number == PT_IDENT) {
+          got += std::string(value.text) + " ";
+        } else {
+          got += "? ";
+        }
+        TokenValueRelease(number, &value);
+      }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warnings);
+    std::string want = "x ";
+    if (c.header != nullptr)
+      want = std::string("#include ") + (c.angle ? "<" : "\"") + c.header +
+             (c.angle ? "> " : "\" ") + want;
+    EXPECT_EQ(got, want);
+  }
+  PlainOutput = 0;
+}
+
+const ErrorCase kIncludeErrors[] = {
+    {"ComputedAngle", "#define H <h.h>\n#include H\n",
+     "#include of a macro that expands to a <...> header name is not supported; write the "
+     "header name in the directive, or let the macro expand to a \"...\" name in t.c:2:9"},
+    {"ComputedEscape", "#define H \"h\\x2eh\"\n#include H\n",
+     "#include of a macro that expands to a string literal with an escape sequence, a line "
+     "splice or a joined literal is not supported in t.c:2:9"},
+    {"ComputedJoined", "#define H \"h\" \".h\"\n#include H\n",
+     "#include of a macro that expands to a string literal with an escape sequence, a line "
+     "splice or a joined literal is not supported in t.c:2:9"},
+    {"ComputedNothing", "#define H\n#include H\n",
+     "#include expects \"FILENAME\" or <FILENAME> in t.c:2:9"},
+    {"ComputedNumber", "#include X1\n", "#include expects \"FILENAME\" or <FILENAME> in t.c:1:9"},
+};
+
+TEST(PreprocDeathTest, IncludeErrors) {
+  preproc_test::ExpectErrors(kIncludeErrors);
+}
+
 }  // namespace
+

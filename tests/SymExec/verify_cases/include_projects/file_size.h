@@ -1,0 +1,1 @@
+int file_size_of_header[sizeof(__FILE__)];
