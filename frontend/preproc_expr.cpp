@@ -333,6 +333,13 @@ int32_t PreprocEvalCondition(PreprocInput *input, const TokenLocation *directive
   auto line = std::make_unique<PreprocTokenVec>();
   PreprocReadDirectiveTokens(input, raw.get());
   PreprocExpandDirectiveLine(input, raw.get(), line.get());
+  for (int32_t i = 0; i < line->count; i++) {
+    // The compiler reads true and false as 1 and 0, and bool as any name.
+    if (line->tokens[i].number == PT_BOOL) {
+      line->tokens[i].number = PT_NATLIT;
+      memset(&line->tokens[i].value, 0, sizeof(TokenValue));
+    }
+  }
   if (line->count == 0)
     FatalSyntaxErrorAt(CurrentFileName, directive_loc->first_line, directive_loc->first_column,
                        "%s expects an expression", directive);

@@ -857,14 +857,7 @@ void PreprocExpandDirectiveLine(const PreprocInput *outer, PreprocTokenVec *raw,
   ExpandTokens(outer, outer->argument_depth, raw->count, raw->tokens, true, &expanded.list);
   PreprocTokenVecRelease(raw);
   TokenList &list = expanded.list;
-  for (int32_t i = 0; i < list.count; i++) {
-    // The compiler reads true and false as 1 and 0, and bool as any name.
-    if (list.tokens[i].number == PT_BOOL) {
-      list.tokens[i].number = PT_NATLIT;
-      memset(&list.tokens[i].value, 0, sizeof(TokenValue));
-    }
-    line->tokens[line->count++] = list.tokens[i];
-  }
+  for (int32_t i = 0; i < list.count; i++) line->tokens[line->count++] = list.tokens[i];
   list.count = 0;
   SetCurrentLocation(CurrentFileName, line_number, column);
 }
