@@ -494,13 +494,33 @@ struct Summary {
   int matches = 0;
   std::map<std::string, int> stops;
   std::map<std::string, int> mismatches;
+  std::map<std::string, std::map<std::string, int>> kinds;  // form -> what differs -> count
+
+  // What differs without numbers and scratch folders, so that alike
+  // mismatches count together.
+  static std::string Kind(const std::string &detail) {
+    static const std::regex kFolder("/[^ ]*/varnel-test-[A-Za-z0-9]+");
+    std::string text = std::regex_replace(detail, kFolder, "DIR");
+    std::string out;
+    for (char c : text) {
+      if (c >= '0' && c <= '9') {
+        if (out.empty() || out.back() != 'N') out += 'N';
+        continue;
+      }
+      out += c;
+    }
+    return out;
+  }
 
   void Add(const Program &p, const Outcome &o) {
     programs++;
     switch (o.kind) {
       case Outcome::kMatch: matches++; break;
       case Outcome::kStop: stops[o.detail]++; break;
-      case Outcome::kMismatch: mismatches[p.form]++; break;
+      case Outcome::kMismatch:
+        mismatches[p.form]++;
+        kinds[p.form][Kind(o.detail)]++;
+        break;
     }
   }
   std::string Text() const {
@@ -511,8 +531,10 @@ struct Summary {
     for (const auto &[form, n] : mismatches) differing += n;
     out += std::to_string(stopped) + " stopped, " + std::to_string(differing) + " differ\n";
     for (const auto &[cause, n] : stops) out += "  stop " + std::to_string(n) + ": " + cause + "\n";
-    for (const auto &[form, n] : mismatches)
+    for (const auto &[form, n] : mismatches) {
       out += "  differ " + std::to_string(n) + ": " + form + "\n";
+      for (const auto &[kind, k] : kinds.at(form)) out += "    " + std::to_string(k) + ": " + kind + "\n";
+    }
     return out;
   }
 };
