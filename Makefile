@@ -2,12 +2,13 @@
 # worker and the checker against gcc), `make fuzz`; for the solver,
 # `make smt-difftest` (N formulas per fragment from SEED) and `make smt-bench`
 # (SMT_BENCH_ARGS="--n 10" for a short run), `make smt-corpus`;
-# for the strategy solver with the shipped rules, `make strategy-bench`.
+# for the strategy solver with the shipped rules, `make strategy-bench`; for the
+# preprocessor, `make pp-difftest` (N generated programs from SEED against gcc -E).
 SHELL := /bin/bash
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run tools test bench deps release asan clean fuzz smt-difftest smt-bench smt-tools strategy-bench \
-        bench-verify asm-diff-sweep smt-corpus
+        bench-verify asm-diff-sweep smt-corpus pp-difftest
 
 N    ?= 1000
 SEED ?= 1
@@ -43,6 +44,15 @@ smt-tools:
 smt-difftest: deps smt-tools
 	./build/release/tests/tool_smtdiff --n $(N) --seed $(SEED)
 	./build/release/tests/tool_entaildiff --n $(N) --seed $(SEED)
+
+# N generated preprocessor programs from SEED against gcc -E with its line
+# markers (not part of make test, which runs fixed seeds): the count of
+# programs, stops by cause and mismatches by form; PP_DIFFTEST_ARGS=--show
+# prints each mismatch with its program.
+pp-difftest: deps
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON
+	cmake --build build/asan -j $(JOBS) --target tool_ppdiff tool_preproc
+	./build/asan/tests/tool_ppdiff --n $(N) --seed $(SEED) $(PP_DIFFTEST_ARGS)
 
 smt-bench: deps smt-tools
 	./build/release/tests/tool_smtbench --corpus tests/smt/corpus $(SMT_BENCH_ARGS)

@@ -260,6 +260,10 @@ bool PreprocTargetIsKnown();
 void PreprocDefinePredefined();
 // gcc's macros for x86-64 Linux, in name order.
 const PredefinedMacroText *PreprocGccMacros(int32_t *count);
+// The i-th name gcc or clang predefines on some target, a macro or one taken
+// as defined without a -dM line (frontend/preproc_compiler_names.inc); null
+// past the last.
+const char *PreprocCompilerName(int32_t i);
 // Whether the front end keeps the macro defined but stops at its expansion
 // (token pasting, extended floating literals).
 bool PreprocPredefinedCannotExpand(const PredefinedMacroText *macro);

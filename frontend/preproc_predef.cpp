@@ -3,15 +3,17 @@
 //
 // A conditional must never take a branch that the target's compiler would
 // not take. For the one target whose compiler the verifier knows, 64-bit
-// little-endian (x86-64 Linux), every macro gcc predefines gets gcc's body;
-// the names only clang predefines stay undefined, as under gcc. For every
-// other target the compiler is unknown: the names gcc or clang predefine are
-// kept as "unknown" entries of the macro table, and testing or using one
-// stops the run with a message that names it, until the unit defines or
-// undefines the name itself. __LINE__ and __FILE__ are defined everywhere;
-// the other names that expand to something only the compile knows (__DATE__,
-// __TIME__, __COUNTER__, __has_include, ...) are defined, and expanding one
-// stops.
+// little-endian (x86-64 Linux), every macro gcc predefines gets gcc's body.
+// Every other name gcc or clang predefines on some target (the generated
+// frontend/preproc_compiler_names.inc) is kept as an "unknown" entry of the
+// macro table: the file may be meant for that target or compiler, so testing
+// or using one stops the run with a message that names it, until the unit
+// defines or undefines the name itself. For every other target the compiler
+// is unknown, and so is every one of those names. The names whose value the
+// compile options decide (__OPTIMIZE__, ...) stop under every target.
+// __LINE__ and __FILE__ are defined everywhere; the other names gcc takes as
+// defined without listing them (__DATE__, __COUNTER__, _Pragma,
+// __has_include, ...) are defined, and expanding one stops.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +30,23 @@ namespace {
 
 #include "frontend/preproc_predef_table.inc"
 
-// Defined by every compiler, with values only the compile itself knows.
-const char *const kOpaqueBuiltinNames[] = {
-    "__BASE_FILE__",      "__COUNTER__",       "__DATE__",          "__FILE_NAME__",
-    "__INCLUDE_LEVEL__",  "__TIME__",          "__TIMESTAMP__",     "__has_attribute",
-    "__has_builtin",      "__has_c_attribute", "__has_include",     "__has_include_next",
+struct CompilerBuiltinName {
+  const char *name;
+  bool gcc;  // gcc takes it as defined (else only clang does)
 };
+
+#include "frontend/preproc_compiler_names.inc"
+
+// Defined or not as the compile options say: gcc defines __OPTIMIZE__ when
+// it optimises, __OPTIMIZE_SIZE__ under -Os, and __NO_INLINE__ when it does
+// not inline.
+const char *const kOptionMacroNames[] = {"__NO_INLINE__", "__OPTIMIZE__", "__OPTIMIZE_SIZE__"};
+
+bool IsOptionMacro(const char *name) {
+  for (const char *option : kOptionMacroNames)
+    if (strcmp(option, name) == 0) return true;
+  return false;
+}
 
 // A body the front end cannot represent as the compiler means it: token
 // pasting, or a floating literal with a suffix of the extended floating
@@ -79,6 +92,9 @@ void DefineFromText(const char *text) {
 void MarkBuiltin(const char *name, int32_t kind) {
   PreprocMacro *m = PreprocMacroFind(name);
   if (m == nullptr) m = PreprocMacroDefineEmpty(name);
+  // A body gcc gave (__NO_INLINE__ 1) goes: the scanner would put a literal
+  // body in place of the name without asking the macro's kind.
+  PreprocMacroClear(m);
   m->builtin = kind;
 }
 
@@ -89,6 +105,13 @@ bool PreprocTargetIsKnown() { return ParasArch == 64 && StrEqual(ParasEndian, "l
 const PredefinedMacroText *PreprocGccMacros(int32_t *count) {
   *count = static_cast<int32_t>(sizeof kGccX8664LinuxMacros / sizeof kGccX8664LinuxMacros[0]);
   return kGccX8664LinuxMacros;
+}
+
+const char *PreprocCompilerName(int32_t i) {
+  constexpr int32_t kMacros = sizeof kCompilerMacroNames / sizeof kCompilerMacroNames[0];
+  constexpr int32_t kBuiltins = sizeof kCompilerBuiltinNames / sizeof kCompilerBuiltinNames[0];
+  if (i < 0 || i >= kMacros + kBuiltins) return nullptr;
+  return i < kMacros ? kCompilerMacroNames[i] : kCompilerBuiltinNames[i - kMacros].name;
 }
 
 bool PreprocPredefinedCannotExpand(const PredefinedMacroText *macro) {
@@ -115,20 +138,39 @@ void PreprocDefinePredefined() {
   } else {
     for (const PredefinedMacroText &m : kGccX8664LinuxMacros)
       MarkBuiltin(m.name, PREPROC_BUILTIN_UNKNOWN);
-    for (const char *name : kClangOnlyMacroNames) MarkBuiltin(name, PREPROC_BUILTIN_UNKNOWN);
   }
-  for (const char *name : kOpaqueBuiltinNames) MarkBuiltin(name, PREPROC_BUILTIN_OPAQUE);
+  // What another target or compiler predefines (under the known target, what
+  // gcc does not).
+  for (const char *name : kCompilerMacroNames)
+    if (PreprocMacroFind(name) == nullptr) MarkBuiltin(name, PREPROC_BUILTIN_UNKNOWN);
+  for (const CompilerBuiltinName &b : kCompilerBuiltinNames)
+    MarkBuiltin(b.name, b.gcc ? PREPROC_BUILTIN_OPAQUE : PREPROC_BUILTIN_UNKNOWN);
+  for (const char *name : kOptionMacroNames) MarkBuiltin(name, PREPROC_BUILTIN_UNKNOWN);
   MarkBuiltin("__LINE__", PREPROC_BUILTIN_LINE);
   MarkBuiltin("__FILE__", PREPROC_BUILTIN_FILE);
   PreprocessorDebug = saved_debug;
 }
 
 void PreprocBuiltinStop(const PreprocMacro *macro) {
-  if (macro->builtin == PREPROC_BUILTIN_UNKNOWN) {
+  if (macro->builtin == PREPROC_BUILTIN_UNKNOWN && IsOptionMacro(macro->name)) {
     AddErrorHint(
-        "Only --arch 64 --endian little predefines the compiler's macros (those of gcc on "
-        "x86-64 Linux); for any other target the compiler's value is unknown. Define or "
-        "#undef the name before testing it.\n");
+        "gcc defines __OPTIMIZE__ and __OPTIMIZE_SIZE__ only when it optimises, and "
+        "__NO_INLINE__ only when it does not inline; how the file is compiled is unknown. "
+        "Define or #undef the name before testing it.\n");
+    FatalSyntaxError("predefined macro `%s` depends on the compile options", macro->name);
+  }
+  if (macro->builtin == PREPROC_BUILTIN_UNKNOWN) {
+    if (PreprocTargetIsKnown()) {
+      AddErrorHint(
+          "gcc on x86-64 Linux (--arch 64 --endian little) does not predefine the name, but "
+          "another target or compiler does, and the file may be meant for it. Define or "
+          "#undef the name before testing it.\n");
+    } else {
+      AddErrorHint(
+          "Only --arch 64 --endian little predefines the compiler's macros (those of gcc on "
+          "x86-64 Linux); for any other target the compiler's value is unknown. Define or "
+          "#undef the name before testing it.\n");
+    }
     FatalSyntaxError("predefined macro `%s` has no known value for --arch %d --endian %s",
                      macro->name, ParasArch, ParasEndian != nullptr ? ParasEndian : "");
   }

@@ -146,11 +146,29 @@ class PredefinedMacros : public ::testing::Test {
   }
 };
 
+// What gcc takes as defined without a -dM line, of the names the table of
+// compiler names holds.
 const char *const kBuiltinNames[] = {
     "__LINE__",          "__FILE__",         "__BASE_FILE__",      "__COUNTER__",
     "__DATE__",          "__FILE_NAME__",    "__INCLUDE_LEVEL__",  "__TIME__",
     "__TIMESTAMP__",     "__has_attribute",  "__has_builtin",      "__has_c_attribute",
-    "__has_include",     "__has_include_next"};
+    "__has_include",     "__has_include_next", "_Pragma",          "__has_cpp_attribute"};
+
+// The names the compile options decide: testing one stops under every target.
+const char *const kOptionNames[] = {"__NO_INLINE__", "__OPTIMIZE__", "__OPTIMIZE_SIZE__"};
+
+bool IsOption(const std::string &name) {
+  for (const char *option : kOptionNames)
+    if (name == option) return true;
+  return false;
+}
+
+// Every name of the front end's table of compiler names.
+std::vector<std::string> CompilerNames() {
+  std::vector<std::string> names;
+  for (int32_t i = 0; PreprocCompilerName(i) != nullptr; i++) names.push_back(PreprocCompilerName(i));
+  return names;
+}
 
 TEST_F(PredefinedMacros, X8664LittleEndianHasGccsBodies) {
   std::map<std::string, GccMacro> gcc = DumpMacros("gcc");
@@ -182,6 +200,10 @@ TEST_F(PredefinedMacros, X8664LittleEndianHasGccsBodies) {
       EXPECT_EQ(m->builtin, PREPROC_BUILTIN_OPAQUE) << table[i].name;
       continue;
     }
+    if (IsOption(table[i].name)) {
+      EXPECT_EQ(m->builtin, PREPROC_BUILTIN_UNKNOWN) << table[i].name;
+      continue;
+    }
     EXPECT_EQ(m->builtin, PREPROC_BUILTIN_NONE) << table[i].name;
     EXPECT_EQ(m->function_like != 0, table[i].params != nullptr) << table[i].name;
     std::vector<std::string> spelled = Tokens(table[i].body);
@@ -189,11 +211,63 @@ TEST_F(PredefinedMacros, X8664LittleEndianHasGccsBodies) {
     for (int32_t k = 0; k < m->body_length; k++)
       EXPECT_EQ(Mismatch(m->body[k], spelled[k]), "") << table[i].name << " token " << k;
   }
-  // Nothing else is predefined but the names whose value the compile gives.
+  // Beside gcc's macros, the names whose value the compile gives are defined
+  // and every other name some compiler predefines on some target stops.
   for (const char *name : kBuiltinNames) EXPECT_NE(PreprocMacroFind(name), nullptr) << name;
-  EXPECT_EQ(PreprocMacroTableSize(),
-            count + static_cast<int32_t>(sizeof kBuiltinNames / sizeof kBuiltinNames[0]));
-  EXPECT_EQ(PreprocMacroFind("__clang__"), nullptr);  // gcc's rule: clang's names stay undefined
+  std::set<std::string> all = table_names;
+  for (const std::string &name : CompilerNames()) {
+    all.insert(name);
+    if (table_names.count(name)) continue;
+    const PreprocMacro *m = PreprocMacroFind(name.c_str());
+    ASSERT_NE(m, nullptr) << name;
+    bool gcc_builtin = false;
+    for (const char *b : kBuiltinNames) gcc_builtin = gcc_builtin || name == b;
+    if (!gcc_builtin) EXPECT_EQ(m->builtin, PREPROC_BUILTIN_UNKNOWN) << name;
+  }
+  for (const char *name : kBuiltinNames) all.insert(name);
+  for (const char *name : kOptionNames) all.insert(name);
+  EXPECT_EQ(PreprocMacroTableSize(), static_cast<int32_t>(all.size()));
+  for (const char *name : {"__clang__", "__BIG_ENDIAN__", "__i386__", "__ILP32__", "__OPTIMIZE__"})
+    EXPECT_EQ(PreprocMacroFind(name)->builtin, PREPROC_BUILTIN_UNKNOWN) << name;
+}
+
+// Name by name, `#ifdef NAME` as gcc reads it under the default target: the
+// front end takes the same branch or stops. Every name of the table of
+// compiler names is asked, and the names a compiler might take as defined
+// without listing them.
+TEST_F(PredefinedMacros, IfdefAgreesWithGccNameByName) {
+  std::vector<std::string> names = CompilerNames();
+  for (const char *extra : {"__VA_ARGS__", "__VA_OPT__", "__has_embed", "__MODULE__",
+                            "__has_constexpr_builtin", "__is_target_variant_os", "__STDC__",
+                            "__SANITIZE_ADDRESS__", "__FAST_MATH__", "__STRICT_ANSI__", "main"})
+    names.push_back(extra);
+  std::string text;
+  for (size_t i = 0; i < names.size(); i++)
+    text += "#ifdef " + names[i] + "\nyes" + std::to_string(i) + "\n#else\nno" + std::to_string(i) +
+            "\n#endif\n";
+  testrun::Result gcc = gcc_reference::GccText({"-E", "-P"}, text);
+  ASSERT_EQ(gcc.status, 0) << gcc.err;
+  std::set<std::string> words;
+  std::istringstream out(gcc.out);
+  for (std::string w; out >> w;) words.insert(w);
+  Define(64, "little");
+  std::set<std::string> stops;
+  for (size_t i = 0; i < names.size(); i++) {
+    SCOPED_TRACE(names[i]);
+    bool gcc_defined = words.count("yes" + std::to_string(i)) > 0;
+    ASSERT_NE(gcc_defined, words.count("no" + std::to_string(i)) > 0) << "gcc gave neither branch";
+    const PreprocMacro *m = PreprocMacroFind(names[i].c_str());
+    if (m != nullptr && m->builtin == PREPROC_BUILTIN_UNKNOWN) {
+      stops.insert(names[i]);
+      continue;
+    }
+    EXPECT_EQ(m != nullptr, gcc_defined);
+  }
+  // What gcc predefines is read, not stopped at, but for what the options decide.
+  for (const auto &[name, m] : DumpMacros("gcc"))
+    EXPECT_EQ(stops.count(name), IsOption(name) ? 1u : 0u) << name;
+  for (const char *name : {"_Pragma", "__has_cpp_attribute", "__has_include", "__DATE__"})
+    EXPECT_EQ(stops.count(name), 0u) << name;
 }
 
 // The names that stop under a target whose compiler is unknown: every name gcc
@@ -223,6 +297,9 @@ TEST_F(PredefinedMacros, EveryCompilerNameIsUnknownUnderOtherTargets) {
 // Tests and uses that stop, each run by tool_verify in a child: the first
 // line of standard error and the exit status.
 TEST(PredefinedMacroStops, TestsAndUsesOfUnknownValuesStop) {
+  // The target's value is unknown, only the compile knows it, or the compile
+  // options decide it.
+  enum Stop { kUnknown, kOpaque, kOptions };
   struct Case {
     const char *arch;
     const char *endian;
@@ -231,22 +308,35 @@ TEST(PredefinedMacroStops, TestsAndUsesOfUnknownValuesStop) {
     // line:column: the name (for a name from a body, the use of its macro),
     // or for `defined` the end of the #if line
     const char *at;
-    bool unknown;    // the target's value is unknown, else only the compile knows it
+    Stop stop;
   };
   const Case cases[] = {
-      {"32", "big", "#ifdef __x86_64__\n#endif\n", "__x86_64__", "1:7", true},
-      {"32", "big", "#ifndef __GNUC__\n#endif\n", "__GNUC__", "1:8", true},
-      {"32", "big", "#if defined(__SIZEOF_LONG__)\n#endif\n", "__SIZEOF_LONG__", "1:28", true},
-      {"32", "big", "#if __BYTE_ORDER__ == 1234\n#endif\n", "__BYTE_ORDER__", "1:4", true},
-      {"32", "big", "#define L __LONG_MAX__\n#if L > 0\n#endif\n", "__LONG_MAX__", "2:4", true},
-      {"32", "big", "#if 0\n#elif __STDC__\n#endif\n", "__STDC__", "2:6", true},
-      {"32", "big", "int x = __INT_MAX__;\n", "__INT_MAX__", "1:8", true},
-      {"32", "little", "#ifdef __clang__\n#endif\n", "__clang__", "1:7", true},
-      {"64", "big", "#ifdef __linux__\n#endif\n", "__linux__", "1:7", true},
-      {"64", "little", "int x = __COUNTER__;\n", "__COUNTER__", "1:8", false},
-      {"64", "little", "#if __INCLUDE_LEVEL__\n#endif\n", "__INCLUDE_LEVEL__", "1:4", false},
-      {"64", "little", "long x = __INT64_C(1);\n", "__INT64_C", "1:9", false},
-      {"64", "little", "double d = __FLT128_MAX__;\n", "__FLT128_MAX__", "1:11", false},
+      {"32", "big", "#ifdef __x86_64__\n#endif\n", "__x86_64__", "1:7", kUnknown},
+      {"32", "big", "#ifndef __GNUC__\n#endif\n", "__GNUC__", "1:8", kUnknown},
+      {"32", "big", "#if defined(__SIZEOF_LONG__)\n#endif\n", "__SIZEOF_LONG__", "1:28", kUnknown},
+      {"32", "big", "#if __BYTE_ORDER__ == 1234\n#endif\n", "__BYTE_ORDER__", "1:4", kUnknown},
+      {"32", "big", "#define L __LONG_MAX__\n#if L > 0\n#endif\n", "__LONG_MAX__", "2:4", kUnknown},
+      {"32", "big", "#if 0\n#elif __STDC__\n#endif\n", "__STDC__", "2:6", kUnknown},
+      {"32", "big", "int x = __INT_MAX__;\n", "__INT_MAX__", "1:8", kUnknown},
+      {"32", "little", "#ifdef __clang__\n#endif\n", "__clang__", "1:7", kUnknown},
+      {"64", "big", "#ifdef __linux__\n#endif\n", "__linux__", "1:7", kUnknown},
+      {"64", "little", "int x = __COUNTER__;\n", "__COUNTER__", "1:8", kOpaque},
+      {"64", "little", "#if __INCLUDE_LEVEL__\n#endif\n", "__INCLUDE_LEVEL__", "1:4", kOpaque},
+      {"64", "little", "long x = __INT64_C(1);\n", "__INT64_C", "1:9", kOpaque},
+      {"64", "little", "double d = __FLT128_MAX__;\n", "__FLT128_MAX__", "1:11", kOpaque},
+      {"64", "little", "#ifdef __BIG_ENDIAN__\n#endif\n", "__BIG_ENDIAN__", "1:7", kUnknown},
+      {"64", "little", "#ifndef _BIG_ENDIAN\n#endif\n", "_BIG_ENDIAN", "1:8", kUnknown},
+      {"64", "little", "#if defined __ILP32__\n#endif\n", "__ILP32__", "1:21", kUnknown},
+      {"64", "little", "#ifdef __CHAR_UNSIGNED__\n#endif\n", "__CHAR_UNSIGNED__", "1:7", kUnknown},
+      {"64", "little", "#ifdef __i386__\n#endif\n", "__i386__", "1:7", kUnknown},
+      {"64", "little", "#ifdef __powerpc__\n#endif\n", "__powerpc__", "1:7", kUnknown},
+      {"64", "little", "#ifdef __clang__\n#endif\n", "__clang__", "1:7", kUnknown},
+      {"64", "little", "#if __has_feature(x)\n#endif\n", "__has_feature", "1:4", kUnknown},
+      {"64", "little", "#ifdef __OPTIMIZE__\n#endif\n", "__OPTIMIZE__", "1:7", kOptions},
+      {"64", "little", "#ifndef __NO_INLINE__\n#endif\n", "__NO_INLINE__", "1:8", kOptions},
+      {"64", "little", "int x = __NO_INLINE__;\n", "__NO_INLINE__", "1:8", kOptions},
+      {"32", "big", "#if defined(__OPTIMIZE_SIZE__)\n#endif\n", "__OPTIMIZE_SIZE__", "1:30", kOptions},
+      {"64", "big", "#ifdef __OPTIMIZE__\n#endif\n", "__OPTIMIZE__", "1:7", kOptions},
   };
   for (const Case &c : cases) {
     testrun::ScratchDir d;
@@ -256,11 +346,14 @@ TEST(PredefinedMacroStops, TestsAndUsesOfUnknownValuesStop) {
          d / "a.c"},
         d.path);
     std::string first = r.err.substr(0, r.err.find('\n'));
-    std::string want =
-        c.unknown ? std::string("fatal error: predefined macro `") + c.name +
-                        "` has no known value for --arch " + c.arch + " --endian " + c.endian
-                  : std::string("fatal error: predefined macro `") + c.name +
-                        "` expands to a value only the compiler knows";
+    std::string want = std::string("fatal error: predefined macro `") + c.name + "` ";
+    switch (c.stop) {
+      case kUnknown:
+        want += std::string("has no known value for --arch ") + c.arch + " --endian " + c.endian;
+        break;
+      case kOpaque: want += "expands to a value only the compiler knows"; break;
+      case kOptions: want += "depends on the compile options"; break;
+    }
     want += " in " + (d / "a.c") + ":" + c.at;
     EXPECT_EQ(first, want) << c.text;
     EXPECT_EQ(r.status, 1) << c.text;

@@ -1,7 +1,9 @@
 // Test-only driver: prints the token stream of a file after preprocessing.
 //
-//   tool_preproc [--debug-preprocessor] [--stdbool] [--plain] FILE
+//   tool_preproc [--debug-preprocessor] [--stdbool] [--plain] [--predefined] FILE
 //
+// --predefined reads the file as --arch 64 --endian little does, with gcc's
+// predefined macros.
 // One token per line: "LINE:COLUMN KIND" and, for tokens with a value, the
 // value (PT_NATLIT as its number with a "u" when unsigned). A line "file NAME"
 // is printed whenever the current file name changes (#line, line markers).
@@ -15,6 +17,7 @@
 #include "SymExec/VerifyReport.h"
 #include "common/diag.h"
 #include "common/file.h"
+#include "common/settings.h"
 #include "frontend/preproc.h"
 #include "frontend/scanner.h"
 
@@ -32,7 +35,8 @@ void PrintToken(int32_t number, TokenValue *value, const TokenLocation *loc) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: tool_preproc [--debug-preprocessor] [--stdbool] [--plain] FILE\n");
+  fprintf(stderr,
+          "usage: tool_preproc [--debug-preprocessor] [--stdbool] [--plain] [--predefined] FILE\n");
   return 2;
 }
 
@@ -42,11 +46,14 @@ int main(int argc, char **argv) {
   VerifyReportInstallSink();
   const char *path = nullptr;
   int32_t stdbool = 0;
+  int32_t predefined = 0;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--debug-preprocessor") == 0) {
       SetPreprocessorDebug(1);
     } else if (strcmp(argv[i], "--stdbool") == 0) {
       stdbool = 1;
+    } else if (strcmp(argv[i], "--predefined") == 0) {
+      predefined = 1;
     } else if (strcmp(argv[i], "--plain") == 0) {
       PlainOutput = 1;
     } else if (path == nullptr && argv[i][0] != '-') {
@@ -59,6 +66,11 @@ int main(int argc, char **argv) {
   FILE *in = PathFopen(path, "r");
   if (in == nullptr) FatalIoError("cannot open file %s: %s", path, strerror(errno));
   SetCurrentFileName(path);
+  if (predefined) {
+    ParasArch = 64;
+    ParasEndian = "little";
+    PreprocDefinePredefined();
+  }
   if (stdbool) PreprocDefineStdbool();
   CScanner scanner = CScannerNew();
   CScannerSetInput(scanner, in);

@@ -1,7 +1,9 @@
 // expect: proved
 // args: --arch 64 --endian little
 /* Conditionals on the names gcc predefines for x86-64 Linux take gcc's branch:
-   each function returns what the file compiled by gcc returns. */
+   each function returns what the file compiled by gcc returns. _Pragma and
+   __has_cpp_attribute are defined for gcc without a -dM line; names of other
+   targets and of the compile options are read as the file defines them. */
 #define BITS_OF_LONG (__SIZEOF_LONG__ * __CHAR_BIT__)
 int f_x86_64()
   /*@ Require emp
@@ -153,11 +155,21 @@ int f_elf()
   return 2;
 #endif
 }
-int f_clang()
+int f_pragma()
   /*@ Require emp
-      Ensure __return == 2 */
+      Ensure __return == 1 */
 {
-#ifdef __clang__
+#ifdef _Pragma
+  return 1;
+#else
+  return 2;
+#endif
+}
+int f_has_cpp_attribute()
+  /*@ Require emp
+      Ensure __return == 1 */
+{
+#ifdef __has_cpp_attribute
   return 1;
 #else
   return 2;
@@ -183,11 +195,23 @@ int f_file()
   return 2;
 #endif
 }
-int f_char_signed()
+int f_big_endian_of_unit()
+  /*@ Require emp
+      Ensure __return == 2 */
+{
+#undef __BIG_ENDIAN__
+#ifdef __BIG_ENDIAN__
+  return 1;
+#else
+  return 2;
+#endif
+}
+int f_optimize_of_unit()
   /*@ Require emp
       Ensure __return == 1 */
 {
-#ifndef __CHAR_UNSIGNED__
+#define __OPTIMIZE__ 1
+#if __OPTIMIZE__
   return 1;
 #else
   return 2;

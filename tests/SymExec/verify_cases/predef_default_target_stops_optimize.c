@@ -1,0 +1,13 @@
+// expect: failed
+/* Whether gcc optimises decides the name, and how the file is compiled
+   is unknown: testing it stops under every target. */
+int f()
+  /*@ Require emp
+      Ensure __return == 2 */
+{
+#ifdef __OPTIMIZE__
+  return 1;
+#else
+  return 2;
+#endif
+}

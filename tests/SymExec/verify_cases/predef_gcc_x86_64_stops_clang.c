@@ -1,0 +1,14 @@
+// expect: failed
+// args: --arch 64 --endian little
+/* Tested: a name only clang predefines. gcc on x86-64 Linux does not predefine
+   it, but the file may be meant for one that does, so the test stops. */
+int f()
+  /*@ Require emp
+      Ensure __return == 2 */
+{
+#ifdef __clang__
+  return 1;
+#else
+  return 2;
+#endif
+}

@@ -1,0 +1,43 @@
+// Test-only driver: the generated preprocessor programs against gcc -E (see
+// tests/frontend/pp_difftest.h), N of them from SEED, and a summary of how
+// many ran, how many read as gcc reads them, the stops by cause and the
+// mismatches by form.
+//
+//   tool_ppdiff [--n N] [--seed SEED] [--show]
+//
+// --show prints each mismatch with its program. Exit status 1 when a program
+// differs.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/frontend/pp_difftest.h"
+
+int main(int argc, char **argv) {
+  int n = 1000;
+  uint64_t seed = 1;
+  bool show = false;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
+      n = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      seed = strtoull(argv[++i], nullptr, 10);
+    } else if (strcmp(argv[i], "--show") == 0) {
+      show = true;
+    } else {
+      fprintf(stderr, "usage: tool_ppdiff [--n N] [--seed SEED] [--show]\n");
+      return 2;
+    }
+  }
+  const std::string tool = ORVO_TOOL_DIR;
+  pp_difftest::Summary summary;
+  for (int i = 0; i < n; i++) {
+    pp_difftest::Program p = pp_difftest::Generate(seed, i);
+    pp_difftest::Outcome o = pp_difftest::Compare(p, tool);
+    summary.Add(p, o);
+    if (show && o.kind == pp_difftest::Outcome::kMismatch) printf("%s", pp_difftest::Shown(p, o).c_str());
+  }
+  printf("%s", summary.Text().c_str());
+  return summary.mismatches.empty() ? 0 : 1;
+}
