@@ -87,7 +87,11 @@ const ResetCase kResetCases[] = {
        SetCurrentInputPath("/p/u.c");
        SetIncludeFolders(StringListNew());
        auto *entry = static_cast<IncludeRegistryEntry *>(xmalloc(sizeof(IncludeRegistryEntry)));
-       *entry = {xstrdup("/p/h.h"), xstrdup("H_H"), 0, 1, IncludeRegistry};
+       *entry = IncludeRegistryEntry{};
+       entry->path = xstrdup("/p/h.h");
+       entry->guard = xstrdup("H_H");
+       entry->included = 1;
+       entry->next = IncludeRegistry;
        IncludeRegistry = entry;
      },
      [] {
