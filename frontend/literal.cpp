@@ -83,6 +83,18 @@ uint64_t ParseHexLiteral(const char *text, int32_t length) {
                      "Invalid hexadecimal digit `%c` in integer literal");
 }
 
+bool LineNumberDigits(const char *text, int32_t length, uint64_t *value) {
+  CheckLiteralSpan(text, length);
+  constexpr uint64_t kBeyond = 0x100000000ULL;
+  uint64_t n = 0;
+  for (int32_t i = 0; i < length; i++) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    n = n >= kBeyond ? kBeyond : n * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
+  *value = n >= kBeyond ? kBeyond : n;
+  return length > 0;
+}
+
 void IntegerSuffixFlags(const char *text, int32_t length, TokenValue *value) {
   value->is_unsigned = 0;
   value->long_count = 0;

@@ -19,6 +19,12 @@ uint64_t ParseDecimalLiteral(const char *text, int32_t length);
 uint64_t ParseOctalLiteral(const char *text, int32_t length);
 uint64_t ParseHexLiteral(const char *text, int32_t length);
 
+// Whether text[0..length) is a line number as the compiler takes one after
+// #line and in a line marker: decimal digits only, read in base 10 whatever
+// the first digit is ("010" is ten). Its value goes to value, held at
+// 0x100000000 when larger (beyond every line number).
+bool LineNumberDigits(const char *text, int32_t length, uint64_t *value);
+
 // Sets the unsigned flag and long count of value from the last one to three
 // characters of an integer literal's text, and clears negated.
 void IntegerSuffixFlags(const char *text, int32_t length, TokenValue *value);

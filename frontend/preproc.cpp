@@ -15,6 +15,7 @@
 #include "common/diag.h"
 #include "common/memory.h"
 #include "frontend/include.h"
+#include "frontend/literal.h"
 #include "frontend/parse_driver.h"
 #include "frontend/preproc_internal.h"
 #include "scanner_lex.h"  // generated: the scanner's own position setters
@@ -320,6 +321,36 @@ struct ExpandedLine {
   ExpandedLine &operator=(const ExpandedLine &) = delete;
 };
 
+// The line number of #line: decimal digits only, as the compiler takes it.
+// The scanner gives a written number as its spelling (PT_RAW); a macro's
+// number (or a bad preprocessing number: PT_RAW, PT_FLOATLIT) comes as the
+// macro's body holds it. macro names the line's first token, a macro or the
+// number itself.
+uint64_t LineNumberOf(const PreprocToken *t, const char *macro) {
+  uint64_t number = 0;
+  if ((t->number == PT_RAW || t->number == PT_FLOATLIT) && t->value.text != nullptr) {
+    const char *text = t->value.text;
+    if (!LineNumberDigits(text, static_cast<int32_t>(strlen(text)), &number))
+      FatalSyntaxError("\"%s\" after #line is not a positive integer", text);
+    return number;
+  }
+  if (t->number != PT_NATLIT) FatalSyntaxError("#line expects a line number");
+  if (!t->digits_only)
+    FatalSyntaxError(
+        "#line expects a line number of decimal digits; `%s` expands to a character constant or "
+        "to a number with a prefix or suffix",
+        macro);
+  number = t->value.number;
+  if (t->value.non_decimal == 0) return number;
+  // Octal digits ("010"): the compiler reads the same digits in base 10.
+  uint64_t decimal = 0;
+  for (uint64_t scale = 1; number != 0; number /= 8, scale *= 10) {
+    if (scale > 0x100000000ULL) return 0x100000000ULL;  // beyond every line number
+    decimal += (number % 8) * scale;
+  }
+  return decimal;
+}
+
 // #line in an active group: a digit sequence and an optional string literal,
 // after the line's macros are expanded (#line 9 F as well as #line L), as
 // the compiler reads it. A skipped group's #line does not take effect.
@@ -331,15 +362,13 @@ void HandleLine(PreprocInput *input) {
     FatalSyntaxError("#line expects a line number");
   }
   TokenLocation at = t.loc;
+  std::unique_ptr<char, decltype(&free)> first(TokenDescribe(t.number, &t.value), &free);
   PreprocUngetToken(input, &t);
   ExpandedLine expanded(input);
   PreprocTokenVec *line = expanded.tokens.get();
-  if (line->count == 0 || line->tokens[0].number != PT_NATLIT) {
-    MoveCurrentLocationTo(&at);  // an expansion's tokens carry their definitions' places
-    FatalSyntaxError("#line expects a line number");
-  }
-  MoveCurrentLocationTo(&at);
-  uint64_t number = line->tokens[0].value.number;
+  MoveCurrentLocationTo(&at);  // an expansion's tokens carry their definitions' places
+  if (line->count == 0) FatalSyntaxError("#line expects a line number");
+  uint64_t number = LineNumberOf(&line->tokens[0], first.get());
   if (number > 0x7fffffffULL) FatalSyntaxError("#line value is too large");
   char *file = nullptr;
   if (line->count > 1) {
@@ -486,6 +515,13 @@ int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out) {
   memset(out, 0, sizeof *out);
   if (input->at_eof || input->scanner == nullptr) return 0;
   out->number = CScannerLex(&out->value, &out->loc, input->scanner, input->env);
+  if (out->number == PT_NATLIT) {
+    // The match is the number as written (a character constant's match is
+    // its closing quote).
+    uint64_t unused;
+    out->digits_only = LineNumberDigits(CScannerFlexget_text(input->scanner),
+                                        CScannerFlexget_leng(input->scanner), &unused);
+  }
   if (out->number == 0) input->at_eof = 1;
   if (out->number != 0 && out->number != PT_NEWLINE) input->scanned++;
   return out->number;

@@ -52,7 +52,10 @@ struct PreprocToken {
   TokenLocation loc;
   // A macro name read while that macro was being expanded: it never expands,
   // wherever it travels afterwards (into an argument, another expansion).
-  int32_t no_expand;
+  bool no_expand;
+  // A PT_NATLIT spelled as decimal digits only (no prefix, suffix or quote),
+  // which is all #line takes as a line number.
+  bool digits_only;
 };
 
 // dst becomes a copy of src with its own text.

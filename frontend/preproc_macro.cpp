@@ -368,23 +368,46 @@ bool ReadEllipsis(PreprocInput *input, PreprocToken *t) {
   return true;
 }
 
+// Where a parameter list stops being one, in the compiler's words: what was
+// expected there, and the token found instead.
+struct ParamListBreak {
+  const char *expected = nullptr;
+  TokenLocation at{};
+  std::string found;  // empty after "...", where only ")" may follow
+};
+
+void NoteBreak(ParamListBreak *stop, const char *expected, const TokenLocation &at,
+               const PreprocToken *found) {
+  stop->expected = expected;
+  stop->at = at;
+  if (found == nullptr) return;
+  char *text = TokenDescribe(found->number, &found->value);
+  stop->found = text;
+  free(text);
+}
+
 // Reads the parameter list of a function-like #define after its "(": names,
 // "..." (the variable arguments, __VA_ARGS__) or a name followed by "..."
-// (the GNU form naming them) last. Returns 0 at a token the list cannot hold,
-// which is put back.
-int32_t ReadParams(PreprocInput *input, ParamList *list) {
+// (the GNU form naming them) last, separated by commas (a comma before ")"
+// is no list, as for the compiler). Returns 0 at a token the list cannot
+// hold, which is put back, with the break noted in stop.
+int32_t ReadParams(PreprocInput *input, ParamList *list, ParamListBreak *stop) {
   PreprocToken t;
   PreprocFetchRaw(input, &t);
   if (t.number == PT_RPAREN) return 1;
   for (;;) {
     TokenLocation param_loc = t.loc;
+    int32_t first = t.number;
     char *param = nullptr;
-    if (IsIdentifier(t.number)) {
+    if (IsIdentifier(first)) {
       param = TokenValueTakeText(&t.value);
-    } else if (t.number == PT_DOT && ReadEllipsis(input, &t)) {
+    } else if (first == PT_DOT && ReadEllipsis(input, &t)) {
       param = xstrdup("__VA_ARGS__");
       list->variadic = true;
     } else {
+      // Dots that make no "..." are reported at the first.
+      const PreprocToken dot = {PT_DOT, {}, param_loc, false, false};
+      NoteBreak(stop, "parameter name", param_loc, first == PT_DOT ? &dot : &t);
       break;
     }
     for (char *p : list->names)
@@ -397,15 +420,25 @@ int32_t ReadParams(PreprocInput *input, ParamList *list) {
     list->names.push_back(param);
     PreprocFetchRaw(input, &t);
     if (!list->variadic && t.number == PT_DOT) {
-      if (!ReadEllipsis(input, &t)) break;
+      const PreprocToken dot = {PT_DOT, {}, t.loc, false, false};
+      if (!ReadEllipsis(input, &t)) {
+        NoteBreak(stop, "',' or ')'", dot.loc, &dot);
+        break;
+      }
       list->variadic = true;
       PreprocFetchRaw(input, &t);
     }
     if (t.number == PT_RPAREN) return 1;
-    if (list->variadic || !IsCommaToken(&t)) break;
+    if (list->variadic) {
+      NoteBreak(stop, "')' after \"...\"", t.loc, nullptr);
+      break;
+    }
+    if (!IsCommaToken(&t)) {
+      NoteBreak(stop, "',' or ')'", t.loc, &t);
+      break;
+    }
     PreprocTokenRelease(&t);
     PreprocFetchRaw(input, &t);
-    if (t.number == PT_RPAREN) return 1;
   }
   // The offending token may end the line itself; put it back so that skipping
   // the rest of the line never runs into the next one.
@@ -428,22 +461,23 @@ bool SkipLineFindingClose(PreprocInput *input) {
 // open is the "(" that starts the parameter list.
 void DefineFunctionLike(PreprocInput *input, const char *name, const TokenLocation &open) {
   ParamList list;
-  if (!ReadParams(input, &list)) {
+  ParamListBreak stop;
+  if (!ReadParams(input, &list, &stop)) {
     // A list the line never closes is no definition the compiler accepts,
     // and what follows the cut could not be read as the file meant it.
-    int32_t stopped_line = CurrentLine, stopped_column = CurrentColumn;
     if (!SkipLineFindingClose(input)) {
       SetCurrentLocation(CurrentFileName, open.first_line, open.first_column);
       AddErrorHint("A function-like macro lists its parameters between parentheses on the "
                    "#define line; close the list with `)` before the end of the line.\n");
       FatalSyntaxError("Unterminated parameter list in #define `%s`; missing ')'", name);
     }
-    // The compiler refuses the list too; the error is given where the list
-    // stopped being read.
-    SetCurrentLocation(CurrentFileName, stopped_line, stopped_column);
+    // The compiler refuses the list too, with this error where the list
+    // stopped being one.
+    SetCurrentLocation(CurrentFileName, stop.at.first_line, stop.at.first_column);
     AddErrorHint("A parameter list holds names separated by commas, the last of them may be "
                  "`...` or a name followed by `...`.\n");
-    FatalSyntaxError("unsupported #define `%s`; macro will not be expanded", name);
+    if (stop.found.empty()) FatalSyntaxError("expected %s", stop.expected);
+    FatalSyntaxError("expected %s, found \"%s\"", stop.expected, stop.found.c_str());
   }
   auto body = std::make_unique<PreprocTokenVec>();
   body->count = 0;

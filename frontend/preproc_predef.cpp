@@ -184,6 +184,7 @@ PreprocToken PreprocBuiltinToken(const PreprocMacro *macro, int32_t line) {
   if (macro->builtin == PREPROC_BUILTIN_LINE) {
     t.number = PT_NATLIT;
     t.value.number = static_cast<uint64_t>(line > 0 ? line : 0);
+    t.digits_only = true;  // written in decimal, as the compiler writes it
     return t;
   }
   // A string literal's text is its value (escapes read): the name itself.
