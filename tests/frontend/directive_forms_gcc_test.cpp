@@ -262,6 +262,113 @@ TEST(DirectiveFormsGccDeathTest, WhatTheCompilerRefusesIsRefused) {
   for (const RefusedRow &row : rows) ExpectRefused(row, true);
 }
 
+// The line the token after a #line directive or a line marker stands on,
+// for the front end (the location of the name __LINE__, which it reads
+// without predefined macros) and for gcc (the value __LINE__ expands to).
+struct LineRow {
+  const char *directive;  // one line: the directive, and a #define before it
+  int want;
+};
+
+TEST(DirectiveFormsGccTest, LineNumbersAreDecimalDigits) {
+  const LineRow rows[] = {
+      {"#line 010", 10},
+      {"#line 09", 9},
+      {"#line 0", 0},
+      {"#line 000123 \"f.c\"", 123},
+      {"#line /* c */ 010", 10},
+      {"#line 2147483647", 2147483647},
+      {"#define L 010\n#line L", 10},
+      {"#define L 0099\n#line L", 99},
+      {"#define L 15\n#line L", 15},
+      {"# 010 \"f.c\"", 10},
+      {"# 09", 9},
+      {"# 0012 \"f.c\" 1", 12},
+  };
+  for (const LineRow &row : rows) {
+    SCOPED_TRACE(row.directive);
+    std::string src = std::string(row.directive) + "\n__LINE__\n";
+    Source source(src);
+    TokenValue value{};
+    TokenLocation loc{};
+    int32_t number = source.Next(&value, &loc);
+    EXPECT_EQ(number, PT_IDENT);
+    TokenValueRelease(number, &value);
+    EXPECT_EQ(loc.first_line, row.want);
+    testrun::Result gcc = gcc_reference::GccText({"-E", "-P"}, src);
+    ASSERT_EQ(gcc.status, 0) << gcc.err;
+    EXPECT_EQ(Stream(gcc.out), std::to_string(row.want));
+  }
+}
+
+// The front end stops with the compiler's own words (the message up to its
+// place), where gcc refuses the text too.
+void ExpectRefusedInGccWords(const RefusedRow &row) {
+  SCOPED_TRACE(row.name);
+  ExpectRefused(row, true);
+  std::string words = row.message;
+  words = words.substr(0, words.find(" in t.c:"));
+  testrun::Result gcc = gcc_reference::GccText({"-fsyntax-only"}, row.src);
+  EXPECT_NE(gcc.err.find("error: " + words), std::string::npos) << gcc.err;
+}
+
+// A line number is decimal digits: every other number, written after #line
+// or a line marker's '#', is refused as gcc refuses it.
+TEST(DirectiveFormsGccDeathTest, LineNumbersOfOtherFormsAreRefused) {
+  const char *const numbers[] = {"0x10", "0X1f", "1u",  "1U",   "1l",  "1LL", "1e2",
+                                 "1.0",  "10.",  "1_0", "0b1",  "1a",  "'a'", "'0'"};
+  for (const char *number : numbers) {
+    std::string line = std::string("#line ") + number + "\nint a;\n";
+    std::string line_message =
+        std::string("\"") + number + "\" after #line is not a positive integer in t.c:1:6";
+    ExpectRefusedInGccWords({line.c_str(), line.c_str(), line_message.c_str()});
+    std::string with_file = std::string("#line ") + number + " \"f.c\"\nint a;\n";
+    ExpectRefusedInGccWords({with_file.c_str(), with_file.c_str(), line_message.c_str()});
+    if (number[0] == '\'') continue;  // no line marker: '#' and a quote is no directive
+    std::string marker = std::string("# ") + number + " \"f.c\"\nint a;\n";
+    std::string marker_message =
+        std::string("\"") + number + "\" after # is not a positive integer in t.c:1:2";
+    ExpectRefusedInGccWords({marker.c_str(), marker.c_str(), marker_message.c_str()});
+  }
+}
+
+TEST(DirectiveFormsGccDeathTest, DirectiveFormsTheCompilerRefuses) {
+  const RefusedRow gcc_words[] = {
+      {"include name on the next line", "#include\n<stddef.h>\nint a;\n",
+       "#include expects \"FILENAME\" or <FILENAME> in t.c:1:8"},
+      {"include name after a comment on the next line", "#include /* c */\n<stddef.h>\n",
+       "#include expects \"FILENAME\" or <FILENAME> in t.c:1:16"},
+      {"trailing comma in parameters", "#define F(a,) a\nint b = F(1);\n",
+       "expected parameter name, found \")\" in t.c:1:12"},
+      {"trailing comma after a blank", "#define F(a, ) a\n",
+       "expected parameter name, found \")\" in t.c:1:13"},
+      {"leading comma", "#define F(,a) a\n", "expected parameter name, found \",\" in t.c:1:10"},
+      {"two commas", "#define F(a,,b) a\n", "expected parameter name, found \",\" in t.c:1:12"},
+      {"number as parameter", "#define F(1) a\n",
+       "expected parameter name, found \"1\" in t.c:1:10"},
+      {"two names without a comma", "#define F(a b) a\n",
+       "expected ',' or ')', found \"b\" in t.c:1:12"},
+      {"dots after a name", "#define F(a..) a\n", "expected ',' or ')', found \".\" in t.c:1:11"},
+      {"spaced dots", "#define F(. . .) a\n", "expected parameter name, found \".\" in t.c:1:10"},
+      {"parameter after the ellipsis", "#define F(..., a) a\n",
+       "expected ')' after \"...\" in t.c:1:13"},
+  };
+  for (const RefusedRow &row : gcc_words) ExpectRefusedInGccWords(row);
+  const RefusedRow ours[] = {
+      // A macro's number keeps no spelling: decimal digits are taken, any
+      // other number stops (gcc refuses all but the octal-looking ones).
+      {"line of a macro's hex number", "#define L 0x10\n#line L\n",
+       "#line expects a line number of decimal digits; `L` expands to a character constant or to "
+       "a number with a prefix or suffix in t.c:2:6"},
+      {"line of a macro's character constant", "#define C 'd'\n#line C\n",
+       "#line expects a line number of decimal digits; `C` expands to a character constant"},
+      {"line of a macro's suffixed number", "#define U 10u\n#line U\n",
+       "#line expects a line number of decimal digits; `U` expands to"},
+      {"parameter list cut", "#define F(a\n", "Unterminated parameter list in #define `F`"},
+  };
+  for (const RefusedRow &row : ours) ExpectRefused(row, true);
+}
+
 // Where the compiler could read a text otherwise than the front end, the
 // front end stops although gcc reads it.
 TEST(DirectiveFormsGccDeathTest, TheRunStopsWhereReadingsCouldDiffer) {
@@ -283,6 +390,7 @@ TEST(DirectiveFormsGccDeathTest, TheRunStopsWhereReadingsCouldDiffer) {
       {"include_next", "#include_next <stddef.h>\n",
        "Unsupported preprocessing directive #include_next in t.c:1:1"},
       {"assert", "#assert machine(x86)\n", "Unsupported preprocessing directive #assert in t.c:1:1"},
+      {"line number beyond int", "#line 2147483648\n", "#line value is too large in t.c:1:6"},
   };
   for (const RefusedRow &row : rows) ExpectRefused(row, false);
 }
