@@ -83,7 +83,9 @@ const StreamCase kLineCases[] = {
     {"LineInTheMiddle", "a\n#line 100\nb c\n", "1:0 a\n100:0 b\n100:2 c\n"},
     {"LineWithFile", "#line 10 \"o.c\"\nx\n", "file o.c\n10:0 x\n"},
     {"LineIgnoresExtraTokens", "#line 5 \"o.c\" 7 junk\nx\n", "file o.c\n5:0 x\n"},
-    {"LineHexNumber", "#line 0x10\nx\n", "16:0 x\n"},
+    // Digits only, in base 10 whatever the first one is.
+    {"LineLeadingZero", "#line 010\nx\n", "10:0 x\n"},
+    {"MarkerLeadingZero", "# 0099 \"f.h\"\nx\n", "file f.h\n99:0 x\n"},
     {"LineLargestNumber", "#line 2147483647\nx", "2147483647:0 x\n"},
     {"LineMarker", "# 7 \"f.h\" 1 3\nx\n", "file f.h\n7:0 x\n"},
     {"LineMarkerWithoutFile", "# 7\nx\n", "7:0 x\n"},
@@ -119,6 +121,9 @@ const ErrorCase kErrorCases[] = {
     {"IfdefAtEndOfInput", "x\n#ifdef", "#ifdef expects a macro identifier, got <eof> in t.c:2:0"},
     {"LineAtEndOfInput", "x\n#line", "#line expects a line number in t.c:2:0"},
     {"LineTooLarge", "#line 2147483648\n", "#line value is too large"},
+    {"LineHexNumber", "#line 0x10\n", "\"0x10\" after #line is not a positive integer in t.c:1:6"},
+    {"MarkerHexNumber", "# 0x10\n", "\"0x10\" after # is not a positive integer in t.c:1:2"},
+    {"LineFarTooLarge", "#line 99999999999999999999999\n", "#line value is too large in t.c:1:6"},
     {"MarkerTooLarge", "# 2147483648 \"f.c\"\n", "#line value is too large"},
     {"ErrorStops", "x\n#error stop here\nx\n", "#error stop here in t.c:2:0"},
 };
