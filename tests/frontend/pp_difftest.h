@@ -201,14 +201,39 @@ inline void SkippedGroups(Rng *rng, Lines *l) {
   l->Code("__LINE__ __FILE__ ;");
 }
 
+// A line number as written: decimal digits, with leading zeros now and then
+// (still base 10 for the compiler), and seldom a form the compiler refuses.
+inline std::string LineNumber(Rng *rng, int n) {
+  static const char *const kRefused[] = {"0x", "u", "e0", "'"};
+  switch (rng->Below(16)) {
+    case 0: case 1: case 2: return "0" + std::to_string(n);
+    case 3: return "00" + std::to_string(n);
+    case 4: {
+      const char *form = kRefused[rng->Below(4)];
+      if (form[0] == '0') return form + std::to_string(n);
+      if (form[0] == '\'') return "'" + std::to_string(n % 10) + "'";
+      return std::to_string(n) + form;
+    }
+    default: return std::to_string(n);
+  }
+}
+
 inline void LineDirectives(Rng *rng, Lines *l) {
   for (int i = 0; i < 3; i++) {
     int n = 1 + rng->Below(500);
-    switch (rng->Below(4)) {
-      case 0: l->Directive("#line " + std::to_string(n)); break;
-      case 1: l->Directive("#line " + std::to_string(n) + " \"f" + std::to_string(i) + ".c\""); break;
-      case 2: l->Directive("# " + std::to_string(n) + " \"g" + std::to_string(i) + ".h\""); break;
-      default: l->Directive("#line " + std::to_string(n) + " \"a\\\\b.c\""); break;
+    std::string number = LineNumber(rng, n);
+    switch (rng->Below(5)) {
+      case 0: l->Directive("#line " + number); break;
+      case 1: l->Directive("#line " + number + " \"f" + std::to_string(i) + ".c\""); break;
+      case 2:
+        if (number[0] == '\'') number = std::to_string(n);  // '#' and a quote is no marker
+        l->Directive("# " + number + " \"g" + std::to_string(i) + ".h\"");
+        break;
+      case 3:
+        l->Directive("#define LN" + std::to_string(i) + " " + number);
+        l->Directive("#line LN" + std::to_string(i));
+        break;
+      default: l->Directive("#line " + number + " \"a\\\\b.c\""); break;
     }
     l->Code("__LINE__ __FILE__ ;");
     if (rng->Coin()) l->Blank();
