@@ -9,6 +9,16 @@ depend on the machine.
 
   bench.py --varnel build/release/varnel [--semcheck build/release/tests/tool_semcheck]
            [--out DIR] [--repeat N] [--quick] [--pin CPU] [--only SECTIONS]
+           [--shape-lines N,N] [--gen-corpus GEN] [--baseline OTHER_VARNEL]
+
+With --baseline, the shape section runs another build's worker on the same
+units, alternating with this one and gcc: the last column is this worker's
+user time over the other's (below 1: faster). For example, against gcc and an
+earlier build, on the 800,000-line unit of the shared generator:
+
+  bench.py --varnel build/release/varnel --only shape --shape-lines 800000 \
+      --gen-corpus ../shared/bench/gen-corpus.py --repeat 9 --pin 1 \
+      --baseline /tmp/earlier/build/release/varnel
 """
 import argparse
 import math
@@ -125,6 +135,11 @@ def main():
     ap.add_argument("--gen-corpus", default=SHAPE_GENERATOR,
                     help="the corpus generator of the shape section and of the realistic "
                          "unit of the corpus section")
+    ap.add_argument("--baseline", default=None,
+                    help="another build's varnel, run alongside in the shape section")
+    ap.add_argument("--shape-lines", default=None,
+                    help="comma-separated unit sizes of the shape section "
+                         "(default 100000,400000,1600000)")
     ap.add_argument("--pin", type=int, default=None,
                     help="CPU to pin single-process runs to (best on a quiet machine)")
     args = ap.parse_args()
@@ -143,8 +158,9 @@ def main():
     if "units" in sections:
         single_units(args, varnel, out, sizes, pin)
     if "shape" in sections:
-        shape_units(args, varnel, out, [10000, 40000] if args.quick else [100000, 400000, 1600000],
-                    pin)
+        shape_sizes = ([int(n) for n in args.shape_lines.split(",")] if args.shape_lines else
+                       [10000, 40000] if args.quick else [100000, 400000, 1600000])
+        shape_units(args, varnel, out, shape_sizes, pin)
     if "folders" in sections:
         folder_runs(args, varnel, out, folders)
     if "empty" in sections:
@@ -243,17 +259,22 @@ def run_user(argv, pin, launcher):
 
 
 def shape_units(args, varnel, out, sizes, pin):
-    # User CPU time, the worker and gcc alternating.
+    # User CPU time, the worker and gcc alternating (and, with --baseline,
+    # another build of the worker: the same unit, the same run).
     launcher = os.path.join(out, "run_usage")
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_usage.c")
     if subprocess.run([args.gcc, "-O2", "-o", launcher, source]).returncode != 0:
         launcher = None
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
     where = "pinned to CPU %d" % pin if pin is not None else "not pinned"
     print("== one realistic unit (%s --seed 1): worker / gcc -fsyntax-only "
           "(%s, median of %d) ==" % (os.path.basename(args.gen_corpus), where, args.repeat))
+    if baseline:
+        print("baseline worker: %s" % baseline)
     print("%10s %11s %9s %10s %11s %9s %11s %8s" % (
         "lines", "worker user", "gcc user", "user ratio", "worker sys", "gcc sys",
-        "worker MiB", "gcc MiB"))
+        "worker MiB", "gcc MiB") + (" %13s %14s" % ("baseline user", "worker/baseln")
+                                   if baseline else ""))
     user = []  # (lines, worker user s, gcc user s) per size
     for lines in sizes:
         path = os.path.join(out, "shape_%d" % lines)
@@ -264,17 +285,26 @@ def shape_units(args, varnel, out, sizes, pin):
         unit = sorted(os.path.join(dp, f) for dp, _, fs in os.walk(path) for f in fs
                       if f.endswith(".c"))[0]
         record = os.path.join(out, "records")
-        worker, gcc = alternate(
-            lambda: run_user([varnel, "--scan-unit", unit, record, path], pin, launcher),
-            lambda: run_user([args.gcc, "-fsyntax-only", "-I", path, unit], pin, launcher),
-            args.repeat)
-        if any(r[3] != 0 for r in worker + gcc):
-            print("worker or gcc failed on %s" % unit)
+        commands = [[varnel, "--scan-unit", unit, record, path],
+                    [args.gcc, "-fsyntax-only", "-I", path, unit]]
+        if baseline:
+            commands.append([baseline, "--scan-unit", unit, record, path])
+        runs = [[] for _ in commands]
+        for _ in range(args.repeat):
+            for command, kept in zip(commands, runs):
+                kept.append(run_user(command, pin, launcher))
+        worker, gcc = runs[0], runs[1]
+        if any(r[3] != 0 for kept in runs for r in kept):
+            print("a worker or gcc failed on %s" % unit)
             sys.exit(1)
         real = sum(1 for _ in open(unit))
-        print("%10d %11.3f %9.3f %10.2f %11.3f %9.3f %11.1f %8.1f" % (
+        row = "%10d %11.3f %9.3f %10.2f %11.3f %9.3f %11.1f %8.1f" % (
             real, median(worker, 0), median(gcc, 0), median(worker, 0) / max(median(gcc, 0), 1e-6),
-            median(worker, 1), median(gcc, 1), max(r[2] for r in worker), max(r[2] for r in gcc)))
+            median(worker, 1), median(gcc, 1), max(r[2] for r in worker), max(r[2] for r in gcc))
+        if baseline:
+            base = median(runs[2], 0)
+            row += " %13.3f %14.3f" % (base, median(worker, 0) / max(base, 1e-6))
+        print(row)
         user.append((real, median(worker, 0), median(gcc, 0)))
     # The worker must stay linear where gcc does: the exponent of user time
     # between each size and the next.

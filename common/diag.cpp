@@ -130,6 +130,15 @@ struct FileNamePool {
 };
 FileNamePool FileNames = {nullptr, 0, 0, nullptr};
 
+// The pooled copy of CurrentFileName, set with it: most locations name the
+// current file, and a pointer compare then answers what strcmp would.
+const char *CurrentFileNamePooled = nullptr;
+
+// The pooled name for name, where that is known without reading the text.
+const char *KnownPooledName(const char *name) {
+  return name != nullptr && name == CurrentFileName ? CurrentFileNamePooled : name;
+}
+
 uint32_t FileNameHash(const char *name) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p != 0; p++) {
@@ -158,14 +167,12 @@ void GrowFileNames() {
 
 // --- Source locations ---------------------------------------------------------
 
-void SetCurrentLocation(const char *file, int32_t line, int32_t column) {
-  CurrentLine = line;
-  CurrentColumn = column;
-  // Called for every token: while the file stays the same, only the position
-  // changes, so the kept location is updated in place.
+namespace {
+
+// SetCurrentLocation where the kept location names another file, or none.
+[[gnu::noinline]] void KeepLocationInOtherFile(const char *file, int32_t line, int32_t column) {
   const char *kept = LastSetLocation != nullptr ? LastSetLocation->file : nullptr;
-  if (LastSetLocation != nullptr &&
-      (kept == file || (kept != nullptr && file != nullptr && strcmp(kept, file) == 0))) {
+  if (kept != nullptr && file != nullptr && strcmp(kept, file) == 0) {
     LastSetLocation->line = line;
     LastSetLocation->column = column;
     return;
@@ -173,6 +180,22 @@ void SetCurrentLocation(const char *file, int32_t line, int32_t column) {
   SourceLocationFree(LastSetLocation);
   // A location that cannot be allocated is simply not kept.
   LastSetLocation = SourceLocationNew(file, line, column);
+}
+
+}  // namespace
+
+void SetCurrentLocation(const char *file, int32_t line, int32_t column) {
+  CurrentLine = line;
+  CurrentColumn = column;
+  file = KnownPooledName(file);
+  // Called for every token: while the file stays the same, only the position
+  // changes, so the kept location is updated in place.
+  if (LastSetLocation != nullptr && LastSetLocation->file == file) {
+    LastSetLocation->line = line;
+    LastSetLocation->column = column;
+    return;
+  }
+  KeepLocationInOtherFile(file, line, column);
 }
 
 void SetCurrentLocationFrom(const SourceLocation *loc) {
@@ -185,9 +208,11 @@ SourceLocation *CopyCurrentLocation() {
 }
 
 void SetCurrentFileName(const char *name) {
+  const char *pooled = InternFileName(name);
   char *copy = xstrdup(name);
   free(CurrentFileName);
   CurrentFileName = copy;
+  CurrentFileNamePooled = pooled;
 }
 
 namespace {
@@ -236,6 +261,7 @@ void SourceLocationAssign(SourceLocation **slot, const SourceLocation *loc) {
 
 const char *InternFileName(const char *name) {
   if (name == nullptr) return nullptr;
+  name = KnownPooledName(name);
   // Consecutive locations nearly always name the same file, and most callers
   // pass a name that is already pooled: both are answered before hashing.
   if (name == FileNames.last) return name;
@@ -586,6 +612,7 @@ void DiagReset() {
   PlainOutput = 0;
   free(CurrentFileName);
   CurrentFileName = nullptr;
+  CurrentFileNamePooled = nullptr;
   CurrentLine = 0;
   CurrentColumn = 0;
   SourceLocationFree(LastSetLocation);

@@ -101,8 +101,8 @@ void StrBufInit(StrBuf *buf) {
 
 namespace {
 
-// Makes room for n more bytes and the terminator: 64 bytes first, then doubling.
-void StrBufEnsureCapacity(StrBuf *buf, uint64_t n) {
+// StrBufEnsureCapacity when the room is short.
+[[gnu::noinline]] void StrBufGrow(StrBuf *buf, uint64_t n) {
   if (buf == nullptr) FatalSyntaxError("StrBufEnsureCapacity: null buffer");
   if (n > UINT64_MAX - 1 - buf->length) FatalSyntaxError("StrBufEnsureCapacity: size overflow");
   uint64_t needed = buf->length + n + 1;
@@ -117,6 +117,14 @@ void StrBufEnsureCapacity(StrBuf *buf, uint64_t n) {
   }
   buf->data = static_cast<char *>(xrealloc(buf->data, candidate));
   buf->capacity = candidate;
+}
+
+// Makes room for n more bytes and the terminator: 64 bytes first, then
+// doubling. Appends are many and small, so the check that there is room
+// already is all most of them pay.
+void StrBufEnsureCapacity(StrBuf *buf, uint64_t n) {
+  if (buf != nullptr && n < buf->capacity - buf->length) return;
+  StrBufGrow(buf, n);
 }
 
 }  // namespace

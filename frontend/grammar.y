@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <new>
 #include <vector>
 }
 
@@ -1424,8 +1424,6 @@ fun_specs:
 
 %%
 
-namespace {
-
 // C takes an assignment or a comma operator in the parentheses after sizeof
 // (unevaluated); neither is an expression here, and the syntax error there
 // names the form. What that needs of the tokens before the error, per
@@ -1437,7 +1435,13 @@ struct SizeofParens {
   int32_t pushing = 0;
 };
 
-std::unordered_map<const CParserState *, SizeofParens> ParensOfState;
+struct CParserState {
+  cparser_pstate *bison;
+  SizeofParens parens;
+};
+
+namespace {
+
 SizeofParens *PushingParens = nullptr;
 
 void TrackParens(SizeofParens *parens, int32_t token) {
@@ -1489,15 +1493,17 @@ void cparser_error(TokenLocation *location, CParserCallback callback, void *user
 }
 
 CParserState *CParserStateNew() {
-  CParserState *state = cparser_pstate_new();
-  if (state != nullptr) ParensOfState[state] = SizeofParens{};
+  cparser_pstate *bison = cparser_pstate_new();
+  if (bison == nullptr) return nullptr;
+  CParserState *state = new (std::nothrow) CParserState{bison, {}};
+  if (state == nullptr) cparser_pstate_delete(bison);
   return state;
 }
 
 void CParserStateFree(CParserState *state) {
   if (state == nullptr) return;
-  ParensOfState.erase(state);
-  cparser_pstate_delete(state);
+  cparser_pstate_delete(state->bison);
+  delete state;
 }
 
 int CParserPush(CParserState *state, int32_t token, const CParserValue *value,
@@ -1510,10 +1516,10 @@ int CParserPush(CParserState *state, int32_t token, const CParserValue *value,
     SizeofParens *outer = PushingParens;
     ~Pushing() { PushingParens = outer; }
   } pushing;
-  SizeofParens *parens = &ParensOfState[state];
+  SizeofParens *parens = &state->parens;
   parens->pushing = token;
   PushingParens = parens;
-  int result = cparser_push_parse(state, token, value, &where, callback, user_data);
+  int result = cparser_push_parse(state->bison, token, value, &where, callback, user_data);
   TrackParens(parens, token);
   return result;
 }
@@ -1562,5 +1568,5 @@ void CParserDestroyValue(int32_t symbol, CParserValue *value) {
 }
 
 int64_t CParserStackCapacity(const CParserState *state) {
-  return static_cast<int64_t>(state->yystacksize);
+  return static_cast<int64_t>(state->bison->yystacksize);
 }

@@ -115,8 +115,7 @@ static_assert(sizeof(CParserValue) == 24);
 // Receives each finished item (owning it) with the driver's user data.
 using CParserCallback = void (*)(PartialProgram *item, void *user_data);
 
-struct cparser_pstate;
-using CParserState = cparser_pstate;
+struct CParserState;
 
 // Push results.
 enum : int {

@@ -202,6 +202,7 @@ struct PreprocMacro {
   TokenValue literal;  // copy of the single literal's value (text owned)
   PreprocMacro *next;  // table order, newest first
   PreprocMacro *bucket_next;
+  uint32_t hash;  // of the name, for the index
 };
 
 PreprocMacro *PreprocMacroFind(const char *name);

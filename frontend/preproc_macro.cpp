@@ -71,9 +71,7 @@ uint32_t HashName(const char *name) {
   return h;
 }
 
-PreprocMacro **BucketOf(const char *name) {
-  return &g_buckets[HashName(name) & (g_bucket_count - 1)];
-}
+PreprocMacro **BucketOf(uint32_t hash) { return &g_buckets[hash & (g_bucket_count - 1)]; }
 
 // Doubles the index and rebuilds it from the list, keeping the chains short.
 void GrowIndex() {
@@ -82,7 +80,7 @@ void GrowIndex() {
   g_buckets = static_cast<PreprocMacro **>(xmalloc(sizeof(PreprocMacro *) * g_bucket_count));
   memset(g_buckets, 0, sizeof(PreprocMacro *) * g_bucket_count);
   for (PreprocMacro *m = g_macros; m != nullptr; m = m->next) {
-    PreprocMacro **b = BucketOf(m->name);
+    PreprocMacro **b = BucketOf(m->hash);
     m->bucket_next = *b;
     *b = m;
   }
@@ -104,13 +102,16 @@ PreprocMacro *FindOrCreate(const char *name) {
   m = static_cast<PreprocMacro *>(xmalloc(sizeof(PreprocMacro)));
   memset(m, 0, sizeof *m);
   m->name = xstrdup(name);
+  m->hash = HashName(name);
   m->next = g_macros;
   g_macros = m;
   g_macro_count++;
-  if (g_bucket_count == 0 || g_macro_count >= 2 * static_cast<int32_t>(g_bucket_count)) {
+  // Most identifiers name no macro: at most one macro for two buckets keeps
+  // their walk short.
+  if (g_bucket_count == 0 || 2 * g_macro_count >= static_cast<int32_t>(g_bucket_count)) {
     GrowIndex();  // indexes m too
   } else {
-    PreprocMacro **b = BucketOf(name);
+    PreprocMacro **b = BucketOf(m->hash);
     m->bucket_next = *b;
     *b = m;
   }
@@ -536,8 +537,9 @@ void SetPreprocessorDebug(int32_t on) { PreprocessorDebug = on; }
 
 PreprocMacro *PreprocMacroFind(const char *name) {
   if (name == nullptr || g_bucket_count == 0) return nullptr;
-  for (PreprocMacro *m = *BucketOf(name); m != nullptr; m = m->bucket_next)
-    if (strcmp(m->name, name) == 0) return m;
+  const uint32_t hash = HashName(name);
+  for (PreprocMacro *m = *BucketOf(hash); m != nullptr; m = m->bucket_next)
+    if (m->hash == hash && strcmp(m->name, name) == 0) return m;
   return nullptr;
 }
 
@@ -574,7 +576,7 @@ void PreprocMacroDefine(const char *name, const PreprocTokenVec *body) {
 void PreprocMacroUndefine(const char *name) {
   PreprocMacro *m = PreprocMacroFind(name);
   if (m == nullptr) return;
-  for (PreprocMacro **p = BucketOf(name); *p != nullptr; p = &(*p)->bucket_next)
+  for (PreprocMacro **p = BucketOf(m->hash); *p != nullptr; p = &(*p)->bucket_next)
     if (*p == m) {
       *p = m->bucket_next;
       break;

@@ -29,10 +29,7 @@ char *raw_text = nullptr;
 size_t raw_length = 0;
 
 void NextLine(int *line, int *column) {
-  // #line may set the largest number; the line after it has none.
-  if (*line == INT32_MAX) {
-    ScanFatalAt(*line, *column, "compiler limit: line number exceeds %d", INT32_MAX);
-  }
+  if (*line == INT32_MAX) ScanLineNumberLimit(*line, *column);
   ++*line;
   *column = 0;
 }
@@ -155,8 +152,13 @@ void ScanHookExternCoqNoteColonColon() {
   }
 }
 
-void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line, int *column,
-                TokenLocation *location) {
+void ScanLineNumberLimit(int32_t line, int32_t column) {
+  // #line may set the largest number; the line after it has none.
+  ScanFatalAt(line, column, "compiler limit: line number exceeds %d", INT32_MAX);
+}
+
+void ScanLocateAcrossJoins(SourceReader *reader, const char *text, int32_t length, int *line,
+                           int *column, TokenLocation *location) {
   // A match starts where the one before it ended; a join right there puts
   // its start on the next physical line. A rule that gave back its whole
   // text has counted those joins already.

@@ -9,6 +9,7 @@
 #include "frontend/scanner_env.h"
 #include "frontend/source_text.h"
 #include "frontend/token.h"
+#include "common/diag.h"
 
 constexpr int32_t kCondStackSize = 256;
 
@@ -44,8 +45,8 @@ void ScanHookExternCoqNoteColonColon();
 // one before it ended: location gets the counter before and after it, and
 // the current source location's line and column the start. The reader's
 // joins count as physical line ends.
-void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line, int *column,
-                TokenLocation *location);
+inline void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line,
+                       int *column, TokenLocation *location);
 // Restarts the counter at location's start and runs it over the first length
 // bytes only (after a rule gave back the end of its text).
 void ScanRelocate(SourceReader *reader, const char *text, int32_t length, int *line, int *column,
@@ -97,3 +98,41 @@ const char *ScanContextWord(int32_t condition);
                                            int32_t column);
 [[noreturn]] void ScanFatalAt(int32_t line, int32_t column, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// ScanLocate for a match with a join at or after its start.
+void ScanLocateAcrossJoins(SourceReader *reader, const char *text, int32_t length, int *line,
+                           int *column, TokenLocation *location);
+[[noreturn]] void ScanLineNumberLimit(int32_t line, int32_t column);
+
+// Every token passes here, and most files have no join at all: such matches
+// count their line feeds only, in locals (the text's bytes may alias the
+// counters, so stores through them would not be kept in registers).
+inline void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line,
+                       int *column, TokenLocation *location) {
+  const int64_t start = reader->next_match;
+  if (!reader->joins.empty() && reader->joins.back() >= start) {
+    ScanLocateAcrossJoins(reader, text, length, line, column, location);
+    return;
+  }
+  reader->match_start = start;
+  reader->next_match = start + length;
+  int32_t l = *line;
+  int32_t c = *column;
+  location->first_line = l;
+  location->first_column = c;
+  CurrentLine = l;
+  CurrentColumn = c;
+  for (int32_t i = 0; i < length; i++) {
+    if (text[i] == '\n') {
+      if (l == INT32_MAX) ScanLineNumberLimit(l, c);
+      l++;
+      c = 0;
+    } else {
+      c++;
+    }
+  }
+  *line = l;
+  *column = c;
+  location->last_line = l;
+  location->last_column = c;
+}

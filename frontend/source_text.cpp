@@ -101,8 +101,11 @@ int NextJoined(SourceReader *r, RawSource *src) {
 int CopyPlainRun(SourceReader *r, char *buffer, int max) {
   const char *p = r->chunk.data() + r->chunk_pos;
   size_t avail = std::min(r->chunk_length - r->chunk_pos, static_cast<size_t>(max));
-  size_t k = 0;
-  while (k < avail && p[k] != '\\' && p[k] != '\r') k++;
+  // Two library scans find the first byte of either kind faster than one
+  // loop over the bytes.
+  size_t k = avail;
+  if (const void *at = memchr(p, '\\', k)) k = static_cast<size_t>(static_cast<const char *>(at) - p);
+  if (const void *at = memchr(p, '\r', k)) k = static_cast<size_t>(static_cast<const char *>(at) - p);
   memcpy(buffer, p, k);
   r->chunk_pos += k;
   r->produced += static_cast<int64_t>(k);

@@ -77,17 +77,22 @@ TEST(DeepNestingToolTest, ShapesAtTheLimitPassOnASmallStack) {
   }
 }
 
-// varnel's worker parses the same nesting.
+// varnel's worker parses the same nesting: on the work thread when the hard
+// limit is as small as the soft one, and on the main thread, started again
+// with room, when only the soft limit is small.
 TEST(DeepNestingToolTest, VarnelOnASmallStack) {
   testrun::ScratchDir dir;
   dir.Put("src/deep.c", "int f(int x) { " + Repeat("{", 9999) + Repeat("}", 9999) +
                             Repeat("if (x) ", 9998) + "; return x; }\n");
-  testrun::Result r = testrun::RunProgramWith({testrun::Varnel(), dir / "src"}, dir.path,
-                                              {"", "", kSmallStack});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "PASS: 0/0 specs verified by declaration coverage; 1 files, 1 translation units, 0 "
-            "issues.\nProof scripts were not checked.\n");
+  for (rlim_t hard : {kSmallStack, RLIM_INFINITY}) {
+    SCOPED_TRACE(hard == RLIM_INFINITY ? "hard limit unlimited" : "hard limit 2 MB");
+    testrun::Result r = testrun::RunProgramWith({testrun::Varnel(), dir / "src"}, dir.path,
+                                                {"", "", kSmallStack, hard});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "PASS: 0/0 specs verified by declaration coverage; 1 files, 1 translation units, 0 "
+              "issues.\nProof scripts were not checked.\n");
+  }
 }
 
 }  // namespace

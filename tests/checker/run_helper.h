@@ -127,11 +127,13 @@ inline Result RunProgram(const std::vector<std::string> &args, const std::string
 // How RunProgramWith starts its child: where standard output and error go
 // (empty: a capture file in the scratch folder, read back into the result;
 // any other path, such as /dev/full, is written and not read) and, when not
-// 0, the stack limit (RLIMIT_STACK, soft and hard) the child runs under.
+// 0, the stack limit (RLIMIT_STACK) the child runs under: stack_bytes soft,
+// and stack_hard_bytes hard (0: stack_bytes too).
 struct Spawn {
   std::string out;
   std::string err;
   rlim_t stack_bytes = 0;
+  rlim_t stack_hard_bytes = 0;
 };
 
 // RunProgram with the redirections and the limit of how.
@@ -152,7 +154,8 @@ inline Result RunProgramWith(const std::vector<std::string> &args, const std::st
       _exit(125);
     }
     if (how.stack_bytes != 0) {
-      struct rlimit limit = {how.stack_bytes, how.stack_bytes};
+      struct rlimit limit = {how.stack_bytes,
+                             how.stack_hard_bytes != 0 ? how.stack_hard_bytes : how.stack_bytes};
       if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(125);
     }
     execv(argv[0], argv.data());
