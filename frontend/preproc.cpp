@@ -236,16 +236,71 @@ void HandleUndef(PreprocInput *input, const PreprocCondStack *conds) {
 
 void SetLine(PreprocInput *input, uint64_t number, char *file);
 
-// #line and line markers, also in skipped blocks: the line after the
-// directive gets the number, and the file name changes when one is given.
-void ApplyLine(PreprocInput *input, uint64_t number) {
+// The flags after a line marker's file name, as the compiler reads them:
+// 1 (a file is entered) or 2 (the file that entered it is returned to),
+// then 3, then 4, each a single digit; tokens after a 4 are ignored.
+// Returns the first flag when it is 1 or 2, else 0.
+int32_t ReadLineMarkerFlags(PreprocInput *input) {
+  int32_t first = 0, last = 0;
+  PreprocToken t;
+  while (NextLineToken(input, &t) != 0) {
+    if (last == 4) {
+      PreprocTokenRelease(&t);
+      continue;
+    }
+    uint64_t flag = t.number == PT_NATLIT && t.digits_only && t.value.non_decimal == 0
+                        ? t.value.number
+                        : 0;
+    bool valid = flag > static_cast<uint64_t>(last) && flag <= 4 && (flag != 4 || last == 3) &&
+                 (flag != 2 || last == 0);
+    if (!valid) {
+      MoveCurrentLocationTo(&t.loc);
+      char *got = TokenDescribe(t.number, &t.value);
+      FatalSyntaxError("invalid flag \"%s\" in line directive", got);
+    }
+    if (last == 0 && flag <= 2) first = static_cast<int32_t>(flag);
+    last = static_cast<int32_t>(flag);
+  }
+  return first;
+}
+
+// A line marker (also in skipped blocks): the line after it gets the number,
+// and the file name changes when one is given. Flag 1 notes the file it
+// leaves; flag 2 returns to the file last left, which the compiler checks by
+// name (and ignores the marker, or returns to an including file, otherwise).
+void ApplyLine(PreprocInput *input, uint64_t number, const TokenLocation &at) {
   if (number > 0x7fffffffULL) FatalSyntaxError("#line value is too large");
   PreprocToken t;
   int32_t n = PreprocFetchRaw(input, &t);
   char *file = nullptr;
   if (n == PT_STRINGLIT) {
     file = TokenValueTakeText(&t.value);
-    PreprocSkipLine(input);
+    int32_t flag = ReadLineMarkerFlags(input);
+    if (flag == 1) {
+      if (input->entered_count == input->entered_capacity) {
+        input->entered_capacity = input->entered_capacity > 0 ? 2 * input->entered_capacity : 4;
+        input->entered = static_cast<char **>(
+            xrealloc(input->entered, sizeof(char *) * input->entered_capacity));
+      }
+      input->entered[input->entered_count++] = xstrdup(CurrentFileName);
+    } else if (flag == 2) {
+      const char *back =
+          input->entered_count > 0 ? input->entered[input->entered_count - 1] : nullptr;
+      if (back == nullptr || (file[0] != '\0' && strcmp(back, file) != 0)) {
+        MoveCurrentLocationTo(&at);
+        std::string name = file;
+        free(file);
+        FatalSyntaxError(
+            "line marker with flag 2 returning to \"%s\", a file no line marker with flag 1 of "
+            "this file left, is not supported",
+            name.c_str());
+      }
+      if (file[0] == '\0') {
+        free(file);
+        file = xstrdup(back);
+      }
+      free(input->entered[--input->entered_count]);
+    }
   } else if (n != PT_NEWLINE && n != 0) {
     LineFileNameExpected(&t);
   }
@@ -496,6 +551,8 @@ void PreprocInputFree(PreprocInput *input) {
   DropFrames(input, 0);
   free(input->frames);
   free(input->guard);
+  for (int32_t i = 0; i < input->entered_count; i++) free(input->entered[i]);
+  free(input->entered);
   memset(input, 0, sizeof *input);
 }
 
@@ -667,7 +724,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         *loc = t.loc;
         return t.number;
       case PT_LINEMARK:
-        ApplyLine(input, t.value.number);
+        ApplyLine(input, t.value.number, t.loc);
         continue;
       case PT_ERROR:
         HandleError(input, conds, &t);

@@ -108,6 +108,11 @@ struct PreprocInput {
   int32_t guard_state;         // PreprocGuardState
   int64_t scanned_at_guard_end;
   char *guard;                 // X, owned
+  // The file names line markers with flag 1 (entering a file) left, owned,
+  // innermost last: a flag 2 returns to the last one.
+  char **entered;
+  int32_t entered_count;
+  int32_t entered_capacity;
 };
 
 enum PreprocGuardState : int32_t {

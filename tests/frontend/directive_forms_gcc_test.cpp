@@ -284,6 +284,11 @@ TEST(DirectiveFormsGccTest, LineNumbersAreDecimalDigits) {
       {"# 010 \"f.c\"", 10},
       {"# 09", 9},
       {"# 0012 \"f.c\" 1", 12},
+      // Flags: 1 or 2, then 3, then 4; what follows a 4 is ignored.
+      {"# 10 \"f.c\" 1 3 4", 10},
+      {"# 10 \"f.c\" 3 4 4 9", 10},
+      {"# 1 \"a.h\" 1\n# 1 \"b.h\" 1\n# 3 \"a.h\" 2\n# 9 \"t.c\" 2", 9},
+      {"# 1 \"a.h\" 1\n# 7 \"\" 2", 7},
   };
   for (const LineRow &row : rows) {
     SCOPED_TRACE(row.directive);
@@ -352,6 +357,12 @@ TEST(DirectiveFormsGccDeathTest, DirectiveFormsTheCompilerRefuses) {
       {"spaced dots", "#define F(. . .) a\n", "expected parameter name, found \".\" in t.c:1:10"},
       {"parameter after the ellipsis", "#define F(..., a) a\n",
        "expected ')' after \"...\" in t.c:1:13"},
+      {"line marker flag beyond 4", "# 10 \"f.c\" 5\n", "invalid flag \"5\" in line directive in t.c:1:11"},
+      {"line marker flags 1 and 2", "# 10 \"f.c\" 1 2\n",
+       "invalid flag \"2\" in line directive in t.c:1:13"},
+      {"line marker flag 4 alone", "# 10 \"f.c\" 4\n", "invalid flag \"4\" in line directive in t.c:1:11"},
+      {"line marker flags out of order", "# 10 \"f.c\" 3 1\n",
+       "invalid flag \"1\" in line directive in t.c:1:13"},
   };
   for (const RefusedRow &row : gcc_words) ExpectRefusedInGccWords(row);
   const RefusedRow ours[] = {
@@ -391,6 +402,13 @@ TEST(DirectiveFormsGccDeathTest, TheRunStopsWhereReadingsCouldDiffer) {
        "Unsupported preprocessing directive #include_next in t.c:1:1"},
       {"assert", "#assert machine(x86)\n", "Unsupported preprocessing directive #assert in t.c:1:1"},
       {"line number beyond int", "#line 2147483648\n", "#line value is too large in t.c:1:6"},
+      // gcc ignores a flag 2 that returns to no file a flag 1 left here, or
+      // returns to the file that included this one.
+      {"line marker returning to no file", "# 10 \"f.c\" 2\nint a;\n",
+       "line marker with flag 2 returning to \"f.c\", a file no line marker with flag 1 of this "
+       "file left, is not supported in t.c:1:0"},
+      {"line marker returning to another file", "# 1 \"a.h\" 1\n# 5 \"b.c\" 2\nint a;\n",
+       "line marker with flag 2 returning to \"b.c\""},
   };
   for (const RefusedRow &row : rows) ExpectRefused(row, false);
 }
