@@ -202,11 +202,6 @@ void SetCurrentLocationFrom(const SourceLocation *loc) {
   if (loc != nullptr) SetCurrentLocation(loc->file, loc->line, loc->column);
 }
 
-SourceLocation *CopyCurrentLocation() {
-  if (LastSetLocation != nullptr) return SourceLocationCopy(LastSetLocation);
-  return SourceLocationNew(CurrentFileName, CurrentLine, CurrentColumn);
-}
-
 void SetCurrentFileName(const char *name) {
   const char *pooled = InternFileName(name);
   char *copy = xstrdup(name);
@@ -222,13 +217,23 @@ namespace {
 // in it may be anywhere until the process ends.
 constinit RecordPool Locations = RecordPoolMake(sizeof(SourceLocation), 4096);
 
-SourceLocation *MakeLocation(bool fatal, const char *file, int32_t line, int32_t column) {
+SourceLocation *MakeLocation(bool fatal, const char *file, int32_t line, int32_t column,
+                             bool pooled = false) {
   void *memory = PooledRecordNew(&Locations, fatal);
   if (memory == nullptr) return nullptr;
-  return new (memory) SourceLocation{InternFileName(file), line, column};
+  return new (memory) SourceLocation{pooled ? file : InternFileName(file), line, column};
 }
 
 }  // namespace
+
+SourceLocation *CopyCurrentLocation() {
+  // The kept location's name is pooled already (MakeLocation made it).
+  if (LastSetLocation != nullptr) {
+    return MakeLocation(false, LastSetLocation->file, LastSetLocation->line,
+                        LastSetLocation->column, true);
+  }
+  return SourceLocationNew(CurrentFileName, CurrentLine, CurrentColumn);
+}
 
 SourceLocation *SourceLocationNew(const char *file, int32_t line, int32_t column) {
   return MakeLocation(false, file, line, column);
