@@ -475,10 +475,15 @@ void DefineFunctionLike(PreprocInput *input, const char *name, const TokenLocati
     // The compiler refuses the list too, with this error where the list
     // stopped being one.
     SetCurrentLocation(CurrentFileName, stop.at.first_line, stop.at.first_column);
+    if (stop.found.empty()) {
+      AddErrorHint("The compiler refuses the list too: expected %s.\n", stop.expected);
+    } else {
+      AddErrorHint("The compiler refuses the list too: expected %s, found \"%s\".\n",
+                   stop.expected, stop.found.c_str());
+    }
     AddErrorHint("A parameter list holds names separated by commas, the last of them may be "
                  "`...` or a name followed by `...`.\n");
-    if (stop.found.empty()) FatalSyntaxError("expected %s", stop.expected);
-    FatalSyntaxError("expected %s, found \"%s\"", stop.expected, stop.found.c_str());
+    FatalSyntaxError("unsupported #define `%s`; macro will not be expanded", name);
   }
   auto body = std::make_unique<PreprocTokenVec>();
   body->count = 0;

@@ -343,20 +343,6 @@ TEST(DirectiveFormsGccDeathTest, DirectiveFormsTheCompilerRefuses) {
        "#include expects \"FILENAME\" or <FILENAME> in t.c:1:8"},
       {"include name after a comment on the next line", "#include /* c */\n<stddef.h>\n",
        "#include expects \"FILENAME\" or <FILENAME> in t.c:1:16"},
-      {"trailing comma in parameters", "#define F(a,) a\nint b = F(1);\n",
-       "expected parameter name, found \")\" in t.c:1:12"},
-      {"trailing comma after a blank", "#define F(a, ) a\n",
-       "expected parameter name, found \")\" in t.c:1:13"},
-      {"leading comma", "#define F(,a) a\n", "expected parameter name, found \",\" in t.c:1:10"},
-      {"two commas", "#define F(a,,b) a\n", "expected parameter name, found \",\" in t.c:1:12"},
-      {"number as parameter", "#define F(1) a\n",
-       "expected parameter name, found \"1\" in t.c:1:10"},
-      {"two names without a comma", "#define F(a b) a\n",
-       "expected ',' or ')', found \"b\" in t.c:1:12"},
-      {"dots after a name", "#define F(a..) a\n", "expected ',' or ')', found \".\" in t.c:1:11"},
-      {"spaced dots", "#define F(. . .) a\n", "expected parameter name, found \".\" in t.c:1:10"},
-      {"parameter after the ellipsis", "#define F(..., a) a\n",
-       "expected ')' after \"...\" in t.c:1:13"},
       {"line marker flag beyond 4", "# 10 \"f.c\" 5\n", "invalid flag \"5\" in line directive in t.c:1:11"},
       {"line marker flags 1 and 2", "# 10 \"f.c\" 1 2\n",
        "invalid flag \"2\" in line directive in t.c:1:13"},
@@ -365,6 +351,39 @@ TEST(DirectiveFormsGccDeathTest, DirectiveFormsTheCompilerRefuses) {
        "invalid flag \"1\" in line directive in t.c:1:13"},
   };
   for (const RefusedRow &row : gcc_words) ExpectRefusedInGccWords(row);
+  // A parameter list that is none stops with the front end's own message at
+  // the place where the compiler's error stands, and the compiler's words in
+  // a hint.
+  struct ParamRow {
+    const char *name;
+    const char *src;
+    const char *place;
+    const char *gcc_words;
+  };
+  const ParamRow params[] = {
+      {"trailing comma in parameters", "#define F(a,) a\nint b = F(1);\n", "1:12",
+       "expected parameter name, found \")\""},
+      {"trailing comma after a blank", "#define F(a, ) a\n", "1:13",
+       "expected parameter name, found \")\""},
+      {"leading comma", "#define F(,a) a\n", "1:10", "expected parameter name, found \",\""},
+      {"two commas", "#define F(a,,b) a\n", "1:12", "expected parameter name, found \",\""},
+      {"number as parameter", "#define F(1) a\n", "1:10", "expected parameter name, found \"1\""},
+      {"two names without a comma", "#define F(a b) a\n", "1:12",
+       "expected ',' or ')', found \"b\""},
+      {"dots after a name", "#define F(a..) a\n", "1:11", "expected ',' or ')', found \".\""},
+      {"spaced dots", "#define F(. . .) a\n", "1:10", "expected parameter name, found \".\""},
+      {"parameter after the ellipsis", "#define F(..., a) a\n", "1:13",
+       "expected ')' after \"...\""},
+  };
+  for (const ParamRow &row : params) {
+    const std::string message =
+        std::string("unsupported #define `F`; macro will not be expanded in t.c:") + row.place +
+        "\nThe compiler refuses the list too: " + row.gcc_words + ".\n";
+    ExpectRefused({row.name, row.src, message.c_str()}, true);
+    testrun::Result gcc = gcc_reference::GccText({"-fsyntax-only"}, row.src);
+    EXPECT_NE(gcc.err.find(std::string("error: ") + row.gcc_words), std::string::npos)
+        << row.name << "\n" << gcc.err;
+  }
   const RefusedRow ours[] = {
       // A macro's number keeps no spelling: decimal digits are taken, any
       // other number stops (gcc refuses all but the octal-looking ones).

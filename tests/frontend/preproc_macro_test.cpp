@@ -154,27 +154,37 @@ const ErrorCase kCallErrorCases[] = {
      "fatal error: duplicate macro parameter \"a\" in t.c:1:13\n"},
     {"DuplicateVariableArgumentsName", "#define G(a, a...) a\n",
      "fatal error: duplicate macro parameter \"a\""},
-    // A parameter list that is none stops with the compiler's error where it
-    // stops being one.
+    // A parameter list that is none stops where it stops being one, with the
+    // compiler's words in a hint.
     {"NumberParameter", "#define F(1) x\nF\n",
-     "fatal error: expected parameter name, found \"1\" in t.c:1:10\n"
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
+     "The compiler refuses the list too: expected parameter name, found \"1\".\n"
      "A parameter list holds names separated by commas, the last of them may be `...` or a "
      "name followed by `...`.\n"},
     {"TwoNamesWithoutComma", "#define F(a b) x\n",
-     "fatal error: expected ',' or ')', found \"b\" in t.c:1:12\n"},
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:12\n"
+     "The compiler refuses the list too: expected ',' or ')', found \"b\".\n"},
     {"SpacedEllipsis", "#define F(. . .) x\n",
-     "fatal error: expected parameter name, found \".\" in t.c:1:10\n"},
-    {"DotsAfterName", "#define F(a..) x\n", "fatal error: expected ',' or ')', found \".\" in t.c:1:11\n"},
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
+     "The compiler refuses the list too: expected parameter name, found \".\".\n"},
+    {"DotsAfterName", "#define F(a..) x\n",
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:11\n"
+     "The compiler refuses the list too: expected ',' or ')', found \".\".\n"},
     {"ParameterAfterEllipsis", "#define F(..., a) x\n",
-     "fatal error: expected ')' after \"...\" in t.c:1:13\n"},
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:13\n"
+     "The compiler refuses the list too: expected ')' after \"...\".\n"},
     {"TrailingComma", "#define F(a,) a\nF(1)\n",
-     "fatal error: expected parameter name, found \")\" in t.c:1:12\n"},
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:12\n"
+     "The compiler refuses the list too: expected parameter name, found \")\".\n"},
     {"TrailingCommaAfterBlank", "#define F(a, /* */ ) a\n",
-     "fatal error: expected parameter name, found \")\" in t.c:1:19\n"},
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:19\n"
+     "The compiler refuses the list too: expected parameter name, found \")\".\n"},
     {"LeadingComma", "#define F(,a) a\n",
-     "fatal error: expected parameter name, found \",\" in t.c:1:10\n"},
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:10\n"
+     "The compiler refuses the list too: expected parameter name, found \",\".\n"},
     {"TwoCommas", "#define F(a,,b) a\n",
-     "fatal error: expected parameter name, found \",\" in t.c:1:12\n"},
+     "fatal error: unsupported #define `F`; macro will not be expanded in t.c:1:12\n"
+     "The compiler refuses the list too: expected parameter name, found \",\".\n"},
     {"HashWithoutParameter", "#define S(a) # b\n",
      "fatal error: '#' is not followed by a macro parameter in t.c:1:13\n"},
     {"PasteAtEnd", "#define P(a) a ##\n",
