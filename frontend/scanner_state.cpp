@@ -43,13 +43,7 @@ void Step(const SourceReader *reader, int64_t offset, const char *text, int32_t 
   // Most matches have no join after their first byte (most files have none
   // at all): those count their line feeds only.
   if (reader->joins.empty() || reader->joins.back() <= offset) {
-    for (int32_t i = 0; i < length; i++) {
-      if (text[i] == '\n') {
-        NextLine(line, column);
-      } else {
-        ++*column;
-      }
-    }
+    ScanCountLines(text, length, line, column);
     return;
   }
   size_t join = SourceReaderJoinIndex(reader, offset + 1);

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/diag.h"
 #include "frontend/scanner_env.h"
 #include "frontend/source_text.h"
 #include "frontend/token.h"
-#include "common/diag.h"
 
 constexpr int32_t kCondStackSize = 256;
 
@@ -104,24 +104,12 @@ void ScanLocateAcrossJoins(SourceReader *reader, const char *text, int32_t lengt
                            int *column, TokenLocation *location);
 [[noreturn]] void ScanLineNumberLimit(int32_t line, int32_t column);
 
-// Every token passes here, and most files have no join at all: such matches
-// count their line feeds only, in locals (the text's bytes may alias the
-// counters, so stores through them would not be kept in registers).
-inline void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line,
-                       int *column, TokenLocation *location) {
-  const int64_t start = reader->next_match;
-  if (!reader->joins.empty() && reader->joins.back() >= start) {
-    ScanLocateAcrossJoins(reader, text, length, line, column, location);
-    return;
-  }
-  reader->match_start = start;
-  reader->next_match = start + length;
+// Runs the counter over length bytes of text with no join among them: only
+// their line feeds count. In locals: the text's bytes may alias the
+// counters, so stores through them would not be kept in registers.
+inline void ScanCountLines(const char *text, int32_t length, int *line, int *column) {
   int32_t l = *line;
   int32_t c = *column;
-  location->first_line = l;
-  location->first_column = c;
-  CurrentLine = l;
-  CurrentColumn = c;
   for (int32_t i = 0; i < length; i++) {
     if (text[i] == '\n') {
       if (l == INT32_MAX) ScanLineNumberLimit(l, c);
@@ -133,6 +121,24 @@ inline void ScanLocate(SourceReader *reader, const char *text, int32_t length, i
   }
   *line = l;
   *column = c;
-  location->last_line = l;
-  location->last_column = c;
+}
+
+// Every token passes here, and most files have no join at all: such matches
+// only count their line feeds.
+inline void ScanLocate(SourceReader *reader, const char *text, int32_t length, int *line,
+                       int *column, TokenLocation *location) {
+  const int64_t start = reader->next_match;
+  if (!reader->joins.empty() && reader->joins.back() >= start) {
+    ScanLocateAcrossJoins(reader, text, length, line, column, location);
+    return;
+  }
+  reader->match_start = start;
+  reader->next_match = start + length;
+  location->first_line = *line;
+  location->first_column = *column;
+  CurrentLine = *line;
+  CurrentColumn = *column;
+  ScanCountLines(text, length, line, column);
+  location->last_line = *line;
+  location->last_column = *column;
 }
