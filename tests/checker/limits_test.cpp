@@ -31,7 +31,8 @@ std::string WithSpecified(const std::string &text) { return text + kSpecified; }
 
 // n blocks inside a body.
 std::string NestedBlocks(int n) {
-  return WithSpecified("int g(void) { " + std::string(n, '{') + std::string(n, '}') + " return 0; }\n");
+  return WithSpecified("int g(void) { " + std::string(n, '{') + std::string(n, '}') +
+                       " return 0; }\n");
 }
 
 // An if with n `else if` arms.
@@ -82,8 +83,8 @@ const LimitCase kLimitCases[] = {
      9999, "Annotation nesting is deeper than the limit of 10000 levels", true},
     {"Stars", [](int n) { return WithSpecified("int " + std::string(n, '*') + "g;\n"); }, 1000,
      "Declarator nesting is deeper than the limit of 1000 levels", true},
-    {"ArraySuffixes", [](int n) { return WithSpecified("int g" + Repeat("[1]", n) + ";\n"); },
-     1000, "Declarator nesting is deeper than the limit of 1000 levels", true},
+    {"ArraySuffixes", [](int n) { return WithSpecified("int g" + Repeat("[1]", n) + ";\n"); }, 1000,
+     "Declarator nesting is deeper than the limit of 1000 levels", true},
     {"ParenthesesAroundAName",
      [](int n) {
        return WithSpecified("int " + std::string(n, '(') + "g" + std::string(n, ')') + ";\n");
@@ -95,12 +96,10 @@ const LimitCase kLimitCases[] = {
     {"Blocks", NestedBlocks, 9999, "Statement nesting is deeper than the limit of 10000 levels",
      false},
     // The body, the if, and a level per else.
-    {"ElseIfArms", ElseIfChain, 9998,
-     "Statement nesting is deeper than the limit of 10000 levels", false},
+    {"ElseIfArms", ElseIfChain, 9998, "Statement nesting is deeper than the limit of 10000 levels",
+     false},
     {"NestedIfBlocks",
-     [](int n) {
-       return WithSpecified(Repeat("#if 1\n", n) + "int g;\n" + Repeat("#endif\n", n));
-     },
+     [](int n) { return WithSpecified(Repeat("#if 1\n", n) + "int g;\n" + Repeat("#endif\n", n)); },
      128, "Too many nested #if blocks", true},
     {"NestedIncludes", [](int) { return WithSpecified("#include \"../h/h1.h\"\n"); }, 128,
      "Include nesting exceeds 128 (possible unguarded cycle)", true, 1},
@@ -109,6 +108,35 @@ const LimitCase kLimitCases[] = {
        return WithSpecified("int g(void) { return sizeof(\"" + std::string(n, 'a') + "\"); }\n");
      },
      65535, "compiler limit: String exceeds 65535 bytes in length", true},
+    // An expansion to nothing counts as one token: each H is 1,000.
+    {"MacroExpansionTokens",
+     [](int n) {
+       return WithSpecified("#define E\n#define H" + Repeat(" E", 500) + "\n" +
+                            Repeat("H\n", n / 1000) + Repeat("E\n", n % 1000));
+     },
+     1000000, "Macro expansion produces more than 1000000 tokens in this unit (expanding `E`)",
+     true},
+    // #if lines count too: each S is a name of 500,000 bytes, each T of one.
+    {"MacroExpansionTextBytes",
+     [](int n) {
+       return WithSpecified("#define S " + std::string(500000, 'a') + "\n#define T b\n" +
+                            Repeat("#if S\n#endif\n", n / 500000) +
+                            Repeat("#if T\n#endif\n", n % 500000));
+     },
+     50000000,
+     "Macro expansion produces more than 50000000 bytes of token text in this unit "
+     "(expanding `T`)",
+     true},
+    // M1 is F(M2), M2 is F(M3), ...: expanding M1 nests n arguments.
+    {"MacroArgumentNesting",
+     [](int n) {
+       std::string text = "#define F(x) x\n";
+       for (int i = 1; i <= n; i++) {
+         text += "#define M" + std::to_string(i) + " F(M" + std::to_string(i + 1) + ")\n";
+       }
+       return WithSpecified(text + "#define M" + std::to_string(n + 1) + " 0\nint g = M1;\n");
+     },
+     256, "Macro arguments nest more than 256 levels deep (expanding `F`)", true},
     // The tokens after the directive's name.
     {"IfLineTokens",
      [](int n) { return WithSpecified("#if" + Repeat(" -", n - 1) + " 1\n#endif\n"); }, 512,
@@ -117,9 +145,7 @@ const LimitCase kLimitCases[] = {
      [](int n) { return WithSpecified("#define M" + Repeat(" 1", n) + "\n"); }, 512,
      "Preprocessor macro definition is too long", true},
     {"MacroArgumentTokens",
-     [](int n) {
-       return WithSpecified("#define F(x) 0\nint g = F(" + Repeat(" 1", n) + ");\n");
-     },
+     [](int n) { return WithSpecified("#define F(x) 0\nint g = F(" + Repeat(" 1", n) + ");\n"); },
      512, "Preprocessor macro argument is too long", true},
 };
 
@@ -130,7 +156,8 @@ const LimitCase kLimitCases[] = {
 Result RunVerify(const ScratchDir &dir) {
   ScratchDir scratch;
   Result r = testrun::RunProgram(
-      {"/bin/sh", "-c", "ulimit -t 300 && exec " + std::string(ORVO_TOOL_DIR) + "/tool_verify u/u.c"},
+      {"/bin/sh", "-c",
+       "ulimit -t 300 && exec " + std::string(ORVO_TOOL_DIR) + "/tool_verify u/u.c"},
       scratch.path, dir.path);
   static const std::regex kColour("\x1b\\[[0-9;]*m");
   r.err = std::regex_replace(r.err, kColour, "");
@@ -194,10 +221,12 @@ void ExpectStopped(const LimitCase &c, const ScratchDir &dir, const Result &veri
   }
   const std::string unit = dir / "u/u.c";
   EXPECT_EQ(varnel.status, 2);
-  EXPECT_TRUE(StartsWith(varnel.err, "CHECK_ERROR: " + unit + ": fatal error: " + c.message + " in "))
+  EXPECT_TRUE(
+      StartsWith(varnel.err, "CHECK_ERROR: " + unit + ": fatal error: " + c.message + " in "))
       << varnel.err;
-  EXPECT_TRUE(StartsWith(varnel.out, "FAIL: 0/0 specs verified by declaration coverage; 0 files, 1 "
-                                     "translation units, 1 issues.\n"))
+  EXPECT_TRUE(StartsWith(varnel.out,
+                         "FAIL: 0/0 specs verified by declaration coverage; 0 files, 1 "
+                         "translation units, 1 issues.\n"))
       << varnel.out;
 }
 
