@@ -15,15 +15,9 @@
 
 namespace {
 
+using testrun::Repeat;
 using testrun::Result;
 using testrun::ScratchDir;
-
-std::string Repeat(const std::string &piece, int n) {
-  std::string out;
-  out.reserve(piece.size() * n);
-  for (int i = 0; i < n; i++) out += piece;
-  return out;
-}
 
 std::string Stars(int n) { return std::string(n, '*'); }
 

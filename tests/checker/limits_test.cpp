@@ -14,15 +14,9 @@
 
 namespace {
 
+using testrun::Repeat;
 using testrun::Result;
 using testrun::ScratchDir;
-
-std::string Repeat(const std::string &piece, int n) {
-  std::string out;
-  out.reserve(piece.size() * n);
-  for (int i = 0; i < n; i++) out += piece;
-  return out;
-}
 
 // The function every unit gives both programs to prove or to cover.
 const char kSpecified[] = "int f(void) /*@ Require emp Ensure emp */ { return 0; }\n";
