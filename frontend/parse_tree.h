@@ -495,14 +495,18 @@ PtrCell *PtrCellNew(void *value, PtrCell *next);
 // counts one level more than what it holds.
 constexpr int32_t kParseMaxDepth = 10000;
 
-// The deepest declarator the parser builds, counted as ParsedDeclarator's
-// `depth`. Every pass over parsed and C types may recurse once per level, and
-// the type of a declaration is no deeper than its declarator: resolution
-// stops a type that typedef names make deeper with the same message. A level
-// of a type costs the passes several frames (a parameter's type goes through
-// its list and declaration) and a type may sit deep inside an expression, so
-// the bound is far below kParseMaxDepth; no written C comes near it.
-constexpr int32_t kDeclaratorMaxDepth = 1000;
+// The most levels a declarator may nest: stars, parentheses, array and
+// function suffixes, and the levels of an array size or a parameter below
+// their suffix. Its `depth` counts the specifier under them as one level
+// more, so the deepest declarator the parser builds has kDeclaratorMaxDepth.
+// Every pass over parsed and C types may recurse once per level, and the type
+// of a declaration is no deeper than its declarator: resolution stops a type
+// that typedef names make deeper with the same message. A level of a type
+// costs the passes several frames (a parameter's type goes through its list
+// and declaration) and a type may sit deep inside an expression, so the bound
+// is far below kParseMaxDepth; no written C comes near it.
+constexpr int32_t kDeclaratorMaxLevels = 1000;
+constexpr int32_t kDeclaratorMaxDepth = kDeclaratorMaxLevels + 1;
 
 // The depth an expression or annotation holding this part adds to: the depth
 // of its declarator (whose array sizes and parameters it counts), 1 when it

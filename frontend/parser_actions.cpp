@@ -261,7 +261,7 @@ ParsedDeclarator *DeclNest(ParsedDeclarator *d, const TokenLocation &loc) {
     RejectedNode = d;
     FatalSyntaxErrorAt(CurrentFileName, loc.first_line, loc.first_column,
                        "Declarator nesting is deeper than the limit of %d levels",
-                       kDeclaratorMaxDepth);
+                       kDeclaratorMaxLevels);
   }
   return d;
 }

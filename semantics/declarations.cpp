@@ -32,7 +32,7 @@ CType *WithinDepthLimit(CType *type, const ParsedType *at) {
     RejectedType = type;
     SetCurrentLocationFrom(at->loc);
     FatalSyntaxError("Declarator nesting is deeper than the limit of %d levels",
-                     kDeclaratorMaxDepth);
+                     kDeclaratorMaxLevels);
   }
   return type;
 }

@@ -12,14 +12,10 @@
 
 namespace {
 
+using testrun::Repeat;
+
 const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
 constexpr rlim_t kSmallStack = 2048 * 1024;
-
-std::string Repeat(const std::string &s, int n) {
-  std::string out;
-  for (int i = 0; i < n; i++) out += s;
-  return out;
-}
 
 const std::string kHead = "int f(int x) /*@ Require 0 <= x && x <= 100 Ensure __return == x */ { ";
 

@@ -15,20 +15,14 @@
 
 namespace {
 
+using testrun::Repeat;
 using testrun::Result;
 using testrun::ScratchDir;
-
-std::string Repeat(const std::string &piece, int n) {
-  std::string out;
-  out.reserve(piece.size() * n);
-  for (int i = 0; i < n; i++) out += piece;
-  return out;
-}
 
 std::string Stars(int n) { return std::string(n, '*'); }
 
 const char kTooDeep[] = "Declarator nesting is deeper than the limit of 1000 levels";
-constexpr int kLimit = kDeclaratorMaxDepth;
+constexpr int kLimit = kDeclaratorMaxLevels;
 
 enum Program { kVerify, kSemcheck, kVarnel };
 const char *const kProgramNames[] = {"tool_verify", "tool_semcheck", "varnel"};
@@ -102,19 +96,19 @@ TEST(DeepDeclaratorTest, HostileDeclaratorsStopAtTheLimit) {
   };
   const int kNested = 100000;
   const Case kCases[] = {
-      {"GlobalStars100000", "int " + Stars(100000) + "g;\n", "1:99004"},
-      {"GlobalStars200000", "int " + Stars(200000) + "g;\n", "1:199004"},
-      {"ParameterStars100000", "int f(int " + Stars(100000) + "p);\n", "1:99010"},
-      {"ParameterStars200000", "int f(int " + Stars(200000) + "p);\n", "1:199010"},
+      {"GlobalStars100000", "int " + Stars(100000) + "g;\n", "1:99003"},
+      {"GlobalStars200000", "int " + Stars(200000) + "g;\n", "1:199003"},
+      {"ParameterStars100000", "int f(int " + Stars(100000) + "p);\n", "1:99009"},
+      {"ParameterStars200000", "int f(int " + Stars(200000) + "p);\n", "1:199009"},
       {"CastStars100000",
-       "int f(void) { return sizeof((int " + Stars(100000) + ")0); }\n", "1:99033"},
+       "int f(void) { return sizeof((int " + Stars(100000) + ")0); }\n", "1:99032"},
       {"CastStars200000",
-       "int f(void) { return sizeof((int " + Stars(200000) + ")0); }\n", "1:199033"},
-      // Three levels a nesting: the pointer of nesting 334 from the name is
-      // level 1001.
+       "int f(void) { return sizeof((int " + Stars(200000) + ")0); }\n", "1:199032"},
+      // Three levels a nesting: the parentheses of nesting 334 from the name
+      // are level 1001.
       {"NestedPointerToArray100000",
        "int " + Repeat("(*", kNested) + "g" + Repeat(")[1]", kNested) + ";\n",
-       "1:" + std::to_string(4 + 2 * (kNested - 334) + 1)},
+       "1:" + std::to_string(4 + 2 * (kNested - 334))},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +121,7 @@ TEST(DeepDeclaratorTest, HostileDeclaratorsStopAtTheLimit) {
 // typedef int *...*T1; typedef T1 *...*T2; ... T10: ten names of 100
 // levels each make a type of exactly kLimit levels.
 std::string TypedefChain() {
-  std::string text = "typedef int " + Stars(kLimit / 10 - 1) + "T1;\n";
+  std::string text = "typedef int " + Stars(kLimit / 10) + "T1;\n";
   for (int i = 2; i <= 10; i++) {
     text += "typedef T" + std::to_string(i - 1) + " " + Stars(kLimit / 10) + "T" +
             std::to_string(i) + ";\n";
@@ -161,22 +155,22 @@ TEST(DeepDeclaratorTest, TypedefChainsAreBoundByTheLimit) {
 // the proof and the checker's fingerprints on a 1 MiB stack.
 TEST(DeepDeclaratorTest, TheDeepestAdmittedTypesPassOnASmallStack) {
   const std::string spec = " /*@ Require emp Ensure emp */ ";
-  const int kNestings = (kLimit - 1) / 3;
+  const int kNestings = kLimit / 3;
   // Each nested function-pointer parameter takes four levels.
-  const int kParams = (kLimit - 4) / 4;
+  const int kParams = (kLimit - 3) / 4;
   const struct {
     const char *name;
     std::string source;
   } kCases[] = {
       {"GlobalStars",
-       "int " + Stars(kLimit - 1) + "g;\nint f(void)" + spec + "{ return sizeof(g) > 0; }\n"},
-      {"LocalStars", "int f(void)" + spec + "{ int " + Stars(kLimit - 1) +
+       "int " + Stars(kLimit) + "g;\nint f(void)" + spec + "{ return sizeof(g) > 0; }\n"},
+      {"LocalStars", "int f(void)" + spec + "{ int " + Stars(kLimit) +
                          "l = 0; return l == 0; }\n"},
       // The parameter lies below f's level and its own adjustment.
-      {"ParameterStars", "int f(int " + Stars(kLimit - 3) + "p)" + spec + "{ return p == 0; }\n"},
-      {"CastStars", "int f(void)" + spec + "{ return (int)sizeof((int " + Stars(kLimit - 1) +
+      {"ParameterStars", "int f(int " + Stars(kLimit - 2) + "p)" + spec + "{ return p == 0; }\n"},
+      {"CastStars", "int f(void)" + spec + "{ return (int)sizeof((int " + Stars(kLimit) +
                         ")0); }\n"},
-      {"AnnotationCast", "int f(int x) /*@ Require x == (int)sizeof(int " + Stars(kLimit - 1) +
+      {"AnnotationCast", "int f(int x) /*@ Require x == (int)sizeof(int " + Stars(kLimit) +
                              ") Ensure emp */ { return 0; }\n"},
       {"NestedPointerToArray", "int " + Repeat("(*", kNestings) + "g" +
                                    Repeat(")[1]", kNestings) + ";\nint f(void)" + spec +

@@ -59,6 +59,14 @@ inline std::vector<std::string> CaseNames(const std::string &dir, const std::str
   return names;
 }
 
+// piece n times over: the generated inputs of the tests on limits.
+inline std::string Repeat(const std::string &piece, int n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (int i = 0; i < n; i++) out += piece;
+  return out;
+}
+
 inline void WriteFile(const std::string &path, const std::string &text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
