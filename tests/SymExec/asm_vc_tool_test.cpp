@@ -312,26 +312,45 @@ TEST(AsmVcToolTest, LintFindsBrokenFiles) {
 // asm blocks has a check module that fails on exactly the open blocks, one
 // without (no invocation, or pending temporaries) a check module that
 // compiles.
-TEST(AsmVcToolTest, CoqSetsCompile) {
-  testrun::ScratchDir scratch;
-  std::string stub = scratch / "stub";
-  int rc = std::system((kCoqCheck + " --build-stub " + stub + " >" + (scratch / "stub.log") +
-                        " 2>&1").c_str());
-  int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  if (status == 77) GTEST_SKIP() << "coqc not found";
-  ASSERT_EQ(status, 0) << ReadFile(scratch / "stub.log");
-  setenv("ORVO_COQ_STUB", stub.c_str(), 1);
-  for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
-    SCOPED_TRACE(name);
-    VerifyRun run = Verify(name, "coq", scratch);
-    bool blocks = ReadFile(run.dir + "/" + name + "_goal.v").find("_block : Prop") != std::string::npos;
-    std::string log = scratch / (name + ".log");
-    std::string cmd = kCoqCheck + (blocks ? " --open-asm " : " ") + run.dir + " " + name + " >" +
-                      log + " 2>&1";
-    rc = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << ReadFile(log);
+// One test per case, so that the cases spread over the shards; the stub is
+// compiled once for the cases a process runs.
+class AsmVcCoqSetTest : public testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    stub_dir = new testrun::ScratchDir;
+    std::string stub = *stub_dir / "stub";
+    int rc = std::system((kCoqCheck + " --build-stub " + stub + " >" + (*stub_dir / "stub.log") +
+                          " 2>&1").c_str());
+    stub_status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    if (stub_status == 0) setenv("ORVO_COQ_STUB", stub.c_str(), 1);
   }
-  unsetenv("ORVO_COQ_STUB");
+  static void TearDownTestSuite() {
+    unsetenv("ORVO_COQ_STUB");
+    delete stub_dir;
+    stub_dir = nullptr;
+  }
+  static testrun::ScratchDir *stub_dir;
+  static int stub_status;
+};
+
+testrun::ScratchDir *AsmVcCoqSetTest::stub_dir = nullptr;
+int AsmVcCoqSetTest::stub_status = -1;
+
+TEST_P(AsmVcCoqSetTest, Compiles) {
+  if (stub_status == 77) GTEST_SKIP() << "coqc not found";
+  ASSERT_EQ(stub_status, 0) << ReadFile(*stub_dir / "stub.log");
+  const std::string &name = GetParam();
+  testrun::ScratchDir scratch;
+  VerifyRun run = Verify(name, "coq", scratch);
+  bool blocks = ReadFile(run.dir + "/" + name + "_goal.v").find("_block : Prop") != std::string::npos;
+  std::string log = scratch / (name + ".log");
+  std::string cmd = kCoqCheck + (blocks ? " --open-asm " : " ") + run.dir + " " + name + " >" +
+                    log + " 2>&1";
+  int rc = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << ReadFile(log);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AsmVcCoqSetTest, testing::ValuesIn(testrun::CaseNames(kCases, ".c")),
+                         [](const testing::TestParamInfo<std::string> &info) { return info.param; });
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/SymExec/case_options.h"
@@ -55,6 +56,8 @@ using testrun::ReadFile;
 struct Case {
   std::string dir, name;
 };
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.dir << "/" << c.name; }
 
 struct SetRun {
   int status;
@@ -339,44 +342,63 @@ void CheckLeanSet(const Case &c, const SetRun &run, bool golden) {
 
 // ---- The tests ------------------------------------------------------------
 
-class ProofFileCorpusTest : public testing::TestWithParam<const char *> {
+// One test per language and case, so that the corpus spreads over the
+// program's shards however many cases it holds.
+class ProofFileCorpusTest : public testing::TestWithParam<std::tuple<const char *, Case>> {
  protected:
-  bool coq() const { return std::string(GetParam()) == "coq"; }
+  std::string language() const { return std::get<0>(GetParam()); }
+  bool coq() const { return language() == "coq"; }
   std::string mode() const { return coq() ? "--coq-output-dir" : "--lean-output-dir"; }
 };
 
-// One run per case and language: the golden of a listed case, then the
-// checks every set must pass.
-TEST_P(ProofFileCorpusTest, EverySetHangsTogetherAndMatchesTheVerdicts) {
-  std::set<std::string> goldens;
-  for (const Case &c : GoldenCases()) goldens.insert(c.dir + "/" + c.name);
-  ASSERT_FALSE(goldens.empty());
-  int written = 0, compared = 0;
-  for (const Case &c : AllCases()) {
-    SCOPED_TRACE(c.dir + "/" + c.name);
-    SetRun run = RunSet(c, mode());
-    bool golden = goldens.count(c.dir + "/" + c.name) != 0;
-    if (golden) {
-      compared++;
-      std::string golden = kCases + "/" + c.name + "." + GetParam() + ".golden";
-      if (getenv("ORVO_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << Shown(run);
-      EXPECT_EQ(Shown(run), ReadFile(golden));
-    }
-    if (run.status != 1) written++;
-    if (coq()) {
-      CheckCoqSet(c, run, golden);
-    } else {
-      CheckLeanSet(c, run, golden);
-    }
+bool Listed(const Case &c) {
+  for (const Case &g : GoldenCases()) {
+    if (g.dir == c.dir && g.name == c.name) return true;
   }
-  EXPECT_EQ(compared, static_cast<int>(goldens.size())) << "a listed case is missing";
-  EXPECT_GT(written, 20);
+  return false;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ProofFileCorpusTest, testing::Values("coq", "lean"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.param) == "coq" ? "Coq" : "Lean";
-                         });
+// One run per case and language: the golden of a listed case, then the
+// checks every set must pass.
+TEST_P(ProofFileCorpusTest, SetHangsTogetherAndMatchesTheVerdicts) {
+  const Case &c = std::get<1>(GetParam());
+  SetRun run = RunSet(c, mode());
+  const bool golden = Listed(c);
+  if (golden) {
+    std::string golden = kCases + "/" + c.name + "." + language() + ".golden";
+    if (getenv("ORVO_UPDATE_GOLDEN") != nullptr) std::ofstream(golden) << Shown(run);
+    EXPECT_EQ(Shown(run), ReadFile(golden));
+  }
+  if (coq()) {
+    CheckCoqSet(c, run, golden);
+  } else {
+    CheckLeanSet(c, run, golden);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProofFileCorpusTest,
+    testing::Combine(testing::Values("coq", "lean"), testing::ValuesIn(AllCases())),
+    [](const testing::TestParamInfo<std::tuple<const char *, Case>> &info) {
+      // Case names are unique across both folders (as golden.list needs).
+      return (std::string(std::get<0>(info.param)) == "coq" ? "Coq_" : "Lean_") +
+             std::get<1>(info.param).name;
+    });
+
+// Every listed golden names a case of the corpus, and most cases are
+// expected to write a set (a corpus of failing runs would check no file).
+TEST(ProofFileCorpusListTest, EveryListedCaseIsInTheCorpusAndMostWriteASet) {
+  std::set<std::string> all;
+  int written = 0;
+  for (const Case &c : AllCases()) {
+    all.insert(c.dir + "/" + c.name);
+    if (case_options::ExpectsFiles(case_options::Read(kData + "/" + c.dir, c.name))) written++;
+  }
+  const std::vector<Case> goldens = GoldenCases();
+  ASSERT_FALSE(goldens.empty());
+  for (const Case &g : goldens) EXPECT_EQ(all.count(g.dir + "/" + g.name), 1u) << g.dir << "/" << g.name;
+  EXPECT_GT(written, 20);
+}
 
 // The checks themselves: a set whose files disagree with its verdicts is
 // caught, whichever way the obligation moved.

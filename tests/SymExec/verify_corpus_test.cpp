@@ -22,6 +22,7 @@
 #include <iostream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/SymExec/case_options.h"
@@ -112,55 +113,59 @@ std::string ExpectedFullAuto(const std::string &name, const std::string &expect)
   return expect == "unproved" ? "failed" : expect;
 }
 
-class VerifyCorpusTest : public testing::TestWithParam<const char *> {};
+// One test per case and mode, so that the corpus spreads over the program's
+// shards however many cases it holds.
+class VerifyCorpusTest : public testing::TestWithParam<std::tuple<const char *, std::string>> {};
 
-TEST_P(VerifyCorpusTest, EveryCaseMatchesItsGolden) {
-  const std::string mode = GetParam();
-  const std::vector<std::string> names = testrun::CaseNames(kCases, ".c");
-  ASSERT_FALSE(names.empty());
-  for (const std::string &name : names) {
-    SCOPED_TRACE(name + " " + mode);
-    std::vector<std::string> args;
-    if (!mode.empty()) args.push_back(mode);
-    args.push_back(name + ".c");
-    CaseRun r = RunIn(kCases, WithCaseArgs(name, args));
-    const std::string golden = kCases + "/" + name + (mode.empty() ? "" : ".full_auto") + ".golden";
-    EXPECT_EQ(Shown(r), ReadFile(golden));
-    const std::string expect = Expected(name);
-    EXPECT_EQ(ResultLine(r.out), mode.empty() ? expect : ExpectedFullAuto(name, expect));
-  }
+TEST_P(VerifyCorpusTest, MatchesItsGolden) {
+  const std::string mode = std::get<0>(GetParam());
+  const std::string &name = std::get<1>(GetParam());
+  std::vector<std::string> args;
+  if (!mode.empty()) args.push_back(mode);
+  args.push_back(name + ".c");
+  CaseRun r = RunIn(kCases, WithCaseArgs(name, args));
+  const std::string golden = kCases + "/" + name + (mode.empty() ? "" : ".full_auto") + ".golden";
+  EXPECT_EQ(Shown(r), ReadFile(golden));
+  const std::string expect = Expected(name);
+  EXPECT_EQ(ResultLine(r.out), mode.empty() ? expect : ExpectedFullAuto(name, expect));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, VerifyCorpusTest, testing::Values("", "--full-auto"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.param[0] == '\0' ? "Plain" : "FullAuto");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyCorpusTest,
+    testing::Combine(testing::Values("", "--full-auto"),
+                     testing::ValuesIn(testrun::CaseNames(kCases, ".c"))),
+    [](const testing::TestParamInfo<std::tuple<const char *, std::string>> &info) {
+      return std::string(std::get<0>(info.param)[0] == '\0' ? "Plain_" : "FullAuto_") +
+             std::get<1>(info.param);
+    });
 
-TEST(VerifyCorpusAgreementTest, JsonStatusAgreesWithText) {
-  for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
-    SCOPED_TRACE(name);
-    CaseRun text = PlainRun(name);
-    CaseRun json = RunIn(kCases, WithCaseArgs(name, {"--json", name + ".c"}));
-    EXPECT_EQ(json.status, text.status);
-    EXPECT_EQ(JsonStatus(json.out), ResultLine(text.out));
-    EXPECT_EQ(json.out.find("RESULT"), std::string::npos);
-  }
+class VerifyCorpusAgreementTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(VerifyCorpusAgreementTest, JsonStatusAgreesWithText) {
+  const std::string &name = GetParam();
+  CaseRun text = PlainRun(name);
+  CaseRun json = RunIn(kCases, WithCaseArgs(name, {"--json", name + ".c"}));
+  EXPECT_EQ(json.status, text.status);
+  EXPECT_EQ(JsonStatus(json.out), ResultLine(text.out));
+  EXPECT_EQ(json.out.find("RESULT"), std::string::npos);
 }
 
-TEST(VerifyCorpusAgreementTest, AutoVcReportChangesNoVerdict) {
-  for (const std::string &name : testrun::CaseNames(kCases, ".c")) {
-    SCOPED_TRACE(name);
-    testrun::ScratchDir scratch;
-    CaseRun plain = PlainRun(name);
-    CaseRun reported =
-        RunIn(kCases, WithCaseArgs(name, {"--auto-vc-report", scratch / "report.c", name + ".c"}));
-    EXPECT_EQ(reported.status, plain.status);
-    EXPECT_EQ(reported.out, plain.out);
-  }
+TEST_P(VerifyCorpusAgreementTest, AutoVcReportChangesNoVerdict) {
+  const std::string &name = GetParam();
+  testrun::ScratchDir scratch;
+  CaseRun plain = PlainRun(name);
+  CaseRun reported =
+      RunIn(kCases, WithCaseArgs(name, {"--auto-vc-report", scratch / "report.c", name + ".c"}));
+  EXPECT_EQ(reported.status, plain.status);
+  EXPECT_EQ(reported.out, plain.out);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyCorpusAgreementTest,
+                         testing::ValuesIn(testrun::CaseNames(kCases, ".c")),
+                         [](const testing::TestParamInfo<std::string> &info) { return info.param; });
 
 // Soundness: every proved case has a false twin that is not proved.
-TEST(VerifyCorpusAgreementTest, EveryProvedCaseHasAFalseTwin) {
+TEST(VerifyCorpusTwinTest, EveryProvedCaseHasAFalseTwin) {
   const std::vector<std::string> names = testrun::CaseNames(kCases, ".c");
   for (const std::string &name : names) {
     if (Expected(name) != "proved") continue;
@@ -175,7 +180,7 @@ TEST(VerifyCorpusAgreementTest, EveryProvedCaseHasAFalseTwin) {
 
 // One template, one function per candidate bound: x + 1 < K holds for every
 // 0 <= x < 10 exactly when K >= 11.
-TEST(VerifyCorpusAgreementTest, BoundFamilyIsProvedExactlyWhereTheBoundHolds) {
+TEST(VerifyCorpusBoundTest, BoundFamilyIsProvedExactlyWhereTheBoundHolds) {
   testrun::ScratchDir scratch;
   for (int k = 8; k <= 14; k++) {
     SCOPED_TRACE(k);

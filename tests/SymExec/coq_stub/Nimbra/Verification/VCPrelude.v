@@ -5,8 +5,11 @@
    and every entailment here is trivially true (cancel closes any goal of
    |--), so no proof is checked for its content. *)
 From Coq Require Export ZArith Lia List String.
-(* Loaded, not imported: only the type of real literals is named. *)
-From Coq Require Reals.
+(* Loaded, not imported: only the type of real literals is named. Its own
+   module, not the whole real library, which would add a third to the time
+   every generated file takes to load the prelude; a file with real
+   literals imports that library itself. *)
+From Coq Require Rdefinitions.
 Export ListNotations.
 Open Scope Z_scope.
 Open Scope string_scope.
