@@ -323,8 +323,10 @@ void CheckBody(PreprocMacro *m) {
       const int32_t close =
           i + 1 < n && body[i + 1].number == PT_LPAREN ? ClosingParen(body, n, i + 1) : -1;
       if (close < 0) DefineErrorAt(&body[i], "unterminated __VA_OPT__");
-      for (int32_t k = i + 2; k < close; k++)
-        if (IsVaOpt(m, &body[k])) DefineErrorAt(&body[k], "__VA_OPT__ may not appear in a __VA_OPT__");
+      for (int32_t k = i + 2; k < close; k++) {
+        if (IsVaOpt(m, &body[k]))
+          DefineErrorAt(&body[k], "__VA_OPT__ may not appear in a __VA_OPT__");
+      }
     }
     if (!m->function_like || !IsHash(&body[i])) continue;
     int32_t param = i + 1 < n ? ParamIndex(m, &body[i + 1]) : -1;
@@ -529,7 +531,6 @@ void DefineObjectLike(PreprocInput *input, const char *name) {
   PreprocTokenVecRelease(body.get());
 }
 
-// The use of a macro whose body pastes or stringizes stops there.
 // Whether n opens a comment the front end reads (an annotation or a proof
 // comment). The compiler drops it, as it drops every comment, before it
 // looks for a macro call's "(" and arguments.
@@ -578,6 +579,7 @@ void PutBackAnnotationsBeforeNoCall(PreprocInput *input, const PreprocMacro *mac
   read.list.count = 0;
 }
 
+// The use of a macro whose body pastes or stringizes stops there.
 [[noreturn]] void UnsupportedUse(const PreprocMacro *m, const PreprocToken *ident) {
   SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);
   AddErrorHint("The preprocessor does not stringize with `#` or paste tokens with `##`; "
