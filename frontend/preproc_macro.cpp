@@ -549,7 +549,9 @@ bool OpensAnnotation(int32_t n) {
                    where, m->name);
 }
 
-// A function-like macro's name followed by an annotation (first, just read):
+// A function-like macro's name followed by an annotation (first, just read
+// from the scanner: no expansion gives one, and the tokens put back here end
+// with one that is no annotation):
 // a "(" after the annotations makes the compiler's call, which stops; any
 // other token leaves the name alone, and what was read goes back.
 void PutBackAnnotationsBeforeNoCall(PreprocInput *input, const PreprocMacro *macro,
@@ -557,15 +559,15 @@ void PutBackAnnotationsBeforeNoCall(PreprocInput *input, const PreprocMacro *mac
   OwnedTokens read;
   TokenListTake(&read.list, first);
   for (;;) {
-    const int32_t opener = read.list.tokens[read.list.count - 1].number;
-    const int32_t closer =
-        opener == PT_SLASHSLASHAT || opener == PT_SLASHSLASHPROOF ? PT_NEWLINE : PT_STARSLASH;
+    // The annotation ends where the scanner reads C code again: its forms end
+    // in "*/", a line end, or a verbatim text that took the "*/".
     PreprocToken t;
     int32_t n;
     do {
       n = PreprocFetchRaw(input, &t);
       if (n != 0) TokenListTake(&read.list, &t);
-    } while (n != closer && n != 0);
+    } while (n != 0 && !(input->pos >= input->length &&
+                         (input->scanner == nullptr || CScannerInCode(input->scanner))));
     n = n == 0 ? 0 : PreprocFetchRaw(input, &t);
     if (n == PT_LPAREN) {
       PreprocTokenRelease(&t);
