@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,13 +28,19 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Whether path names a header to read. A name that exists but is not a
 // regular file (a FIFO, a device, a folder) ends the unit before any open:
-// opening a FIFO would block the parse for good.
+// opening a FIFO would block the parse for good. As with the compiler, only a
+// name that is not there (or stands under a file) lets the search go on; a
+// header found and not readable ends the unit with the reason, and never
+// leaves it to another folder's file of the same name.
 bool CanOpenForReading(const char *path) {
   struct stat st;
-  if (stat(path, &st) != 0) return false;
+  if (stat(path, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    FatalIoError("%s: %s", path, strerror(errno));
+  }
   if (!S_ISREG(st.st_mode)) FatalIoError("%s: Not a regular file", path);
   FILE *f = PathFopen(path, "r");
-  if (f == nullptr) return false;
+  if (f == nullptr) FatalIoError("%s: %s", path, strerror(errno));
   fclose(f);
   return true;
 }

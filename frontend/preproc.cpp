@@ -221,7 +221,10 @@ void HandleUndef(PreprocInput *input, const PreprocCondStack *conds) {
     MoveCurrentLocationTo(&t.loc);
     FatalSyntaxError("#undef expects an identifier");
   }
-  if (BlockActive(conds)) PreprocMacroUndefine(t.value.text);
+  if (BlockActive(conds)) {
+    PreprocStopIfNamedDefined(&t);
+    PreprocMacroUndefine(t.value.text);
+  }
   PreprocTokenRelease(&t);
   PreprocSkipLine(input);
 }
@@ -256,7 +259,9 @@ int32_t ReadLineMarkerFlags(PreprocInput *input) {
     if (!valid) {
       MoveCurrentLocationTo(&t.loc);
       char *got = TokenDescribe(t.number, &t.value);
-      FatalSyntaxError("invalid flag \"%s\" in line directive", got);
+      // A second file name, which the scanner does not join to the first.
+      const char *quote = t.number == PT_STRINGLIT ? "\"" : "";
+      FatalSyntaxError("invalid flag \"%s%s%s\" in line directive", quote, got, quote);
     }
     if (last == 0 && flag <= 2) first = static_cast<int32_t>(flag);
     last = static_cast<int32_t>(flag);
@@ -371,6 +376,11 @@ struct ExpandedLine {
     tokens->count = 0;
     ReadExpandedLine(input, tokens.get());
   }
+  // The line read already as raw (which it releases).
+  ExpandedLine(PreprocInput *input, PreprocTokenVec *raw) {
+    tokens->count = 0;
+    PreprocExpandDirectiveLine(input, raw, tokens.get());
+  }
   ~ExpandedLine() { PreprocTokenVecRelease(tokens.get()); }
   ExpandedLine(const ExpandedLine &) = delete;
   ExpandedLine &operator=(const ExpandedLine &) = delete;
@@ -406,6 +416,10 @@ uint64_t LineNumberOf(const PreprocToken *t, const char *macro) {
   return decimal;
 }
 
+// Whether a string literal's text is its spelling, which the compiler keeps
+// (escapes unread) in a header name.
+bool SpelledAsText(const PreprocToken *t) { return t->value.non_decimal == 0; }
+
 // #line in an active group: a digit sequence and an optional string literal,
 // after the line's macros are expanded (#line 9 F as well as #line L), as
 // the compiler reads it. A skipped group's #line does not take effect.
@@ -419,7 +433,15 @@ void HandleLine(PreprocInput *input) {
   TokenLocation at = t.loc;
   std::unique_ptr<char, decltype(&free)> first(TokenDescribe(t.number, &t.value), &free);
   PreprocUngetToken(input, &t);
-  ExpandedLine expanded(input);
+  std::unique_ptr<PreprocTokenVec> raw(new PreprocTokenVec);
+  raw->count = 0;
+  PreprocReadDirectiveTokens(input, raw.get());
+  // The scanner joins no literal after a written #line; the literals of a
+  // macro's body are joined at its #define, so a name a macro gives may be
+  // two literals run together.
+  const bool name_written = raw->count > 1 && raw->tokens[1].number == PT_STRINGLIT;
+  const TokenLocation extra_at = raw->count > 2 ? raw->tokens[2].loc : at;
+  ExpandedLine expanded(input, raw.get());
   PreprocTokenVec *line = expanded.tokens.get();
   MoveCurrentLocationTo(&at);  // an expansion's tokens carry their definitions' places
   if (line->count == 0) FatalSyntaxError("#line expects a line number");
@@ -428,14 +450,21 @@ void HandleLine(PreprocInput *input) {
   char *file = nullptr;
   if (line->count > 1) {
     if (line->tokens[1].number != PT_STRINGLIT) LineFileNameExpected(&line->tokens[1]);
+    if (!name_written && !SpelledAsText(&line->tokens[1]))
+      FatalSyntaxError(
+          "#line of a macro that expands to a string literal with an escape sequence, a line "
+          "splice or a joined literal is not supported; the compiler takes only the first of "
+          "joined literals");
     file = TokenValueTakeText(&line->tokens[1].value);
+  }
+  if (line->count > 2) {
+    // The compiler takes the first string literal and warns of the rest.
+    MoveCurrentLocationTo(&extra_at);
+    SyntaxWarning("extra tokens at end of #line directive");
+    MoveCurrentLocationTo(&at);
   }
   SetLine(input, number, file);
 }
-
-// Whether a string literal's text is its spelling, which the compiler keeps
-// (escapes unread) in a header name.
-bool SpelledAsText(const PreprocToken *t) { return t->value.non_decimal == 0; }
 
 // #include in an active group: the header name, or a line whose macros
 // expand to a string literal (a computed include). The header name goes back

@@ -17,6 +17,9 @@ void PreprocMacroFrameClosed(PreprocMacro *macro);
 void PreprocInsertOwnedTokens(PreprocInput *input, int32_t count, PreprocToken *tokens);
 // Handles the #define whose PT_DEFINE token was just read.
 void PreprocHandleDefine(PreprocInput *input, int32_t block_active);
+// Stops as the compiler does when an active #define or #undef names
+// `defined`.
+void PreprocStopIfNamedDefined(const PreprocToken *name);
 // Handles an identifier of an active block that names a macro. Returns 1 when
 // the use was expanded into the pending input; 0 when *ident is to be returned
 // (as it is, or replaced by the integer 0 for a use that cannot expand).

@@ -259,8 +259,10 @@ void ExpandArgument(const PreprocInput *outer, const TokenList &arg, const Prepr
   ExpandTokens(outer, outer->argument_depth + 1, arg.count, arg.tokens, false, out);
 }
 
+// "#" or its digraph "%:", which the scanner gives as PT_RAW with its spelling.
 bool IsHash(const PreprocToken *t) {
-  return (t->number == PT_RAW && t->value.text != nullptr && strcmp(t->value.text, "#") == 0) ||
+  return (t->number == PT_RAW && t->value.text != nullptr &&
+          (strcmp(t->value.text, "#") == 0 || strcmp(t->value.text, "%:") == 0)) ||
          t->number == PT_HASH;
 }
 
@@ -269,10 +271,11 @@ bool Adjacent(const PreprocToken *a, const PreprocToken *b) {
   return a->loc.last_line == b->loc.first_line && a->loc.last_column == b->loc.first_column;
 }
 
-// Whether body[i] starts the operator "##".
+// Whether body[i] starts the operator "##" (or "%:%:"; "#%:" is two "#").
 bool IsPaste(const PreprocToken *body, int32_t count, int32_t i) {
   return i + 1 < count && IsHash(&body[i]) && IsHash(&body[i + 1]) &&
-         Adjacent(&body[i], &body[i + 1]);
+         Adjacent(&body[i], &body[i + 1]) && body[i].number == body[i + 1].number &&
+         (body[i].number != PT_RAW || strcmp(body[i].value.text, body[i + 1].value.text) == 0);
 }
 
 [[noreturn]] void DefineErrorAt(const PreprocToken *t, const char *message) {
@@ -316,9 +319,15 @@ void CheckBody(PreprocMacro *m) {
       i++;
       continue;
     }
-    if (IsVaOpt(m, &body[i]) &&
-        (i + 1 >= n || body[i + 1].number != PT_LPAREN || ClosingParen(body, n, i + 1) < 0))
-      DefineErrorAt(&body[i], "unterminated __VA_OPT__");
+    if (IsVaOpt(m, &body[i])) {
+      const int32_t close =
+          i + 1 < n && body[i + 1].number == PT_LPAREN ? ClosingParen(body, n, i + 1) : -1;
+      if (close < 0) DefineErrorAt(&body[i], "unterminated __VA_OPT__");
+      for (int32_t k = i + 2; k < close; k++) {
+        if (IsVaOpt(m, &body[k]))
+          DefineErrorAt(&body[k], "__VA_OPT__ may not appear in a __VA_OPT__");
+      }
+    }
     if (!m->function_like || !IsHash(&body[i])) continue;
     int32_t param = i + 1 < n ? ParamIndex(m, &body[i + 1]) : -1;
     if (param < 0 && !(i + 1 < n && IsVaOpt(m, &body[i + 1])))
@@ -522,6 +531,56 @@ void DefineObjectLike(PreprocInput *input, const char *name) {
   PreprocTokenVecRelease(body.get());
 }
 
+// Whether n opens a comment the front end reads (an annotation or a proof
+// comment). The compiler drops it, as it drops every comment, before it
+// looks for a macro call's "(" and arguments.
+bool OpensAnnotation(int32_t n) {
+  return n == PT_SLASHSTARAT || n == PT_SLASHSTARAT_BY || n == PT_SLASHSLASHAT ||
+         n == PT_SLASHSTARPROOF || n == PT_SLASHSLASHPROOF;
+}
+
+[[noreturn]] void AnnotationInCall(const PreprocMacro *m, const PreprocToken *opener,
+                                   const char *where) {
+  SetCurrentLocation(CurrentFileName, opener->loc.first_line, opener->loc.first_column);
+  AddErrorHint("The compiler reads an annotation as a comment and drops it before it reads a "
+               "macro call; move the annotation out of the call.\n");
+  FatalSyntaxError("annotation %s of macro `%s`: the compiler drops it as a comment, so a "
+                   "contract written there would be lost",
+                   where, m->name);
+}
+
+// A function-like macro's name followed by an annotation (first, just read
+// from the scanner: no expansion gives one, and the tokens put back here end
+// with one that is no annotation):
+// a "(" after the annotations makes the compiler's call, which stops; any
+// other token leaves the name alone, and what was read goes back.
+void PutBackAnnotationsBeforeNoCall(PreprocInput *input, const PreprocMacro *macro,
+                                    PreprocToken *first) {
+  OwnedTokens read;
+  TokenListTake(&read.list, first);
+  for (;;) {
+    // The annotation ends where the scanner reads C code again: its forms end
+    // in "*/", a line end, or a verbatim text that took the "*/".
+    PreprocToken t;
+    int32_t n;
+    do {
+      n = PreprocFetchRaw(input, &t);
+      if (n != 0) TokenListTake(&read.list, &t);
+    } while (n != 0 && !(input->pos >= input->length &&
+                         (input->scanner == nullptr || CScannerInCode(input->scanner))));
+    n = n == 0 ? 0 : PreprocFetchRaw(input, &t);
+    if (n == PT_LPAREN) {
+      PreprocTokenRelease(&t);
+      AnnotationInCall(macro, &read.list.tokens[0], "between the name and the `(` of a call");
+    }
+    if (n == 0) break;
+    TokenListTake(&read.list, &t);
+    if (!OpensAnnotation(n)) break;
+  }
+  PreprocInsertOwnedTokens(input, read.list.count, read.list.tokens);
+  read.list.count = 0;
+}
+
 // The use of a macro whose body pastes or stringizes stops there.
 [[noreturn]] void UnsupportedUse(const PreprocMacro *m, const PreprocToken *ident) {
   SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);
@@ -686,6 +745,7 @@ void PreprocHandleDefine(PreprocInput *input, int32_t block_active) {
     PreprocSkipLine(input);
     return;
   }
+  PreprocStopIfNamedDefined(&name);
   PreprocToken t;
   int32_t n = PreprocFetchRaw(input, &t);
   if (n == PT_NEWLINE || n == 0) {
@@ -698,6 +758,11 @@ void PreprocHandleDefine(PreprocInput *input, int32_t block_active) {
     DefineObjectLike(input, name.value.text);
   }
   PreprocTokenRelease(&name);
+}
+
+void PreprocStopIfNamedDefined(const PreprocToken *name) {
+  if (strcmp(name->value.text, "defined") != 0) return;
+  DefineErrorAt(name, "\"defined\" cannot be used as a macro name");
 }
 
 int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *ident) {
@@ -727,6 +792,10 @@ int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *
     // The name without "(" is no call: it stays the identifier.
     PreprocToken t;
     int32_t n = PreprocFetchRaw(input, &t);
+    if (OpensAnnotation(n)) {
+      PutBackAnnotationsBeforeNoCall(input, macro, &t);
+      return 0;
+    }
     if (n != PT_LPAREN) {
       if (n != 0) PreprocUngetToken(input, &t);
       return 0;
@@ -777,6 +846,8 @@ void CollectArguments(PreprocInput *input, const PreprocMacro *macro, ArgList *a
       PreprocTokenRelease(&t);
       FatalSyntaxError("macro `%s` failed to parse arguments", macro->name);
     }
+    if (OpensAnnotation(n)) AnnotationInCall(macro, &t, "inside the arguments of a call");
+    if (n == PT_STARSLASH) AnnotationInCall(macro, &t, "ending inside the arguments of a call");
     if (n == PT_RPAREN && depth == 1) break;
     if (depth == 1 && IsCommaToken(&t) && !(macro->variadic && args->count >= macro->param_count)) {
       PreprocTokenRelease(&t);
@@ -866,6 +937,12 @@ void PreprocExpandMacroCall(PreprocInput *input, PreprocMacro *macro, const Toke
   // Each argument the body uses is expanded once, in the order of first use.
   Substitution sub{input, macro, &args, std::vector<OwnedTokens>(static_cast<size_t>(args.count)),
                    std::vector<bool>(static_cast<size_t>(args.count), false), use};
+  // The compiler expands every argument its body names before it reads the
+  // body, even one that a __VA_OPT__ left out: a call it refuses there stops.
+  for (int32_t i = 0; i < macro->body_length; i++) {
+    const int32_t param = ParamIndex(macro, &macro->body[i]);
+    if (param >= 0) sub.Argument(param);
+  }
   OwnedTokens owned_result;
   TokenList &result = owned_result.list;
   TokenListReserve(&result, macro->body_length > 0 ? macro->body_length : 1);

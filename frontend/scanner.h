@@ -61,6 +61,9 @@ void CScannerFree(CScanner scanner);
 // buffer for the attached stream first when there is none). Tokens do not
 // depend on it.
 void CScannerSetInteractive(CScanner scanner);
+// Whether the scanner reads C code now (an annotation, a comment, a literal
+// or a directive it began has ended).
+int32_t CScannerInCode(CScanner scanner);
 
 // Returns the next token number (0 at the end of input), fills *value for the
 // tokens that carry one and *location for every matched text. env may be

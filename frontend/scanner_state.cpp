@@ -1,5 +1,6 @@
 #include "frontend/scanner_state.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -457,12 +458,28 @@ void ScanLiteralCutOff(bool is_string, const char *why) {
   ScanFatalAt(s.literal_line, s.literal_column, "Unterminated character constant");
 }
 
-void ScanInvalidNumber(const char *text, int32_t length, int32_t line, int32_t column) {
-  AddErrorHint("Context: C code.\n");
+void ScanInvalidNumber(const char *text, int32_t length, int32_t condition, int32_t line,
+                       int32_t column) {
+  AddErrorHint("Context: %s.\n", ScanContextWord(condition));
   AddErrorHint(
       "The compiler reads `%.*s` as one number, and it is neither an integer nor a floating "
       "literal.\n",
       length, text);
+  // What is wrong with it: the digits of its base end where the fault begins.
+  const bool hex = length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  int32_t digits = hex ? 2 : 0;
+  while (digits < length && (hex ? isxdigit(static_cast<unsigned char>(text[digits]))
+                                 : isdigit(static_cast<unsigned char>(text[digits])) ||
+                                       text[digits] == '.'))
+    digits++;
+  if (hex && digits == 2) {
+    AddErrorHint("No hexadecimal digit follows `%.2s`.\n", text);
+  } else if (!hex && text[0] == '0' && digits == length && memchr(text, '.', length) == nullptr) {
+    AddErrorHint("A number that begins with 0 is octal, and 8 and 9 are no octal digits.\n");
+  } else {
+    AddErrorHint("`%.*s` after `%.*s` is no suffix, fraction or exponent of a literal.\n",
+                 length - digits, text + digits, digits, text);
+  }
   ScanFatalAt(line, column, "Invalid numeric literal `%.*s`", length, text);
 }
 

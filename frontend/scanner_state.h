@@ -31,6 +31,7 @@ struct ScannerShared {
   int32_t skipping;       // the tokens asked for now stand in a skipped group
   int32_t define_name_next;  // the next name of the directive line is a #define's
   int32_t keyword_macros;    // a #define named a macro after a keyword (KEYWORD)
+  int32_t line_directive;    // the directive line read now is a #line
 };
 extern ScannerShared scanner_shared;
 
@@ -83,9 +84,10 @@ const char *ScanContextWord(int32_t condition);
 // A literal that reached the end of its line (or of its annotation comment,
 // as why says) before its closing quote; at the literal's start.
 [[noreturn]] void ScanLiteralCutOff(bool is_string, const char *why);
-// A preprocessing number that is no integer or floating literal.
-[[noreturn]] void ScanInvalidNumber(const char *text, int32_t length, int32_t line,
-                                    int32_t column);
+// A preprocessing number that is no integer or floating literal, in the
+// scanner condition given (C code or an annotation).
+[[noreturn]] void ScanInvalidNumber(const char *text, int32_t length, int32_t condition,
+                                    int32_t line, int32_t column);
 [[noreturn]] void ScanDefineWithoutName(int32_t line, int32_t column);
 [[noreturn]] void ScanIfdefWithoutName(const char *directive, const char *got, int32_t got_length,
                                        int32_t line, int32_t column);

@@ -173,9 +173,11 @@ const RecordCase kRecordCases[] = {
      "  { T d = 0; (void)d; }\n"
      "}\n",
      "function|<d>/u.c|h||||S|2|1|0\n"},
-    {"RawTextsInOneMacroCall",
+    // Annotations inside a macro call stop the unit (the compiler drops
+    // them); two verbatim texts in a row are still read.
+    {"TwoRawTextsInARow",
      "#define M(x) x\n"
-     "M(/*@ Definition Coq a */ /*@ Definition Coq b */)\n"
+     "/*@ Definition Coq a */ /*@ Definition Coq b */\n"
      "int f(void);\n",
      "function|<d>/u.c|f||||S|3|0|0\n"},
     {"SwitchAndElseBlocksBalance",

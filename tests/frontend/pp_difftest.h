@@ -241,6 +241,32 @@ inline void LineDirectives(Rng *rng, Lines *l) {
   }
 }
 
+// Annotations and comments at every place of a macro call, or after a name
+// that makes no call. The compiler drops an annotation as a comment before it
+// reads a call: the front end stops on one inside a call (between the name
+// and the closing ")"), and anywhere else reads the code around it as gcc
+// does.
+inline void AnnotationsInCalls(Rng *rng, Lines *l) {
+  l->Directive("#define F(a) [a]");
+  l->Directive("#define T(a, b) a | b");
+  l->Directive("#define V(a, ...) a __VA_OPT__(+ 5) __VA_ARGS__");
+  l->Directive("#define CNT(...) CNT_(__VA_ARGS__, 3, 2, 1, 0)");
+  l->Directive("#define CNT_(a, b, c, d, ...) d");
+  const char *const kNotes[] = {"/*@ , */", "/*@ ) + F( */", "/*@ x */", "//@ , )\n",
+                                "/* , ) */", "/*@ ( */", "/*@ Assert T(1, 2) */"};
+  const std::vector<std::vector<std::string>> kCalls = {
+      {"F", "(", "1", ")"},      {"T", "(", "x0", ",", "2", ")"}, {"V", "(", "1", ",", ")"},
+      {"CNT", "(", "x1", ")"},   {"F", "(", "F", "(", "2", ")", ")"}, {"F", "+", "1"}};
+  for (int i = 0; i < 3; i++) {
+    std::vector<std::string> call = kCalls[rng->Below(static_cast<int>(kCalls.size()))];
+    const int at = rng->Below(static_cast<int>(call.size()) + 1);
+    call.insert(call.begin() + at, kNotes[rng->Below(7)]);
+    std::string code;
+    for (const std::string &piece : call) code += piece + " ";
+    l->Code(code + ";");
+  }
+}
+
 // A guard in one of the forms the compiler recognises (or one it does not).
 inline std::string Guarded(Rng *rng, const std::string &macro, const std::string &body) {
   switch (rng->Below(4)) {
@@ -293,6 +319,7 @@ inline const std::vector<Form> &Forms() {
       {"stringize-paste", StringizeAndPaste}, {"name-without-paren", NamesWithoutParen},
       {"nested-calls", NestedCalls},      {"line-file", LineAndFile},
       {"skipped-groups", SkippedGroups},  {"line-directives", LineDirectives},
+      {"annotations-in-calls", AnnotationsInCalls},
   };
   return kForms;
 }
@@ -353,6 +380,28 @@ inline std::string WithoutCompilerFiles(const std::string &out) {
       if (!own) continue;
     }
     if (own) kept += line + "\n";
+  }
+  return kept;
+}
+
+// The tokens without the annotations the front end reads, which are
+// comments to gcc: from "/*@" to "*/", from "//@" to the line's end.
+inline std::vector<Token> WithoutAnnotations(const std::vector<Token> &tokens) {
+  std::vector<Token> kept;
+  std::string closer;
+  for (const Token &t : tokens) {
+    const std::string kind = t.kind_value.substr(0, t.kind_value.find(' '));
+    if (!closer.empty()) {
+      if (kind == closer) closer.clear();
+      continue;
+    }
+    if (kind == "PT_SLASHSTARAT" || kind == "PT_SLASHSTARAT_BY") {
+      closer = "PT_STARSLASH";
+    } else if (kind == "PT_SLASHSLASHAT") {
+      closer = "PT_NEWLINE";
+    } else {
+      kept.push_back(t);
+    }
   }
   return kept;
 }
@@ -497,7 +546,7 @@ inline Outcome Compare(const Program &p, const std::string &tool_dir) {
   if (reread.status != 0)
     return Outcome{Outcome::kMismatch, "gcc's output unreadable: " + reread.err.substr(0, reread.err.find('\n'))};
   std::vector<Token> want = ParseListing(reread.out, "gcc.i");
-  std::vector<Token> got = ParseListing(ours.out, "main.c");
+  std::vector<Token> got = WithoutAnnotations(ParseListing(ours.out, "main.c"));
   for (size_t i = 0; i < want.size() || i < got.size(); i++) {
     if (i >= want.size()) return Outcome{Outcome::kMismatch, "extra token " + got[i].kind_value};
     if (i >= got.size()) return Outcome{Outcome::kMismatch, "missing token " + want[i].kind_value};

@@ -104,13 +104,11 @@ const StreamCase kExpansionCases[] = {
     {"CallCompletedAfterExpansionEnds", "#define f(a) a*g\n#define g(a) f(a)\nf(2)(9)\n",
      "2 * 9 * g"},
     // The second verbatim text replaces the scanner's raw buffer while the
-    // first one still waits in the argument.
-    {"TwoRawTextsInOneArgument",
-     "#define M(x) x\nM(/*@ Definition Coq a */ /*@ Definition Coq b */)\n",
-     "PT_SLASHSTARAT PT_DEFINECOQ  a  PT_SLASHSTARAT PT_DEFINECOQ  b "},
-    {"RawTextsInTwoArguments",
-     "#define M(x, y) y x\nM(/*@ Definition Coq a */, /*@ Printing Coq Name n := b */)\n",
-     "PT_SLASHSTARAT PT_COQ_NAME n PT_COLONEQ  b  PT_SLASHSTARAT PT_DEFINECOQ  a "},
+    // first one still waits among the tokens read after a name in search of
+    // its "(".
+    {"TwoRawTextsAfterANameWithoutCall",
+     "#define M(x) x\nM /*@ Definition Coq a */ /*@ Definition Coq b */ ;\n",
+     "M PT_SLASHSTARAT PT_DEFINECOQ  a  PT_SLASHSTARAT PT_DEFINECOQ  b  ;"},
 };
 
 TEST(PreprocMacroTest, Expansion) {
@@ -198,6 +196,24 @@ const ErrorCase kCallErrorCases[] = {
      "fatal error: unsupported macro call `P`: its body pastes tokens with `##`"},
     {"PasteObjectLike", "#define P x ## y\nP\n",
      "fatal error: unsupported macro `P`: its body pastes tokens with `##`"},
+    // The compiler drops an annotation as a comment before it reads a call.
+    {"AnnotationInOneArgument",
+     "#define M(x) x\nM(/*@ Definition Coq a */ /*@ Definition Coq b */)\n",
+     "fatal error: annotation inside the arguments of a call of macro `M`: the compiler drops "
+     "it as a comment, so a contract written there would be lost in t.c:2:2\n"},
+    {"AnnotationsInTwoArguments",
+     "#define M(x, y) y x\nM(/*@ Definition Coq a */, /*@ Printing Coq Name n := b */)\n",
+     "fatal error: annotation inside the arguments of a call of macro `M`"},
+    {"AnnotationBeforeTheParenthesis", "#define M(x) x\nM /*@ Definition Coq a */ (1)\n",
+     "fatal error: annotation between the name and the `(` of a call of macro `M`"},
+    {"NestedVaOpt", "#define G(x, ...) __VA_OPT__(__VA_OPT__())\n",
+     "fatal error: __VA_OPT__ may not appear in a __VA_OPT__ in t.c:1:29\n"},
+    {"DefineDefined", "#define defined\n",
+     "fatal error: \"defined\" cannot be used as a macro name in t.c:1:8\n"},
+    {"DigraphPasteAtEnd", "#define P(a) a %:%:\n",
+     "fatal error: '##' cannot appear at either end of a macro expansion"},
+    {"DigraphStringize", "#define S(a) %:a\nint x = S(1);\n",
+     "fatal error: unsupported macro call `S`: its body stringizes `a` with `#` in t.c:2:8\n"},
     {"GnuCommaPaste", "#define P(f, ...) g(f, ## __VA_ARGS__)\nP(1)\n",
      "fatal error: unsupported macro call `P`: its body pastes tokens with `##`"},
 };

@@ -4,9 +4,13 @@
 // large generated programs is measured by `make bench`, not here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "tests/frontend/gcc_reference.h"
 #include "tests/semantics/semcheck_run.h"
 
 namespace {
@@ -72,6 +76,73 @@ TEST(HostileInputTest, IncludeOfSomethingOtherThanARegularFile) {
     EXPECT_EQ(r.status, 1);
     std::string shown = c.folder[0] != '\0' ? std::string("inc/") + c.include : c.include;
     EXPECT_EQ(r.err, "fatal error: " + shown + ": Not a regular file in f.c:1:5\n");
+  }
+}
+
+// A header found and not readable ends the unit with the system's reason, as
+// the compiler does ("h.h: Permission denied"), and the search never goes on
+// to another folder's file of that name. A link that leads to itself fails
+// for every user; a file or folder without permission fails for all but
+// root, so as root the tool runs as nobody (`setpriv`).
+TEST(HostileInputTest, IncludeFoundButNotReadable) {
+  struct Case {
+    const char *name;
+    const char *include;
+    const char *fault;  // made under the scratch folder: a link to itself, or mode 000
+    bool link;
+    const char *err;
+  };
+  const Case kCases[] = {
+      {"LinkToItself", "h.h", "h.h", true,
+       "fatal error: h.h: Too many levels of symbolic links in f.c:1:5\n"},
+      {"LinkToItselfUnderAFolder", "sub/h.h", "sub/h.h", true,
+       "fatal error: sub/h.h: Too many levels of symbolic links in f.c:1:1\n"},
+      {"NoReadPermission", "h.h", "h.h", false,
+       "fatal error: h.h: Permission denied in f.c:1:5\n"},
+      {"FolderWithoutSearchPermission", "sub/h.h", "sub", false,
+       "fatal error: sub/h.h: Permission denied in f.c:1:1\n"},
+  };
+  const bool root = geteuid() == 0;
+  const std::string setpriv = gcc_reference::FindProgram("setpriv");
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Put("f.c", std::string("#include \"") + c.include + "\"\nint g(void) { return X; }\n");
+    // The file of that name the search must not reach.
+    dir.Put(std::string("inc/") + c.include, "#define X 2\n");
+    dir.Put("sub/other.h", "");
+    std::string fault = dir / c.fault;
+    std::string runner;
+    if (c.link) {
+      ASSERT_EQ(symlink(std::filesystem::path(c.fault).filename().c_str(), fault.c_str()), 0);
+    } else {
+      if (c.fault == std::string("h.h")) dir.Put(c.fault, "#define X 1\n");
+      if (root) {
+        if (setpriv.empty()) GTEST_SKIP() << "running as root without setpriv to drop the rights";
+        runner = setpriv + " --reuid=65534 --regid=65534 --clear-groups";
+        for (const char *open : {"", "/inc", "/inc/sub", "/sub"})
+          if (std::filesystem::exists(dir.path + open))
+            ASSERT_EQ(chmod((dir.path + open).c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir / "f.c").c_str(), 0644), 0);
+        if (std::system((runner + " test -r '" + dir / "f.c" + "'").c_str()) != 0)
+          GTEST_SKIP() << "nobody cannot read the scratch folder " << dir.path;
+      }
+      ASSERT_EQ(chmod(fault.c_str(), 0), 0);
+    }
+    Outcome r = Semcheck(dir, "f.c inc", runner);
+    // gcc, run as the tool was, stops with the same words.
+    const std::string gcc = gcc_reference::FindProgram("gcc");
+    ASSERT_FALSE(gcc.empty());
+    std::system(("cd '" + dir.path + "' && " + runner + " " + gcc + " " + gcc_reference::kStd +
+                 " -fsyntax-only -Iinc f.c 2>'" + dir / "gcc.err" + "'")
+                    .c_str());
+    chmod(fault.c_str(), 0700);  // so that the scratch folder can be removed
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    std::string words = c.err;
+    words = words.substr(0, words.find(" in f.c:"));
+    EXPECT_NE(testrun::ReadFile(dir / "gcc.err").find(words), std::string::npos)
+        << testrun::ReadFile(dir / "gcc.err");
   }
 }
 

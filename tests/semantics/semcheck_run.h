@@ -23,12 +23,14 @@ struct Outcome {
   std::string err;  // colour codes removed
 };
 
-// Runs tool_semcheck with args from inside dir.
-inline Outcome Semcheck(const testrun::ScratchDir &dir, const std::string &args) {
+// Runs tool_semcheck with args from inside dir; runner, when given, is a
+// command that runs it (as another user).
+inline Outcome Semcheck(const testrun::ScratchDir &dir, const std::string &args,
+                        const std::string &runner = "") {
   std::string out = dir / "out.txt", err = dir / "err.txt";
   std::string cmd = "cd '" + dir.path + "' && ulimit -t " + std::to_string(kSemcheckCpuSeconds) +
-                    " && " + ORVO_TOOL_DIR + "/tool_semcheck " + args + " >'" + out + "' 2>'" +
-                    err + "' </dev/null";
+                    " && " + runner + (runner.empty() ? "" : " ") + ORVO_TOOL_DIR +
+                    "/tool_semcheck " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
   int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc), testrun::ReadFile(out),
           std::regex_replace(testrun::ReadFile(err), std::regex("\x1b\\[[0-9;]*m"), "")};
