@@ -101,21 +101,26 @@ SmtTerm *PurifyChild(SmtTerm *purified, SmtSolverData *d, int32_t context) {
 
 // --- Simplification -----------------------------------------------------------
 
-bool term_ground_value(const SmtTerm *t, mpz_t value) {
+namespace {
+
+// The value of a ground term; with limits, the named limits count as their
+// values.
+bool GroundValue(const SmtTerm *t, mpz_t value, bool limits) {
   if (t == nullptr) return false;
   switch (t->kind) {
     case SMT_ConstNum:
       mpz_import(value, 1, -1, sizeof(uint64_t), 0, 0, &t->num);
       return true;
+    case SMT_VarName: return limits && smt_limit_value(t->name, value);
     case SMT_LiaUTerm: {
-      if (t->op != SMT_NEG || !term_ground_value(t->left, value)) return false;
+      if (t->op != SMT_NEG || !GroundValue(t->left, value, limits)) return false;
       mpz_neg(value, value);
       return true;
     }
     case SMT_LiaBTerm: {
       if (t->op != SMT_ADD && t->op != SMT_MINUS && t->op != SMT_MULT) return false;
       Mpz l, r;
-      if (!term_ground_value(t->left, l.v) || !term_ground_value(t->right, r.v)) return false;
+      if (!GroundValue(t->left, l.v, limits) || !GroundValue(t->right, r.v, limits)) return false;
       if (t->op == SMT_ADD) mpz_add(value, l.v, r.v);
       if (t->op == SMT_MINUS) mpz_sub(value, l.v, r.v);
       if (t->op == SMT_MULT) mpz_mul(value, l.v, r.v);
@@ -124,6 +129,12 @@ bool term_ground_value(const SmtTerm *t, mpz_t value) {
     default: return false;
   }
 }
+
+}  // namespace
+
+bool term_ground_value(const SmtTerm *t, mpz_t value) { return GroundValue(t, value, false); }
+
+bool smt_term_int_value(const SmtTerm *t, mpz_t value) { return GroundValue(t, value, true); }
 
 SmtProp *prop_simplify(const SmtProp *p) {
   switch (p->kind) {
@@ -551,30 +562,6 @@ SmtProp *prop_currfy_all(SmtProp *formula, SmtSolverData *d) {
 }
 
 // --- Facts of the C operators ---------------------------------------------------
-
-bool smt_term_int_value(const SmtTerm *t, mpz_t value) {
-  if (t == nullptr) return false;
-  switch (t->kind) {
-    case SMT_ConstNum:
-      mpz_import(value, 1, -1, sizeof(uint64_t), 0, 0, &t->num);
-      return true;
-    case SMT_VarName: return smt_limit_value(t->name, value);
-    case SMT_LiaUTerm:
-      if (t->op != SMT_NEG || !smt_term_int_value(t->left, value)) return false;
-      mpz_neg(value, value);
-      return true;
-    case SMT_LiaBTerm: {
-      if (t->op != SMT_ADD && t->op != SMT_MINUS && t->op != SMT_MULT) return false;
-      Mpz l, r;
-      if (!smt_term_int_value(t->left, l.v) || !smt_term_int_value(t->right, r.v)) return false;
-      if (t->op == SMT_ADD) mpz_add(value, l.v, r.v);
-      if (t->op == SMT_MINUS) mpz_sub(value, l.v, r.v);
-      if (t->op == SMT_MULT) mpz_mul(value, l.v, r.v);
-      return true;
-    }
-    default: return false;
-  }
-}
 
 namespace {
 

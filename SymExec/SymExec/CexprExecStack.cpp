@@ -823,7 +823,7 @@ int32_t ElementReadFamily(const ExprVal *addr, const Nimbratype *type) {
 }
 
 // The arguments (p, n, l) of the first <T>Array.<shape>(p, n, l) atom of the
-// family for which at(p) holds; null when there is none. With sep given, the
+// family for which at(p) holds; null when there is none. With found given, the
 // atom itself goes there.
 template <typename At>
 const ExprValList *ArrayAtom(const Assertion *assertion, int32_t family, const char *shape,
