@@ -44,6 +44,7 @@ smt-tools:
 smt-difftest: deps smt-tools
 	./build/release/tests/tool_smtdiff --n $(N) --seed $(SEED)
 	./build/release/tests/tool_entaildiff --n $(N) --seed $(SEED)
+	./build/release/tests/tool_entaildiff --n $(N) --seed $(SEED) --operators
 
 # N generated preprocessor programs from SEED against gcc -E with its line
 # markers (not part of make test, which runs fixed seeds): the count of

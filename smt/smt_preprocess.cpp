@@ -101,21 +101,26 @@ SmtTerm *PurifyChild(SmtTerm *purified, SmtSolverData *d, int32_t context) {
 
 // --- Simplification -----------------------------------------------------------
 
-bool term_ground_value(const SmtTerm *t, mpz_t value) {
+namespace {
+
+// The value of a ground term; with limits, the named limits count as their
+// values.
+bool GroundValue(const SmtTerm *t, mpz_t value, bool limits) {
   if (t == nullptr) return false;
   switch (t->kind) {
     case SMT_ConstNum:
       mpz_import(value, 1, -1, sizeof(uint64_t), 0, 0, &t->num);
       return true;
+    case SMT_VarName: return limits && smt_limit_value(t->name, value);
     case SMT_LiaUTerm: {
-      if (t->op != SMT_NEG || !term_ground_value(t->left, value)) return false;
+      if (t->op != SMT_NEG || !GroundValue(t->left, value, limits)) return false;
       mpz_neg(value, value);
       return true;
     }
     case SMT_LiaBTerm: {
       if (t->op != SMT_ADD && t->op != SMT_MINUS && t->op != SMT_MULT) return false;
       Mpz l, r;
-      if (!term_ground_value(t->left, l.v) || !term_ground_value(t->right, r.v)) return false;
+      if (!GroundValue(t->left, l.v, limits) || !GroundValue(t->right, r.v, limits)) return false;
       if (t->op == SMT_ADD) mpz_add(value, l.v, r.v);
       if (t->op == SMT_MINUS) mpz_sub(value, l.v, r.v);
       if (t->op == SMT_MULT) mpz_mul(value, l.v, r.v);
@@ -124,6 +129,12 @@ bool term_ground_value(const SmtTerm *t, mpz_t value) {
     default: return false;
   }
 }
+
+}  // namespace
+
+bool term_ground_value(const SmtTerm *t, mpz_t value) { return GroundValue(t, value, false); }
+
+bool smt_term_int_value(const SmtTerm *t, mpz_t value) { return GroundValue(t, value, true); }
 
 SmtProp *prop_simplify(const SmtProp *p) {
   switch (p->kind) {
@@ -550,10 +561,121 @@ SmtProp *prop_currfy_all(SmtProp *formula, SmtSolverData *d) {
   return c.release();
 }
 
+// --- Facts of the C operators ---------------------------------------------------
+
+namespace {
+
+// The constant operand of an operator application as a ConstNum: its value
+// must lie in [low, 2^64). Null when the operand is not ground or outside.
+SmtTerm *OperandConst(const SmtTerm *t, unsigned long low) {
+  Mpz v;
+  if (!smt_term_int_value(t, v.v) || mpz_cmp_ui(v.v, low) < 0) return nullptr;
+  if (mpz_sizeinbase(v.v, 2) > 64) return nullptr;
+  uint64_t num = 0;
+  mpz_export(&num, nullptr, -1, sizeof(uint64_t), 0, 0, v.v);
+  return SmtTermConst(num);
+}
+
+SmtProp *Cmp(int32_t op, SmtTerm *l, SmtTerm *r) { return SmtPropAtom(SMTAT_PROP_LIA, op, l, r); }
+SmtProp *And(SmtProp *l, SmtProp *r) { return SmtPropBin(SMT_AND, l, r); }
+SmtProp *Imply(SmtProp *l, SmtProp *r) { return SmtPropBin(SMT_IMPLY, l, r); }
+SmtTerm *Cp(const SmtTerm *t) { return SmtTermCopy(t); }
+SmtTerm *Add(SmtTerm *l, SmtTerm *r) { return SmtTermBin(SMT_LiaBTerm, SMT_ADD, l, r); }
+SmtTerm *Times(const SmtTerm *k, const SmtTerm *v) { return SmtTermBin(SMT_LiaBTerm, SMT_MULT, Cp(k), Cp(v)); }
+
+// The facts of one application v = op(x, k), or null for an application the
+// rules do not cover. Omod is the remainder and Odiv the quotient of a
+// division that truncates toward zero, Oand the bitwise and of two's
+// complement integers of any width:
+//   x % d, d > 0:  x >= 0 -> 0 <= v < d;  x <= 0 -> -d < v <= 0
+//   x / d, d > 0:  x >= 0 -> d*v <= x < d*v + d;  x <= 0 -> d*v - d < x <= d*v
+//   x & m, m >= 0 (either side): 0 <= v <= m
+SmtProp *OperatorFacts(const SmtTerm *v) {
+  const SmtUFApp *app = v->uf;
+  if (app->count != 2) return nullptr;
+  const SmtTerm *x = app->args[0];
+  if (strcmp(app->name, "Oand") == 0) {
+    SmtTermOwner m(OperandConst(app->args[1], 0));
+    if (m == nullptr) m.reset(OperandConst(x, 0));
+    if (m == nullptr) return nullptr;
+    return And(Cmp(SMT_GE, Cp(v), SmtTermConst(0)), Cmp(SMT_LE, Cp(v), m.release()));
+  }
+  bool mod = strcmp(app->name, "Omod") == 0;
+  if (!mod && strcmp(app->name, "Odiv") != 0) return nullptr;
+  if (term_fp_class(x) != 0) return nullptr;
+  SmtTermOwner d(OperandConst(app->args[1], 1));
+  if (d == nullptr) return nullptr;
+  auto zero = [] { return SmtTermConst(0); };
+  SmtProp *up = nullptr;
+  SmtProp *down = nullptr;
+  if (mod) {
+    up = And(Cmp(SMT_GE, Cp(v), zero()), Cmp(SMT_LT, Cp(v), Cp(d.get())));
+    down = And(Cmp(SMT_LE, Cp(v), zero()), Cmp(SMT_GT, Add(Cp(v), Cp(d.get())), zero()));
+  } else {
+    up = And(Cmp(SMT_LE, Times(d.get(), v), Cp(x)), Cmp(SMT_LT, Cp(x), Add(Times(d.get(), v), Cp(d.get()))));
+    down = And(Cmp(SMT_LT, Times(d.get(), v), Add(Cp(x), Cp(d.get()))), Cmp(SMT_LE, Cp(x), Times(d.get(), v)));
+  }
+  return And(Imply(Cmp(SMT_GE, Cp(x), zero()), up), Imply(Cmp(SMT_LE, Cp(x), zero()), down));
+}
+
+void CollectOperatorApps(const SmtTerm *t, std::vector<const SmtTerm *> *apps) {
+  if (t == nullptr) return;
+  switch (t->kind) {
+    case SMT_UFTerm: {
+      for (int32_t i = 0; i < t->uf->count; i++) CollectOperatorApps(t->uf->args[i], apps);
+      const char *n = t->uf->name;
+      bool op = strcmp(n, "Omod") == 0 || strcmp(n, "Odiv") == 0 || strcmp(n, "Oand") == 0;
+      if (!op) return;
+      for (const SmtTerm *seen : *apps) {
+        if (SmtTerm_eqb(seen, t)) return;
+      }
+      apps->push_back(t);
+      return;
+    }
+    case SMT_LiaBTerm:
+    case SMT_NiaBTerm:
+    case SMT_Fp32Term:
+    case SMT_Fp64Term:
+    case SMT_LiaUTerm:
+      CollectOperatorApps(t->left, apps);
+      CollectOperatorApps(t->right, apps);
+      return;
+    default: return;
+  }
+}
+
+void CollectOperatorApps(const SmtProp *p, std::vector<const SmtTerm *> *apps) {
+  if (p == nullptr) return;
+  if (p->kind == SMTB_PROP || p->kind == SMTU_PROP) {
+    CollectOperatorApps(p->prop1, apps);
+    if (p->kind == SMTB_PROP) CollectOperatorApps(p->prop2, apps);
+    return;
+  }
+  if (!SmtPropIsAtom(p->kind)) return;
+  CollectOperatorApps(p->term1, apps);
+  CollectOperatorApps(p->term2, apps);
+}
+
+}  // namespace
+
+SmtProp *prop_operator_facts(const SmtProp *prop) {
+  std::vector<const SmtTerm *> apps;
+  CollectOperatorApps(prop, &apps);
+  SmtProp *facts = nullptr;
+  for (const SmtTerm *v : apps) {
+    SmtProp *f = OperatorFacts(v);
+    if (f != nullptr) facts = facts == nullptr ? f : And(facts, f);
+  }
+  return facts;
+}
+
 // --- The preprocessing run ----------------------------------------------------
 
 SmtProp *smt_preprocess_purify(SmtProp *prop, SmtSolverData *d) {
   SmtPropOwner input(prop);
+  if (SmtProp *facts = prop_operator_facts(input.get())) {
+    input.reset(SmtPropBin(SMT_AND, input.release(), facts));
+  }
   NiaPropIdentify(input.get());
   SmtPropOwner purified(prop_purify(input.get(), d));
   input.reset();

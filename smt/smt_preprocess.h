@@ -21,6 +21,17 @@ bool smt_limit_value(const char *name, mpz_t value);
 // decided without search: 0 unsatisfiable, 1 satisfiable; -1 for any other
 // formula.
 int prop_unit_conjunction_verdict(const SmtProp *prop);
+// The value of a ground integer term: constants, the named limits, and
+// negations, sums, differences and products of such; false for any other.
+bool smt_term_int_value(const SmtTerm *term, mpz_t value);
+// The bounds C fixes for the operator applications of prop whose constant
+// operand the rules need, as one conjunction (null when there is none):
+// Omod(x, d) and Odiv(x, d) with 0 < d < 2^64, Oand(x, m) or Oand(m, x) with
+// 0 <= m < 2^64 (see OperatorFacts). Reads only. The applications mean the
+// assertion language's operators: / and % truncate toward zero and & is the
+// and of two's complement integers, so the facts hold for every integer x,
+// signed or unsigned C values alike; other divisors and masks get none.
+SmtProp *prop_operator_facts(const SmtProp *prop);
 void prop_fp_op_mark(SmtProp *prop);  // in place
 void NiaTermIdentify(SmtTerm *term);  // in place
 void NiaPropIdentify(SmtProp *prop);  // in place
@@ -43,7 +54,8 @@ void proplist_currfy(SmtPropList *list, SmtSolverData *data);
 // Consumes prop and returns the formula over propositional variables. It is
 // the two halves below run one after the other.
 SmtProp *smt_preprocess(SmtProp *prop, SmtSolverData *data);
-// Steps 1-3: nonlinear marking, purification (consumes prop), constant ids.
+// Steps 1-3: nonlinear marking, purification (consumes prop), constant ids;
+// the operator facts of prop are conjoined first.
 SmtProp *smt_preprocess_purify(SmtProp *prop, SmtSolverData *data);
 // Steps 4-9: variable names, abstraction (in place), split atoms, atom count.
 SmtProp *smt_preprocess_abstract(SmtProp *purified, SmtSolverData *data);

@@ -29,6 +29,7 @@ struct LocalList;
 struct Nimbratype;
 struct PropList;
 struct RealLit;
+struct Sep;
 struct StoreCType;
 struct SymbolEnv;
 struct WitnessSet;
@@ -109,6 +110,18 @@ ExprVal *ReadVarAddress(Assertion *assertion, int32_t id, SymbolEnv *env);
 // *bounds (when bounds is given; else such a read is refused).
 ExprVal *AssertionValueAt(Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
                           SymbolEnv *env, PropList **bounds);
+// Reads only. Memory the state holds whole, at an index the address search
+// cannot place: addr is p + i with a step of type's own storage type, and the
+// assertion holds <T>Array.full(p, n, l) of that element family (the solver
+// may not see that x % 4 or x & 3 lies in the array). Returns that atom
+// (the assertion's), the index i in *index and 0 <= i && i < n in *bounds
+// (both new), which the caller leaves as an obligation of its own. Null,
+// with both untouched, for another shape or element type, and for an index
+// that the state's facts put outside [0, n): such an access stops as any
+// access to memory not owned.
+const Sep *WholeArrayElement(const Assertion *assertion, const ExprVal *addr,
+                             const Nimbratype *type, SymbolEnv *env, ExprVal **index,
+                             PropList **bounds);
 // The offset of address a from base b in elements, or null when unknown.
 // With an element type, byte sums and pointer steps must be in units of it.
 ExprVal *AddressOffsetFrom(const ExprVal *a, const ExprVal *b, const StoreCType *element,

@@ -823,10 +823,11 @@ int32_t ElementReadFamily(const ExprVal *addr, const Nimbratype *type) {
 }
 
 // The arguments (p, n, l) of the first <T>Array.<shape>(p, n, l) atom of the
-// family for which at(p) holds; null when there is none.
+// family for which at(p) holds; null when there is none. With found given, the
+// atom itself goes there.
 template <typename At>
 const ExprValList *ArrayAtom(const Assertion *assertion, int32_t family, const char *shape,
-                             SymbolEnv *env, At at) {
+                             SymbolEnv *env, At at, const Sep **found = nullptr) {
   std::string name = std::string(arrayBuiltinTypeName(family)) + "Array." + shape;
   for (const SepList *n = assertion->sep_list; n != nullptr; n = n->next) {
     const Sep *sep = n->sep;
@@ -834,7 +835,9 @@ const ExprValList *ArrayAtom(const Assertion *assertion, int32_t family, const c
     LogicVar *var = EnvFindLogicVarById(static_cast<int32_t>(sep->pred.ref.value), env);
     if (var == nullptr || var->name == nullptr || name != var->name) continue;
     if (ExprValListLength(sep->pred.args) != 3) continue;
-    if (at(Arg(sep->pred.args, 0))) return sep->pred.args;
+    if (!at(Arg(sep->pred.args, 0))) continue;
+    if (found != nullptr) *found = sep;
+    return sep->pred.args;
   }
   return nullptr;
 }
@@ -889,26 +892,41 @@ ValueCase *WrittenElementCases(const Assertion *assertion, const ExprVal *addr,
   return cases;
 }
 
-// A read of an array that holds all its values (<T>Array.full(p, n, l)) at
-// an index that the "Deref" search cannot place in [0, n): the solver reads
-// %, & and / as opaque operations, so it never shows x % 2 below 2 there.
-// The value is l[i], and that 0 <= i < n goes to *safety, an obligation of
-// its own. Null (with *safety untouched) for another shape or element type,
-// and for an index that the state's facts put outside the array: such a read
-// stops as any read of memory not owned.
+// A read of an array that holds all its values at an index that the "Deref"
+// search cannot place: the value is l[i], and 0 <= i < n goes to *safety,
+// an obligation of its own (see WholeArrayElement). Null (with *safety
+// untouched) where WholeArrayElement finds none.
 ExprVal *FullArrayElement(const Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
                           SymbolEnv *env, PropList **safety) {
+  ExprVal *index = nullptr;
+  const Sep *atom = WholeArrayElement(assertion, addr, type, env, &index, safety);
+  if (atom == nullptr) return nullptr;
+  ExprVal *at = ExprValNewIndex(Cp(Arg(atom->pred.args, 2)), index);
+  ExprVal *value = ExprValSimplify(at, env);
+  ExprValFree(at);
+  return value;
+}
+
+}  // namespace
+
+const Sep *WholeArrayElement(const Assertion *assertion, const ExprVal *addr,
+                             const Nimbratype *type, SymbolEnv *env, ExprVal **index,
+                             PropList **bounds) {
   int32_t family = ElementReadFamily(addr, type);
   if (family < 0) return nullptr;
-  ExprVal *index = nullptr;
-  const ExprValList *pred = ArrayAtom(assertion, family, "full", env, [&](const ExprVal *p) {
-    index = AddressOffsetFrom(addr, p, addr->ptr_offset.element, env);
-    return index != nullptr;
-  });
+  ExprVal *at = nullptr;
+  const Sep *atom = nullptr;
+  const ExprValList *pred = ArrayAtom(
+      assertion, family, "full", env,
+      [&](const ExprVal *p) {
+        at = AddressOffsetFrom(addr, p, addr->ptr_offset.element, env);
+        return at != nullptr;
+      },
+      &atom);
   if (pred == nullptr) return nullptr;
-  PropList *bounds = PropListPrepend(PropNewCompare(PROP_LT, Cp(index), Cp(Arg(pred, 1))), nullptr);
-  bounds = PropListPrepend(PropNewCompare(PROP_LE, ExprValNewConst(0), Cp(index)), bounds);
-  PropList *facts = PropListConcat(PropListDeepCopy(assertion->prop_list), PropListDeepCopy(bounds));
+  PropList *inside = PropListPrepend(PropNewCompare(PROP_LT, Cp(at), Cp(Arg(pred, 1))), nullptr);
+  inside = PropListPrepend(PropNewCompare(PROP_LE, ExprValNewConst(0), Cp(at)), inside);
+  PropList *facts = PropListConcat(PropListDeepCopy(assertion->prop_list), PropListDeepCopy(inside));
   PathReach reach = PathReach::kUndecided;
   {
     QuietTrace quiet;
@@ -916,18 +934,14 @@ ExprVal *FullArrayElement(const Assertion *assertion, const ExprVal *addr, const
   }
   PropListFree(facts);
   if (reach == PathReach::kDead) {
-    PropListFree(bounds);
-    ExprValFree(index);
+    PropListFree(inside);
+    ExprValFree(at);
     return nullptr;
   }
-  ExprVal *at = ExprValNewIndex(Cp(Arg(pred, 2)), index);
-  ExprVal *value = ExprValSimplify(at, env);
-  ExprValFree(at);
-  *safety = bounds;
-  return value;
+  *index = at;
+  *bounds = inside;
+  return atom;
 }
-
-}  // namespace
 
 CexprExecStateSet *StackReadMemory(CexprExecStateSet *set, const Nimbratype *type, SymbolEnv *env) {
   CexprExecStateSet *result = SetWithWitnessesOf(set);

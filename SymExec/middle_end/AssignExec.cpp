@@ -15,6 +15,7 @@
 #include "SymExec/middle_end/RecordStorage.h"
 #include "SymExec/middle_end/SymExecutor.h"
 #include "assertions/assertion.h"
+#include "assertions/const_fold.h"
 #include "assertions/expr_val.h"
 #include "assertions/format_dispatch.h"
 #include "assertions/func_spec.h"
@@ -217,6 +218,31 @@ SpecApplyResult *WriteBySpec(Assertion *assertion, const ExprVal *addr, const Ni
   return r;
 }
 
+// A write at an index the address search cannot place into memory the
+// state holds whole (see WholeArrayElement): the element is replaced,
+// <T>Array.full(p, n, replace_Znth(i, v, l)), and 0 <= i < n becomes a
+// safety obligation of its own on the state before the write, in witnesses.
+// Changes assertion in place; reads the rest. False, with nothing changed,
+// where WholeArrayElement finds no such array.
+bool WholeArrayWrite(Assertion *assertion, const ExprVal *addr, const Nimbratype *type,
+                     const ExprVal *value, WitnessSet *witnesses, SymbolEnv *env) {
+  LogicVar *replace = EnvFindBuiltinExtern("replace_Znth", env);
+  if (replace == nullptr) return false;
+  ExprVal *index = nullptr;
+  PropList *bounds = nullptr;
+  const Sep *atom = WholeArrayElement(assertion, addr, type, env, &index, &bounds);
+  if (atom == nullptr) return false;
+  WitnessSetAppendSafety(witnesses, SafetyCheckerWitOver(assertion, bounds, nullptr, env));
+  ExprValListNode *list = atom->pred.args->head->next->next;
+  ExprValList *args = ExprValListNew();
+  args = ExprValListAppend(index, args);
+  args = ExprValListAppend(ExprValDeepCopy(value), args);
+  args = ExprValListAppend(list->value, args);
+  PolyTypeList *z = PolyTypeListAppend(PolyTypeApp(kAtypeZ, PolyTypeListNew()), PolyTypeListNew());
+  list->value = ExprValNewApp(replace->id, z, args);
+  return true;
+}
+
 }  // namespace
 
 AssertionList *ExecStatesToAssertions(CexprExecStateSet *set, WitnessSet **witnesses) {
@@ -286,6 +312,15 @@ void StoreToAddress(ExecOutcome *out, Assertion *assertion, ExprVal *addr, const
   }
   if (r == nullptr) {
     if (loc != nullptr) SetCurrentLocationFrom(loc);
+    if (WholeArrayWrite(assertion, addr, type, value, refutation, env)) {
+      CallFailureTextsClear();
+      free(other_type);
+      free(written_type);
+      ExprValFree(addr);
+      ExprValFree(value);
+      ExecOutcomeSet(out, AssertionListPrepend(assertion, nullptr), refutation);
+      return;
+    }
     PathStop stop{"cannot derive writable memory permission for the assignment target",
                   MemoryFailureHintTexts("assignment memory permission derivation"), "memory write"};
     char *where = ExprValToStrInner(addr, env);

@@ -136,6 +136,7 @@ TEST(EntailDiff, SingleChecksAgainstOracles) {
       {{kFragProp, kFragLia, kFragUf, kFragUflia, kFragNia}, 50, 8, 3},
       {{kFragFp32}, 16, 5, 2},
       {{kFragFp64, kFragFpConv}, 8, 4, 2},
+      {{kFragOps}, 40, 6, 2},
   };
   PairChecker checker;
   std::vector<PairStats> stats(kFragCount);

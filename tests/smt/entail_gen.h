@@ -43,7 +43,9 @@ inline void Declare(entail_notation::Builder *b) {
 
 class Generator {
  public:
-  explicit Generator(uint64_t seed) : rng_(seed) {}
+  // operators: terms x % d, x / d and x & m as well (d and m mostly small
+  // constants), and bounds of their operands.
+  explicit Generator(uint64_t seed, bool operators = false) : rng_(seed), operators_(operators) {}
 
   Case Next() {
     Case c;
@@ -55,6 +57,7 @@ class Generator {
 
  private:
   std::mt19937_64 rng_;
+  bool operators_;
 
   int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   template <typename T>
@@ -74,7 +77,23 @@ class Generator {
         return "(Znth :Z " + i + " l 1)";
     }
   }
+  std::string Operator(int depth) {
+    std::string x = depth < 1 && Pick(0, 3) == 0 ? Operator(depth + 1) : Pick(0, 2) == 0 ? Term(depth + 1) : Var();
+    std::string k = Pick(0, 5) == 0 ? One<std::string>({"0", "(neg 3)", "255", "4294967295", Var()})
+                                    : std::to_string(Pick(1, 8));
+    switch (Pick(0, 2)) {
+      case 0:
+        return "(% " + x + " " + k + ")";
+      case 1:
+        return "(/ " + x + " " + k + ")";
+      default: {
+        std::string m = Pick(0, 2) == 0 ? One<std::string>({"0", "6", "255", "4294967295"}) : std::to_string(Pick(1, 8));
+        return Pick(0, 4) == 0 ? "(& " + m + " " + x + ")" : "(& " + x + " " + m + ")";
+      }
+    }
+  }
   std::string Term(int depth = 0) {
+    if (operators_ && depth == 0 && Pick(0, 2) == 0) return Operator(0);
     switch (Pick(0, depth > 0 ? 3 : 7)) {
       case 0:
       case 1:
@@ -97,6 +116,10 @@ class Generator {
     return "(" + One<std::string>({"<=", ">=", "<", ">", "==", "!="}) + " " + a + " " + b + ")";
   }
   std::string Atom() {
+    if (operators_ && Pick(0, 3) == 0) {
+      return "(" + One<std::string>({"<=", ">=", "<", ">", "=="}) + " " + Var() + " " +
+             One<std::string>({"0", "(neg 1)", "4", "(neg 9)"}) + ")";
+    }
     switch (Pick(0, 9)) {
       case 0:
         return "(== " + Var() + " " + Term() + ")";
@@ -213,6 +236,21 @@ class Printer {
       return "(" + h + " " + Term(sx.items[1], bound) + " " + Term(sx.items[2], bound) + ")";
     if (h == "neg") return "(- " + Term(sx.items[1], bound) + ")";
     if (h == "f") return "(f " + Term(sx.items[1], bound) + ")";
+    // Truncating quotient and remainder (x / 0 is 0, x % 0 is x) and the and
+    // of two's complement integers, with a constant mask.
+    if (h == "/" || h == "%") {
+      return "(let ((a " + Term(sx.items[1], bound) + ") (b " + Term(sx.items[2], bound) + ")) " +
+             smtlib::Printer::DivisionBody(h == "/" ? "Odiv" : "Omod") + ")";
+    }
+    if (h == "&") {
+      for (int side = 1; side <= 2; side++) {
+        const Sx &m = sx.items[static_cast<size_t>(side)];
+        if (m.list || m.atom.empty() || m.atom[0] < '0' || m.atom[0] > '9') continue;
+        return smtlib::Printer::MaskedBits(Term(sx.items[static_cast<size_t>(3 - side)], bound),
+                                           std::stoull(m.atom));
+      }
+      throw std::runtime_error("no SMT-LIB form for & without a constant mask");
+    }
     if (h == "idx")
       return "(Znth " + Term(sx.items[2], bound) + " " + Term(sx.items[1], bound) + " 0)";
     if (h == "Znth") {  // (Znth :Z i l d)

@@ -58,6 +58,26 @@ TEST_F(EntailPropDiff, FixedSeedSlice) {
   EXPECT_GT(stats.answers[2], 0);
 }
 
+// The same with x % d, x / d and x & m among the terms: the facts the
+// solver knows of them hold for the operators' meaning.
+TEST_F(EntailPropDiff, OperatorSlice) {
+  if (!RequireOracles()) return;
+  UnsatConfirmer oracles(kOracleAskMs, kOracleRetryMs);
+  entail_gen::Generator gen(2033, true);
+  entail_gen::Stats stats;
+  std::string log;
+  for (int i = 0; i < 150; i++) {
+    entail_gen::Case c = gen.Next();
+    entail_gen::CheckCase(c, &env, &b, &oracles,
+                          "operator case " + std::to_string(i) + " (seed 2033)", &stats, &log);
+  }
+  entail_gen::PrintStats(stderr, stats);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(stats.failures, 0);
+  EXPECT_EQ(stats.unconfirmed, 0);
+  EXPECT_GT(stats.answers[2], 0);
+}
+
 // A wrong answer of the service is caught: the printer and the oracles are
 // not merely agreeing with anything.
 TEST_F(EntailPropDiff, WrongClaimsAreCaught) {
@@ -76,6 +96,14 @@ TEST_F(EntailPropDiff, WrongClaimsAreCaught) {
       {"ElementDefaults", {{"(== (idx l x) 5)"}, "(== (Znth :Z x l 1) 5)"}, true, kConfirmSat},
       {"ElementZero", {{"(== (idx l x) 5)"}, "(== (Znth :Z x l 0) 5)"}, true, kConfirmUnsat},
       {"FloatNaN", {{}, "(== s s)"}, true, kConfirmSat},
+      // The printer's reading of the operators: C's truncating division.
+      {"RemainderBelowDivisor", {{"(>= x 0)"}, "(< (% x 4) 4)"}, true, kConfirmUnsat},
+      {"RemainderOfNegative", {{"(< x 0)"}, "(>= (% x 4) 0)"}, true, kConfirmSat},
+      {"RemainderFollowsDividend", {{"(== x (neg 7))"}, "(== (% x 2) (neg 1))"}, true, kConfirmUnsat},
+      {"QuotientTruncates", {{"(== x (neg 7))"}, "(== (/ x 2) (neg 3))"}, true, kConfirmUnsat},
+      {"QuotientBounds", {{"(<= x 0)"}, "(<= (* 4 (/ x 4)) x)"}, true, kConfirmSat},
+      {"MaskOfNegative", {{"(== x (neg 1))"}, "(== (& x 6) 6)"}, true, kConfirmUnsat},
+      {"MaskReachesItself", {{}, "(< (& x 4) 4)"}, true, kConfirmSat},
       {"ShiftedRange",
        {{"(forall i Z (=> (and (<= 0 i) (< i n)) (P i)))"},
         "(forall i Z (=> (and (<= 1 i) (< i (+ n 1))) (P (- i 1))))"},

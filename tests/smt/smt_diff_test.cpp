@@ -303,6 +303,7 @@ TEST(SmtDiffHarness, FixedSeedSlice) {
       {{kFragFp32}, 12, 8},
       {{kFragFp64, kFragFpConv}, 6, 6},
       {{kFragBounds}, 40, 20},
+      {{kFragOps}, 40, 12},
   };
   bool ok = true;
   for (const Part &part : parts) {

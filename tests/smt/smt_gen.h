@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "smt/smt_term.h"
@@ -18,7 +19,9 @@
 // bounds: conjunctions of bounds, points and excluded points of one or two
 // integer variables (the facts of a chain of tests of one variable), at
 // times behind a negated disjunction or implication, now and then with one
-// part of another shape.
+// part of another shape. ops: comparisons over x % d, x / d and x & m
+// (Omod, Odiv, Oand) and bounds of their operands, d and m mostly small
+// constants, at times 0, negative, a limit or a variable.
 enum SmtFragment {
   kFragProp,
   kFragLia,
@@ -29,11 +32,12 @@ enum SmtFragment {
   kFragFp64,
   kFragFpConv,
   kFragBounds,
+  kFragOps,
   kFragCount
 };
 
 inline const char *SmtFragmentName(int f) {
-  static const char *kNames[] = {"prop", "lia", "uf", "uflia", "nia", "fp32", "fp64", "fpconv", "bounds"};
+  static const char *kNames[] = {"prop", "lia", "uf", "uflia", "nia", "fp32", "fp64", "fpconv", "bounds", "ops"};
   return f >= 0 && f < kFragCount ? kNames[f] : "?";
 }
 
@@ -290,6 +294,50 @@ class Gen {
     return SmtPropAtom(SMTAT_PROP_LIA, kOps[Below(4)], l, r);
   }
 
+  // --- Operators with a constant operand ---
+
+  SmtTerm *SmallSigned(int hi) {
+    SmtTerm *k = SmtTermConst(static_cast<uint64_t>(Below(hi + 1)));
+    return Chance(25) ? SmtTermNew(SMT_LiaUTerm, SMT_NEG, 0, nullptr, nullptr, k, nullptr) : k;
+  }
+
+  // The divisor or mask of an operator.
+  SmtTerm *OpOperand() {
+    static const uint64_t kMasks[] = {1, 3, 4, 5, 6, 7, 8, 12, 15, 255, 65535, 4294967295ull, 18446744073709551615ull};
+    int c = Below(100);
+    if (c < 45) return SmtTermConst(1 + static_cast<uint64_t>(Below(8)));
+    if (c < 65) return Window(kMasks[Below(13)]);
+    if (c < 72) return SmtTermConst(0);
+    if (c < 80) return SmtTermNew(SMT_LiaUTerm, SMT_NEG, 0, nullptr, nullptr, SmtTermConst(1 + static_cast<uint64_t>(Below(4))), nullptr);
+    if (c < 88) return Window(IntValue());
+    return SmtTermVar(Name("x").c_str());
+  }
+
+  SmtTerm *OpTerm(int depth) {
+    static const char *kOps[] = {"Omod", "Odiv", "Oand"};
+    const char *op = kOps[Below(3)];
+    SmtTerm *x = depth > 0 && Chance(25) ? OpTerm(depth - 1)
+                 : Chance(70)            ? SmtTermVar(Name("x").c_str())
+                                         : IntTerm(1, true, false, false);
+    SmtTerm *k = OpOperand();
+    if (op[1] == 'a' && Chance(20)) std::swap(x, k);
+    return SmtTermApp(SmtUFAppNew(op, 2, x, k));
+  }
+
+  SmtProp *OpsAtom() {
+    static const int32_t kOps[] = {SMT_LE, SMT_LT, SMT_GE, SMT_GT, SMT_EQ};
+    int32_t op = kOps[Below(5)];
+    int32_t kind = op == SMT_EQ ? SMTAT_PROP_EQ : SMTAT_PROP_LIA;
+    if (Chance(35)) {  // a bound of an operand
+      return SmtPropAtom(kind, op, SmtTermVar(Name("x").c_str()), SmallSigned(8));
+    }
+    SmtTerm *l = OpTerm(1);
+    if (Chance(20)) l = SmtTermBin(SMT_LiaBTerm, SMT_MULT, SmtTermConst(2 + static_cast<uint64_t>(Below(3))), l);
+    if (Chance(20)) l = SmtTermBin(SMT_LiaBTerm, Chance(50) ? SMT_ADD : SMT_MINUS, l, SmtTermVar(Name("x").c_str()));
+    SmtTerm *r = Chance(60) ? SmallSigned(9) : Chance(50) ? OpTerm(0) : SmtTermVar(Name("x").c_str());
+    return SmtPropAtom(kind, op, l, r);
+  }
+
   // --- One-variable bounds ---
 
   // The term of an integer constant (negative ones negated), in a window
@@ -445,6 +493,7 @@ class Gen {
       case kFragNia: return IntAtom(true, false, true);
       case kFragFp32: return FpAtom(true, false);
       case kFragFp64: return FpAtom(false, false);
+      case kFragOps: return OpsAtom();
       case kFragFpConv: {
         int c = Below(100);
         if (c < 25) return IntAtom(true, false, false);

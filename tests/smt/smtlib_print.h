@@ -11,6 +11,14 @@
 // sort, an unreadable literal text) is a fresh constant, one per distinct key
 // text, so that two occurrences of one atom still mean the same thing.
 //
+// The applications Omod, Odiv and Oand of two arguments are the assertion
+// language's operators, which the solver knows facts of: Odiv@2 and Omod@2
+// are defined as the quotient and remainder of a division that truncates
+// toward zero (x / 0 is 0 and x % 0 is x, as in Coq's Z.quot and Z.rem),
+// and Oand@2 as the bitwise and of two's complement integers wherever one
+// argument equals a constant mask of the formula in [0, 2^64) (bit by bit,
+// with Euclidean div and mod), an uninterpreted orvo@and elsewhere.
+//
 // Not printed (the printer fails with a message): SMT_DIV (nothing produces
 // it and its rounding is unspecified), tan, numbered variables and
 // propositional variables (made by preprocessing only).
@@ -26,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "smt/smt_preprocess.h"
 #include "smt/smt_solver_data.h"
 #include "smt/smt_term.h"
 
@@ -151,8 +160,53 @@ class Printer {
       return false;
     }
     out->decls = decls_;
+    if (uses_and_) out->decls += "(define-fun Oand@2 ((a Int) (b Int)) Int " + AndBody(and_masks_) + ")\n";
     out->assertion = a;
     return true;
+  }
+
+  // The bodies of the definitions of Odiv@2 and Omod@2 (over a and b), and
+  // of Oand@2 for the masks of a formula; the reader compares them.
+  static std::string DivisionBody(const std::string &name) {
+    const std::string q = "(div (abs a) (abs b))";
+    if (name == "Odiv") return "(ite (= b 0) 0 (ite (= (< a 0) (< b 0)) " + q + " (- " + q + ")))";
+    const std::string r = "(mod (abs a) (abs b))";
+    return "(ite (= b 0) a (ite (< a 0) (- " + r + ") " + r + "))";
+  }
+  static std::string Pow2(int i) {
+    mpz_t p;
+    mpz_init(p);
+    mpz_ui_pow_ui(p, 2, static_cast<unsigned long>(i));
+    std::vector<char> buf(mpz_sizeinbase(p, 10) + 2);
+    mpz_get_str(buf.data(), 10, p);
+    mpz_clear(p);
+    return buf.data();
+  }
+
+  // x & m for a constant m >= 0: x mod 2^k when m is 2^k - 1, else the sum
+  // of the bits of x that m keeps (bit i of x is floor(x / 2^i) mod 2 for
+  // every x, negative ones included).
+  static std::string MaskedBits(const std::string &x, uint64_t m) {
+    if (m == 0) return "0";
+    int k = 64 - __builtin_clzll(m);
+    if (k == 64 ? m == ~0ull : m == (1ull << k) - 1) return "(mod " + x + " " + Pow2(k) + ")";
+    std::string sum;
+    for (int i = 0; i < 64; i++) {
+      if ((m >> i & 1) == 0) continue;
+      std::string bit = i == 0 ? "(mod " + x + " 2)" : "(* " + Pow2(i) + " (mod (div " + x + " " + Pow2(i) + ") 2))";
+      sum = sum.empty() ? bit : "(+ " + sum + " " + bit + ")";
+    }
+    return sum;
+  }
+
+  static std::string AndBody(const std::set<uint64_t> &masks) {
+    std::string body = "(orvo@and a b)";
+    for (auto m = masks.rbegin(); m != masks.rend(); ++m) {
+      std::string k = std::to_string(static_cast<unsigned long long>(*m));
+      body = "(ite (= b " + k + ") " + MaskedBits("a", *m) + " (ite (= a " + k + ") " + MaskedBits("b", *m) +
+             " " + body + "))";
+    }
+    return body;
   }
 
  private:
@@ -160,6 +214,21 @@ class Printer {
   std::set<std::string> declared_;
   std::map<std::string, std::string> opaque_;
   std::string error_;
+  bool uses_and_ = false;
+  std::set<uint64_t> and_masks_;
+
+  // A ground integer operand in [0, 2^64) as a mask.
+  static bool Mask(const SmtTerm *t, uint64_t *m) {
+    mpz_t v;
+    mpz_init(v);
+    bool ok = smt_term_int_value(t, v) && mpz_sgn(v) >= 0 && mpz_sizeinbase(v, 2) <= 64;
+    if (ok) {
+      *m = 0;
+      mpz_export(m, nullptr, -1, sizeof(uint64_t), 0, 0, v);
+    }
+    mpz_clear(v);
+    return ok;
+  }
 
   bool Fail(const std::string &what) {
     if (error_.empty()) error_ = what;
@@ -283,6 +352,16 @@ class Printer {
     return true;
   }
 
+  bool Args2(const SmtUFApp *uf, std::string *out) {
+    for (int32_t i = 0; i < 2; i++) {
+      std::string a;
+      if (!Term(uf->args[i], kInt, &a)) return false;
+      *out += " " + a;
+    }
+    *out += ")";
+    return true;
+  }
+
   bool IntTerm(const SmtTerm *t, std::string *out) {
     switch (t->kind) {
       case SMT_ConstNum: *out = std::to_string(static_cast<unsigned long long>(t->num)); return true;
@@ -300,6 +379,21 @@ class Printer {
         return Args(t, kInt, 1, out);
       case SMT_UFTerm: {
         const SmtUFApp *uf = t->uf;
+        std::string op = uf->name;
+        if (uf->count == 2 && (op == "Odiv" || op == "Omod" || op == "Oand")) {
+          if (op == "Oand") {
+            uses_and_ = true;
+            Declare("orvo@and", "(declare-fun orvo@and (Int Int) Int)");
+            for (int32_t i = 0; i < 2; i++) {
+              uint64_t m = 0;
+              if (Mask(uf->args[i], &m)) and_masks_.insert(m);
+            }
+          } else {
+            Declare(op + "@2", "(define-fun " + op + "@2 ((a Int) (b Int)) Int " + DivisionBody(op) + ")");
+          }
+          *out = "(" + op + "@2";
+          return Args2(uf, out);
+        }
         if (strchr(uf->name, '@') != nullptr) return Fail(std::string("name ") + uf->name + " cannot be printed");
         std::string base = std::string(uf->name) + "@" + std::to_string(uf->count);
         std::string sym = Symbol(base);

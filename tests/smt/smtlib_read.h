@@ -20,6 +20,7 @@
 
 #include <gmp.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -268,12 +269,38 @@ class Reader {
     return kIntS;
   }
 
+  // The numerals n of the parts (= b n) of e, as masks.
+  static void AndMasks(const Sexp &e, std::set<uint64_t> *masks) {
+    if (!e.IsList()) return;
+    if (e.items.size() == 3 && e.items[0].IsSymbol("=") && e.items[1].IsSymbol("b") &&
+        e.items[2].kind == Sexp::kNumeral) {
+      errno = 0;
+      char *end = nullptr;
+      unsigned long long m = strtoull(e.items[2].text.c_str(), &end, 10);
+      if (errno == 0 && *end == '\0') masks->insert(m);
+      return;
+    }
+    for (const Sexp &i : e.items) AndMasks(i, masks);
+  }
+
+  // Whether c is (define-fun op@2 ((a Int) (b Int)) Int BODY) with the body
+  // the printer writes for the operator op.
+  static bool IsOperatorDefinition(const Sexp &c, const std::string &op) {
+    if (c.items[1].text != op + "@2" || Render(c.items[2]) != "((a Int) (b Int))") return false;
+    std::string body = Render(c.items[4]);
+    if (op == "Odiv" || op == "Omod") return body == Printer::DivisionBody(op);
+    if (op != "Oand") return false;
+    std::set<uint64_t> masks;
+    AndMasks(c.items[4], &masks);
+    return body == Printer::AndBody(masks);
+  }
+
   static bool ReservedBySolver(const std::string &b) {
     static const std::set<std::string> kNames = {
         "SMT_INT8_MAX", "SMT_INT16_MAX", "SMT_INT32_MAX", "SMT_INT64_MAX", "FLOAT32_MAX",
         "FLOAT32_MIN",  "FLOAT64_MAX",   "FLOAT64_MIN",   "true",          "real2float32",
         "real2float64", "real2float128", "Z_to_fp32",     "Z_to_fp64",     "fp32_to_fp64",
-        "TT",           "FF"};
+        "TT",           "FF",            "Odiv",          "Omod",          "Oand"};
     static const std::regex kGenerated("(v_a|f_e|VAR_|P)[0-9]+");
     return kNames.count(b) != 0 || std::regex_match(b, kGenerated);
   }
@@ -364,6 +391,15 @@ class Reader {
         decls_[name.text] = d;
         return;
       }
+    }
+    // The printer's definitions of the operators are the solver's operators.
+    std::string op = name.text.size() > 2 ? name.text.substr(0, name.text.size() - 2) : "";
+    if (d.sort == kIntS && IsOperatorDefinition(c, op) && taken_.count({kApp + 2, op}) == 0) {
+      taken_.insert({kApp + 2, op});
+      d.name = op;
+      d.args = {kIntS, kIntS};
+      decls_[name.text] = d;
+      return;
     }
     d.macro = true;
     for (const Sexp &p : c.items[2].items) {

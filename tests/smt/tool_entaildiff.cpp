@@ -1,6 +1,7 @@
-// tool_entaildiff [--n N] [--seed SEED] [--timeout-ms MS]: the long
-// differential run of the entailment service: N generated entailments from
-// SEED through PropEntail, every decided answer put to z3 and cvc5 on the
+// tool_entaildiff [--n N] [--seed SEED] [--timeout-ms MS] [--operators]: the
+// long differential run of the entailment service: N generated entailments
+// from SEED (with --operators, x % d, x / d and x & m among the terms)
+// through PropEntail, every decided answer put to z3 and cvc5 on the
 // untranslated implication. Prints each failure and one line of figures;
 // exits 1 on any failure, 2 on bad usage or a missing oracle.
 #include <cstdio>
@@ -18,9 +19,12 @@ int main(int argc, char **argv) {
   int n = 1000;
   uint64_t seed = 1;
   int timeout_ms = 4000;
+  bool operators = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if ((a == "--n" || a == "--seed" || a == "--timeout-ms") && i + 1 < argc) {
+    if (a == "--operators") {
+      operators = true;
+    } else if ((a == "--n" || a == "--seed" || a == "--timeout-ms") && i + 1 < argc) {
       const char *v = argv[++i];
       if (a == "--n")
         n = atoi(v);
@@ -29,7 +33,7 @@ int main(int argc, char **argv) {
       else
         timeout_ms = atoi(v);
     } else {
-      fprintf(stderr, "usage: tool_entaildiff [--n N] [--seed SEED] [--timeout-ms MS]\n");
+      fprintf(stderr, "usage: tool_entaildiff [--n N] [--seed SEED] [--timeout-ms MS] [--operators]\n");
       return 2;
     }
   }
@@ -45,7 +49,7 @@ int main(int argc, char **argv) {
   entail_notation::Builder b(&env);
   entail_gen::Declare(&b);
   UnsatConfirmer oracles(timeout_ms);
-  entail_gen::Generator gen(seed);
+  entail_gen::Generator gen(seed, operators);
   entail_gen::Stats stats;
   for (int i = 0; i < n; i++) {
     std::string log;

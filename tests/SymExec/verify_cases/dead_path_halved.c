@@ -1,7 +1,7 @@
-// expect: unproved
+// expect: proved
 /* x / 2 is at most 6 and y - 200 at least 49, so the path that returns 1
-   cannot be taken; the solver does not bound the quotient and cannot refute
-   it: the obligation is left unproved, not reported as a wrong contract. */
+   cannot be taken: the solver bounds the quotient (2 * (x / 2) <= x) and
+   refutes the path. */
 int f(unsigned int x, unsigned char y)
   /*@ Require x <= 12 && 249 <= y
       Ensure __return == 0 */

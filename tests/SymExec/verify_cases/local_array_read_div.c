@@ -1,7 +1,8 @@
-// expect: unproved
+// expect: proved
 // args: --arch 64 --endian little
-/* x / 2 is 0 or 1 for the allowed x: the read's bounds are an obligation,
-   left unproved (the solver reads / as an opaque operation). */
+/* x / 2 is 0 or 1 for the allowed x: the solver knows
+   2 * (x / 2) <= x < 2 * (x / 2) + 2 for x >= 0, so the read's bounds are
+   proved. */
 long f(int x)
   /*@ Require 0 <= x && x <= 2
       Ensure 1 == 1 */
