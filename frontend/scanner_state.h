@@ -86,6 +86,10 @@ const char *ScanContextWord(int32_t condition);
 // A preprocessing number that is no integer or floating literal.
 [[noreturn]] void ScanInvalidNumber(const char *text, int32_t length, int32_t line,
                                     int32_t column);
+// A string literal or character constant with the prefix L, u8, u or U,
+// its first prefix_length bytes.
+[[noreturn]] void ScanPrefixedLiteral(const char *text, int32_t prefix_length, int32_t line,
+                                      int32_t column);
 [[noreturn]] void ScanDefineWithoutName(int32_t line, int32_t column);
 [[noreturn]] void ScanIfdefWithoutName(const char *directive, const char *got, int32_t got_length,
                                        int32_t line, int32_t column);
