@@ -325,7 +325,8 @@ int32_t CScannerCondDepthGet() { return cond_depth; }
 
 void CScannerCondDepthSet(int32_t depth) {
   if (depth < 0) depth = 0;
-  if (depth > static_cast<int32_t>(cond_stack.size())) depth = static_cast<int32_t>(cond_stack.size());
+  const int32_t reached = static_cast<int32_t>(cond_stack.size());
+  if (depth > reached) depth = reached;
   cond_depth = depth;
   if (cond_base > cond_depth) cond_base = cond_depth;
 }
@@ -488,7 +489,8 @@ void ScanPrefixedLiteral(const char *text, int32_t prefix_length, int32_t line, 
   AddErrorHint(
       "The compiler reads `%.*s%c` as the start of a %s of a wider character type; the front "
       "end reads plain literals only.\n",
-      prefix_length, text, text[prefix_length], is_string ? "string literal" : "character constant");
+      prefix_length, text, text[prefix_length],
+      is_string ? "string literal" : "character constant");
   ScanFatalAt(line, column, "Unsupported %s with the prefix `%.*s`",
               is_string ? "wide or UTF string literal" : "wide or UTF character constant",
               prefix_length, text);

@@ -296,7 +296,8 @@ inline void AdjacentLiterals(Rng *rng, Lines *l) {
   for (int i = 0; i < 3; i++) {
     std::string code = kPieces[rng->Below(10)];
     const int pieces = 1 + rng->Below(3);
-    for (int k = 0; k < pieces; k++) code += std::string(kBetween[rng->Below(6)]) + kPieces[rng->Below(10)];
+    for (int k = 0; k < pieces; k++)
+      code += std::string(kBetween[rng->Below(6)]) + kPieces[rng->Below(10)];
     l->Code(code + " ;");
   }
 }
@@ -462,10 +463,12 @@ inline std::string WithoutCompilerFiles(const std::string &out) {
 // preprocessing (the scanner joins those that only blanks separate).
 inline std::vector<Token> JoinLiterals(const std::vector<Token> &tokens) {
   static const std::string kString = "PT_STRINGLIT ";
+  auto is_string = [](const Token &t) {
+    return t.kind_value.compare(0, kString.size(), kString) == 0;
+  };
   std::vector<Token> joined;
   for (const Token &t : tokens) {
-    const bool string = t.kind_value.compare(0, kString.size(), kString) == 0;
-    if (string && !joined.empty() && joined.back().kind_value.compare(0, kString.size(), kString) == 0) {
+    if (is_string(t) && !joined.empty() && is_string(joined.back())) {
       joined.back().kind_value += t.kind_value.substr(kString.size());
       continue;
     }

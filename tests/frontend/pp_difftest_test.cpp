@@ -97,12 +97,14 @@ TEST(PreprocGccDifferentialTest, ComparisonOfHeaderGroupsAndJoinedLiterals) {
   stray.headers[0].second = "#else\nint m1;\n";
   const Outcome stray_out = pp_difftest::Compare(stray, tool);
   EXPECT_EQ(stray_out.kind, Outcome::kStop);
-  EXPECT_EQ(stray_out.detail, "fatal error: Unexpected #else without a matching #if/#ifdef/#ifndef");
+  EXPECT_EQ(stray_out.detail,
+            "fatal error: Unexpected #else without a matching #if/#ifdef/#ifndef");
   Program open = nested;
   open.headers[0].second = "#if 1\nint m1;\n";
   const Outcome open_out = pp_difftest::Compare(open, tool);
   EXPECT_EQ(open_out.kind, Outcome::kStop);
-  EXPECT_EQ(open_out.detail, "fatal error: Unterminated #if block opened at line N; missing #endif");
+  EXPECT_EQ(open_out.detail,
+            "fatal error: Unterminated #if block opened at line N; missing #endif");
   const Program joined{"adjacent-literals",
                        "#define S \"abc\"\nm0 S \"d\" /* c */ \"e\" __FILE__ ;\n", {}, {}, {}};
   const Outcome joined_out = pp_difftest::Compare(joined, tool);

@@ -98,7 +98,8 @@ TEST(StringJoinGccTest, SizesAreGccsOrTheFormStops) {
     if (c.stop != nullptr) {
       VerifyRun ours = Verify(OurFile(c, "0"));
       EXPECT_NE(ours.status, 0);
-      EXPECT_NE(ours.err.find(std::string("fatal error: ") + c.stop), std::string::npos) << ours.err;
+      EXPECT_NE(ours.err.find(std::string("fatal error: ") + c.stop), std::string::npos)
+          << ours.err;
       EXPECT_EQ(ours.out.find("proved"), std::string::npos) << ours.out;
       continue;
     }
