@@ -90,7 +90,7 @@ void cparser_error(TokenLocation *location, CParserCallback callback, void *user
 %destructor { } <*>
 
 %type <item> partial_program preprocess_cmd
-%type <name> ident asm_spec_name
+%type <name> ident asm_spec_name string_literal
 %type <spec> spec declaration_specifier field_specifier parameter_specifier
 %type <num> record_field_strategy_annotation asm_qualifiers asm_head
 %type <type_name> type_name
@@ -696,8 +696,16 @@ expr0:
     PT_LPAREN expr PT_RPAREN { $$ = ParenExpr($2, @1); }
   | PT_NATLIT { $$ = IntLiteralExpr($1, @1); }
   | PT_FLOATLIT { $$ = LocExpr(ParsedExprFloatLiteral($1.text), @1); }
-  | PT_STRINGLIT { $$ = LocExpr(ParsedExprStringLiteral($1.text), @1); }
+  | string_literal { $$ = LocExpr(ParsedExprStringLiteral($1), @1); }
   | PT_IDENT { $$ = LocExpr(ParsedExprVar($1.text), @1); }
+  ;
+
+/* Adjacent literals after preprocessing, whatever made them adjacent (a
+   macro, a comment): placed as the scanner places a joined one, at the last
+   closing quote. */
+string_literal:
+    PT_STRINGLIT { $$ = $1.text; }
+  | string_literal PT_STRINGLIT { $$ = JoinStringLiterals($1, $2.text, @2); @$ = @2; }
   ;
 
 expr1:
@@ -1214,7 +1222,7 @@ ra0:
   | PT___TIME_COST { $$ = AssnNest(LocAssn(ParsedAssertionTimeCost(), @1)); }
   | PT_NATLIT { $$ = AssnNest(IntLiteralAssertion($1, @1)); }
   | PT_FLOATLIT { $$ = FloatAssertion($1.text, @1); }
-  | PT_STRINGLIT { $$ = AssnNest(LocAssn(ParsedAssertionStringLiteral($1.text), @1)); }
+  | string_literal { $$ = AssnNest(LocAssn(ParsedAssertionStringLiteral($1), @1)); }
   | DATA_AT
   | UNDEF_DATA_AT
   | PT_FIELD_ADDR PT_LPAREN ra PT_COMMA ident PT_RPAREN { $$ = AssnNest(ParsedAssertionFieldAddress($3, nullptr, $5)); }

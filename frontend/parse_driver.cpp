@@ -91,7 +91,9 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
   CScanner scanner = CScannerNew();
   CScannerSetInput(scanner, in);
   if (interactive) CScannerSetInteractive(scanner);
-  CScannerCondDepthSet(0);
+  // An included file's groups stack above those its includer left open.
+  if (parse_nesting == 0) CScannerCondDepthSet(0);
+  CScannerCondBaseSet(CScannerCondDepthGet());
   current_scanner = scanner;
 
   ScannerEnv scanner_env;
@@ -135,6 +137,7 @@ void RunParse(FILE *in, bool interactive, ParseItemCallback callback, SymbolEnv 
       }
       break;
     }
+    if (token == PT_RAW) CScannerCheckRawInCode(value.tok.text, &loc);
     PreprocBraceTrack(tracker, token, &loc);
     ctx.since_item++;
     int result = CParserPush(state, token, &value, &loc, Deliver, &ctx);
@@ -164,6 +167,7 @@ struct SavedParse {
   CScanner scanner;
   char *file_name;
   int32_t cond_depth;
+  int32_t cond_base;
   char *presumed_name;
 };
 
@@ -171,13 +175,14 @@ struct SavedParse {
 SavedParse SaveParse() {
   SavedParse saved{current_scanner,
                    CurrentFileName != nullptr ? xstrdup(CurrentFileName) : nullptr,
-                   CScannerCondDepthGet(), presumed_name};
+                   CScannerCondDepthGet(), CScannerCondBaseGet(), presumed_name};
   presumed_name = nullptr;
   return saved;
 }
 
 void RestoreParse(SavedParse *saved) {
   CScannerCondDepthSet(saved->cond_depth);
+  CScannerCondBaseSet(saved->cond_base);
   current_scanner = saved->scanner;
   SetCurrentFileName(saved->file_name);
   free(saved->file_name);

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "common/diag.h"
+#include "common/memory.h"
 #include "compiler/real_lit.h"
+#include "frontend/literal.h"
 #include "frontend/scanner.h"
 #include "semantics/const_context.h"
 
@@ -106,6 +109,19 @@ PartialProgram *DeliverItem(PartialProgram *item, const TokenLocation &loc,
 char *TakeRawText(char *text) {
   if (text != nullptr && text == CScannerRawTextGet()) return xstrdup(text);
   return text;
+}
+
+char *JoinStringLiterals(char *first, char *second, const TokenLocation &second_loc) {
+  const size_t first_length = strlen(first);
+  const size_t second_length = strlen(second);
+  if (first_length + second_length >= static_cast<size_t>(kLiteralBufferSize)) {
+    FatalSyntaxErrorAt(CurrentFileName, second_loc.first_line, second_loc.first_column,
+                       "compiler limit: String exceeds 65535 bytes in length");
+  }
+  char *joined = static_cast<char *>(xrealloc(first, first_length + second_length + 1));
+  memcpy(joined + first_length, second, second_length + 1);
+  free(second);
+  return joined;
 }
 
 ParsedDirective *IncludeDirective(char *path, int32_t angle, const TokenLocation &loc) {

@@ -29,6 +29,10 @@ PartialProgram *SetItemRange(PartialProgram *item, const TokenLocation &loc);
 // A PT_RAW text the scanner keeps in its raw buffer is copied, any other is
 // taken over.
 char *TakeRawText(char *text);
+// String literals that preprocessing left adjacent are one literal (what
+// blanks alone separate, the scanner joined already): takes both texts and
+// returns the joined one, which holds at most 65535 bytes as every literal.
+char *JoinStringLiterals(char *first, char *second, const TokenLocation &second_loc);
 ParsedDirective *IncludeDirective(char *path, int32_t angle, const TokenLocation &loc);
 PartialProgram *RawDirective(int32_t sub_kind, char *text);
 

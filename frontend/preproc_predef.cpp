@@ -71,7 +71,8 @@ void DefineFromText(const char *text) {
   CScanner scanner = CScannerNew();
   CScannerSetInput(scanner, in);
   int32_t saved_depth = CScannerCondDepthGet();
-  CScannerCondDepthSet(0);
+  int32_t saved_base = CScannerCondBaseGet();
+  CScannerCondBaseSet(saved_depth);
   ScannerEnv env{};
   env.macro_literal = PreprocScannerMacroLiteral;
   PreprocInput input;
@@ -87,6 +88,7 @@ void DefineFromText(const char *text) {
   CScannerFree(scanner);
   fclose(in);
   CScannerCondDepthSet(saved_depth);
+  CScannerCondBaseSet(saved_base);
 }
 
 void MarkBuiltin(const char *name, int32_t kind) {

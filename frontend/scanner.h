@@ -77,9 +77,22 @@ int CScannerLex(TokenValue *value, TokenLocation *location, CScanner scanner,
 // dropped and bytes that would stop C code pass as tokens to be skipped.
 void CScannerSetSkipping(int32_t skipping);
 
-// Depth of the process-wide conditional stack; the setter clamps to 0..256.
+// A PT_RAW token of a directive line that spells a wide or UTF literal
+// (L"x", u8"x", L'x'; a macro body holds it so) stops where it reaches code,
+// as the literal does in code; any other text passes.
+void CScannerCheckRawInCode(const char *text, const TokenLocation *location);
+
+// Depth of the process-wide conditional stack: the groups open in the file
+// read now and in the files that include it. The setter clamps to 0 and to
+// the groups pushed so far (it only goes back to a depth once reached), and
+// lowers the base below it.
 int32_t CScannerCondDepthGet();
 void CScannerCondDepthSet(int32_t depth);
+// Where the groups of the file read now begin: those below belong to its
+// includers, and its #elif, #else, #endif and end see none of them. The
+// setter clamps to 0..depth.
+int32_t CScannerCondBaseGet();
+void CScannerCondBaseSet(int32_t base);
 
 // The raw text buffer of verbatim definitions. Append ignores a null text
 // and lengths below 1; Clear frees the buffer and leaves it null. Get returns

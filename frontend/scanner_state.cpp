@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/diag.h"
 #include "common/memory.h"
@@ -23,8 +24,13 @@ struct CondEntry {
   int32_t else_seen;
 };
 
-CondEntry cond_stack[kCondStackSize];
+// The open groups of every file being read, the includer's below its
+// header's: a file's own groups start at cond_base, and it can neither see
+// nor close those under them. Each file holds at most kCondStackSize, and
+// includes nest a bounded number of files deep.
+std::vector<CondEntry> cond_stack;
 int32_t cond_depth = 0;
+int32_t cond_base = 0;
 
 char *raw_text = nullptr;
 size_t raw_length = 0;
@@ -235,18 +241,19 @@ int32_t DirectiveArgumentOffset(const char *text, int32_t length) {
 }
 
 void CScannerCondPush(int32_t line, int32_t column) {
-  if (cond_depth >= kCondStackSize) {
+  if (cond_depth - cond_base >= kCondStackSize) {
     AddPreprocessorContextHint();
     AddErrorHint(
         "The lexer is tracking nested #if/#ifdef/#ifndef directives and the nesting is deeper "
         "than the supported limit.\n");
     ScanFatalAt(line, column, "compiler limit: too many nested preprocessor conditionals");
   }
+  if (static_cast<size_t>(cond_depth) >= cond_stack.size()) cond_stack.resize(cond_depth + 1);
   cond_stack[cond_depth++] = {line, column, 0, 0};
 }
 
 void CScannerCondCheckElif(int32_t line, int32_t column) {
-  if (cond_depth == 0) {
+  if (cond_depth == cond_base) {
     AddPreprocessorContextHint();
     AddErrorHint("`#elif` must belong to an open `#if`, `#ifdef`, or `#ifndef` block.\n");
     AddErrorHint("Common fix: add the missing opening conditional or remove this `#elif` branch.\n");
@@ -269,7 +276,7 @@ void CScannerCondCheckElif(int32_t line, int32_t column) {
 }
 
 void CScannerCondElse(int32_t line, int32_t column) {
-  if (cond_depth == 0) {
+  if (cond_depth == cond_base) {
     AddPreprocessorContextHint();
     AddErrorHint(
         "`#else` can appear only inside a preprocessor conditional opened by `#if`, `#ifdef`, "
@@ -298,11 +305,11 @@ void CScannerCondElse(int32_t line, int32_t column) {
 }
 
 void CScannerCondPop() {
-  if (cond_depth > 0) cond_depth--;
+  if (cond_depth > cond_base) cond_depth--;
 }
 
 void CScannerCondCheckEof() {
-  if (cond_depth == 0) return;
+  if (cond_depth == cond_base) return;
   const CondEntry &top = cond_stack[cond_depth - 1];
   AddPreprocessorContextHint();
   AddErrorHint(
@@ -319,8 +326,18 @@ int32_t CScannerCondDepthGet() { return cond_depth; }
 
 void CScannerCondDepthSet(int32_t depth) {
   if (depth < 0) depth = 0;
-  if (depth > kCondStackSize) depth = kCondStackSize;
+  const int32_t reached = static_cast<int32_t>(cond_stack.size());
+  if (depth > reached) depth = reached;
   cond_depth = depth;
+  if (cond_base > cond_depth) cond_base = cond_depth;
+}
+
+int32_t CScannerCondBaseGet() { return cond_base; }
+
+void CScannerCondBaseSet(int32_t base) {
+  if (base < 0) base = 0;
+  if (base > cond_depth) base = cond_depth;
+  cond_base = base;
 }
 
 void CScannerRawTextAppend(const char *text, int32_t length) {
@@ -483,6 +500,31 @@ void ScanInvalidNumber(const char *text, int32_t length, int32_t condition, int3
   ScanFatalAt(line, column, "Invalid numeric literal `%.*s`", length, text);
 }
 
+void ScanPrefixedLiteral(const char *text, int32_t prefix_length, int32_t line, int32_t column) {
+  const bool is_string = text[prefix_length] == '"';
+  AddErrorHint("Context: C code.\n");
+  AddErrorHint(
+      "The compiler reads `%.*s%c` as the start of a %s of a wider character type; the front "
+      "end reads plain literals only.\n",
+      prefix_length, text, text[prefix_length],
+      is_string ? "string literal" : "character constant");
+  ScanFatalAt(line, column, "Unsupported %s with the prefix `%.*s`",
+              is_string ? "wide or UTF string literal" : "wide or UTF character constant",
+              prefix_length, text);
+}
+
+void CScannerCheckRawInCode(const char *text, const TokenLocation *location) {
+  if (text == nullptr || (text[0] != 'L' && text[0] != 'u' && text[0] != 'U')) return;
+  const int32_t prefix = text[0] == 'u' && text[1] == '8' ? 2 : 1;
+  const char quote = text[prefix];
+  const size_t length = strlen(text);
+  // The whole text one literal, as the directive's rule matched it.
+  const bool literal = length >= static_cast<size_t>(prefix) + 2 && text[length - 1] == quote;
+  if (literal && (quote == '"' || (prefix == 1 && quote == '\''))) {
+    ScanPrefixedLiteral(text, prefix, location->first_line, location->first_column);
+  }
+}
+
 void ScanDefineWithoutName(int32_t line, int32_t column) {
   AddPreprocessorContextHint();
   AddErrorHint(
@@ -538,6 +580,9 @@ void ScanUnsupportedDirective(const char *name, int32_t length, int32_t line, in
 void CScannerStateReset() {
   memset(&scanner_shared, 0, sizeof scanner_shared);
   memset(&scanner_hooks, 0, sizeof scanner_hooks);
+  cond_stack.clear();
+  cond_stack.shrink_to_fit();
   cond_depth = 0;
+  cond_base = 0;
   CScannerRawTextClear();
 }

@@ -88,6 +88,10 @@ const char *ScanContextWord(int32_t condition);
 // scanner condition given (C code or an annotation).
 [[noreturn]] void ScanInvalidNumber(const char *text, int32_t length, int32_t condition,
                                     int32_t line, int32_t column);
+// A string literal or character constant with the prefix L, u8, u or U,
+// its first prefix_length bytes.
+[[noreturn]] void ScanPrefixedLiteral(const char *text, int32_t prefix_length, int32_t line,
+                                      int32_t column);
 [[noreturn]] void ScanDefineWithoutName(int32_t line, int32_t column);
 [[noreturn]] void ScanIfdefWithoutName(const char *directive, const char *got, int32_t got_length,
                                        int32_t line, int32_t column);

@@ -119,15 +119,15 @@ TEST(GrammarReport, TableFigures) {
   ASSERT_FALSE(r.text.empty());
   // The report does not list the "invalid token" symbol.
   EXPECT_EQ(r.terminals + 1, 181);
-  EXPECT_EQ(r.nonterminals, 147);
-  EXPECT_EQ(r.rules, 697);
-  EXPECT_EQ(r.states, 1469);
+  EXPECT_EQ(r.nonterminals, 148);
+  EXPECT_EQ(r.rules, 699);
+  EXPECT_EQ(r.states, 1471);
   EXPECT_EQ(r.shift_reduce, 2);
   EXPECT_EQ(r.reduce_reduce, 0);
   EXPECT_EQ(r.defines.at("YYNTOKENS"), 181);
-  EXPECT_EQ(r.defines.at("YYNNTS"), 147);
-  EXPECT_EQ(r.defines.at("YYNRULES"), 697);
-  EXPECT_EQ(r.defines.at("YYNSTATES"), 1469);
+  EXPECT_EQ(r.defines.at("YYNNTS"), 148);
+  EXPECT_EQ(r.defines.at("YYNRULES"), 699);
+  EXPECT_EQ(r.defines.at("YYNSTATES"), 1471);
 }
 
 // The top rule is left-recursive: a delivered item is reduced into `next` at
@@ -141,11 +141,11 @@ TEST(GrammarReport, TopRuleIsLeftRecursive) {
             std::string::npos);
 }
 
-// Nonterminals run from $accept (181) to fun_specs (327).
+// Nonterminals run from $accept (181) to fun_specs (328).
 TEST(GrammarReport, NonterminalRange) {
   const Report &r = TheReport();
   EXPECT_NE(r.text.find("\n    $accept (181)\n"), std::string::npos);
-  EXPECT_NE(r.text.find("\n    fun_specs <func_specs> (327)\n"), std::string::npos);
+  EXPECT_NE(r.text.find("\n    fun_specs <func_specs> (328)\n"), std::string::npos);
 }
 
 // Both conflicts are the call rules of expr1, and both shift the '/*@' that

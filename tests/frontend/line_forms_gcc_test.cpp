@@ -34,7 +34,8 @@ struct Token {
 
 std::string Quoted(const std::string &s) { return "\"" + s + "\""; }
 
-// The tokens the parser would get from text, as spellings.
+// The tokens the parser would get from text, as spellings, adjacent string
+// literals joined.
 std::vector<Token> OurTokens(const std::string &text) {
   std::vector<Token> tokens;
   preproc_test::Source source(text);
@@ -56,6 +57,12 @@ std::vector<Token> OurTokens(const std::string &text) {
       spelled = found != kSpellings.end() ? found->second : "<" + kind + ">";
     }
     TokenValueRelease(number, &value);
+    // Adjacent literals are one after preprocessing, as the parser joins them.
+    if (number == PT_STRINGLIT && !tokens.empty() && tokens.back().text[0] == '"') {
+      tokens.back().text.pop_back();
+      tokens.back().text += spelled.substr(1);
+      continue;
+    }
     tokens.push_back({spelled, loc.first_line});
   }
   return tokens;
@@ -224,6 +231,35 @@ TEST(LineFormsGccTest, LineEndsInEveryPlace) {
     for (const Form &place : kLineEndPlaces) {
       std::string text = Replace(place.text, "@E", end.text);
       cases.push_back({std::string(place.name) + " " + end.name, text + "mark" + end.text});
+    }
+  }
+  ExpectSameAsGcc(cases);
+}
+
+// The blanks gcc reads besides the space and the tab.
+const Form kOtherBlanks[] = {
+    {"VerticalTab", "\v"},
+    {"FormFeed", "\f"},
+};
+
+// Where such a blank can stand (@B), in code and in directives alike.
+const Form kBlankPlaces[] = {
+    {"BetweenCodeTokens", "int@Bx@B=@B1;\n"},
+    {"LineStartBeforeDirective", "@B#define M 4\nM\n"},
+    {"BetweenHashAndName", "#@Bdefine M 5\nM\n"},
+    {"AfterDirectiveName", "#define@BM@B6\nM\n"},
+    {"FunctionLikeBody", "#define F(a)@Ba@B+@B1\nF(@B2@B)\n"},
+    {"IfExpression", "#if@B1@B+@B1@B==@B2\nx\n#else\ny\n#endif\n"},
+    {"SkippedGroup", "#if 0\n@B#@Belse\nx\n#endif\n"},
+    {"BeforeLiteral", "\"a\"@B\"b\"\n"},
+};
+
+TEST(LineFormsGccTest, VerticalTabAndFormFeedAreBlanks) {
+  std::vector<Case> cases;
+  for (const Form &blank : kOtherBlanks) {
+    for (const Form &place : kBlankPlaces) {
+      cases.push_back({std::string(place.name) + " " + blank.name,
+                       Replace(place.text, "@B", blank.text) + "mark\n"});
     }
   }
   ExpectSameAsGcc(cases);

@@ -359,4 +359,24 @@ TEST(ParserExternCoqForms, OneFormPerAnnotationParses) {
   EXPECT_EQ(rec.At(1)->kind, PP_EXTERN_COQ_TERMS);
 }
 
+// Literals joined after preprocessing hold at most 65535 bytes, as one
+// literal does: the joins are not a way past the limit (nor a quadratic
+// copy of many pieces).
+TEST(ParserStringJoinDeathTest, JoinedLiteralKeepsTheLengthLimit) {
+  const std::string first(40000, 'a');
+  Recorder ok;
+  parser_test::ParseOk("#define S \"" + first + "\"\nchar *s = S /* c */ \"" +
+                           std::string(25535, 'b') + "\";\n",
+                       &ok);
+  EXPECT_EXIT(
+      {
+        Recorder rec;
+        Parse("#define S \"" + first + "\"\nchar *s = S /* c */ \"" + std::string(25536, 'b') +
+                  "\";\n",
+              &rec);
+      },
+      testing::ExitedWithCode(1),
+      "^fatal error: compiler limit: String exceeds 65535 bytes in length in t.c:2:25557\n$");
+}
+
 }  // namespace

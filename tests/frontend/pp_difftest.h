@@ -307,6 +307,27 @@ inline void IncludeTree(Rng *rng, Program *p) {
   p->text = text + decl();
 }
 
+// String literals made adjacent by macros, comments, line breaks,
+// __FILE__ and macro calls: C joins them after preprocessing, so the
+// comparison joins them on both sides as the parser does (JoinLiterals).
+inline void AdjacentLiterals(Rng *rng, Lines *l) {
+  l->Directive("#define S \"abc\"");
+  l->Directive("#define E \"\"");
+  l->Directive("#define ID(x) x");
+  l->Directive("#define CAT(a, b) a b");
+  l->Directive("#define FS __FILE__ S");
+  const char *const kPieces[] = {"S", "\"d\"", "E", "__FILE__", "ID(\"s\")", "ID(S)",
+                                 "CAT(S, \"q\")", "FS", "\"x\\101\"", "CAT(E, E)"};
+  const char *const kBetween[] = {" ", " /* c */ ", "\n", "/**/", " // c\n", "\n\n"};
+  for (int i = 0; i < 3; i++) {
+    std::string code = kPieces[rng->Below(10)];
+    const int pieces = 1 + rng->Below(3);
+    for (int k = 0; k < pieces; k++)
+      code += std::string(kBetween[rng->Below(6)]) + kPieces[rng->Below(10)];
+    l->Code(code + " ;");
+  }
+}
+
 struct Form {
   const char *name;
   void (*make)(Rng *, Lines *);
@@ -320,20 +341,101 @@ inline const std::vector<Form> &Forms() {
       {"nested-calls", NestedCalls},      {"line-file", LineAndFile},
       {"skipped-groups", SkippedGroups},  {"line-directives", LineDirectives},
       {"annotations-in-calls", AnnotationsInCalls},
+      {"adjacent-literals", AdjacentLiterals},
   };
   return kForms;
 }
 
+// Conditional groups in a file of an include tree: declarations, macros
+// the groups test, includes of later headers (no cycle) and groups nested
+// depth more levels, with #elif and #else, the header's guard around all.
+inline std::string CondItems(Rng *rng, int depth, int file, int headers, int *marker) {
+  static const char *const kTests[] = {"#if 0", "#if 1", "#ifdef D0", "#ifndef D1",
+                                       "#if defined(D2) && !defined D0", "#ifdef __cplusplus",
+                                       "#if D3 + 0"};
+  static const char *const kBranches[] = {"#elif 1", "#elif 0", "#elif defined D1", "#else"};
+  std::string text;
+  const int items = 1 + rng->Below(3);
+  for (int i = 0; i < items; i++) {
+    switch (rng->Below(depth > 0 ? 5 : 3)) {
+      case 0: text += "int m" + std::to_string((*marker)++) + ";\n"; break;
+      case 1: {
+        const std::string name = "D" + std::to_string(rng->Below(4));
+        text += rng->Below(3) == 0 ? "#undef " + name + "\n" : "#define " + name + " 1\n";
+        break;
+      }
+      case 2: {
+        const int next = file + 1 + rng->Below(headers);
+        if (next < headers) text += "#include \"h" + std::to_string(next) + ".h\"\n";
+        break;
+      }
+      default: {
+        text += std::string(kTests[rng->Below(7)]) + "\n";
+        text += CondItems(rng, depth - 1, file, headers, marker);
+        const int branches = rng->Below(3);
+        for (int b = 0; b < branches; b++) {
+          // #else ends the branches.
+          const int pick = rng->Below(4);
+          text += std::string(kBranches[pick]) + "\n";
+          text += CondItems(rng, depth - 1, file, headers, marker);
+          if (pick == 3) break;
+        }
+        text += "#endif\n";
+      }
+    }
+  }
+  return text;
+}
+
+// A tree of headers whose groups stand around and inside the includes at
+// every depth: a header's #elif, #else and #endif are its own, whatever its
+// includer has open. Now and then a header leaves a group open or ends one
+// it did not open, which both stop on.
+inline void IncludeConditionals(Rng *rng, Program *p) {
+  int marker = 0;
+  const int headers = 4;
+  std::string main = "int m" + std::to_string(marker++) + ";\n";
+  for (int h = headers - 1; h >= 0; h--) {
+    std::string body = CondItems(rng, 3, h, headers, &marker);
+    if (rng->Below(40) == 0) body += rng->Coin() ? "#else\n" : "#if 1\n";
+    p->headers.push_back({"h" + std::to_string(h) + ".h",
+                          Guarded(rng, "H" + std::to_string(h) + "_H", body)});
+  }
+  for (int i = 0; i < 3; i++) main += CondItems(rng, 3, -1, headers, &marker);
+  p->text = main + "int m" + std::to_string(marker) + ";\n";
+}
+
 const char kIncludeTree[] = "include-tree";
 
-// The program of index i from seed: the forms take turns, then an include
-// tree.
+// The forms of programs with headers, compared by where each declaration
+// stands (CompareIncludes).
+struct TreeForm {
+  const char *name;
+  void (*make)(Rng *, Program *);
+};
+
+inline const std::vector<TreeForm> &TreeForms() {
+  static const std::vector<TreeForm> kTreeForms = {
+      {kIncludeTree, IncludeTree},
+      {"include-conditionals", IncludeConditionals},
+  };
+  return kTreeForms;
+}
+
+inline bool IsTreeForm(const std::string &form) {
+  for (const TreeForm &t : TreeForms())
+    if (form == t.name) return true;
+  return false;
+}
+
+// The program of index i from seed: the forms take turns, then the trees.
 inline Program Generate(uint64_t seed, int i) {
   Rng rng(seed * 1000003u + static_cast<uint64_t>(i));
-  const size_t turn = static_cast<size_t>(i) % (Forms().size() + 1);
-  if (turn == Forms().size()) {
-    Program p{kIncludeTree, "", {}, {}, {}};
-    IncludeTree(&rng, &p);
+  const size_t turn = static_cast<size_t>(i) % (Forms().size() + TreeForms().size());
+  if (turn >= Forms().size()) {
+    const TreeForm &tree = TreeForms()[turn - Forms().size()];
+    Program p{tree.name, "", {}, {}, {}};
+    tree.make(&rng, &p);
     return p;
   }
   Lines lines;
@@ -404,6 +506,24 @@ inline std::vector<Token> WithoutAnnotations(const std::vector<Token> &tokens) {
     }
   }
   return kept;
+}
+
+// Adjacent string literals as one, as the parser joins them after
+// preprocessing (the scanner joins those that only blanks separate).
+inline std::vector<Token> JoinLiterals(const std::vector<Token> &tokens) {
+  static const std::string kString = "PT_STRINGLIT ";
+  auto is_string = [](const Token &t) {
+    return t.kind_value.compare(0, kString.size(), kString) == 0;
+  };
+  std::vector<Token> joined;
+  for (const Token &t : tokens) {
+    if (is_string(t) && !joined.empty() && is_string(joined.back())) {
+      joined.back().kind_value += t.kind_value.substr(kString.size());
+      continue;
+    }
+    joined.push_back(t);
+  }
+  return joined;
 }
 
 inline bool IsMarker(const Token &t) {
@@ -533,7 +653,7 @@ inline Outcome CompareIncludes(const Program &p, const std::string &tool_dir) {
 // Preprocesses the program by gcc and by tool_preproc (of tool_dir) in a
 // fresh folder and compares.
 inline Outcome Compare(const Program &p, const std::string &tool_dir) {
-  if (p.form == kIncludeTree) return CompareIncludes(p, tool_dir);
+  if (IsTreeForm(p.form)) return CompareIncludes(p, tool_dir);
   const std::string tool = tool_dir + "/tool_preproc";
   testrun::ScratchDir dir;
   dir.Put("main.c", p.text);
@@ -545,8 +665,8 @@ inline Outcome Compare(const Program &p, const std::string &tool_dir) {
   testrun::Result reread = testrun::RunProgram({tool, "--plain", "gcc.i"}, dir.path, dir.path);
   if (reread.status != 0)
     return Outcome{Outcome::kMismatch, "gcc's output unreadable: " + reread.err.substr(0, reread.err.find('\n'))};
-  std::vector<Token> want = ParseListing(reread.out, "gcc.i");
-  std::vector<Token> got = WithoutAnnotations(ParseListing(ours.out, "main.c"));
+  std::vector<Token> want = JoinLiterals(ParseListing(reread.out, "gcc.i"));
+  std::vector<Token> got = JoinLiterals(WithoutAnnotations(ParseListing(ours.out, "main.c")));
   for (size_t i = 0; i < want.size() || i < got.size(); i++) {
     if (i >= want.size()) return Outcome{Outcome::kMismatch, "extra token " + got[i].kind_value};
     if (i >= got.size()) return Outcome{Outcome::kMismatch, "missing token " + want[i].kind_value};

@@ -53,4 +53,62 @@ TEST(PreprocGccDifferentialTest, GeneratedProgramsReadAsGccOrStop) {
   std::printf("%s", summary.Text().c_str());
 }
 
+// The forms of a file's own conditional groups across includes and of
+// literals joined after preprocessing, more programs of each than the turns
+// above give: the programs of those forms among the first ones of fixed
+// seeds.
+TEST(PreprocGccDifferentialTest, HeaderGroupsAndJoinedLiteralsReadAsGcc) {
+  const std::string tool = ORVO_TOOL_DIR;
+  pp_difftest::Summary summary;
+  for (const char *form : {"include-conditionals", "adjacent-literals"}) {
+    for (uint64_t seed : {3u, 4u}) {
+      int run = 0;
+      for (int i = 0; run < 12; i++) {
+        pp_difftest::Program p = pp_difftest::Generate(seed, i);
+        if (p.form != form) continue;
+        run++;
+        pp_difftest::Outcome o = pp_difftest::Compare(p, tool);
+        summary.Add(p, o);
+        if (o.kind == pp_difftest::Outcome::kMismatch) {
+          ADD_FAILURE() << "seed " << seed << " program " << i << " (" << form << "): " << o.detail
+                        << "\n" << pp_difftest::Shown(p, o);
+        }
+      }
+    }
+  }
+  // Most trees read as gcc: a stop is a header's broken group, seldom made.
+  EXPECT_GT(summary.matches, summary.programs * 3 / 4) << summary.Text();
+  std::printf("%s", summary.Text().c_str());
+}
+
+// Groups around and inside the includes: the header's #else is its own, a
+// stray #else or an open #if of a header stops as for gcc, and literals that
+// a macro or a comment made adjacent compare as one.
+TEST(PreprocGccDifferentialTest, ComparisonOfHeaderGroupsAndJoinedLiterals) {
+  const std::string tool = ORVO_TOOL_DIR;
+  using pp_difftest::Outcome;
+  using pp_difftest::Program;
+  const Program nested{"include-conditionals",
+                       "int m0;\n#if 1\n#include \"h.h\"\n#else\nint m9;\n#endif\nint m3;\n",
+                       {{"h.h", "#if 1\nint m1;\n#else\nint m2;\n#endif\n"}}, {}, {}};
+  const Outcome nested_out = pp_difftest::Compare(nested, tool);
+  EXPECT_EQ(nested_out.kind, Outcome::kMatch) << nested_out.detail;
+  Program stray = nested;
+  stray.headers[0].second = "#else\nint m1;\n";
+  const Outcome stray_out = pp_difftest::Compare(stray, tool);
+  EXPECT_EQ(stray_out.kind, Outcome::kStop);
+  EXPECT_EQ(stray_out.detail,
+            "fatal error: Unexpected #else without a matching #if/#ifdef/#ifndef");
+  Program open = nested;
+  open.headers[0].second = "#if 1\nint m1;\n";
+  const Outcome open_out = pp_difftest::Compare(open, tool);
+  EXPECT_EQ(open_out.kind, Outcome::kStop);
+  EXPECT_EQ(open_out.detail,
+            "fatal error: Unterminated #if block opened at line N; missing #endif");
+  const Program joined{"adjacent-literals",
+                       "#define S \"abc\"\nm0 S \"d\" /* c */ \"e\" __FILE__ ;\n", {}, {}, {}};
+  const Outcome joined_out = pp_difftest::Compare(joined, tool);
+  EXPECT_EQ(joined_out.kind, Outcome::kMatch) << joined_out.detail;
+}
+
 }  // namespace

@@ -244,19 +244,78 @@ TEST(ScannerTest, MegabyteTokensAndLinesAcrossManyRefills) {
 TEST(ScannerTest, CondDepthIsClampedAndShared) {
   CScannerCondDepthSet(-4);
   EXPECT_EQ(CScannerCondDepthGet(), 0);
-  CScannerCondDepthSet(999);
-  EXPECT_EQ(CScannerCondDepthGet(), 256);
-  CScannerCondDepthSet(0);
+  CScannerCondDepthSet(999);  // no group was ever pushed
+  EXPECT_EQ(CScannerCondDepthGet(), 0);
   // A file that ends inside a directive line ends without the #endif check;
   // its two blocks stay open process-wide until the driver restores the depth.
   ScanText("#if 1\n#ifdef A", nullptr);
   EXPECT_EQ(CScannerCondDepthGet(), 2);
   CScannerCondDepthSet(0);
+  CScannerCondDepthSet(999);
+  EXPECT_EQ(CScannerCondDepthGet(), 2);
+  CScannerCondBaseSet(5);
+  EXPECT_EQ(CScannerCondBaseGet(), 2);
+  CScannerCondDepthSet(1);  // the base follows the depth down
+  EXPECT_EQ(CScannerCondBaseGet(), 1);
+  CScannerCondBaseSet(-1);
+  EXPECT_EQ(CScannerCondBaseGet(), 0);
+  CScannerCondDepthSet(0);
+}
+
+// The driver starts an included file's groups above the includer's: the
+// header's own #if, #else and #endif leave the includer's group as it was,
+// and the includer's #else after the include is its first.
+TEST(ScannerTest, IncludedFileKeepsItsGroupsApart) {
+  ScanText("#if 1", nullptr);  // the includer's line ends at the include
+  const int32_t depth = CScannerCondDepthGet();
+  const int32_t base = CScannerCondBaseGet();
+  CScannerCondBaseSet(depth);
+  ScanText("#if 1\nint a;\n#else\nint b;\n#endif\n", nullptr);
+  EXPECT_EQ(CScannerCondDepthGet(), depth);
+  CScannerCondDepthSet(depth);
+  CScannerCondBaseSet(base);
+  ScanText("#else\nint c;\n#endif\n", nullptr);
+  EXPECT_EQ(CScannerCondDepthGet(), 0);
+}
+
+struct HeaderCondCase {
+  const char *name;
+  const char *header;
+  const char *want;  // the first line of the message
+};
+
+// What a header does with groups it did not open, as the compiler stops on
+// it ("#else without #if", "#endif without #if", "#elif without #if",
+// "unterminated #if"): an includer's group stays out of its reach.
+const HeaderCondCase kHeaderCondCases[] = {
+    {"ElseOfNoGroup", "#else\n",
+     "fatal error: Unexpected #else without a matching #if/#ifdef/#ifndef in h.h:1:1"},
+    {"ElifOfNoGroup", "#elif 1\n",
+     "fatal error: Unexpected #elif without a matching #if/#ifdef/#ifndef in h.h:1:1"},
+    {"UnterminatedGroup", "#ifdef X\nint a;\n",
+     "fatal error: Unterminated #if block opened at line 1; missing #endif in h.h:1:0"},
+};
+
+TEST(ScannerDeathTest, HeaderCannotReachTheIncludersGroups) {
+  for (const HeaderCondCase &c : kHeaderCondCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          PlainOutput = 1;
+          SetCurrentFileName("outer.c");
+          ScanText("#if 1", nullptr);
+          CScannerCondBaseSet(CScannerCondDepthGet());
+          SetCurrentFileName("h.h");
+          ScanText(c.header, nullptr);
+          exit(0);
+        },
+        testing::ExitedWithCode(1), ExactFirstLine(c.want));
+  }
 }
 
 TEST(ScannerDeathTest, UnclosedConditionalOfTheOuterFileIsNotChargedToAnInclude) {
-  // The driver sets the depth to 0 around an included file: the include ends
-  // cleanly while the outer file's block stays open.
+  // The driver starts an included file's groups above the outer file's: the
+  // include ends cleanly while the outer file's block stays open.
   EXPECT_EXIT(
       {
         PlainOutput = 1;
@@ -264,9 +323,10 @@ TEST(ScannerDeathTest, UnclosedConditionalOfTheOuterFileIsNotChargedToAnInclude)
         CScannerCondDepthSet(0);
         ScanText("#if 1", nullptr);
         int32_t saved = CScannerCondDepthGet();
-        CScannerCondDepthSet(0);
+        CScannerCondBaseSet(saved);
         ScanText("int x;\n", nullptr);
         CScannerCondDepthSet(saved);
+        CScannerCondBaseSet(0);
         ScanText("\n", nullptr);
       },
       testing::ExitedWithCode(1),
