@@ -230,6 +230,17 @@ struct InputHolder {
   ~InputHolder() { PreprocInputFree(&input); }
 };
 
+// _Pragma met while an argument or a directive line is expanded.
+[[noreturn]] void PragmaOperatorStop(const PreprocInput *input, const PreprocToken *op) {
+  SetCurrentLocation(CurrentFileName, op->loc.first_line, op->loc.first_column);
+  if (input->argument_depth > 0) {
+    AddErrorHint("gcc runs the pragma while it expands the argument; write the _Pragma outside "
+                 "the macro call.\n");
+    FatalSyntaxError("unsupported _Pragma inside a macro argument");
+  }
+  FatalSyntaxError("unsupported _Pragma in a directive line");
+}
+
 // Appends to out the complete expansion of count tokens read as an input of
 // their own, in which the macros whose expansion is open around it stay
 // disabled. Macro uses inside go through PreprocMacroUse, so a call inside has
@@ -266,6 +277,7 @@ void ExpandTokens(const PreprocInput *outer, int32_t depth, int32_t count,
       append(&t);
       continue;
     }
+    if (PreprocIsPragmaOperator(&t)) PragmaOperatorStop(&sub.input, &t);
     if (IsIdentifier(t.number) && !t.no_expand) {
       PreprocMacro *m = PreprocMacroFind(t.value.text);
       if (m != nullptr && PreprocMacroUse(&sub.input, m, &t)) continue;
@@ -776,13 +788,7 @@ int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *
     case PREPROC_BUILTIN_PRAGMA:
       // In code the operator never gets here; what is left is an expansion
       // of its own input.
-      SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);
-      if (input->argument_depth > 0) {
-        AddErrorHint("gcc runs the pragma while it expands the argument; write the _Pragma "
-                     "outside the macro call.\n");
-        FatalSyntaxError("unsupported _Pragma inside a macro argument");
-      }
-      FatalSyntaxError("unsupported _Pragma in a directive line");
+      PragmaOperatorStop(input, ident);
     case PREPROC_BUILTIN_OPAQUE:
     case PREPROC_BUILTIN_UNKNOWN:
       SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);

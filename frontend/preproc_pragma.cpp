@@ -12,6 +12,7 @@
 // shortcut from a macro name to its literal never hides a poisoned name.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -154,11 +155,15 @@ bool IsIdentifierWord(const PragmaToken &t) {
 std::set<std::string> g_poisoned;
 
 // One push_macro: the string as written (what pop_macro matches), the macro
-// it names and a copy of that macro (null: it was not defined).
+// it names and a copy of that macro (null: it was not defined). The copies
+// are freed with the list, at the end of the process too.
+struct SnapshotDeleter {
+  void operator()(PreprocMacro *m) const { PreprocMacroSnapshotFree(m); }
+};
 struct PushedMacro {
   std::string key;
   std::string name;
-  PreprocMacro *saved;
+  std::unique_ptr<PreprocMacro, SnapshotDeleter> saved;
 };
 std::vector<PushedMacro> g_pushed;
 
@@ -214,7 +219,7 @@ void PushMacro(PragmaLexer *lex, const TokenLocation &at) {
   std::string name;
   std::string key = MacroOperand(lex, "push_macro", at, &name);
   PreprocMacro *saved = name.empty() ? nullptr : PreprocMacroSnapshot(name.c_str());
-  g_pushed.push_back(PushedMacro{key, name, saved});
+  g_pushed.push_back(PushedMacro{key, name, std::unique_ptr<PreprocMacro, SnapshotDeleter>(saved)});
 }
 
 void PopMacro(PragmaLexer *lex, const TokenLocation &at) {
@@ -222,9 +227,9 @@ void PopMacro(PragmaLexer *lex, const TokenLocation &at) {
   std::string key = MacroOperand(lex, "pop_macro", at, &name);
   for (size_t i = g_pushed.size(); i-- > 0;) {
     if (g_pushed[i].key != key) continue;
-    PushedMacro pushed = g_pushed[i];
+    PushedMacro pushed = std::move(g_pushed[i]);
     g_pushed.erase(g_pushed.begin() + static_cast<std::ptrdiff_t>(i));
-    if (!pushed.name.empty()) PreprocMacroRestore(pushed.name.c_str(), pushed.saved);
+    if (!pushed.name.empty()) PreprocMacroRestore(pushed.name.c_str(), pushed.saved.release());
     return;
   }
 }
@@ -395,6 +400,5 @@ void PreprocCheckPoisoned(const PreprocToken *t) {
 
 void PreprocPragmaReset() {
   g_poisoned.clear();
-  for (PushedMacro &p : g_pushed) PreprocMacroSnapshotFree(p.saved);
   g_pushed.clear();
 }
