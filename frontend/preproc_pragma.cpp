@@ -318,9 +318,20 @@ void DiagnosticPragma(PragmaLexer *lex, const TokenLocation &at) {
   }
 }
 
-const PragmaEntry *FindPragma(const std::string &first, const std::string &second) {
+// The row of the pragma whose name lex is at, lex then past the name; null
+// for a pragma gcc ignores.
+const PragmaEntry *FindPragma(PragmaLexer *lex) {
+  PragmaToken first = lex->Next();
+  if (first.kind != PRAGMA_TOKEN_WORD) return nullptr;
+  PragmaLexer after_second = *lex;
+  PragmaToken second = after_second.Next();
   for (const PragmaEntry &e : kPragmas) {
-    if (e.space == nullptr ? first == e.name : (first == e.space && second == e.name)) return &e;
+    if (e.space == nullptr && first.text == e.name) return &e;
+    if (e.space != nullptr && first.text == e.space && second.kind == PRAGMA_TOKEN_WORD &&
+        second.text == e.name) {
+      *lex = after_second;
+      return &e;
+    }
   }
   return nullptr;
 }
@@ -329,14 +340,8 @@ const PragmaEntry *FindPragma(const std::string &first, const std::string &secon
 
 void PreprocPragma(const char *text, const TokenLocation &at) {
   PragmaLexer lex(text);
-  PragmaToken first = lex.Next();
-  if (first.kind != PRAGMA_TOKEN_WORD) return;
-  PragmaLexer after_second = lex;
-  PragmaToken second = after_second.Next();
-  const PragmaEntry *e =
-      FindPragma(first.text, second.kind == PRAGMA_TOKEN_WORD ? second.text : std::string());
+  const PragmaEntry *e = FindPragma(&lex);
   if (e == nullptr) return;  // gcc ignores it
-  if (e->space != nullptr) lex = after_second;
   switch (e->action) {
     case PRAGMA_ONCE:
       IncludeNotePragmaOnce();
@@ -379,11 +384,7 @@ void PreprocPragma(const char *text, const TokenLocation &at) {
 
 bool PreprocPragmaActs(const char *text) {
   PragmaLexer lex(text);
-  PragmaToken first = lex.Next();
-  if (first.kind != PRAGMA_TOKEN_WORD) return false;
-  PragmaToken second = lex.Next();
-  return FindPragma(first.text, second.kind == PRAGMA_TOKEN_WORD ? second.text : std::string()) !=
-         nullptr;
+  return FindPragma(&lex) != nullptr;
 }
 
 const char *PreprocPragmaName(int32_t i, const char **space) {
