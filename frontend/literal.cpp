@@ -166,6 +166,11 @@ void CScannerLitSetStart(int32_t line, int32_t column) {
   literal_start_column = column;
 }
 
+void CScannerLitStart(int32_t *line, int32_t *column) {
+  *line = literal_start_line;
+  *column = literal_start_column;
+}
+
 void CScannerLitAppendByte(char byte) {
   if (literal_length >= kLiteralBufferSize) {
     FatalSyntaxErrorAt(CurrentFileName, literal_start_line, literal_start_column,

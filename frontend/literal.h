@@ -50,6 +50,7 @@ int32_t CScannerLitLength();
 const char *CScannerLitData();
 // Where a literal began, for the length-limit error.
 void CScannerLitSetStart(int32_t line, int32_t column);
+void CScannerLitStart(int32_t *line, int32_t *column);
 void CScannerLitAppendByte(char byte);
 // Appends the byte that count digits in base (8 or 16) spell; the escape
 // stands at line, column for its errors.

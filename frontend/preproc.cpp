@@ -37,6 +37,15 @@ void MoveCurrentLocationTo(const TokenLocation *loc) {
 
 int32_t IsIdentifier(int32_t number) { return number == PT_IDENT || number == PT_TIDENT; }
 
+// Whether the tokens read now stand in a skipped group, where the compiler
+// does not look at names (a poisoned one among them).
+int32_t g_reading_skipped = 0;
+
+void SetSkipping(int32_t skipping) {
+  g_reading_skipped = skipping;
+  CScannerSetSkipping(skipping);
+}
+
 int32_t IsRawText(const PreprocToken *t, const char *text) {
   return t->number == PT_RAW && t->value.text != nullptr && strcmp(t->value.text, text) == 0;
 }
@@ -146,10 +155,11 @@ void HandleElif(PreprocInput *input, PreprocCondStack *conds, const PreprocToken
         f->directive, f->opening_line, f->else_line);
   if (!f->enclosing_active || f->taken) {
     f->active = 0;
+    g_reading_skipped = 1;  // the compiler reads no name of the line
     PreprocSkipLine(input);
     return;
   }
-  CScannerSetSkipping(0);  // the line is read as the compiler reads an active one
+  SetSkipping(0);  // the line is read as the compiler reads an active one
   f->active = PreprocEvalCondition(input, &directive->loc, "#elif");
   if (f->active) f->taken = 1;
 }
@@ -182,28 +192,19 @@ void HandleEndif(PreprocInput *input, PreprocCondStack *conds) {
   }
 }
 
-// #pragma once in an active group; any other pragma is ignored.
-// Whether a #pragma line's text names "once" first: blanks and comments
-// may stand before the name, as the compiler reads it.
-bool PragmaIsOnce(const char *text) {
-  const char *p = SkipDirectiveBlanks(text, text + strlen(text));
-  size_t n = 0;
-  while (isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_' || p[n] == '$' ||
-         static_cast<unsigned char>(p[n]) >= 0x80)
-    n++;
-  return n == 4 && strncmp(p, "once", 4) == 0;
-}
-
 // The scanner gives a #pragma line as one raw text token. The token goes back
-// before the line is skipped, so the skip sees the line as it came.
-void HandlePragma(PreprocInput *input, const PreprocCondStack *conds) {
+// before the line is skipped, so the skip sees the line as it came; the
+// pragma of an active group acts after it.
+void HandlePragma(PreprocInput *input, const PreprocCondStack *conds,
+                  const PreprocToken *directive) {
   PreprocToken t;
   int32_t n = PreprocFetchRaw(input, &t);
-  bool once = n == PT_RAW && t.value.text != nullptr && BlockActive(conds) &&
-              PragmaIsOnce(t.value.text);
+  std::string text;
+  bool acts = n == PT_RAW && t.value.text != nullptr && BlockActive(conds);
+  if (acts) text = t.value.text;
   if (n != 0) PreprocInsertOwnedTokens(input, 1, &t);
   PreprocSkipLine(input);
-  if (once) IncludeNotePragmaOnce();
+  if (acts) PreprocPragma(text.c_str(), directive->loc);
 }
 
 // At the end of the file: its guard, when the last token closed it.
@@ -519,8 +520,17 @@ int32_t HandleInclude(PreprocInput *input, const PreprocCondStack *conds) {
   return 1;
 }
 
-// _Pragma ( string-literal ) in code is a #pragma line: once is noted, the
-// others are ignored, as a #pragma line is.
+// The width a string literal's text takes when only `"` and `\` are
+// escaped: the one written form of it that gcc's _Pragma reads as this text.
+int64_t WidthWithPlainEscapes(const char *text) {
+  int64_t width = 0;
+  for (const char *p = text; *p != '\0'; p++) width += (*p == '"' || *p == '\\') ? 2 : 1;
+  return width;
+}
+
+// _Pragma ( string-literal ) in code is a #pragma line with the string's
+// text, of which gcc undoes only \" and \\: a literal written with any
+// other escape, a line splice or joined from several stops.
 void HandlePragmaOperator(PreprocInput *input, const PreprocToken *op) {
   PreprocToken t[3];
   memset(t, 0, sizeof t);
@@ -535,13 +545,23 @@ void HandlePragmaOperator(PreprocInput *input, const PreprocToken *op) {
       break;
     }
   }
-  bool once = well_formed && PragmaIsOnce(t[1].value.text);
-  for (int32_t i = 0; i < got; i++) PreprocTokenRelease(&t[i]);
-  if (!well_formed) {
-    MoveCurrentLocationTo(&op->loc);
-    FatalSyntaxError("_Pragma takes a parenthesized string literal");
+  std::string text;
+  bool as_written = false;
+  if (well_formed) {
+    text = t[1].value.text != nullptr ? t[1].value.text : "";
+    as_written = t[1].spelled_width == WidthWithPlainEscapes(text.c_str());
   }
-  if (once) IncludeNotePragmaOnce();
+  for (int32_t i = 0; i < got; i++) PreprocTokenRelease(&t[i]);
+  MoveCurrentLocationTo(&op->loc);
+  if (!well_formed) FatalSyntaxError("_Pragma takes a parenthesized string literal");
+  if (!as_written) {
+    AddErrorHint("gcc reads the string as written, undoing only \\\" and \\\\, and refuses "
+                 "two literals; write the pragma's text with no other escape, on one line.\n");
+    FatalSyntaxError(
+        "unsupported _Pragma string: it holds an escape sequence other than \\\" and \\\\, a "
+        "line splice, or several literals");
+  }
+  PreprocPragma(text.c_str(), op->loc);
 }
 
 }  // namespace
@@ -601,6 +621,14 @@ int32_t PreprocFetchRaw(PreprocInput *input, PreprocToken *out) {
   memset(out, 0, sizeof *out);
   if (input->at_eof || input->scanner == nullptr) return 0;
   out->number = CScannerLex(&out->value, &out->loc, input->scanner, input->env);
+  if (out->number == PT_STRINGLIT) {
+    // The token's place is its closing quote; the literal buffer keeps where
+    // it began.
+    int32_t line = 0, column = 0;
+    CScannerLitStart(&line, &column);
+    out->spelled_width = line == out->loc.last_line ? out->loc.last_column - column - 2 : -1;
+  }
+  if (IsIdentifier(out->number) && !g_reading_skipped) PreprocCheckPoisoned(out);
   if (out->number == PT_NATLIT) {
     // The match is the number as written (a character constant's match is
     // its closing quote).
@@ -707,7 +735,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
                          PreprocCondStack *conds) {
   for (;;) {
     PreprocToken t;
-    CScannerSetSkipping(!BlockActive(conds));
+    SetSkipping(!BlockActive(conds));
     PreprocFetchRaw(input, &t);
     MoveCurrentLocationTo(&t.loc);
     switch (t.number) {
@@ -759,7 +787,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
         HandleError(input, conds, &t);
         continue;
       case PT_PRAGMA:
-        HandlePragma(input, conds);
+        HandlePragma(input, conds, &t);
         continue;
       case 0:
         if (conds->depth > 0) {
@@ -778,7 +806,7 @@ int32_t PreprocNextToken(TokenValue *value, TokenLocation *loc, PreprocInput *in
       PreprocTokenRelease(&t);
       continue;
     }
-    if (IsIdentifier(t.number) && strcmp(t.value.text, "_Pragma") == 0) {
+    if (PreprocIsPragmaOperator(&t)) {
       HandlePragmaOperator(input, &t);
       PreprocTokenRelease(&t);
       continue;

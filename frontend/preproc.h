@@ -56,6 +56,10 @@ struct PreprocToken {
   // A PT_NATLIT spelled as decimal digits only (no prefix, suffix or quote),
   // which is all #line takes as a line number.
   bool digits_only;
+  // A PT_STRINGLIT's width in the file between its quotes, -1 when it
+  // spans lines: _Pragma compares it with the text to see which escapes
+  // were written.
+  int32_t spelled_width;
 };
 
 // dst becomes a copy of src with its own text.
@@ -180,6 +184,7 @@ enum PreprocBuiltinKind : int32_t {
   PREPROC_BUILTIN_FILE,      // __FILE__: the current file name
   PREPROC_BUILTIN_OPAQUE,    // defined, but only the compile knows the value: use stops
   PREPROC_BUILTIN_UNKNOWN,   // the target's compiler is unknown: any test or use stops
+  PREPROC_BUILTIN_PRAGMA,    // _Pragma: the operator in code; elsewhere its use stops
 };
 
 // What of a macro's body the preprocessor does not expand: its use stops.
@@ -214,6 +219,9 @@ PreprocMacro *PreprocMacroFind(const char *name);
 // Whether the name is a macro; a predefined name whose value the target's
 // compiler leaves unknown stops the run instead.
 int32_t PreprocMacroIsDefined(const char *name);
+// Whether t is the operator _Pragma: the name, while the unit has neither
+// defined nor undefined it.
+bool PreprocIsPragmaOperator(const PreprocToken *t);
 // Defines an object-like macro with a copy of the body.
 void PreprocMacroDefine(const char *name, const PreprocTokenVec *body);
 void PreprocMacroUndefine(const char *name);  // no macro of that name is fine
@@ -280,6 +288,15 @@ bool PreprocPredefinedCannotExpand(const PredefinedMacroText *macro);
 [[noreturn]] void PreprocBuiltinStop(const PreprocMacro *macro);
 // The token __LINE__ (at line) or __FILE__ stands for.
 PreprocToken PreprocBuiltinToken(const PreprocMacro *macro, int32_t line);
+
+// ---- Pragmas -----------------------------------------------------------
+
+// Whether gcc acts on the pragma (text: a #pragma line after its name): every other
+// pragma gcc ignores.
+bool PreprocPragmaActs(const char *text);
+// The i-th pragma of the table (its namespace in *space, null for none);
+// null past the last.
+const char *PreprocPragmaName(int32_t i, const char **space);
 
 // ---- Trace --------------------------------------------------------------
 

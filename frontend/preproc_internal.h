@@ -26,3 +26,22 @@ void PreprocStopIfNamedDefined(const PreprocToken *name);
 int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *ident);
 // Where trace lines go.
 FILE *PreprocTraceStream();
+
+// ---- Pragmas (preproc_pragma.cpp) ------------------------------------------
+
+// Acts on a pragma of an active group as gcc does: text is a #pragma line
+// after its name, or the string of _Pragma undone; at is where it stands.
+// A pragma the front end does not model stops with its name.
+void PreprocPragma(const char *text, const TokenLocation &at);
+// Stops at an identifier that #pragma GCC poison forbids; t was read from a
+// file outside a skipped group.
+void PreprocCheckPoisoned(const PreprocToken *t);
+// No poisoned names and no pushed macros, as at start.
+void PreprocPragmaReset();
+
+// A copy of the macro called name, off the table (null: no such macro).
+PreprocMacro *PreprocMacroSnapshot(const char *name);
+// Consumes saved: the macro called name becomes what saved holds, or is
+// undefined when saved is null.
+void PreprocMacroRestore(const char *name, PreprocMacro *saved);
+void PreprocMacroSnapshotFree(PreprocMacro *saved);  // null is fine

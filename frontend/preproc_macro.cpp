@@ -42,6 +42,8 @@ uint32_t g_bucket_count = 0;  // a power of two, or 0 before the first macro
 int32_t g_macro_count = 0;
 int64_t g_expanded_tokens = 0;
 int64_t g_expanded_text_bytes = 0;
+// `_Pragma` was defined or undefined by the unit: it is no operator then.
+bool g_pragma_undefined = false;
 
 int64_t TextBytes(const PreprocToken *t) {
   if (!TokenCarriesText(t->number) || t->value.text == nullptr) return 0;
@@ -134,6 +136,31 @@ void FreeMacro(PreprocMacro *m) {
   free(m);
 }
 
+// to (cleared) gets from's definition: kind, parameters and body, each text
+// its own copy.
+void CopyDefinition(PreprocMacro *to, const PreprocMacro *from) {
+  to->builtin = from->builtin;
+  to->unsupported = from->unsupported;
+  to->function_like = from->function_like;
+  to->variadic = from->variadic;
+  to->param_count = from->param_count;
+  if (from->params != nullptr) {
+    to->params = static_cast<char **>(xmalloc(sizeof(char *) * (from->param_count + 1)));
+    for (int32_t i = 0; i < from->param_count; i++) {
+      to->params[i] = xstrdup(from->params[i]);
+      if (from->unsupported_param == from->params[i]) to->unsupported_param = to->params[i];
+    }
+  }
+  if (to->unsupported_param == nullptr) to->unsupported_param = from->unsupported_param;
+  SetBody(to, from->body_length, from->body);
+  if (from->literal_kind != 0) {
+    to->literal_kind = from->literal_kind;
+    to->literal = from->literal;
+    if (TokenCarriesText(from->literal_kind) && from->literal.text != nullptr)
+      to->literal.text = xstrdup(from->literal.text);
+  }
+}
+
 // A growable token list for arguments and call results.
 struct TokenList {
   PreprocToken *tokens;
@@ -203,6 +230,17 @@ struct InputHolder {
   ~InputHolder() { PreprocInputFree(&input); }
 };
 
+// _Pragma met while an argument or a directive line is expanded.
+[[noreturn]] void PragmaOperatorStop(const PreprocInput *input, const PreprocToken *op) {
+  SetCurrentLocation(CurrentFileName, op->loc.first_line, op->loc.first_column);
+  if (input->argument_depth > 0) {
+    AddErrorHint("gcc runs the pragma while it expands the argument; write the _Pragma outside "
+                 "the macro call.\n");
+    FatalSyntaxError("unsupported _Pragma inside a macro argument");
+  }
+  FatalSyntaxError("unsupported _Pragma in a directive line");
+}
+
 // Appends to out the complete expansion of count tokens read as an input of
 // their own, in which the macros whose expansion is open around it stay
 // disabled. Macro uses inside go through PreprocMacroUse, so a call inside has
@@ -239,6 +277,7 @@ void ExpandTokens(const PreprocInput *outer, int32_t depth, int32_t count,
       append(&t);
       continue;
     }
+    if (PreprocIsPragmaOperator(&t)) PragmaOperatorStop(&sub.input, &t);
     if (IsIdentifier(t.number) && !t.no_expand) {
       PreprocMacro *m = PreprocMacroFind(t.value.text);
       if (m != nullptr && PreprocMacroUse(&sub.input, m, &t)) continue;
@@ -416,7 +455,7 @@ int32_t ReadParams(PreprocInput *input, ParamList *list, ParamListBreak *stop) {
       list->variadic = true;
     } else {
       // Dots that make no "..." are reported at the first.
-      const PreprocToken dot = {PT_DOT, {}, param_loc, false, false};
+      const PreprocToken dot = {PT_DOT, {}, param_loc, false, false, 0};
       NoteBreak(stop, "parameter name", param_loc, first == PT_DOT ? &dot : &t);
       break;
     }
@@ -430,7 +469,7 @@ int32_t ReadParams(PreprocInput *input, ParamList *list, ParamListBreak *stop) {
     list->names.push_back(param);
     PreprocFetchRaw(input, &t);
     if (!list->variadic && t.number == PT_DOT) {
-      const PreprocToken dot = {PT_DOT, {}, t.loc, false, false};
+      const PreprocToken dot = {PT_DOT, {}, t.loc, false, false, 0};
       if (!ReadEllipsis(input, &t)) {
         NoteBreak(stop, "',' or ')'", dot.loc, &dot);
         break;
@@ -638,6 +677,7 @@ void PreprocMacroDefine(const char *name, const PreprocTokenVec *body) {
 }
 
 void PreprocMacroUndefine(const char *name) {
+  if (strcmp(name, "_Pragma") == 0) g_pragma_undefined = true;
   PreprocMacro *m = PreprocMacroFind(name);
   if (m == nullptr) return;
   for (PreprocMacro **p = BucketOf(m->hash); *p != nullptr; p = &(*p)->bucket_next)
@@ -670,7 +710,38 @@ void PreprocMacroFrameClosed(PreprocMacro *macro) {
   FreeMacro(macro);
 }
 
+bool PreprocIsPragmaOperator(const PreprocToken *t) {
+  if (!IsIdentifier(t->number) || strcmp(t->value.text, "_Pragma") != 0) return false;
+  const PreprocMacro *m = PreprocMacroFind("_Pragma");
+  return m != nullptr ? m->builtin == PREPROC_BUILTIN_PRAGMA : !g_pragma_undefined;
+}
+
+PreprocMacro *PreprocMacroSnapshot(const char *name) {
+  const PreprocMacro *m = PreprocMacroFind(name);
+  if (m == nullptr) return nullptr;
+  auto *copy = static_cast<PreprocMacro *>(xmalloc(sizeof(PreprocMacro)));
+  memset(copy, 0, sizeof *copy);
+  copy->name = xstrdup(m->name);
+  CopyDefinition(copy, m);
+  return copy;
+}
+
+void PreprocMacroRestore(const char *name, PreprocMacro *saved) {
+  if (saved == nullptr) {
+    PreprocMacroUndefine(name);
+    return;
+  }
+  CopyDefinition(FindOrCreate(name), saved);
+  FreeMacro(saved);
+}
+
+void PreprocMacroSnapshotFree(PreprocMacro *saved) {
+  if (saved != nullptr) FreeMacro(saved);
+}
+
 void PreprocMacroTableClear() {
+  PreprocPragmaReset();
+  g_pragma_undefined = false;
   while (g_undefined != nullptr) {
     PreprocMacro *next = g_undefined->next;
     FreeMacro(g_undefined);
@@ -779,6 +850,10 @@ int32_t PreprocMacroUse(PreprocInput *input, PreprocMacro *macro, PreprocToken *
       *ident = value;
       return 0;
     }
+    case PREPROC_BUILTIN_PRAGMA:
+      // In code the operator never gets here; what is left is an expansion
+      // of its own input.
+      PragmaOperatorStop(input, ident);
     case PREPROC_BUILTIN_OPAQUE:
     case PREPROC_BUILTIN_UNKNOWN:
       SetCurrentLocation(CurrentFileName, ident->loc.first_line, ident->loc.first_column);

@@ -150,6 +150,7 @@ void PreprocDefinePredefined() {
   for (const char *name : kOptionMacroNames) MarkBuiltin(name, PREPROC_BUILTIN_UNKNOWN);
   MarkBuiltin("__LINE__", PREPROC_BUILTIN_LINE);
   MarkBuiltin("__FILE__", PREPROC_BUILTIN_FILE);
+  MarkBuiltin("_Pragma", PREPROC_BUILTIN_PRAGMA);
   PreprocessorDebug = saved_debug;
 }
 

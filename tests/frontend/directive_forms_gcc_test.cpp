@@ -172,7 +172,7 @@ TEST(DirectiveFormsGccTest, DirectiveNamesInActiveGroups) {
       {"ifndef and elif", "#@ifndef V\nA\n#@elif 1\nB\n#@endif\n", "A"},
       {"line", "#@line 10\nA\n", "A"},
       {"line marker", "#@ 10 \"x.c\"\nA\n", "A"},
-      {"pragma", "#@pragma weak f\nA\n", "A"},
+      {"pragma", "#@pragma GCC diagnostic push\nA\n", "A"},
       {"warning", "#@warning don't \"w\"\nA\n", "A"},
       {"ident", "#@ident \"v1\"\nA\n", "A"},
       {"sccs", "#@sccs \"v2\" /* c */\nA\n", "A"},

@@ -127,7 +127,7 @@ const RegistryCase kRegistryCases[] = {
     {"DeclarationAfterLoneCr", "#ifndef A\n#define A\n#endif\rint y;\n", nullptr, 0},
     {"DeclarationInJoinedComment", "#ifndef A\n#define A\n#endif // A \\\nint y;\n", "A", 0},
     {"PragmaOnceJoined", "#pragma \\\r\nonce\nint x;\n", nullptr, 1},
-    {"OtherPragma", "#pragma pack\nint x;\n", nullptr, 0},
+    {"OtherPragma", "#pragma GCC diagnostic push\nint x;\n", nullptr, 0},
     {"NoDirectives", "int x;\n", nullptr, 0},
     {"Empty", "", nullptr, 0},
 };

@@ -328,6 +328,95 @@ inline void AdjacentLiterals(Rng *rng, Lines *l) {
   }
 }
 
+// A pragma name no compiler knows, made of a few syllables.
+inline std::string MadeUpPragmaName(Rng *rng) {
+  static const char *const kParts[] = {"fo", "ba", "q", "zz", "pk", "op", "un", "_", "x9", "GCC"};
+  std::string name;
+  for (int i = 0, n = 1 + rng->Below(3); i < n; i++) name += kParts[rng->Below(10)];
+  return name;
+}
+
+// The text of a pragma: every row of the front end's pragma table with
+// operands gcc takes, and made-up names. The rows that stop come seldom, so
+// that most programs run to the comparison.
+inline std::string PragmaText(Rng *rng) {
+  static const char *const kActed[] = {
+      "once", "push_macro(\"A\")", "pop_macro(\"A\")", "push_macro(\"B\")",
+      "pop_macro(\"B\")", "GCC poison pz", "GCC warning \"w\"", "GCC dependency \"main.c\"",
+      "GCC diagnostic push", "GCC diagnostic ignored \"-Wunused\"", "GCC diagnostic pop",
+      "GCC system_header", "GCC visibility push(default)", "GCC visibility pop",
+      "GCC push_options", "GCC pop_options", "GCC reset_options", "message(\"m\")"};
+  static const char *const kStopping[] = {
+      "pack(1)", "pack(push, 2)", "scalar_storage_order default", "weak w",
+      "redefine_extname a b", "GCC target(\"avx\")", "GCC optimize(\"O2\")", "GCC ivdep",
+      "GCC unroll 4", "GCC pch_preprocess \"p\"", "STDC FLOAT_CONST_DECIMAL64 ON",
+      "GCC error \"e\"", "GCC diagnostic error \"-Wall\"", "GCC dependency \"absent.h\""};
+  switch (rng->Below(16)) {
+    case 0: return kStopping[rng->Below(14)];
+    case 1: case 2: case 3: case 4: return MadeUpPragmaName(rng) + (rng->Coin() ? "" : " (1) x");
+    case 5: case 6: return std::string(rng->Coin() ? "GCC " : "STDC ") + MadeUpPragmaName(rng);
+    default: return kActed[rng->Below(18)];
+  }
+}
+
+// text as the string of _Pragma: its quotes and backslashes escaped.
+inline std::string PragmaString(const std::string &text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// push_macro/pop_macro around redefinitions (of a macro, a function-like
+// one, a name undefined at the push), then pragmas as #pragma lines and as
+// _Pragma in code, in macro bodies and in macro arguments.
+inline void Pragmas(Rng *rng, Lines *l) {
+  l->Directive("#define ID(x) x");
+  const char *const kA[] = {"#define A 1", "#define A(p) (p) + 1", ""};
+  const std::string a = kA[rng->Below(3)];
+  if (!a.empty()) l->Directive(a);
+  l->Code("A B ;");
+  // A push or pop as a #pragma line, as _Pragma in code or from a body.
+  auto stack = [&](const std::string &op, const std::string &name) {
+    const std::string text = op + "_macro(\"" + name + "\")";
+    switch (rng->Below(3)) {
+      case 0: l->Directive("#pragma " + text); break;
+      case 1: l->Code("_Pragma(" + PragmaString(text) + ") ;"); break;
+      default:
+        l->Directive("#define " + op + "_" + name + " _Pragma(" + PragmaString(text) + ")");
+        l->Code(op + "_" + name + " ;");
+        break;
+    }
+  };
+  stack("push", "A");
+  stack("push", "B");
+  l->Directive("#undef A");
+  if (rng->Coin()) l->Directive("#define A 2");
+  l->Directive("#define B(q) q q");
+  l->Code("A B(3) ;");
+  if (rng->Coin()) stack("pop", "A");
+  if (rng->Coin()) stack("pop", "B");
+  l->Code("A A(4) B B(5) ;");
+  for (int i = 0; i < 4; i++) {
+    const std::string text = PragmaText(rng);
+    // An argument's _Pragma stops the front end: it comes seldom.
+    const int form = rng->Below(16);
+    switch (form < 15 ? form / 5 : 3) {
+      case 0: l->Directive("#pragma " + text); break;
+      case 1: l->Code("_Pragma(" + PragmaString(text) + ") y ;"); break;
+      case 2:
+        l->Directive("#define PR" + std::to_string(i) + " _Pragma(" + PragmaString(text) + ")");
+        l->Code("PR" + std::to_string(i) + " z ;");
+        break;
+      default: l->Code("ID(_Pragma(" + PragmaString(text) + ")) w ;"); break;
+    }
+    if (rng->Below(4) == 0) l->Code("pz ;");
+  }
+  l->Code("A A(4) B B(5) ;");
+}
+
 struct Form {
   const char *name;
   void (*make)(Rng *, Lines *);
@@ -342,6 +431,7 @@ inline const std::vector<Form> &Forms() {
       {"skipped-groups", SkippedGroups},  {"line-directives", LineDirectives},
       {"annotations-in-calls", AnnotationsInCalls},
       {"adjacent-literals", AdjacentLiterals},
+      {"pragmas", Pragmas},
   };
   return kForms;
 }
@@ -565,8 +655,10 @@ inline std::string StopCause(const std::string &err) {
 // mismatch (a crash, or reading what gcc refuses); null when both ran.
 inline bool Ended(const testrun::Result &ours, const testrun::Result &gcc, Outcome *outcome) {
   if (ours.status != 0) {
-    if (ours.status == 1 && ours.err.compare(0, 13, "fatal error: ") == 0) {
-      *outcome = Outcome{Outcome::kStop, StopCause(ours.err)};
+    // Warnings (a #pragma GCC warning) may come before the stop's message.
+    size_t fatal = ours.err.compare(0, 13, "fatal error: ") == 0 ? 0 : ours.err.find("\nfatal error: ");
+    if (ours.status == 1 && fatal != std::string::npos) {
+      *outcome = Outcome{Outcome::kStop, StopCause(ours.err.substr(fatal == 0 ? 0 : fatal + 1))};
     } else {
       *outcome = Outcome{Outcome::kMismatch, "ended with status " + std::to_string(ours.status) +
                                                  ": " + ours.err.substr(0, ours.err.find('\n'))};

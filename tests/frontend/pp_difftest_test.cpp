@@ -25,6 +25,11 @@ TEST(PreprocGccDifferentialTest, ComparisonSeesAgreementAndStops) {
   const Outcome stop = pp_difftest::Compare(Program{"error", "#error stop here\n", {}, {}, {}}, tool);
   EXPECT_EQ(stop.kind, Outcome::kStop);
   EXPECT_EQ(stop.detail, "fatal error: #error stop here");
+  // A warning printed before the stop leaves it a stop.
+  const Outcome warned = pp_difftest::Compare(
+      Program{"pragma", "#pragma GCC warning \"w\"\n#pragma pack(1)\n", {}, {}, {}}, tool);
+  EXPECT_EQ(warned.kind, Outcome::kStop);
+  EXPECT_EQ(warned.detail, "fatal error: unsupported pragma `X`: it changes the layout of structures");
   const Program tree{pp_difftest::kIncludeTree, "int m0;\n#include \"h.h\"\n#include \"h.h\"\nint m2;\n",
                      {{"h.h", "int m1;\n"}}, {}, {}};
   EXPECT_EQ(pp_difftest::Compare(tree, tool).kind, Outcome::kMatch);

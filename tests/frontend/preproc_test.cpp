@@ -297,7 +297,79 @@ const StreamCase kCodeFormCases[] = {
     {"PragmaOperator", "a _Pragma(\"GCC diagnostic push\") b\n", "a b"},
     {"PragmaOperatorFromAMacro", "#define P _Pragma(\"x\")\na P b\n", "a b"},
     {"PragmaOperatorSkipped", "#if 0\n_Pragma(\n#endif\nb\n", "b"},
+    {"PragmaOperatorUndoesQuoteAndBackslash",
+     "#define X 1\n_Pragma(\"push_macro(\\\"X\\\")\")\n#undef X\n"
+     "_Pragma(\"pop_macro(\\\"X\\\")\") _Pragma(\"a\\\\b\") X\n",
+     "1"},
+    {"PragmaOperatorOverLines", "a _Pragma(\n\"x\"\n) b\n", "a b"},
+    // The unit's own _Pragma is a macro as any other, as for gcc.
+    {"PragmaOperatorDefined", "#define _Pragma(x) [x]\n_Pragma(\"once\")\n", "[ once ]"},
+    {"PragmaOperatorUndefined", "#undef _Pragma\n_Pragma(3)\n", "_Pragma ( 3 )"},
 };
+
+// push_macro and pop_macro as gcc reads them: the operand matched as
+// written, the macro named by its leading letters and digits.
+const StreamCase kPushPopCases[] = {
+    {"Object", "#define X 1\n#pragma push_macro(\"X\")\n#undef X\n#define X 2\n"
+               "#pragma pop_macro(\"X\")\nX\n", "1"},
+    {"UndefinedAtPush", "#pragma push_macro(\"X\")\n#define X 2\n#pragma pop_macro(\"X\")\nX\n",
+     "X"},
+    {"FunctionLike", "#define F(a) a + 1\n#pragma push_macro(\"F\")\n#undef F\n#define F 3\n"
+                     "#pragma pop_macro(\"F\")\nF(2)\n", "2 + 1"},
+    {"Nested", "#define X 1\n#pragma push_macro(\"X\")\n#define X 2\n#pragma push_macro(\"X\")\n"
+               "#define X 3\n#pragma pop_macro(\"X\")\nX\n#pragma pop_macro(\"X\")\nX\n"
+               "#pragma pop_macro(\"X\")\nX\n", "2 1 1"},
+    {"KeyAsWritten", "#pragma push_macro(\"X \")\n#define X 2\n#pragma pop_macro(\"X \")\nX\n",
+     "X"},
+    {"OtherKeyNoPop", "#pragma push_macro(\"X \")\n#define X 2\n#pragma pop_macro(\"X\")\nX\n",
+     "2"},
+    {"NoMacroName", "#pragma push_macro(\" X\")\n#define X 2\n#pragma pop_macro(\" X\")\nX\n",
+     "2"},
+    {"FromABody", "#define X 1\n#define SAVE _Pragma(\"push_macro(\\\"X\\\")\")\nSAVE\n"
+                  "#define X 2\n#pragma pop_macro(\"X\")\nX\n", "1"},
+    {"PoisonUndefines", "#define P 1\n#pragma GCC poison P\n#if 0\nP\n#endif\nx\n", "x"},
+    {"IgnoredPragmas", "#pragma foo bar\n#pragma GCC foo\n#pragma STDC FP_CONTRACT ON\n"
+                       "#pragma GCC diagnostic push\n#pragma message(\"m\")\nx\n", "x"},
+};
+
+TEST(PreprocTest, PushAndPopMacro) {
+  preproc_test::ExpectStreams(kPushPopCases);
+}
+
+// What gcc refuses or the front end does not model stops with the pragma's name.
+const ErrorCase kPragmaErrors[] = {
+    {"PoisonedUse", "#pragma GCC poison p q\nq\n", "attempt to use poisoned \"q\" in t.c:2:0"},
+    {"PoisonedIfdef", "#pragma GCC poison p\n#ifdef p\n#endif\n",
+     "attempt to use poisoned \"p\" in t.c:2:7"},
+    {"PoisonedInABody", "_Pragma(\"GCC poison p\")\n#define M p\n",
+     "attempt to use poisoned \"p\" in t.c:2:10"},
+    {"PoisonedPush", "#pragma GCC poison p\n#pragma push_macro(\"p\")\n",
+     "attempt to use poisoned \"p\" in t.c:2:0"},
+    {"PoisonNoName", "#pragma GCC poison 3\n", "invalid #pragma GCC poison directive in t.c:1:0"},
+    {"PoisonKeyword", "#pragma GCC poison int\n",
+     "unsupported #pragma GCC poison of the keyword `int` in t.c:1:0"},
+    {"PushNoString", "#pragma push_macro(X)\n", "invalid #pragma push_macro directive in t.c:1:0"},
+    {"PopTwoStrings", "#pragma pop_macro(\"X\" \"Y\")\n",
+     "invalid #pragma pop_macro directive in t.c:1:0"},
+    {"GccError", "#pragma GCC error \"no\"\n", "#pragma GCC error: no in t.c:1:0"},
+    {"GccWarningNoString", "#pragma GCC warning w\n",
+     "invalid \"#pragma GCC warning\" directive in t.c:1:0"},
+    {"DependencyMissing", "#pragma GCC dependency \"absent.h\"\n",
+     "#pragma GCC dependency: absent.h: No such file or directory in t.c:1:0"},
+    {"Pack", "#pragma pack(push, 1)\n",
+     "unsupported pragma `pack`: it changes the layout of structures in t.c:1:0"},
+    {"PackFromAMacro", "#define P _Pragma(\"pack(1)\")\nP\n",
+     "unsupported pragma `pack`: it changes the layout of structures in t.c:2:0"},
+    {"Target", "#pragma  GCC /* c */ target(\"no-sse2\")\n",
+     "unsupported pragma `GCC target`: it changes predefined macros and the target in t.c:1:0"},
+    {"DiagnosticError", "#pragma GCC diagnostic error \"-Wunused\"\n",
+     "unsupported pragma `GCC diagnostic error`: gcc then refuses programs for warnings the "
+     "front end does not give in t.c:1:0"},
+};
+
+TEST(PreprocDeathTest, PragmaErrors) {
+  preproc_test::ExpectErrors(kPragmaErrors);
+}
 
 TEST(PreprocTest, DigraphsAndPragmaOperator) {
   preproc_test::ExpectStreams(kCodeFormCases);
@@ -308,6 +380,14 @@ const ErrorCase kPragmaOperatorErrors[] = {
     {"NoParenthesis", "_Pragma \"x\"\n", "_Pragma takes a parenthesized string literal in t.c:1:0"},
     {"NoClose", "_Pragma(\"x\" y\n", "_Pragma takes a parenthesized string literal in t.c:1:0"},
     {"AtTheEnd", "a\n_Pragma", "_Pragma takes a parenthesized string literal in t.c:2:0"},
+    {"OtherEscape", "_Pragma(\"\\x6fnce\")\n",
+     "unsupported _Pragma string: it holds an escape sequence other than \\\" and \\\\, a line "
+     "splice, or several literals in t.c:1:0"},
+    {"TwoLiterals", "_Pragma(\"fo\" \"o\")\n",
+     "unsupported _Pragma string: it holds an escape sequence other than \\\" and \\\\, a line "
+     "splice, or several literals in t.c:1:0"},
+    {"InAnArgument", "#define ID(x) x\nID(_Pragma(\"foo\"))\n",
+     "unsupported _Pragma inside a macro argument in t.c:2:3"},
 };
 
 TEST(PreprocDeathTest, PragmaOperatorErrors) {
