@@ -295,14 +295,15 @@ void AutoVCCheckingReportAtExit() {
 void ParasFinishOutputFiles() {
   if (ParasAutoVCCheckingReportStream != nullptr) {
     FILE *out = ParasAutoVCCheckingReportStream;
-    ParasAutoVCCheckingReportStream = nullptr;
-    AutoVCCheckingReportWrite();
-    const bool failed = ferror(out) != 0;
     errno = 0;
-    if (fclose(out) != 0 || failed) {
-      // The reason of a write that failed before the close is gone by now.
-      if (errno == 0) FatalIoError("cannot write file %s", ParasAutoVCCheckingReportPath);
-      FatalIoError("cannot write file %s: %s", ParasAutoVCCheckingReportPath, FileErrorText(errno));
+    AutoVCCheckingReportWrite();
+    ParasAutoVCCheckingReportStream = nullptr;
+    // The failed write's reason, when the stream's error flag says one failed.
+    const int write_error = ferror(out) != 0 ? FileFailureErrno() : 0;
+    errno = 0;
+    if (fclose(out) != 0 || write_error != 0) {
+      FatalIoError("cannot write file %s: %s", ParasAutoVCCheckingReportPath,
+                   FileErrorText(write_error != 0 ? write_error : FileFailureErrno()));
     }
   }
   if (ParasSmtUnknownDumpPath != nullptr && !SmtUnknownDumpWrite()) {
