@@ -274,10 +274,16 @@ TEST(VerifyFilesTest, FailedWritesFailTheRun) {
     const char *name;
     std::vector<std::string> args;
     Launch how;
-    const char *out;  // when captured
-    const char *err;  // when captured
+    std::string out;  // when captured
+    std::string err;  // when captured
   };
-  const std::string no_space = strerror(ENOSPC), closed = strerror(EBADF);
+  // The run of inc.c up to its RESULT line.
+  const std::string kIncLines =
+      "function inc: proved\n"
+      "safety 2/2 entailment 0/0 return_entailment 1/1 partial_solve 0/0 which_implies 0/0 asm 0\n"
+      "proved safety inc.c:5\n"
+      "proved safety inc.c:5\n"
+      "proved return_entailment inc.c:5\n";
   const Case kCases[] = {
       {"ProvedToAFullDevice", {"inc.c"}, {DEV_FULL, CAPTURE, 0}, "",
        "Cannot write standard output: No space left on device\n"},
@@ -293,21 +299,11 @@ TEST(VerifyFilesTest, FailedWritesFailTheRun) {
       {"ReportToAFullDevice", {"--auto-vc-report", "/dev/full", "inc.c"}, {}, "RESULT: failed\n",
        "fatal error: cannot open file /dev/full: Not a regular file\n"},
       {"StandardErrorToAFullDevice", {"--timing", "inc.c"}, {CAPTURE, DEV_FULL, 0},
-       "function inc: proved\n"
-       "safety 2/2 entailment 0/0 return_entailment 1/1 partial_solve 0/0 which_implies 0/0 asm 0\n"
-       "proved safety inc.c:5\n"
-       "proved safety inc.c:5\n"
-       "proved return_entailment inc.c:5\n"
-       "RESULT: failed\n",
+       kIncLines + "RESULT: failed\n",
        ""},
       // A file-size limit makes the writes fail as on a full disk.
       {"ReportCutShort", {"--auto-vc-report", "r.txt", "inc.c"}, {CAPTURE, CAPTURE, 256},
-       "function inc: proved\n"
-       "safety 2/2 entailment 0/0 return_entailment 1/1 partial_solve 0/0 which_implies 0/0 asm 0\n"
-       "proved safety inc.c:5\n"
-       "proved safety inc.c:5\n"
-       "proved return_entailment inc.c:5\n"
-       "RESULT: failed\n",
+       kIncLines + "RESULT: failed\n",
        "fatal error: cannot write file r.txt: File too large at 5:13\n"},
       {"ProofFileCutShort", {"--coq-output-dir", "o", "half.c"}, {CAPTURE, CAPTURE, 1024},
        "function half: unproved\n"
