@@ -226,7 +226,9 @@ int RunOpen(const CliOption *option, const char *value, const char *mode, char *
     return Fail(error, CliFormatError("input file specified more than once"));
   }
   FILE *stream = PathFopen(value, mode);
-  if (stream == nullptr) return Fail(error, CliFormatError("cannot open file %s", OrEmpty(value)));
+  if (stream == nullptr) {
+    return Fail(error, CliFormatError("cannot open file %s: %s", OrEmpty(value), FileErrorText(errno)));
+  }
   *static_cast<FILE **>(option->target) = stream;
   *name_target = xstrdup(value);
   return 1;
@@ -355,7 +357,7 @@ void TokenPush(Token *t, char c) {
 // The file's bytes up to the first NUL; fatal when it cannot be had.
 char *ReadArgsFile(const char *path, size_t *length) {
   FILE *f = PathFopen(path, "rb");
-  if (f == nullptr) FatalIoError("cannot open args file %s", path);
+  if (f == nullptr) FatalIoError("cannot open args file %s: %s", path, FileErrorText(errno));
   long size = -1;
   if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {

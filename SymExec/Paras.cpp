@@ -259,22 +259,23 @@ void ParasCheckOptions() {
       FatalSymexecError("--program-path must end with .v when using --soundness-proof");
     }
   }
-  // The dump file is written at exit; open it once now so that a path that
+  // The dump file is written at the end; open it once now so that a path that
   // cannot be written stops the run before any check is made.
   if (ParasSmtUnknownDumpPath != nullptr) {
-    FILE *dump = fopen(ParasSmtUnknownDumpPath, "w");
+    FILE *dump = PathFopenRegular(ParasSmtUnknownDumpPath, "w");
     if (dump == nullptr) {
-      FatalIoError("cannot open file %s: %s", ParasSmtUnknownDumpPath, strerror(errno));
+      FatalIoError("cannot open file %s: %s", ParasSmtUnknownDumpPath, FileErrorText(errno));
     }
     fclose(dump);
     SmtUnknownDumpRegister();
   }
-  // The report is written at exit; opening it now stops a bad path before any
-  // file is read.
+  // The report is written at the end; opening it now stops a bad path before
+  // any file is read.
   if (ParasAutoVCCheckingReportPath != nullptr) {
-    ParasAutoVCCheckingReportStream = fopen(ParasAutoVCCheckingReportPath, "w");
+    ParasAutoVCCheckingReportStream = PathFopenRegular(ParasAutoVCCheckingReportPath, "w");
     if (ParasAutoVCCheckingReportStream == nullptr) {
-      FatalIoError("cannot open file %s: %s", ParasAutoVCCheckingReportPath, strerror(errno));
+      FatalIoError("cannot open file %s: %s", ParasAutoVCCheckingReportPath,
+                   FileErrorText(errno));
     }
     static bool registered = false;
     if (!registered) {
@@ -289,6 +290,25 @@ void AutoVCCheckingReportAtExit() {
   AutoVCCheckingReportWrite();
   fclose(ParasAutoVCCheckingReportStream);
   ParasAutoVCCheckingReportStream = nullptr;
+}
+
+void ParasFinishOutputFiles() {
+  if (ParasAutoVCCheckingReportStream != nullptr) {
+    FILE *out = ParasAutoVCCheckingReportStream;
+    errno = 0;
+    AutoVCCheckingReportWrite();
+    ParasAutoVCCheckingReportStream = nullptr;
+    // The failed write's reason, when the stream's error flag says one failed.
+    const int write_error = ferror(out) != 0 ? FileFailureErrno() : 0;
+    errno = 0;
+    if (fclose(out) != 0 || write_error != 0) {
+      FatalIoError("cannot write file %s: %s", ParasAutoVCCheckingReportPath,
+                   FileErrorText(write_error != 0 ? write_error : FileFailureErrno()));
+    }
+  }
+  if (ParasSmtUnknownDumpPath != nullptr && !SmtUnknownDumpWrite()) {
+    FatalIoError("cannot write file %s: %s", ParasSmtUnknownDumpPath, FileErrorText(errno));
+  }
 }
 
 void ParasDeriveOutputPaths() {

@@ -98,6 +98,11 @@ void ParasCheckOptions();
 void ParasDeriveOutputPaths();
 // Exit handler of the Auto-VC-Checking report stream.
 void AutoVCCheckingReportAtExit();
+// The end of a run that did not fail: writes the Auto-VC-Checking report and
+// the dump of undecided checks, when asked for. A file that cannot be written
+// in full ends the run ("cannot write file FILE: REASON"), where the exit
+// handlers could only lose it.
+void ParasFinishOutputFiles();
 
 // Include search of a compile_commands.json for the input path (the given
 // compile-commands path, or the first of the usual places that opens).

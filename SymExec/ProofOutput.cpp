@@ -278,7 +278,7 @@ void CoqOpenOutputFiles(int32_t backup) {
     RequireCoqModuleName(path);
   }
   ProofGoalStream = OpenStaged(ParasGoalPath, STAGED_REPLACE);
-  FILE *existing = fopen(def.c_str(), "r");
+  FILE *existing = PathFopen(def.c_str(), "r");
   bool exists = existing != nullptr;
   if (exists) fclose(existing);
   if (exists && !backup) {

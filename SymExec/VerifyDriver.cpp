@@ -1,5 +1,6 @@
 #include "SymExec/VerifyDriver.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "assertions/func_spec.h"
 #include "assertions/mapping.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "common/list.h"
 #include "common/path.h"
 #include "common/settings.h"
@@ -26,6 +28,7 @@
 #include "frontend/parse_tree.h"
 #include "frontend/partial_program.h"
 #include "leanprint/LeanStrategyFiles.h"
+#include "platform/file.h"
 #include "platform/stack.h"
 #include "semantics/env.h"
 #include "semantics/expr_checks.h"
@@ -71,29 +74,37 @@ int32_t CountAll(const PrintableWitness *list) {
   return n;
 }
 
+// Text for one line of the report: a name or a text from the input (a file
+// name, a #line name) printed raw could forge a line such as "RESULT: proved"
+// or drive the terminal. Caller frees.
+char *Shown(const char *text) { return DiagnosticEscapeControls(text, 0); }
+
 // Each line of text after indent.
-void PrintIndented(FILE *out, const char *indent, const char *text) {
-  const char *p = text != nullptr ? text : "";
+void PrintIndented(FILE *out, const char *indent, const char *raw) {
+  char *text = DiagnosticEscapeControls(raw, 1);
+  const char *p = text;
   do {
     const char *end = strchr(p, '\n');
     size_t n = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
     fprintf(out, "%s%.*s\n", indent, static_cast<int>(n), p);
     p = end != nullptr ? end + 1 : nullptr;
   } while (p != nullptr && *p != '\0');
+  free(text);
 }
 
 void PrintObligations(FILE *out, const char *kind, const PrintableWitness *list,
                       int32_t list_witnesses) {
   for (const PrintableWitness *w = list; w != nullptr; w = w->next) {
-    const char *file = w->location != nullptr && w->location->file != nullptr
+    char *file = Shown(w->location != nullptr && w->location->file != nullptr
                            ? w->location->file
-                           : "?";
+                           : "?");
     int32_t line = w->location != nullptr ? w->location->line : 0;
     if (w->result != 0) {
       fprintf(out, "proved %s %s:%d\n", kind, file, line);
     } else {
       fprintf(out, "manual %s %s:%d: %s\n", kind, file, line, VerifyObligationSummary(kind));
     }
+    free(file);
     if (list_witnesses) {
       fprintf(out, "  source:\n");
       PrintIndented(out, "    ", w->source);
@@ -201,8 +212,9 @@ int32_t VerifyUnsolvedDerivations(const VerifyReport *report, const char *functi
 
 void VerifyPrintFunctionText(FILE *out, const char *name, int32_t verdict,
                              const PrintableWitnessSet *set, int32_t list_witnesses) {
-  fprintf(out, "function %s: %s\n", name != nullptr ? name : "?",
-          VerifyFunctionVerdictName(verdict));
+  char *shown = Shown(name != nullptr ? name : "?");
+  fprintf(out, "function %s: %s\n", shown, VerifyFunctionVerdictName(verdict));
+  free(shown);
   if (set == nullptr) return;
   struct Kind {
     const char *word;
@@ -230,12 +242,15 @@ void VerifyPrintDerivationsText(FILE *out, const VerifyReport *report) {
   for (const SpecDerivation *s = report != nullptr ? report->derivations : nullptr; s != nullptr;
        s = s->next) {
     if (s->solved != 0) continue;
-    fprintf(out, "derivation %s: %s <= %s: manual spec_entailment line %d: %s\n",
-            s->function != nullptr ? s->function : "?",
-            s->targetSpec != nullptr ? s->targetSpec : "?",
-            s->sourceSpec != nullptr ? s->sourceSpec : "?",
-            s->location != nullptr ? s->location->line : 0,
+    char *function = Shown(s->function != nullptr ? s->function : "?");
+    char *target = Shown(s->targetSpec != nullptr ? s->targetSpec : "?");
+    char *source = Shown(s->sourceSpec != nullptr ? s->sourceSpec : "?");
+    fprintf(out, "derivation %s: %s <= %s: manual spec_entailment line %d: %s\n", function,
+            target, source, s->location != nullptr ? s->location->line : 0,
             VerifyObligationSummary("spec_entailment"));
+    free(function);
+    free(target);
+    free(source);
   }
 }
 
@@ -243,7 +258,9 @@ void VerifyPrintUserStrategiesText(FILE *out, const StringList *files) {
   if (files == nullptr || files->head == nullptr) return;
   fputs("user strategy files: ", out);
   for (const StringListNode *n = files->head; n != nullptr; n = n->next) {
-    fprintf(out, "%s%s", n == files->head ? "" : ", ", n->str != nullptr ? n->str : "?");
+    char *file = Shown(n->str != nullptr ? n->str : "?");
+    fprintf(out, "%s%s", n == files->head ? "" : ", ", file);
+    free(file);
   }
   fputs(" (their rules are trusted until their soundness files are checked)\n", out);
 }
@@ -295,9 +312,11 @@ void VerifyDriverFunctionDone(func_info *func, ASTBuilder *builder, PSTreeNode *
     PrintableWitnessSetDropTexts(entry->witnesses);
   }
   if (VerifyTiming) {
-    fprintf(stderr, "time %s %lld\n", name != nullptr ? name : "?",
+    char *shown = Shown(name != nullptr ? name : "?");
+    fprintf(stderr, "time %s %lld\n", shown,
             static_cast<long long>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    free(shown);
   }
 }
 
@@ -397,6 +416,14 @@ int VerifyDriverRun(int argc, char **argv) {
     WitnessSetListCheck(program_list, &env);
   }
 
+  // The files asked for are part of the result, and so are the warnings on
+  // standard error: one that could not be written fails the run.
+  ParasFinishOutputFiles();
+  errno = 0;
+  if (fflush(stderr) != 0 || ferror(stderr)) {
+    FatalIoError("cannot write standard error: %s", FileErrorText(FileFailureErrno()));
+  }
+
   // Text and JSON print the same status.
   const char *result = VerifyReportStatus(report);
   if (JsonOutput) {
@@ -407,8 +434,8 @@ int VerifyDriverRun(int argc, char **argv) {
     VerifyPrintUserStrategiesText(stdout, LoadedUserStrategyFiles);
     printf("RESULT: %s\n", result);
   }
-  fflush(stdout);
-  int status = VerifyExitStatusOf(result);
+  // A report that did not reach standard output in full says nothing.
+  int status = FileFlushStandardStreams() ? VerifyExitStatusOf(result) : VERIFY_EXIT_FAILED;
 
   VerifyReportSetEnvironment(report, nullptr);
   VerifyDriverReset();
@@ -419,6 +446,7 @@ int VerifyDriverRun(int argc, char **argv) {
 }  // namespace
 
 int VerifyDriverMain(int argc, char **argv, const char *program, const char *description) {
+  PlatformHoldStandardDescriptors();
   driver_program = program;
   driver_description = description;
   return RunOnWorkStack(VerifyDriverRun, argc, argv);

@@ -1,5 +1,6 @@
 #include "checker/coverage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -205,7 +206,11 @@ JsonValue *StringArray(const std::vector<const char *> &items) {
 void read_given_manifest(CheckerRun *run, const char *path) {
   FILE *in = PathFopen(path, "rb");
   if (in == nullptr) {
-    report_path_error(run, path, "Cannot read Given Functions manifest");
+    // Refused for what it is (a FIFO would have blocked the run), it is
+    // named as a unit of that kind is.
+    report_path_error(run, path,
+                      errno == kFileNotRegular ? FileErrorText(errno)
+                                               : "Cannot read Given Functions manifest");
     return;
   }
   StrBuf line = StrBufNew();

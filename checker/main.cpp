@@ -2,6 +2,7 @@
 #include "SymExec/VerifyReport.h"
 #include "checker/checker.h"
 #include "platform/args.h"
+#include "platform/file.h"
 #include "platform/stack.h"
 
 namespace {
@@ -16,4 +17,7 @@ int Varnel(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) { return RunOnWorkStack(Varnel, argc, argv); }
+int main(int argc, char **argv) {
+  PlatformHoldStandardDescriptors();
+  return RunOnWorkStack(Varnel, argc, argv);
+}

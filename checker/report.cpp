@@ -16,10 +16,6 @@ JsonValue *StringVecJson(const StringVec *vec) {
   return a;
 }
 
-// The system's reason for the failure a stream call just reported; a stream
-// whose error flag was set by an earlier call may have left none.
-int FailureReason() { return errno != 0 ? errno : EIO; }
-
 // Prints the report; false when the file cannot be written in full, with
 // the reason in *reason (0 when it could not be opened).
 bool WriteReport(const char *path, const JsonValue *report, int *reason) {
@@ -29,9 +25,9 @@ bool WriteReport(const char *path, const JsonValue *report, int *reason) {
   JsonPrint(out, report);
   fputc('\n', out);
   errno = 0;
-  if (fflush(out) != 0 || ferror(out)) *reason = FailureReason();
+  if (fflush(out) != 0 || ferror(out)) *reason = FileFailureErrno();
   errno = 0;
-  if (fclose(out) != 0 && *reason == 0) *reason = FailureReason();
+  if (fclose(out) != 0 && *reason == 0) *reason = FileFailureErrno();
   return *reason == 0;
 }
 
@@ -94,12 +90,4 @@ int finish_run(CheckerRun *run) {
   return status;
 }
 
-int finish_output(int status) {
-  errno = 0;
-  if (fflush(stdout) != 0 || ferror(stdout)) {
-    fprintf(stderr, "Cannot write standard output: %s\n", strerror(FailureReason()));
-    status = 2;
-  }
-  if (fflush(stderr) != 0 || ferror(stderr)) status = 2;
-  return status;
-}
+int finish_output(int status) { return FileFlushStandardStreams() ? status : 2; }

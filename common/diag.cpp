@@ -34,6 +34,10 @@ void SinkAdd(Diagnostic *d) {
   }
 }
 
+// Memory held back for reporting that the process ran out of it.
+constexpr size_t kOutOfMemoryReserve = size_t{1} << 20;
+void *OutOfMemoryReserve = malloc(kOutOfMemoryReserve);
+
 // The reporting path allocates on its own, so that running out of memory
 // while reporting ends here instead of recursing into the raisers.
 [[noreturn]] void OutOfMemory() {
@@ -483,6 +487,30 @@ void FatalErrorKindAtV(int32_t kind, const char *file, int32_t line, int32_t col
   }
   free(r.text);
   if (Hook != nullptr) Hook(kind);
+  exit(1);
+}
+
+void FatalOutOfMemory(const char *what, size_t size) {
+  RunFatalOutputHook();
+  free(OutOfMemoryReserve);
+  OutOfMemoryReserve = nullptr;
+  char text[128];
+  snprintf(text, sizeof text, "Error: out of memory (%s failed to allocate %zu bytes)", what, size);
+  // Running out while another error is reported: that report is cut short.
+  if (JsonOutput && Sink != nullptr && !Reporting) {
+    Reporting = true;
+    Sink->set_file(CurrentFileName);
+    Sink->set_status("failed");
+    SinkAdd(DiagnosticNew(DIAG_ERROR, DIAG_INTERNAL, CurrentFileName, CurrentLine, CurrentColumn,
+                          text));
+    Sink->print_json();
+  } else {
+    fflush(stdout);
+    fputs(text, stderr);
+    fputc('\n', stderr);
+    fflush(stderr);
+  }
+  if (Hook != nullptr) Hook(DIAG_INTERNAL);
   exit(1);
 }
 

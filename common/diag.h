@@ -152,6 +152,12 @@ const char *InternFileName(const char *name);
                                         const char *format, ...) ORVO_PRINTF(4, 5);
 [[noreturn]] void FatalCoqError(const char *format, ...) ORVO_PRINTF(1, 2);
 [[noreturn]] void FatalUnexpectedEof();
+// The end of a run that ran out of memory: "Error: out of memory (WHAT
+// failed to allocate SIZE bytes)", printed, or in JSON output recorded in
+// the report, which is printed, then the fatal hook (a verifier's run ends
+// "RESULT: failed"). A reserve held since start-up is given back first, so
+// that the report can still be built.
+[[noreturn]] void FatalOutOfMemory(const char *what, size_t size);
 [[noreturn]] void ReportUnexpectedEof();
 
 // Warnings print one line (or go into the report in JSON mode) and return.

@@ -8,12 +8,39 @@
 #include "common/path.h"
 #include "platform/file.h"
 
+namespace {
+
+bool NameUsable(const char *path, const char *mode) {
+  if (path != nullptr && mode != nullptr && Utf8Valid(path)) return true;
+  errno = EINVAL;
+  return false;
+}
+
+}  // namespace
+
 FILE *PathFopen(const char *path, const char *mode) {
-  if (path == nullptr || mode == nullptr || !Utf8Valid(path)) {
-    errno = EINVAL;
-    return nullptr;
+  return NameUsable(path, mode) ? PlatformFileOpen(path, mode) : nullptr;
+}
+
+FILE *PathFopenRegular(const char *path, const char *mode) {
+  return NameUsable(path, mode) ? PlatformFileOpenRegular(path, mode) : nullptr;
+}
+
+const int kFileNotRegular = kPlatformNotRegular;
+
+const char *FileErrorText(int err) { return PlatformErrorText(err); }
+
+int FileFailureErrno() { return errno != 0 ? errno : EIO; }
+
+bool FileFlushStandardStreams() {
+  bool ok = true;
+  errno = 0;
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "Cannot write standard output: %s\n", FileErrorText(FileFailureErrno()));
+    ok = false;
   }
-  return PlatformFileOpen(path, mode);
+  if (fflush(stderr) != 0 || ferror(stderr)) ok = false;
+  return ok;
 }
 
 const char *FileOpenMode(int flags) {

@@ -10,9 +10,7 @@ void *xmalloc(size_t size) {
   void *p = malloc(size);
   if (p == nullptr && size != 0) {
     RunAllocFailureHook();
-    RunFatalOutputHook();
-    fprintf(stderr, "Error: out of memory (xmalloc failed to allocate %zu bytes)\n", size);
-    exit(1);
+    FatalOutOfMemory("xmalloc", size);
   }
   return p;
 }
@@ -25,9 +23,7 @@ void *xrealloc(void *block, size_t size) {
   void *p = realloc(block, size);
   if (p == nullptr) {
     RunAllocFailureHook();
-    RunFatalOutputHook();
-    fprintf(stderr, "Error: out of memory (xrealloc failed to allocate %zu bytes)\n", size);
-    exit(1);
+    FatalOutOfMemory("xrealloc", size);
   }
   return p;
 }

@@ -4,10 +4,12 @@
 // it compares the new content with the target: identical content leaves the
 // target untouched (its timestamp too); changed content replaces the target
 // in one atomic rename, optionally after copying the old content to a
-// numbered backup. The target is never half-written, and a failed rename
-// keeps the old target and the staging file with the new content. Staging
-// files still open when the process exits, through a fatal error too, are
-// removed by an exit handler.
+// numbered backup. The target is never half-written. Only a regular file is
+// ever replaced: a target that is anything else (a device, a FIFO, a socket,
+// a folder) stops the run at the open, before anything is written, and again
+// at the close if one took its place since. A staging file never outlives
+// the run: those not yet renamed are removed on every way out, a fatal error,
+// a failed rename and an interrupt (SIGINT, SIGTERM, SIGHUP) included.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ enum StagedOutputMode : int32_t {
 
 // One open staged file; all of them form one process-wide list, newest first.
 struct StagedOutput {
-  FILE *stream;   // the open staging file
+  FILE *stream;   // the open staging file; null once closing has begun
   char *target;   // owned
   char *staging;  // owned
   int32_t mode;
@@ -29,7 +31,9 @@ struct StagedOutput {
 };
 
 // The stream to write the target's new content into. Null for a null path and,
-// when mode has neither bit, for a target that already exists.
+// when mode has neither bit, for a target that already exists. A target that
+// is not a regular file ends the run with kind "coq" ("cannot write file
+// TARGET: Not a regular file", a folder: "Is a directory").
 FILE *StagedOutputOpen(const char *target, int32_t mode);
 // Finishes a staged file; a stream that is not staged is just closed, null
 // is ignored. Failures end the run with kind "coq".
@@ -38,5 +42,6 @@ void StagedOutputClose(FILE *stream);
 // was. A stream that is not staged is just closed; null is ignored.
 void StagedOutputDiscard(FILE *stream);
 // The exit handler: closes every staged file still open and removes its
-// staging file; the targets stay as they were.
+// staging file (also of a file whose close ended the run); the targets stay
+// as they were.
 void StagedOutputCleanup();

@@ -224,7 +224,7 @@ void ParseFileAs(const char *path, const char *written, ParseItemCallback callba
   SavedParse saved = SaveParse();
   FILE *in = PathFopen(path, "r");
   if (in == nullptr) {
-    FatalIoError("cannot open file %s: %s", path != nullptr ? path : "", strerror(errno));
+    FatalIoError("cannot open file %s: %s", path != nullptr ? path : "", FileErrorText(errno));
   }
   SetCurrentFileName(path);
   char *outer_path = current_path;

@@ -262,3 +262,24 @@ void ProcessStop(int64_t pid) {
 int ProcessRunCaptured(const char *const *argv, const char *capture_path) {
   return ProcessWait(ProcessStartCaptured(argv, capture_path, 0), 0, nullptr);
 }
+
+void ProcessOnStopSignal(void (*handler)(int)) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void ProcessStopBySignal(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}

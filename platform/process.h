@@ -79,3 +79,12 @@ void ProcessStop(int64_t pid);
 
 // ProcessStartCaptured without a CPU-time limit, then ProcessWait.
 int ProcessRunCaptured(const char *const *argv, const char *capture_path);
+
+// Runs handler when the process is asked to stop (SIGINT, SIGTERM, SIGHUP),
+// for each of them whose action is still the default one: a signal the user
+// chose to ignore stays ignored. The handler runs as a signal handler does
+// (only async-signal-safe calls) and ends with ProcessStopBySignal.
+void ProcessOnStopSignal(void (*handler)(int));
+// Puts the signal's default action back and raises it, so the process ends
+// as the signal would have ended it (its parent sees the signal).
+[[noreturn]] void ProcessStopBySignal(int signal_number);

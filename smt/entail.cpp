@@ -1,5 +1,6 @@
 #include "smt/entail.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "assertions/poly_type.h"
 #include "assertions/prop.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "common/memory.h"
 #include "common/settings.h"
 #include "smt/fme.h"
@@ -28,6 +30,8 @@ namespace {
 SmtPropList *g_dump_head = nullptr;
 SmtPropList **g_dump_tail = &g_dump_head;
 bool g_dump_registered = false;
+// Set once the queue went to the file, so the exit handler leaves it alone.
+bool g_dump_written = false;
 SmtEntailCheckObserver g_observer = nullptr;
 
 void Observe(const SmtProp *source, const SmtProp *target, int32_t answer) {
@@ -669,22 +673,35 @@ int32_t PropTargetContradicts(const PropList *sources, const PropList *targets, 
 
 // ---- The dump of undecided checks ---------------------------------------------------------
 
-void SmtUnknownDumpWrite() {
-  FILE *file = ParasSmtUnknownDumpPath != nullptr ? fopen(ParasSmtUnknownDumpPath, "w") : nullptr;
-  if (file != nullptr) {
-    for (const SmtPropList *n = g_dump_head; n != nullptr; n = n->next) {
-      SmtPropPrint(n->prop, file);
-      fputs(n->next != nullptr ? " /\\\n" : "\n", file);
+bool SmtUnknownDumpWrite() {
+  if (g_dump_written) return true;
+  g_dump_written = true;
+  bool written = true;
+  if (ParasSmtUnknownDumpPath != nullptr) {
+    FILE *file = PathFopenRegular(ParasSmtUnknownDumpPath, "w");
+    if (file != nullptr) {
+      errno = 0;
+      for (const SmtPropList *n = g_dump_head; n != nullptr; n = n->next) {
+        SmtPropPrint(n->prop, file);
+        fputs(n->next != nullptr ? " /\\\n" : "\n", file);
+      }
+      const bool failed = ferror(file) != 0;
+      if (fclose(file) != 0 || failed) {
+        errno = FileFailureErrno();
+        written = false;
+      }
+    } else {
+      written = false;
     }
-    fclose(file);
   }
   DumpClear();
+  return written;
 }
 
 void SmtUnknownDumpRegister() {
   if (g_dump_registered) return;
   g_dump_registered = true;
-  atexit(SmtUnknownDumpWrite);
+  atexit([] { SmtUnknownDumpWrite(); });
 }
 
 int32_t SmtUnknownDumpQueued() {
@@ -695,6 +712,7 @@ int32_t SmtUnknownDumpQueued() {
 
 void SmtUnknownDumpReset() {
   DumpClear();
+  g_dump_written = false;
   g_observer = nullptr;
 }
 

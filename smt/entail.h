@@ -80,9 +80,11 @@ bool SmtEntailChecksObserved();
 
 // Registers the at-exit dump writer once per process.
 void SmtUnknownDumpRegister();
-// Writes the queue to the dump path (when set and writable, silently
-// otherwise) and empties it.
-void SmtUnknownDumpWrite();
+// Writes the queue to the dump path (when set) and empties it, once: later
+// calls do nothing until SmtUnknownDumpReset. False when the file could not
+// be opened or written in full (errno says why); the exit handler drops that
+// answer, the end of a run reports it.
+bool SmtUnknownDumpWrite();
 // The number of queued undecided checks.
 int32_t SmtUnknownDumpQueued();
 // Empties the queue without writing and removes the check observer. For tests.

@@ -12,6 +12,7 @@
 
 #include "assertions/record_names.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "common/hashmap.h"
 #include "common/memory.h"
 #include "common/path.h"
@@ -973,7 +974,7 @@ void exportRecordStrategyFile(RecordInfo *record, const char *folder, SymbolEnv 
   std::set<const RecordInfo *> seen;
   GenerateReachedDefinitions(record, env, &seen);
   char *text = generateRecordStrategyText(record, env);
-  FILE *out = fopen(path.c_str(), "wb");
+  FILE *out = PathFopenRegular(path.c_str(), "wb");
   if (out == nullptr) {
     free(text);
     FatalErrorOfKind(DIAG_IO, "cannot open record strategy export file: %s", path.c_str());

@@ -15,6 +15,7 @@
 
 #include "assertions/mapping.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "common/memory.h"
 #include "common/path.h"
 #include "strategy/pattern.h"
@@ -923,7 +924,7 @@ const StrategyLibRule **StrategyRuleSetPrintOrder(const StrategyLibRuleList *set
 
 char *StrategySoundnessSourceName(const char *path) {
   static const char kMarker[] = "// orvo-builtin: ";
-  FILE *in = path != nullptr ? fopen(path, "rb") : nullptr;
+  FILE *in = path != nullptr ? PathFopen(path, "rb") : nullptr;
   if (in != nullptr) {
     char line[1025];
     size_t got = fread(line, 1, 1024, in);

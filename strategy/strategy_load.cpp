@@ -2,6 +2,7 @@
 #include "strategy/strategy_load.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +12,12 @@
 #include <vector>
 
 #include "common/diag.h"
+#include "common/file.h"
 #include "common/list.h"
 #include "common/memory.h"
 #include "common/path.h"
-#include "common/staged_output.h"
 #include "common/settings.h"
+#include "common/staged_output.h"
 #include "common/trace.h"
 #include "strategy/array_builtin.h"
 #include "strategy/builtin_texts.h"
@@ -167,6 +169,12 @@ struct ListEntry {
   std::string second;  // set: the value
 };
 
+// A file refused for what it is rather than for its name (a FIFO, a device)
+// gets that said under the error.
+void HintWhyNotOpened(const char *path) {
+  if (errno == kFileNotRegular) AddErrorHint("%s: %s\n", path, FileErrorText(errno));
+}
+
 // Reads the entries of the strategy file list in order, calling onEntry for
 // each. An entry of neither form ends the reading, with a warning naming the
 // list, its line and its text when `warn` is set (the dispatcher reads the
@@ -174,8 +182,11 @@ struct ListEntry {
 // apply.
 template <typename OnEntry>
 void ReadFileList(const char *listPath, bool warn, OnEntry onEntry) {
-  FILE *in = fopen(listPath, "rb");
-  if (in == nullptr) FatalDslSyntaxError("Cannot Open DSLFileLists %s.", listPath);
+  FILE *in = PathFopen(listPath, "rb");
+  if (in == nullptr) {
+    HintWhyNotOpened(listPath);
+    FatalDslSyntaxError("Cannot Open DSLFileLists %s.", listPath);
+  }
   std::string text;
   bool ok = ReadWhole(in, &text);
   fclose(in);
@@ -327,7 +338,7 @@ void loadRecordStrategyText(const char *name, const char *text, SymbolEnv *env, 
 void loadStrategyFile(const char *path, SymbolEnv *env) {
   if (path == nullptr) FatalDslSyntaxError("Fail to open a NULL strategies file path.");
   char *stem = PathStem(path);
-  FILE *in = fopen(path, "rb");
+  FILE *in = PathFopen(path, "rb");
   bool direct = in != nullptr;
   char *resolved = nullptr;
   if (direct) {
@@ -339,13 +350,16 @@ void loadStrategyFile(const char *path, SymbolEnv *env) {
     }
     for (const StringListNode *n = ParasStrategyFolders->head; n != nullptr && in == nullptr; n = n->next) {
       std::string candidate = std::string(n->str != nullptr ? n->str : "") + "/" + stem + ".strategies";
-      in = fopen(candidate.c_str(), "rb");
+      in = PathFopen(candidate.c_str(), "rb");
       if (in != nullptr) {
         resolved = PathFull(candidate.c_str());
         if (resolved == nullptr) resolved = strdup(candidate.c_str());
       }
     }
-    if (in == nullptr) FatalDslSyntaxError("Fail to open the file %s.", path);
+    if (in == nullptr) {
+      HintWhyNotOpened(path);
+      FatalDslSyntaxError("Fail to open the file %s.", path);
+    }
   }
   if (resolved == nullptr) FatalDslSyntaxError("Fail to resolve the file %s.", path);
   if (IsLoaded(resolved)) {
@@ -432,7 +446,7 @@ void freeStrategyIncludePaths() {
 
 void loadStrategyIncludePathFile(const char *path) {
   if (path == nullptr) FatalDslSyntaxError("Fail to open a NULL include path file.");
-  FILE *in = fopen(path, "rb");
+  FILE *in = PathFopen(path, "rb");
   if (in == nullptr) FatalDslSyntaxError("Fail to open the file %s.", path);
   std::string text;
   bool ok = ReadWhole(in, &text);

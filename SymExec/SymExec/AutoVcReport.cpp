@@ -16,6 +16,7 @@
 #include "assertions/func_spec.h"
 #include "assertions/inner_format.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "common/hashmap.h"
 #include "common/list.h"
 #include "common/memory.h"
@@ -574,7 +575,7 @@ void AutoVCCheckingReportWrite() {
   if (out == nullptr || g_written) return;
   g_written = true;
   const char *path = CurrentInputPath;
-  FILE *in = path != nullptr && path[0] != '\0' ? fopen(path, "r") : nullptr;
+  FILE *in = path != nullptr && path[0] != '\0' ? PathFopen(path, "r") : nullptr;
   if (path == nullptr || path[0] == '\0') {
     fputs("/* !!! Auto-VC-Checking: input file path is unavailable. */\n", out);
     WriteAllRecords(out);

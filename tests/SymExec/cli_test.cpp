@@ -238,7 +238,7 @@ TEST_F(CliFileTest, OpenActions) {
   Write("a.c", "int x;");
   char *error = nullptr;
   EXPECT_FALSE(CliRunAction(&in, Path("missing.c").c_str(), nullptr, &error));
-  EXPECT_EQ(std::string(error), "cannot open file " + Path("missing.c"));
+  EXPECT_EQ(std::string(error), "cannot open file " + Path("missing.c") + ": No such file or directory");
   free(error);
   EXPECT_EQ(name, nullptr);
   ASSERT_TRUE(CliRunAction(&in, Path("a.c").c_str(), nullptr, &error));

@@ -11,11 +11,13 @@
 // contradicts t (s -> (NOT t)); for t true only the second, the source's
 // consistency (s -> FF). The SMT corpus of the solver benchmark is made of
 // them (bench/smt_corpus.py).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "SymExec/VerifyDriver.h"
 #include "common/diag.h"
+#include "common/file.h"
 #include "smt/entail.h"
 #include "smt/smt_term.h"
 
@@ -46,8 +48,8 @@ void DumpCheck(const SmtProp *source, const SmtProp *target, int32_t) {
 
 int main(int argc, char **argv) {
   if (argc >= 3 && strcmp(argv[1], "--smt-check-dump") == 0) {
-    g_checks = fopen(argv[2], "a");
-    if (g_checks == nullptr) FatalIoError("cannot open file %s", argv[2]);
+    g_checks = PathFopenRegular(argv[2], "a");
+    if (g_checks == nullptr) FatalIoError("cannot open file %s: %s", argv[2], FileErrorText(errno));
     SmtEntailSetCheckObserver(DumpCheck);
     argv[2] = argv[0];
     argv += 2;

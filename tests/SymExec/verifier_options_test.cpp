@@ -268,8 +268,8 @@ TEST_F(VerifierOptionsTest, ParseErrors) {
        "cli"},
       {"PositionalAfterOption", {{"a.c", ""}, {"b.c", ""}}, {"--input-file", "a.c", "b.c"},
        "input file specified more than once", "cli"},
-      {"MissingInput", {}, {"missing.c"}, "cannot open file missing.c", "cli"},
-      {"LoneAtIsPositional", {}, {"@"}, "cannot open file @", "cli"},
+      {"MissingInput", {}, {"missing.c"}, "cannot open file missing.c: No such file or directory", "cli"},
+      {"LoneAtIsPositional", {}, {"@"}, "cannot open file @: No such file or directory", "cli"},
       {"FolderWithoutAbsoluteForm", {}, {"-slp", "", "L"}, "folder path  does not exist", "cli"},
       {"ArgsFileValueMissing", {}, {"--args-file"}, "missing value after --args-file", "cli"},
   };
@@ -309,9 +309,9 @@ TEST_F(VerifierOptionsTest, ArgumentFiles) {
   chain[31].second = "@n33";
   const ErrorCase errors[] = {
       {"ThirtyThreeLevels", chain, {"@n1"}, "args file nesting is too deep", "cli"},
-      {"Missing", {}, {"@missing"}, "cannot open args file missing", "io"},
-      {"MissingNested", {{"f", "@gone"}}, {"--args-file", "f"}, "cannot open args file gone", "io"},
-      {"Folder", {{"adir/", ""}}, {"--args-file=adir"}, "cannot open args file adir", "io"},
+      {"Missing", {}, {"@missing"}, "cannot open args file missing: No such file or directory", "io"},
+      {"MissingNested", {{"f", "@gone"}}, {"--args-file", "f"}, "cannot open args file gone: No such file or directory", "io"},
+      {"Folder", {{"adir/", ""}}, {"--args-file=adir"}, "cannot open args file adir: Is a directory", "io"},
       {"UnterminatedQuote", {{"f", "--endian \"little"}}, {"@f"}, "unterminated quote in args file f",
        "cli"},
       {"UnterminatedSingleQuote", {{"f", "'a\\'"}}, {"@f"}, "unterminated quote in args file f",

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -176,7 +177,8 @@ TEST_F(StagedOutputTest, StagingFileThatCannotBeCreated) {
         StagedOutputOpen(target.c_str(), STAGED_REPLACE);
       },
       testing::ExitedWithCode(1),
-      testing::Eq("fatal error: cannot open file " + target + ".kytgen.tmp\n"));
+      testing::Eq("fatal error: cannot open file " + target +
+                  ".kytgen.tmp: No such file or directory\n"));
 }
 
 TEST_F(StagedOutputTest, ExitWhileStagingLeavesTheOldTarget) {
@@ -206,35 +208,79 @@ TEST_F(StagedOutputTest, ExitWhileStagingLeavesTheOldTarget) {
   EXPECT_EQ(Files(), (std::set<std::string>{"a.v"}));
 }
 
-TEST_F(StagedOutputTest, FailedRenameKeepsOldTargetAndNewContent) {
-  // A folder in the target's place cannot be replaced by a file.
-  ASSERT_EQ(mkdir(Path("a.v").c_str(), 0755), 0);
+// What is not a regular file is never replaced (a rename over a device or a
+// FIFO would destroy it) nor read (a FIFO would block): at the open it stops
+// the run before anything is written, and so it does at the close when it
+// took the target's place since.
+TEST_F(StagedOutputTest, TargetThatIsNotARegularFileStopsTheRun) {
+  struct Case {
+    const char *name;
+    int (*make)(const char *path);  // 0 when made
+    const char *reason;
+  };
+  const Case kCases[] = {
+      {"Folder", [](const char *p) { return mkdir(p, 0755); }, "Is a directory"},
+      {"Fifo", [](const char *p) { return mkfifo(p, 0644); }, "Not a regular file"},
+      // Only a privileged process may make a device; elsewhere the row is skipped.
+      {"Device", [](const char *p) { return mknod(p, S_IFCHR | 0644, makedev(1, 3)); },
+       "Not a regular file"},
+  };
   const std::string target = Path("a.v");
-  EXPECT_EXIT(
-      {
-        PlainOutput = 1;
-        FILE *f = StagedOutputOpen(target.c_str(), STAGED_REPLACE);
-        fputs("new content", f);
-        StagedOutputClose(f);
-      },
-      testing::ExitedWithCode(1), testing::Eq("fatal error: cannot write file " + target + "\n"));
-  EXPECT_TRUE(fs::is_directory(target));
-  EXPECT_EQ(Read("a.v.kytgen.tmp"), "new content");
+  for (const Case &c : kCases) {
+    if (c.make(Path("probe").c_str()) != 0) continue;
+    fs::remove_all(Path("probe"));
+    for (int32_t mode : {STAGED_KEEP, STAGED_BACKUP, STAGED_REPLACE}) {
+      for (bool at_close : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode) +
+                     (at_close ? " at the close" : " at the open"));
+        fs::remove_all(target);
+        if (at_close) {
+          if (mode == STAGED_KEEP) continue;  // an existing target is not staged at all
+          Write("a.v", "old");
+        } else {
+          ASSERT_EQ(c.make(target.c_str()), 0);
+        }
+        const std::string want =
+            "fatal error: cannot write file " + target + ": " + c.reason + "\n";
+        EXPECT_EXIT(
+            {
+              PlainOutput = 1;
+              FILE *f = StagedOutputOpen(target.c_str(), mode);
+              fputs("new content", f);
+              if (at_close && (unlink(target.c_str()) != 0 || c.make(target.c_str()) != 0)) exit(3);
+              StagedOutputClose(f);
+            },
+            testing::ExitedWithCode(1), testing::Eq(want));
+        struct stat st;
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        EXPECT_EQ(Files(), (std::set<std::string>{"a.v"}));  // no staging file, no backup
+      }
+    }
+  }
 }
 
-TEST_F(StagedOutputTest, UnreadableTargetIsNotReplacedWithoutItsBackup) {
-  ASSERT_EQ(mkdir(Path("a.v").c_str(), 0755), 0);
-  const std::string target = Path("a.v");
-  EXPECT_EXIT(
-      {
-        PlainOutput = 1;
-        FILE *f = StagedOutputOpen(target.c_str(), STAGED_BACKUP);
-        fputs("new content", f);
-        StagedOutputClose(f);
-      },
-      testing::ExitedWithCode(1), testing::Eq("fatal error: cannot open file " + target + "\n"));
-  EXPECT_TRUE(fs::is_directory(target));
-  EXPECT_EQ(Read("a.v.kytgen.tmp"), "new content");
+// An interrupt leaves the targets as they were and no staging file behind,
+// and the process still ends by the signal.
+TEST_F(StagedOutputTest, InterruptRemovesTheStagingFiles) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    Write("a.v", "old");
+    const std::string a = Path("a.v"), b = Path("b.v");
+    EXPECT_EXIT(
+        {
+          FILE *fa = StagedOutputOpen(a.c_str(), STAGED_REPLACE);
+          FILE *fb = StagedOutputOpen(b.c_str(), STAGED_REPLACE);
+          fputs("new", fa);
+          fputs("new", fb);
+          fflush(fa);
+          fflush(fb);
+          raise(signal_number);
+        },
+        testing::KilledBySignal(signal_number), "");
+    EXPECT_EQ(Read("a.v"), "old");
+    EXPECT_EQ(Files(), (std::set<std::string>{"a.v"}));
+  }
 }
 
 TEST_F(StagedOutputTest, IncompleteStagingFileReplacesNothing) {
