@@ -55,14 +55,15 @@ struct Run {
   std::string text;
 };
 
-// tool_verify --arch 64 over the file, written into the scratch folder (and
-// into the folder the environment variable keep names, when set).
+// tool_verify --arch ARCH (64 unless given) over the file, written into the
+// scratch folder (and into the folder the environment variable keep names,
+// when set).
 inline Run Verify(const testrun::ScratchDir &scratch, const std::string &file, const std::string &code,
-                  const char *keep_variable) {
+                  const char *keep_variable, const std::string &arch = "64") {
   scratch.Put(file, code);
   if (const char *keep = getenv(keep_variable)) testrun::WriteFile(std::string(keep) + "/" + file, code);
   const std::string tool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
-  std::string cmd = "cd '" + scratch.path + "' && '" + tool + "' --arch 64 '" + file + "' >'" +
+  std::string cmd = "cd '" + scratch.path + "' && '" + tool + "' --arch " + arch + " '" + file + "' >'" +
                     scratch / (file + ".out") + "' 2>'" + scratch / (file + ".err") + "'";
   std::system(cmd.c_str());
   Run run;
