@@ -175,7 +175,9 @@ TEST(OperatorBoundsTable, EveryProvedBoundHoldsForTheCompilersValues) {
       SCOPED_TRACE(b.text);
       const bool holds = b.holds(x, r);
       const bool proved = Proves(pinned(), b.make(v));
-      if (proved) EXPECT_TRUE(holds) << "a false bound is proved";
+      if (proved) {
+        EXPECT_TRUE(holds) << "a false bound is proved";
+      }
       const bool applies = b.premise == 0 || (b.premise > 0 ? x >= 0 : x <= 0);
       if (b.rule && applies) {
         EXPECT_TRUE(holds) << "the rule is wrong for C";
