@@ -324,15 +324,21 @@ TEST(VerifyFilesTest, FailedWritesFailTheRun) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     testrun::Result r = RunTool(args, scratch.path, c.how);
     EXPECT_EQ(r.status, 1);
-    if (c.how.out == CAPTURE) EXPECT_EQ(r.out, c.out);
-    if (c.how.err == CAPTURE) EXPECT_EQ(r.err, c.err);
+    if (c.how.out == CAPTURE) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    if (c.how.err == CAPTURE) {
+      EXPECT_EQ(r.err, c.err);
+    }
     EXPECT_EQ(StagingFiles(scratch.path), std::vector<std::string>{});
     // Standard output's text never lands in the report, which is whole
     // unless its writes failed.
     if (fs::exists(scratch / "r.txt")) {
       const std::string report = testrun::ReadFile(scratch / "r.txt");
       EXPECT_EQ(report.find("RESULT"), std::string::npos);
-      if (c.how.file_size == 0) EXPECT_EQ(report.rfind("int inc(int x)\n", 0), 0u) << report;
+      if (c.how.file_size == 0) {
+        EXPECT_EQ(report.rfind("int inc(int x)\n", 0), 0u) << report;
+      }
     }
   }
   struct stat st;

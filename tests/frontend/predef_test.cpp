@@ -222,7 +222,9 @@ TEST_F(PredefinedMacros, X8664LittleEndianHasGccsBodies) {
     ASSERT_NE(m, nullptr) << name;
     bool gcc_builtin = false;
     for (const char *b : kBuiltinNames) gcc_builtin = gcc_builtin || name == b;
-    if (!gcc_builtin) EXPECT_EQ(m->builtin, PREPROC_BUILTIN_UNKNOWN) << name;
+    if (!gcc_builtin) {
+      EXPECT_EQ(m->builtin, PREPROC_BUILTIN_UNKNOWN) << name;
+    }
   }
   for (const char *name : kBuiltinNames) all.insert(name);
   for (const char *name : kOptionNames) all.insert(name);

@@ -120,9 +120,11 @@ TEST(HostileInputTest, IncludeFoundButNotReadable) {
       if (root) {
         if (setpriv.empty()) GTEST_SKIP() << "running as root without setpriv to drop the rights";
         runner = setpriv + " --reuid=65534 --regid=65534 --clear-groups";
-        for (const char *open : {"", "/inc", "/inc/sub", "/sub"})
-          if (std::filesystem::exists(dir.path + open))
+        for (const char *open : {"", "/inc", "/inc/sub", "/sub"}) {
+          if (std::filesystem::exists(dir.path + open)) {
             ASSERT_EQ(chmod((dir.path + open).c_str(), 0755), 0);
+          }
+        }
         ASSERT_EQ(chmod((dir / "f.c").c_str(), 0644), 0);
         if (std::system((runner + " test -r '" + dir / "f.c" + "'").c_str()) != 0)
           GTEST_SKIP() << "nobody cannot read the scratch folder " << dir.path;
