@@ -6,8 +6,8 @@
 // own folder; /dev/full is used only as the device a write fails on.
 //
 // No verdict waits on a clock. A child could block only if a fault came
-// back (opening a FIFO waits for its other end), so every child runs under
-// a generous alarm that ends such a fault as a failed row instead of a hang.
+// back (opening a FIFO waits for its other end); the entry's CTest timeout,
+// there to end a hung run, ends that one too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -33,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTool = std::string(ORVO_TOOL_DIR) + "/tool_verify";
-constexpr unsigned kWatchdogSeconds = 600;
 
 const char kHalf[] =
     "int half(int x)\n"
@@ -88,7 +87,6 @@ testrun::Result RunTool(const std::vector<std::string> &args, const std::string 
       struct rlimit limit = {how.file_size, how.file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
-    alarm(kWatchdogSeconds);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -247,8 +245,7 @@ TEST(VerifyFilesTest, InterruptLeavesNoStagingFile) {
         _exit(125);
       }
       close(out[0]);
-      alarm(kWatchdogSeconds);
-      execl(kTool.c_str(), kTool.c_str(), "--coq-output-dir", "o", "inc.c",
+        execl(kTool.c_str(), kTool.c_str(), "--coq-output-dir", "o", "inc.c",
             static_cast<char *>(nullptr));
       _exit(127);
     }
